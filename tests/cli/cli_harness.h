@@ -1,0 +1,42 @@
+// Runs the built quorvel binary and checks what it prints. A table row is one line:
+//   {{"-d", "0"}, 1, "Error: invalid degree: must be at least 1\n" + hint, ""}
+// stdout and stderr are compared exactly unless given as cli::any.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct result
+{
+    int status = -1;       // exit status, or -1 when the process did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    bool timed_out = false;
+    double seconds = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs quorvel with the given arguments (argv[0] is added), no standard input, and kills it
+// after timeout_seconds.
+result run(std::vector<std::string> const &args, double timeout_seconds = 20);
+
+inline const std::optional<std::string> any = std::nullopt;
+
+struct row
+{
+    std::vector<std::string> args;
+    int status;
+    std::optional<std::string> out;
+    std::optional<std::string> err;
+};
+
+// The hint line every fatal error ends with.
+inline const std::string hint = "Try 'quorvel --help' for more information.\n";
+
+// Checks one row with GoogleTest expectations, naming the arguments on failure.
+void expect(row const &r, double timeout_seconds = 20);
+
+} // namespace cli

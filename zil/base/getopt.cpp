@@ -1,0 +1,45 @@
+#include "zil/base/getopt.h"
+
+#include "zil/base/string.h"
+
+#include <cctype>
+#include <getopt.h>
+
+namespace zil {
+
+struct getopt::state
+{
+    int argc;
+    char **argv;
+    String short_options;
+    array<option> long_options;
+};
+
+getopt::getopt(int argc, char **argv) : m_state(new state{argc, argv, String(), {}}) {}
+
+getopt::~getopt() { delete m_state; }
+
+void getopt::add_opt(int code, const char *name, bool has_argument)
+{
+    m_state->long_options.push(option{name, has_argument ? 1 : 0, nullptr, code});
+    if (code >= 0 && code <= 255 && isalnum(code)) {
+        m_state->short_options += static_cast<char>(code);
+        if (has_argument) m_state->short_options += ':';
+    }
+}
+
+int getopt::parse()
+{
+    optind = index;
+    optarg = arg;
+    // getopt_long reads the table up to the first all-zero record.
+    m_state->long_options.push(option{nullptr, 0, nullptr, 0});
+    int long_index = 0;
+    int result = getopt_long(m_state->argc, m_state->argv, m_state->short_options.c_str(),
+                             &m_state->long_options[0], &long_index);
+    index = optind;
+    arg = optarg;
+    return result;
+}
+
+} // namespace zil

@@ -1,0 +1,27 @@
+// A bounded blocking FIFO of int with room for 128 elements, used to hand job numbers between
+// the solver and its workers. The lock is held only while the ring changes.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+namespace zil {
+
+class queue
+{
+  public:
+    static constexpr int capacity = 128;
+
+    void push(int value);
+    int pop();
+
+  private:
+    int m_buffer[capacity] = {};
+    int m_start = 0;
+    int m_count = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_not_empty;
+    std::condition_variable m_not_full;
+};
+
+} // namespace zil

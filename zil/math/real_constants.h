@@ -1,0 +1,25 @@
+// Transcendental constants at full precision, each computed once on first use.
+#pragma once
+
+#include "zil/math/real.h"
+
+namespace zil {
+
+real const &real_pi();
+real const &real_2pi();
+real const &real_pi_3();
+real const &real_pi_2();
+real const &real_pi_4();
+real const &real_1_pi();
+real const &real_2_pi();
+real const &real_sqrt2();
+real const &real_sqrt1_2();
+real const &real_sqrt3();
+real const &real_ln2();
+real const &real_log2e();
+real const &real_2_sqrtpi();
+real const &real_ln10();
+real const &real_log10e();
+real const &real_e();
+
+} // namespace zil

@@ -1,0 +1,21 @@
+// Roots, powers, exponentials and logarithms of real.
+#pragma once
+
+#include "zil/math/real.h"
+
+namespace zil {
+
+real sqrt(real const &x);
+real cbrt(real const &x);
+real exp(real const &x);
+real exp2(real const &x);
+real log(real const &x);
+real log2(real const &x);
+real log10(real const &x);
+real pow(real const &x, real const &y);
+// e^x - y by the Taylor series, for small x.
+real exp_minus(real const &x, real const &y);
+// ln x by the inverse hyperbolic tangent series, for x in [1, 2).
+real log_near_one(real const &x);
+
+} // namespace zil
