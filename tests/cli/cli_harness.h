@@ -11,8 +11,8 @@ namespace cli {
 
 struct result
 {
-    int status = -1;       // exit status, or -1 when the process did not exit normally
-    int signal = 0;        // the signal that ended it, if any
+    int status = -1; // exit status, or -1 when the process did not exit normally
+    int signal = 0;  // the signal that ended it, if any
     bool timed_out = false;
     double seconds = 0;
     std::string out;

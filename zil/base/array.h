@@ -140,11 +140,13 @@ template <class T> class array
     void reallocate(int64_t n)
     {
         T *data = static_cast<T *>(::operator new(sizeof(T) * static_cast<size_t>(n)));
-        for (int64_t i = 0; i < m_count; i++) {
-            new (data + i) T(m_data[i]);
-            m_data[i].~T();
+        if (m_data) {
+            for (int64_t i = 0; i < m_count; i++) {
+                new (data + i) T(m_data[i]);
+                m_data[i].~T();
+            }
+            ::operator delete(m_data);
         }
-        ::operator delete(m_data);
         m_data = data;
         m_reserved = n;
     }

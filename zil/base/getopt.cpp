@@ -17,15 +17,28 @@ struct getopt::state
 
 getopt::getopt(int argc, char **argv) : m_state(new state{argc, argv, String(), {}}) {}
 
-getopt::~getopt() { delete m_state; }
+getopt::~getopt()
+{
+    delete m_state;
+}
 
 void getopt::add_opt(int code, const char *name, bool has_argument)
 {
     m_state->long_options.push(option{name, has_argument ? 1 : 0, nullptr, code});
+    add_short_opt(code, has_argument);
+}
+
+void getopt::add_short_opt(int code, bool has_argument)
+{
     if (code >= 0 && code <= 255 && isalnum(code)) {
         m_state->short_options += static_cast<char>(code);
         if (has_argument) m_state->short_options += ':';
     }
+}
+
+const char *getopt::short_options() const
+{
+    return m_state->short_options.c_str();
 }
 
 int getopt::parse()

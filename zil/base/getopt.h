@@ -13,7 +13,10 @@ class getopt
     getopt &operator=(getopt const &) = delete;
 
     void add_opt(int code, const char *name, bool has_argument);
+    // A short option without a long name of its own, such as an alias letter.
+    void add_short_opt(int code, bool has_argument);
     int parse();
+    const char *short_options() const;
 
     int index = 1;
     char *arg = nullptr;

@@ -41,8 +41,8 @@ void write_line(String const &line)
 void vlog(level lvl, const char *format, va_list ap)
 {
     if (lvl == level::DEBUG && debug_suppressed()) return;
-    String line = String(level_names[static_cast<int>(lvl)]) + String(": ") +
-                  String::vformat(format, ap);
+    String line =
+        String(level_names[static_cast<int>(lvl)]) + String(": ") + String::vformat(format, ap);
     write_line(line);
 }
 
@@ -87,8 +87,8 @@ void index_failed(const char *file, int line, long index, long size)
 
 void remove_failed(const char *file, int line, long n, long pos, long size)
 {
-    msg::error("assertion at %s:%d: cannot remove %ld elements at %ld in array of size %ld\n",
-               file, line, n, pos, size);
+    msg::error("assertion at %s:%d: cannot remove %ld elements at %ld in array of size %ld\n", file,
+               line, n, pos, size);
     debug_abort();
 }
 

@@ -5,7 +5,10 @@
 
 namespace zil {
 
-String::String() { push(0); }
+String::String()
+{
+    push(0);
+}
 
 String::String(const char *str)
 {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check
+#   run:   what building the tool needs
+#   test:  that plus the test oracles and tools (GoogleTest, MPFR, mpmath, clang, valgrind)
+#   check: the sanitizer and fuzzing tool chain as well (what CI uses)
+# As root, missing packages are installed with apt-get; otherwise the exact command is printed
+# and the script stops with status 1.
+set -euo pipefail
+
+run_packages=(cmake g++ make tao-pegtl-dev)
+test_packages=(libgtest-dev libmpfr-dev libgmp-dev python3 python3-mpmath
+               libbenchmark-dev)
+check_packages=(clang-14 libclang-rt-14-dev valgrind)
+
+case "${1:-run}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  check) wanted=("${run_packages[@]}" "${test_packages[@]}" "${check_packages[@]}") ;;
+  *) echo "usage: $0 run|test|check" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >&2
+  apt-get install -y -qq "${missing[@]}" >&2
+else
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,128 @@
+#include "command_line.h"
+
+#include "approximation_run.h"
+#include "calculator.h"
+#include "fatal_error.h"
+#include "help_text.h"
+#include "remez_solver.h"
+#include "run_settings.h"
+
+#include "zil/base/getopt.h"
+
+#include <cctype>
+#include <climits>
+
+namespace {
+
+enum option_code {
+    opt_help = 'h',
+    opt_version = 'v',
+    opt_version_alias = 'V', // the help text advertises -V
+    opt_degree = 'd',
+    opt_range = 'r',
+    opt_float = 200,
+    opt_double,
+    opt_long_double,
+    opt_stats,
+    opt_progress,
+    opt_calc,
+};
+
+void register_options(zil::getopt &parser)
+{
+    parser.add_opt(opt_help, "help", false);
+    parser.add_opt(opt_version, "version", false);
+    parser.add_opt(opt_degree, "degree", true);
+    parser.add_opt(opt_range, "range", true);
+    parser.add_opt(opt_float, "float", false);
+    parser.add_opt(opt_double, "double", false);
+    parser.add_opt(opt_long_double, "long-double", false);
+    parser.add_opt(opt_stats, "stats", false);
+    parser.add_opt(opt_progress, "progress", false);
+    parser.add_opt(opt_calc, "calc", true);
+    parser.add_short_opt(opt_version_alias, false);
+}
+
+int read_degree(const char *text)
+{
+    int degree = read_int_clamped(text);
+    if (degree < 1) fatal_error("invalid degree: must be at least 1");
+    // Beyond this the linear systems and the job scheme of the searches stop being sound.
+    if (degree > remez_solver::max_order)
+        fatal_error("invalid degree: must be at most %d", remez_solver::max_order);
+    return degree;
+}
+
+void read_range(run_settings &settings, const char *text)
+{
+    zil::array<zil::String> pieces = zil::String(text).split(':');
+    if (pieces.m_count != 2) fatal_error("invalid range");
+    settings.xmin_text = pieces[0];
+    settings.xmax_text = pieces[1];
+}
+
+} // namespace
+
+int read_int_clamped(const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text))) text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    long long value = 0;
+    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+int run_command_line(remez_solver &solver, int argc, char **argv)
+{
+    run_settings settings;
+    zil::getopt parser(argc, argv);
+    register_options(parser);
+
+    for (;;) {
+        int code = parser.parse();
+        switch (code) {
+        case -1:
+            return run_approximation(solver, settings, argc, argv, parser.index);
+        case opt_degree:
+            settings.degree = read_degree(parser.arg);
+            break;
+        case opt_range:
+            read_range(settings, parser.arg);
+            break;
+        case opt_float:
+            settings.type = float_output;
+            break;
+        case opt_double:
+            settings.type = double_output;
+            break;
+        case opt_long_double:
+            settings.type = long_double_output;
+            break;
+        case opt_stats:
+            settings.show_stats = true;
+            break;
+        case opt_progress:
+            settings.show_progress = true;
+            break;
+        case opt_help:
+            print_help();
+            return 0;
+        case opt_version:
+        case opt_version_alias:
+            print_version();
+            return 0;
+        case opt_calc:
+            return run_calculator(parser.arg);
+        default:
+            // getopt_long has already said what is wrong on standard error.
+            fatal_error(nullptr);
+        }
+    }
+}

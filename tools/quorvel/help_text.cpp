@@ -1,0 +1,45 @@
+#include "help_text.h"
+
+#include <cstdio>
+
+namespace {
+
+const char *const author_line = "Written by the quorvel developers; report bugs to the project's "
+                                "issue tracker.\n";
+
+} // namespace
+
+void print_help()
+{
+    printf("Usage: quorvel [-d degree] [-r xmin:xmax] x-expression [x-error]\n"
+           "       quorvel -h | --help\n"
+           "       quorvel -V | --version\n"
+           "Find a polynomial approximation for x-expression.\n"
+           "\n"
+           "Mandatory arguments to long options are mandatory for short options too.\n"
+           "  -d, --degree <degree>      degree of final polynomial\n"
+           "  -r, --range <xmin>:<xmax>  range over which to approximate\n"
+           "      --progress             print progress\n"
+           "      --stats                print timing statistics\n"
+           "  -h, --help                 display this help and exit\n"
+           "  -V, --version              output version information and exit\n"
+           "\n"
+           "Examples:\n"
+           "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
+           "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
+           "\n"
+           "See README.md for a tutorial, the expression syntax and the output types.\n");
+    printf("%s", author_line);
+}
+
+void print_version()
+{
+    printf("quorvel %s\n", "0.4");
+    printf("Copyright (C) 2026 the quorvel developers.\n"
+           "This is free software: you may use, copy, modify and redistribute it under the\n"
+           "terms of the MIT licence, provided the copyright notice is kept.\n"
+           "There is NO WARRANTY, to the extent permitted by law; the software is provided\n"
+           "as is, without warranty of any kind.\n"
+           "\n");
+    printf("%s", author_line);
+}

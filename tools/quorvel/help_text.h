@@ -1,0 +1,5 @@
+// The texts of --help and --version.
+#pragma once
+
+void print_help();
+void print_version();
