@@ -1,0 +1,112 @@
+// The option loop: help, version, option errors and the order in which options act.
+#include "cli_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string help_text =
+    "Usage: quorvel [-d degree] [-r xmin:xmax] x-expression [x-error]\n"
+    "       quorvel -h | --help\n"
+    "       quorvel -V | --version\n"
+    "Find a polynomial approximation for x-expression.\n"
+    "\n"
+    "Mandatory arguments to long options are mandatory for short options too.\n"
+    "  -d, --degree <degree>      degree of final polynomial\n"
+    "  -r, --range <xmin>:<xmax>  range over which to approximate\n"
+    "      --progress             print progress\n"
+    "      --stats                print timing statistics\n"
+    "  -h, --help                 display this help and exit\n"
+    "  -V, --version              output version information and exit\n"
+    "\n"
+    "Examples:\n"
+    "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
+    "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
+    "\n"
+    "See README.md for a tutorial, the expression syntax and the output types.\n"
+    "Written by the quorvel developers; report bugs to the project's issue tracker.\n";
+
+const std::string version_text =
+    "quorvel 0.4\n"
+    "Copyright (C) 2026 the quorvel developers.\n"
+    "This is free software: you may use, copy, modify and redistribute it under the\n"
+    "terms of the MIT licence, provided the copyright notice is kept.\n"
+    "There is NO WARRANTY, to the extent permitted by law; the software is provided\n"
+    "as is, without warranty of any kind.\n"
+    "\n"
+    "Written by the quorvel developers; report bugs to the project's issue tracker.\n";
+
+std::string error(std::string const &message)
+{
+    return "Error: " + message + "\n" + cli::hint;
+}
+
+const std::string no_function = error("too few arguments: no function specified");
+const std::string bad_degree = error("invalid degree: must be at least 1");
+
+} // namespace
+
+TEST(cli_options, table)
+{
+    const cli::row rows[] = {
+        {{"--help"}, 0, help_text, ""},
+        {{"-h"}, 0, help_text, ""},
+        {{"--he"}, 0, help_text, ""},
+        {{"-v"}, 0, version_text, ""},
+        {{"-V"}, 0, version_text, ""},
+        {{"--version"}, 0, version_text, ""},
+        {{"--vers"}, 0, version_text, ""},
+        {{"-d", "0"}, 1, bad_degree, ""},
+        {{"-d", "abc"}, 1, bad_degree, ""},
+        {{"-d", "-1"}, 1, bad_degree, ""},
+        {{"--degree=0"}, 1, bad_degree, ""},
+        {{"-d", "3abc"}, 1, no_function, ""},
+        {{"-r", "1"}, 1, error("invalid range"), ""},
+        {{"-r", "1:2:3"}, 1, error("invalid range"), ""},
+        {{"-r", ":"},
+         1,
+         "parse error: expression:1:0(0): parse error matching tao::pegtl::pad<grammar::"
+         "expression::r_expr, tao::pegtl::ascii::space, tao::pegtl::ascii::space>\n" +
+             error("invalid range xmin syntax: "),
+         ""},
+        {{"-h", "--bogus"}, 0, help_text, ""},
+        {{"-h", "-d", "0"}, 0, help_text, ""},
+        {{"-d", "0", "-h"}, 1, bad_degree, ""},
+        {{}, 1, no_function, ""},
+        {{"--float", "--double", "-r", "1:1"}, 1, error("invalid range: xmin >= xmax"), ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+}
+
+TEST(cli_options, degree_beyond_int_is_refused_without_overflow)
+{
+    for (const char *degree : {"2147483648", "99999999999999999999", "999999999"}) {
+        cli::result r = cli::run({"-d", degree, "x"});
+        EXPECT_EQ(r.status, 1) << degree;
+        EXPECT_EQ(r.out.rfind("Error: invalid degree: must be at most ", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// The option parser's own diagnostic goes to standard error; the tool adds only the hint.
+TEST(cli_options, parser_diagnostics_then_only_the_hint)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string diagnostic;
+    } rows[] = {
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"-d"}, "option requires an argument -- 'd'"},
+        {{"--range"}, "option '--range' requires an argument"},
+        {{"--help=3"}, "option '--help' doesn't allow an argument"},
+        {{"--bogus", "-h"}, "unrecognized option '--bogus'"},
+    };
+    for (auto const &row : rows) {
+        cli::result r = cli::run(row.args);
+        EXPECT_EQ(r.status, 1) << row.args[0];
+        EXPECT_EQ(r.out, cli::hint);
+        EXPECT_NE(r.err.find(row.diagnostic), std::string::npos) << r.err;
+    }
+}
