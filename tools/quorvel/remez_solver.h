@@ -1,0 +1,147 @@
+// The Remez exchange solver: one minimax problem (f, optional weight g, interval, degree), its
+// first approximation, the exchange iterations and the four workers that run the single steps
+// of its zero and extremum searches. Everything is computed on t in [-1, 1], with
+// x = t * m_half_width + m_center.
+#pragma once
+
+#include "expression.h"
+
+#include "zil/base/array.h"
+#include "zil/base/queue.h"
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+#include <cstdint>
+#include <thread>
+
+// One search interval: two ends, an inner point and the searched quantity at each of them.
+struct search_state
+{
+    zil::real left;
+    zil::real left_value;
+    zil::real right;
+    zil::real right_value;
+    zil::real probe;
+    zil::real probe_value;
+};
+
+class remez_solver
+{
+  public:
+    // The highest degree the tool accepts. The linear solves cost about 2(n+2)^3 products of
+    // 512-bit numbers per iteration and the searches grow with n^2, so degree 200 already
+    // takes minutes; beyond it the monomial form of the Chebyshev basis, whose coefficients
+    // grow like (1 + sqrt 2)^n, also eats into the working precision.
+    static constexpr int max_order = 200;
+    // Job numbers: zero jobs are their record index, extremum jobs are offset by this much.
+    static constexpr int extremum_job_base = 1000;
+    // A job number is always in one place: a queue, a worker or the caller. Keeping no more
+    // jobs than a queue holds in flight means no push can ever wait for a full queue.
+    static constexpr int max_jobs_in_flight = zil::queue::capacity;
+    static_assert(max_order + 1 <= extremum_job_base, "zero jobs must not reach extremum jobs");
+
+    bool m_show_stats = false;
+    grammar::expression m_func;
+    grammar::expression m_weight;
+    zil::real m_xmin = -1;
+    zil::real m_xmax = 1;
+    int m_order = 4;
+    int m_digits = 40;
+    bool m_has_weight = false;
+    zil::polynomial<zil::real> m_estimate;
+    zil::array<zil::real> m_zeros;
+    zil::array<zil::real> m_control;
+    zil::real m_center;
+    zil::real m_half_width;
+    zil::real m_epsilon;
+    zil::real m_error;
+    zil::array<search_state> m_zero_search;
+    zil::array<search_state> m_extremum_search;
+    zil::array<std::thread *> m_workers;
+    zil::queue m_questions;
+    zil::queue m_answers;
+
+    // The texts behind m_func and m_weight, kept to name them in error messages.
+    zil::String m_func_text;
+    zil::String m_weight_text;
+    // State of the start-fraction generator; every solver starts the same sequence.
+    uint32_t m_random_state = 1;
+
+    remez_solver();
+    ~remez_solver();
+    remez_solver(remez_solver const &) = delete;
+    remez_solver &operator=(remez_solver const &) = delete;
+
+    void set_order(int n);
+    void set_digits(int d);
+    void set_range(zil::real xmin, zil::real xmax);
+    bool set_func(const char *text);
+    bool set_weight(const char *text);
+
+    void init();
+    // One exchange iteration; false once it has converged.
+    bool step();
+    // The current polynomial in x.
+    zil::polynomial<zil::real> get_estimate() const;
+
+    zil::real eval_func(zil::real const &t) const;
+    zil::real eval_weight(zil::real const &t) const;
+    zil::real eval_estimate(zil::real const &t) const;
+    // |P - f| / |g|; the infinity marker when f or g is not finite there, or when g vanishes
+    // where P - f does not.
+    zil::real eval_error(zil::real const &t) const;
+    // The x that t stands for, formed as the evaluation helpers form it.
+    zil::real to_x(zil::real const &t) const;
+
+    // Single search steps on one record, as the workers run them. A step that meets a point
+    // where the searched quantity is not finite leaves that point as the probe and the marker
+    // as its value, and the record takes no further steps.
+    void zero_step(search_state &s) const;
+    void extremum_step(search_state &s) const;
+    // Both searches stop once a bracket is this narrow.
+    static zil::real const &width_limit();
+
+    // The next number of the start-fraction generator, uniform over 0..32767.
+    int next_random();
+    // The fraction of the bracket at which an extremum search starts, in [0.4, 0.6].
+    float start_fraction();
+
+  private:
+    void remez_init();
+    void remez_step();
+    void find_zeros();
+    void find_extrema();
+
+    // Record preparation and acceptance for the two searches; false from a prepare step means
+    // the record could not be started because an end point is not finite.
+    bool prepare_zero_job(int i);
+    bool accept_zero_job(int i);
+    bool prepare_extremum_job(int i);
+    bool accept_extremum_job(int i);
+
+    // Fills, posts and collects `count` jobs numbered job_base + i until each one is accepted.
+    using job_hook = bool (remez_solver::*)(int);
+    void run_jobs(int job_base, int count, job_hook prepare, job_hook accept);
+    // Marks a record as failed at t, where the searched quantity is the marker `value`.
+    static bool mark_failed(search_state &s, zil::real const &t, zil::real const &value);
+    // After a search: ends the run with a message naming the first record that failed.
+    void report_failed_record(zil::array<search_state> const &records) const;
+    [[noreturn]] void report_not_finite(zil::real const &t) const;
+
+    // How small a change of m_error is lost in the rounding of the 512-bit arithmetic.
+    zil::real rounding_floor() const;
+
+    void worker_thread();
+};
+
+// Elapsed time of one solver phase, in milliseconds as the statistics lines print them.
+class stopwatch
+{
+  public:
+    stopwatch();
+    double elapsed_ms() const;
+
+  private:
+    int64_t m_start;
+};
