@@ -1,0 +1,283 @@
+// Roots, powers, exponentials and logarithms of real: Newton iterations with a fixed count of
+// five steps from single-precision estimates, and power series summed until the next term no
+// longer changes the sum, after a range reduction on the exponent field.
+#include "zil/math/real_exp_log.h"
+
+#include "zil/math/real_constants.h"
+#include "zil/math/real_series.h"
+
+#include <bit>
+#include <cmath>
+
+namespace zil {
+
+namespace detail {
+
+namespace {
+
+constexpr int small_reciprocals = 1024;
+constexpr unsigned factorial_reciprocals = 256;
+
+// reciprocal(real(j)) for 1 <= j < small_reciprocals; the series of the logarithm and of the
+// arc tangent divide by every odd j up to a few hundred.
+struct reciprocal_table
+{
+    real m_value[small_reciprocals];
+    reciprocal_table()
+    {
+        for (int j = 1; j < small_reciprocals; ++j) m_value[j] = reciprocal(real(j));
+    }
+};
+
+// reciprocal(factorial(n)) for n < factorial_reciprocals; the scaled sums of the exponential
+// and of the sine end with one division by n!, n about 100.
+struct factorial_table
+{
+    real m_value[factorial_reciprocals];
+    factorial_table()
+    {
+        for (unsigned n = 0; n < factorial_reciprocals; ++n) m_value[n] = reciprocal(factorial(n));
+    }
+};
+
+} // namespace
+
+real div_by(real const &x, int j)
+{
+    static reciprocal_table const table;
+    if (j > 0 && j < small_reciprocals) return x * table.m_value[j];
+    return x / real(j);
+}
+
+real div_by_factorial(real const &x, unsigned n)
+{
+    static factorial_table const table;
+    if (n < factorial_reciprocals) return x * table.m_value[n];
+    return x / factorial(n);
+}
+
+} // namespace detail
+
+using detail::scaled;
+
+namespace {
+
+// The single-precision number 2^exponent x 1.m, m the top 23 fraction bits of x.
+float leading_bits_as_float(real const &x, int exponent)
+{
+    return std::bit_cast<float>(uint32_t(127 + exponent) << 23 | x.m_mantissa[0] >> 9);
+}
+
+// A real holding the 23 fraction bits of f at the top of word 0, with the given sign and
+// biased exponent field.
+real estimate_from_float(float f, uint32_t sign, int64_t field)
+{
+    real y;
+    y.m_mantissa[0] = (std::bit_cast<uint32_t>(f) & 0x7fffff) << 9;
+    y.set_exponent(sign, field);
+    return y;
+}
+
+int float_exponent(float f)
+{
+    return int(std::bit_cast<uint32_t>(f) >> 23 & 0xff) - 127;
+}
+
+// The not-a-number marker of a negative square root: sign +, exponent field all ones, fraction
+// word 0 = 65535.
+real sqrt_marker()
+{
+    real r;
+    r.m_signexp = real::marker;
+    r.m_mantissa[0] = 65535;
+    return r;
+}
+
+// The marker of a logarithm of a non-positive number: x with sign and exponent all ones and
+// fraction word 0 all ones.
+real log_marker(real const &x)
+{
+    real r(x);
+    r.m_signexp = 0xffffffff;
+    r.m_mantissa[0] = 0xffffffff;
+    return r;
+}
+
+// Beyond this magnitude of the reduced quotient the result lies outside the exponent range
+// whatever the series gives, so exp and exp2 saturate without summing (the quotient would not
+// even fit an int).
+constexpr double exp_reduction_limit = 1073741824.0 + 16.0;
+
+real saturated_exp(double quotient)
+{
+    return quotient > 0 ? detail::infinity_marker(0) : real();
+}
+
+// x^k by repeated squaring; the core saturates a square that leaves the range, and |k| < 2^31
+// bounds the loop to 32 steps.
+real pow_int(real const &x, int k)
+{
+    real r = real_one();
+    real f = k > 0 ? x : reciprocal(x);
+    while (k != 0) {
+        if (k & 1) r = r * f;
+        f = f * f;
+        k /= 2;
+    }
+    return r;
+}
+
+bool fits_int(double d)
+{
+    return d > -2147483649.0 && d < 2147483648.0;
+}
+
+} // namespace
+
+real sqrt(real const &x)
+{
+    if (x.is_zero()) return x;
+    if (x.is_negative()) return sqrt_marker();
+
+    // First estimate of 1/sqrt(x): c covers [1, 2) for an even unbiased exponent, [2, 4) for
+    // an odd one, so the remaining power of two has an exact square root.
+    uint32_t const field = x.exponent_field();
+    float const c = leading_bits_as_float(x, (field & 1) ? 0 : 1);
+    float const d = 1.0f / std::sqrt(c);
+    float const e = (c * d * d - 3.0f) * (d * -0.5f);
+    real y = estimate_from_float(
+        e, 0, int64_t(float_exponent(e)) + 127 - (int64_t(field) + 1) / 2 + 1610612608);
+
+    for (int i = 0; i < 5; ++i) y = scaled(y * (real_three() - (y * y) * x), -1);
+    return y * x;
+}
+
+real cbrt(real const &x)
+{
+    if (x.is_zero()) return x;
+
+    static real const one_third = reciprocal(real_three());
+
+    int64_t const u = int64_t(x.exponent_field()) - real::bias;
+    int64_t const q = u >= 0 ? u / 3 : -((-u + 2) / 3);
+    int const r = int(u - 3 * q);
+    float const c = leading_bits_as_float(x, r);
+    float const b = float(std::pow(double(c), double(1.0f / 3.0f)));
+    real y = estimate_from_float(b, x.sign_bit(), q + float_exponent(b) + real::bias);
+
+    for (int i = 0; i < 5; ++i) y = (x / (y * y) + y * 2) * one_third;
+    return y;
+}
+
+real exp_minus(real const &x, real const &y)
+{
+    // s holds the partial sum scaled by n!, so the whole series costs one division.
+    real s = real_one() - y;
+    real t = x;
+    unsigned n = 1;
+    for (;;) {
+        real const next = s + t;
+        if (next == s) break;
+        s = next * int(n + 1);
+        t = t * x;
+        ++n;
+    }
+    return detail::div_by_factorial(s, n);
+}
+
+real exp(real const &x)
+{
+    // x * log2e is the quotient x / ln 2 itself: a quotient is the product with the reciprocal.
+    double const quotient = double(x * real_log2e());
+    if (!(std::fabs(quotient) < exp_reduction_limit)) return saturated_exp(quotient);
+    int const k = int(quotient);
+    real const r = x - real(k) * real_ln2();
+    return scaled(exp_minus(r, real_zero()), k);
+}
+
+real exp2(real const &x)
+{
+    double const whole = double(x);
+    if (!(std::fabs(whole) < exp_reduction_limit)) return saturated_exp(whole);
+    int const k = int(whole);
+    real const r = (x - real(k)) * real_ln2();
+    return scaled(exp_minus(r, real_zero()), k);
+}
+
+real log_near_one(real const &x)
+{
+    // ln x = 4 atanh(z), z = (sqrt(x) - 1) / (sqrt(x) + 1); the square root halves |z|.
+    real const s = sqrt(x);
+    real const z = (s - real_one()) / (s + real_one());
+    real const z2 = z * z;
+    real sum = real_one();
+    real t = z2;
+    for (int h = 3;; h += 2) {
+        real const next = sum + detail::div_by(t, h);
+        if (next == sum) break;
+        sum = next;
+        t = t * z2;
+    }
+    return (z * sum) * 4;
+}
+
+namespace {
+
+// The mantissa of a positive x as a number in [1, 2).
+real unit_mantissa(real const &x)
+{
+    real m(x);
+    m.m_signexp = real::bias;
+    return m;
+}
+
+int unbiased_exponent(real const &x)
+{
+    return int(int64_t(x.exponent_field()) - real::bias);
+}
+
+bool is_not_positive(real const &x)
+{
+    return int32_t(x.m_signexp) <= 0;
+}
+
+} // namespace
+
+real log(real const &x)
+{
+    if (is_not_positive(x)) return log_marker(x);
+    return real(unbiased_exponent(x)) * real_ln2() + log_near_one(unit_mantissa(x));
+}
+
+real log2(real const &x)
+{
+    if (is_not_positive(x)) return log_marker(x);
+    return real(unbiased_exponent(x)) + log_near_one(unit_mantissa(x)) * real_log2e();
+}
+
+real log10(real const &x)
+{
+    return log(x) * real_log10e();
+}
+
+real pow(real const &x, real const &y)
+{
+    if (y.is_zero()) return real_one();
+    if (x.is_zero()) return real();
+
+    // An integral y of int size takes the exact path; larger ones, always beyond the range
+    // unless |x| is near 1, go through the saturating exponential like fractional ones.
+    double const whole = double(y);
+    if (fits_int(whole)) {
+        int const k = int(whole);
+        if (y == real(k)) return pow_int(x, k);
+    }
+    if (x > real_zero()) return exp(y * log(x));
+
+    // A negative base takes its sign from the parity of the integer nearest to y.
+    real const half = round(y) / 2;
+    real const r = exp(y * log(-x));
+    return round(half) != half ? -r : r;
+}
+
+} // namespace zil

@@ -1,0 +1,199 @@
+// Text conversion of real: the reader of decimal and hexadecimal literals, the writer of a
+// chosen number of significant decimal digits and the writer of the exact hexadecimal form.
+#include "zil/math/real.h"
+
+#include "zil/math/real_exp_log.h"
+#include "zil/math/real_series.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace zil {
+
+namespace {
+
+// An exponent adjustment of this size already takes every literal of sane length out of the
+// range (10^(2^30) and 2^(2^31) both lie beyond it), so larger ones are cut to it; this keeps
+// the arithmetic on the adjustment and pow's integer path free of overflow.
+constexpr long long decimal_adjustment_bound = 1073741824;
+constexpr long long binary_adjustment_bound = 4294967296;
+
+long long clamped(long long a, long long bound)
+{
+    return a > bound ? bound : a < -bound ? -bound : a;
+}
+
+// atoi's reading (blanks, an optional sign, digits) with the value held at a bound instead of
+// overflowing.
+long long read_exponent(char const *text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool const negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = clamped(value * 10 + (*text - '0'), binary_adjustment_bound);
+    return negative ? -value : value;
+}
+
+// The value of a digit character, or -1. Decimal mode accepts the letters a..d and f as the
+// digits 10..15 too; e is a digit only in hexadecimal mode, where it cannot start an exponent.
+int digit_value(char c, bool hexadecimal)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    char const lower = char(c | 0x20);
+    if ((lower >= 'a' && lower <= 'd') || lower == 'f' || (hexadecimal && lower == 'e'))
+        return lower - 'a' + 10;
+    return -1;
+}
+
+// v * 10 as ((v + v) + (v + v)) + v with one more step of the exponent: exact while v stays
+// below 2^509.
+real times_ten(real const &v)
+{
+    real const twice = v + v;
+    return detail::scaled((twice + twice) + v, 1);
+}
+
+} // namespace
+
+template <int N> Real<N>::Real(char const *text) : Real()
+{
+    Real value;
+    bool negative = false;
+    bool seen_nonzero = false;
+    bool after_point = false;
+    bool hexadecimal = false;
+    bool finish_as_hexadecimal = false;
+    long long adjustment = 0;
+
+    for (int i = 0; text[i] != 0; ++i) {
+        char const c = text[i];
+        if (c == '+' || c == '-') {
+            if (i == 0) negative = c == '-';
+            continue;
+        }
+        if (c == '.') {
+            if (after_point) break;
+            after_point = true;
+            continue;
+        }
+        int const digit = digit_value(c, hexadecimal);
+        if (digit >= 0) {
+            if (seen_nonzero) value = hexadecimal ? detail::scaled(value, 4) : times_ten(value);
+            if (digit != 0) {
+                value = value + Real(digit);
+                seen_nonzero = true;
+            }
+            if (after_point) adjustment -= hexadecimal ? 4 : 1;
+            continue;
+        }
+        if ((c == 'e' || c == 'E') && !hexadecimal) {
+            adjustment += read_exponent(text + i + 1);
+            break;
+        }
+        if (c == 'p' || c == 'P') {
+            if (hexadecimal) adjustment += read_exponent(text + i + 1);
+            break;
+        }
+        if ((c == 'x' || c == 'X') && i == 1 && text[0] == '0') {
+            hexadecimal = true;
+            continue;
+        }
+        // An x anywhere else ends the number as a hexadecimal one would end.
+        finish_as_hexadecimal = c == 'x' || c == 'X';
+        break;
+    }
+
+    if (hexadecimal || finish_as_hexadecimal)
+        value = detail::scaled(value, clamped(adjustment, binary_adjustment_bound));
+    else if (adjustment != 0)
+        value =
+            value * pow(real_ten(), Real(double(clamped(adjustment, decimal_adjustment_bound))));
+    *this = negative ? -value : value;
+}
+
+namespace {
+
+// Magnitudes beyond 10^300000000 would need a power of ten below the exponent range to be
+// brought near 1; they take it in two halves.
+constexpr int split_scaling_above = 300000000;
+
+real scaled_by_power_of_ten(real const &x, int d)
+{
+    if (d <= split_scaling_above) return x * pow(real_ten(), real(-d));
+    int const half = d / 2;
+    return (x * pow(real_ten(), real(-half))) * pow(real_ten(), real(half - d));
+}
+
+} // namespace
+
+template <int N> void Real<N>::write_text(char *out, int digits) const
+{
+    char *p = out;
+    Real x(*this);
+    if (x.is_negative()) {
+        *p++ = '-';
+        x = -x;
+    }
+    if (x.is_zero()) {
+        std::sprintf(p, "0.0");
+        return;
+    }
+
+    int d = int(double(ceil(log10(x))));
+    x = scaled_by_power_of_ten(x, d);
+    int const n = digits < 1 ? 1 : digits;
+    // Just under one half unit of the last digit: 4.99f is exactly 4.9899997711181640625.
+    x = x + Real(4.99f) * pow(real_ten(), Real(-(double(n) + 1)));
+    if (x < real_one()) {
+        x = x * 10;
+        --d;
+    }
+
+    for (int i = 0; i < n; ++i) {
+        int const q = int(double(floor(x)));
+        *p++ = char('0' + q);
+        if (i == 0) *p++ = '.';
+        x = (x - Real(q)) * 10;
+    }
+    // A single 0 after the point survives; with one digit the text ends with the point.
+    while (p[-1] == '0' && p[-2] != '.') --p;
+    if (d != 0) p += std::sprintf(p, "e%c%i", d < 0 ? '-' : '+', d < 0 ? -d : d);
+    *p = 0;
+}
+
+template <int N> void Real<N>::print(int digits) const
+{
+    int const size = (digits < 1 ? 1 : digits) + 42;
+    std::unique_ptr<char[]> const buffer(new char[size]);
+    write_text(buffer.get(), digits);
+    std::printf("%s", buffer.get());
+}
+
+template <int N> void Real<N>::write_hex_text(char *out) const
+{
+    char *p = out;
+    if (is_negative()) *p++ = '-';
+    p += std::sprintf(p, "0x1.");
+    for (int i = 0; i < N; ++i) p += std::sprintf(p, "%08x", unsigned(m_mantissa[i]));
+    while (p[-1] == '0') --p;
+    std::sprintf(p, "p%d", int(int64_t(exponent_field()) - int64_t(bias)));
+}
+
+template <int N> void Real<N>::print_hex() const
+{
+    char buffer[160];
+    write_hex_text(buffer);
+    std::printf("%s", buffer);
+}
+
+template Real<16>::Real(char const *text);
+template void Real<16>::write_text(char *out, int digits) const;
+template void Real<16>::print(int digits) const;
+template void Real<16>::write_hex_text(char *out) const;
+template void Real<16>::print_hex() const;
+
+} // namespace zil

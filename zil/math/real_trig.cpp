@@ -1,0 +1,301 @@
+// Circular functions, their inverses and the hyperbolic functions of real. Each reduces its
+// argument with the constants of pi and sums a power series until the next term no longer
+// changes the sum; the hyperbolic functions are built on the exponential.
+#include "zil/math/real_trig.h"
+
+#include "zil/math/real_constants.h"
+#include "zil/math/real_exp_log.h"
+#include "zil/math/real_series.h"
+
+namespace zil {
+
+using detail::div_by;
+using detail::scaled;
+
+namespace {
+
+real const &one_half()
+{
+    static real const value = real_one() / 2;
+    return value;
+}
+
+real with_sign_of(real x, real const &sign_source)
+{
+    x.m_signexp = (x.m_signexp & real::exponent_mask) | sign_source.sign_bit();
+    return x;
+}
+
+// fabs(x) reduced into [-pi, pi]. One remainder by 2 pi does it unless x is so large that the
+// remainder's own rounding exceeds 2 pi (beyond about 2^510); such an argument has no
+// significant bit left below pi, and each further pass removes about 510 bits of its exponent
+// until the series can converge.
+real reduce_by_2pi(real const &x)
+{
+    real q = remainder(fabs(x), real_2pi());
+    while (fabs(q) > real_2pi()) q = remainder(q, real_2pi());
+    return q;
+}
+
+// q - q^3/3! + q^5/5! - ..., summed scaled by n! and divided once at the end.
+real sine_series(real const &q)
+{
+    real sum;
+    real term = q;
+    real const m = (-q) * q;
+    int n = 1;
+    for (;;) {
+        real const next = sum + term;
+        if (next == sum) break;
+        sum = next * ((n + 1) * (n + 2));
+        n += 2;
+        term = term * m;
+    }
+    return detail::div_by_factorial(sum, unsigned(n));
+}
+
+} // namespace
+
+real sin(real const &x)
+{
+    real q = reduce_by_2pi(x);
+    bool negate = x.is_negative();
+    if (q > real_pi()) {
+        q = q - real_pi();
+        negate = !negate;
+    }
+    if (q > real_pi_2()) q = real_pi() - q;
+    real const s = sine_series(q);
+    return negate ? -s : s;
+}
+
+real cos(real const &x)
+{
+    return sin(real_pi_2() - x);
+}
+
+real tan(real const &x)
+{
+    real q = remainder(x, real_pi());
+    if (q < -real_pi_2())
+        q = q + real_pi();
+    else if (q > real_pi_2())
+        q = q - real_pi();
+    // Near +-pi/2 the tangent is the cotangent of the distance to it, which keeps the sine
+    // in the denominator away from its zero.
+    if (fabs(q) > real_pi_4()) {
+        real const p = q > real_zero() ? real_pi_2() - q : -real_pi_2() - q;
+        return cos(p) / sin(p);
+    }
+    return sin(q) / cos(q);
+}
+
+namespace {
+
+// asin(a) for 0 <= a <= 1/2: a + sum C(2g, g) a^j / (j 2^(j-1)), j = 2g + 1, with the central
+// binomial coefficient carried as the quotient numerator / denominator.
+real arc_sine_series(real const &a)
+{
+    real sum = a;
+    real power = a;
+    real const a2 = a * a;
+    real numerator(2.0);
+    real denominator(1.0);
+    int g = 1;
+    for (int j = 3;; j += 2) {
+        power = power * a2;
+        real const u = scaled((numerator * power) / (real(j) * denominator), -(j - 1));
+        real const next = sum + u;
+        if (next == sum) break;
+        sum = next;
+        ++g;
+        numerator = numerator * real(2 * g * j);
+        denominator = denominator * real(g * g);
+    }
+    return sum;
+}
+
+// The not-a-number marker of the square root: the arc sine of |x| > 1 has no real value.
+real domain_marker()
+{
+    real r;
+    r.m_signexp = real::marker;
+    r.m_mantissa[0] = 65535;
+    return r;
+}
+
+// The routine shared by asin and acos. For a >= 1/2 it uses
+// asin(a) = pi/2 - 2 asin(sqrt((1 - a) / 2)), which keeps the series argument at most 1/2.
+real arc_sine_or_cosine(real const &x, bool arc_sine)
+{
+    real a = fabs(x);
+    if (a > real_one()) return domain_marker();
+    bool const negative = x.is_negative();
+    bool const small = a < one_half();
+    if (!small) a = sqrt((real_one() - a) / 2);
+    real s = arc_sine_series(a);
+    if (negative) s = -s;
+    if (small) return arc_sine ? s : real_pi_2() - s;
+    real const &w = negative ? real_pi() : real_zero();
+    return arc_sine ? (real_pi_2() - w) - s * 2 : w + s * 2;
+}
+
+} // namespace
+
+real asin(real const &x)
+{
+    return arc_sine_or_cosine(x, true);
+}
+
+real acos(real const &x)
+{
+    return arc_sine_or_cosine(x, false);
+}
+
+namespace {
+
+// x - x^3/3 + x^5/5 - ... for |x| < 1/2; also serves 1/a for a >= 2.
+real arc_tangent_series(real const &x)
+{
+    real sum = x;
+    real power = x;
+    real const m = (-x) * x;
+    for (int j = 3;; j += 2) {
+        power = power * m;
+        real const next = sum + div_by(power, j);
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
+
+// pi/4 - atan(1 - t) = t/2 + t^2/4 + t^3/12 - t^5/40 - t^6/48 - t^7/112 + ..., for
+// 1/2 <= a < 3/2, in groups of three terms sharing a power of two.
+real arc_tangent_near_one(real const &a)
+{
+    real const t = real_one() - a;
+    real power = t;
+    real const m = (-t) * t;
+    real sum;
+    int b = 1;
+    int v = -1;
+    for (;;) {
+        real next = sum + scaled(div_by(power, b), v);
+        power = power * t;
+        next = next + scaled(div_by(power, b + 1), v);
+        power = power * t;
+        next = next + scaled(div_by(power, b + 2), v - 1);
+        if (next == sum) break;
+        sum = next;
+        power = power * m;
+        b += 4;
+        v -= 2;
+    }
+    return real_pi_4() - sum;
+}
+
+// atan(sqrt(3) + 2t) - pi/3 for 3/2 <= a < 2, a series of period six in t = (a - sqrt(3)) / 2.
+real arc_tangent_near_sqrt3(real const &a)
+{
+    real const t = (a - real_sqrt3()) / 2;
+    real power = t;
+    real const m = (-t) * t;
+    real sum;
+    static real const h = real_sqrt3() / 2;
+    for (int z = 1;; z += 6) {
+        real next = sum + div_by(power, z) / 2;
+        power = power * t;
+        next = next - div_by(h * power, z + 1);
+        power = power * t;
+        next = next + div_by(power, z + 2);
+        power = power * t;
+        next = next - div_by(h * power, z + 3);
+        power = power * t;
+        next = next + div_by(power, z + 4) / 2;
+        if (next == sum) break;
+        sum = next;
+        power = power * m;
+    }
+    return real_pi_3() + sum;
+}
+
+} // namespace
+
+real atan(real const &x)
+{
+    real const a = fabs(x);
+    if (a < one_half()) return arc_tangent_series(x);
+    real result;
+    if (a < real_three() / 2)
+        result = arc_tangent_near_one(a);
+    else if (!(a < real_two()))
+        result = real_pi_2() - arc_tangent_series(reciprocal(a));
+    else
+        result = arc_tangent_near_sqrt3(a);
+    return with_sign_of(result, x);
+}
+
+real atan2(real const &y, real const &x)
+{
+    if (y.is_zero()) return x.is_negative() ? with_sign_of(real_pi(), y) : y;
+    if (x.is_zero()) return with_sign_of(real_pi_2(), y);
+    real r = atan(y / x);
+    if (x < real_zero()) r = y > real_zero() ? r + real_pi() : r - real_pi();
+    return r;
+}
+
+namespace {
+
+// Beyond 2^29 exp(|x|) is still inside the exponent range but its reciprocal, needed by the
+// quotient of tanh, would not be; tanh is +-1 to every bit long before that.
+bool beyond_tanh_range(real const &x)
+{
+    return x.exponent_field() >= real::bias + 29;
+}
+
+} // namespace
+
+real sinh(real const &x)
+{
+    // Near zero e^x - 1 and e^-x - 1 avoid the cancellation of e^x - e^-x.
+    if (fabs(x) < one_half()) return (exp_minus(x, real_one()) - exp_minus(-x, real_one())) / 2;
+    real const a = exp(x);
+    real const b = exp(-x);
+    if (a.is_marker() || b.is_marker()) return detail::infinity_marker(x.sign_bit());
+    return (a - b) / 2;
+}
+
+real cosh(real const &x)
+{
+    real const a = exp(x);
+    real const b = exp(-x);
+    if (a.is_marker() || b.is_marker()) return detail::infinity_marker(0);
+    return (a + b) / 2;
+}
+
+real tanh(real const &x)
+{
+    if (fabs(x) < one_half()) {
+        real const a = exp_minus(x, real_one());
+        real const b = exp_minus(-x, real_one());
+        return (a - b) / ((a + b) + real_two());
+    }
+    if (beyond_tanh_range(x)) return with_sign_of(real_one(), x);
+    real const a = exp(x);
+    real const b = exp(-x);
+    return (a - b) / (a + b);
+}
+
+real degrees(real const &x)
+{
+    static real const factor = real(180.0) * real_1_pi();
+    return x * factor;
+}
+
+real radians(real const &x)
+{
+    static real const factor = real_pi() / real(180.0);
+    return x * factor;
+}
+
+} // namespace zil
