@@ -1,9 +1,24 @@
 // The engine's multi-precision binary float: a 512-bit fraction after an implicit leading one,
 // a sign and a 31-bit biased exponent. Arithmetic truncates; the words live inside the value,
 // so a real never allocates.
+//
+// Exponent range. A biased exponent E in 1..2147483646 is an ordinary number; E = 0 is a zero
+// of either sign (its fraction words are not significant) and E = 2147483647 is the marker
+// that stands for infinity and not-a-number. Operations never test for the marker: an operand
+// that is the marker counts as the number its bits encode, about 2^1073741824 (so
+// marker * 0.5 is finite). A result whose exponent would leave 1..2147483646 (a product or
+// quotient, ldexp, mul_int and div_int by a power of two, the carry of a sum, the
+// normalisation of a difference) saturates instead of wrapping: above the range it becomes the
+// marker with the result's sign and all fraction words zero, below it a zero with the result's
+// sign and all fraction words zero. Results inside the range are untouched by this rule.
+//
+// Conversions to int and long long go through double, where the marker and every value beyond
+// double's range become an infinity; values outside the integer type saturate to its limits by
+// sign, never to an undefined result.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace zil {
 
@@ -51,6 +66,18 @@ template <int N> class Real
     bool is_zero() const { return exponent_field() == 0; }
     bool is_negative() const { return (m_signexp & sign_mask) != 0; }
     bool is_marker() const { return exponent_field() == marker; }
+    uint32_t sign_bit() const { return m_signexp & sign_mask; }
+
+    // Stores sign | e, saturating an e outside 1..max_exponent as described at the top.
+    void set_exponent(uint32_t sign, int64_t e)
+    {
+        if (e >= 1 && e <= int64_t(max_exponent)) [[likely]] {
+            m_signexp = sign | uint32_t(e);
+            return;
+        }
+        std::memset(m_mantissa, 0, sizeof m_mantissa);
+        m_signexp = e > 0 ? sign | marker : sign;
+    }
 
     Real operator+() const { return *this; }
     Real operator-() const

@@ -1,0 +1,143 @@
+// The small exact operations on real: sign and exponent manipulation, ordering helpers,
+// rounding to integers and the factorial.
+#include "zil/math/real.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace zil {
+
+real fabs(real const &x)
+{
+    real r(x);
+    r.m_signexp &= ~real::sign_mask;
+    return r;
+}
+
+real abs(real const &x)
+{
+    return fabs(x);
+}
+
+real min(real const &a, real const &b)
+{
+    return a < b ? a : b;
+}
+
+real max(real const &a, real const &b)
+{
+    return a > b ? a : b;
+}
+
+real clamp(real const &x, real const &lo, real const &hi)
+{
+    if (x < lo) return lo;
+    if (x > hi) return hi;
+    return x;
+}
+
+real copysign(real const &x, real const &y)
+{
+    real r(x);
+    r.m_signexp = (x.m_signexp & ~real::sign_mask) | y.sign_bit();
+    return r;
+}
+
+real ldexp(real const &x, int n)
+{
+    if (x.is_zero() || n == 0) return x;
+    real r(x);
+    r.set_exponent(x.sign_bit(), int64_t(x.exponent_field()) + n);
+    return r;
+}
+
+real frexp(real const &x, int *e)
+{
+    if (x.is_zero()) {
+        *e = 0;
+        return x;
+    }
+    real r(x);
+    r.m_signexp = x.sign_bit() | (real::bias - 1);
+    *e = int(int64_t(x.exponent_field()) - int64_t(real::bias - 1));
+    return r;
+}
+
+real floor(real const &x)
+{
+    static real const negative_zero(-0.0);
+    if (x < negative_zero) return -ceil(-x);
+    if (x.is_zero()) return x;
+    if (x < real_one()) return real();
+    // n integer bits live in the fraction; everything after them is cleared.
+    int64_t n = int64_t(x.exponent_field()) - int64_t(real::bias);
+    real r(x);
+    for (auto &word : r.m_mantissa) {
+        if (n <= 0)
+            word = 0;
+        else if (n < 32)
+            word &= ~(0xffffffffu >> n);
+        n -= 32;
+    }
+    return r;
+}
+
+real ceil(real const &x)
+{
+    static real const negative_zero(-0.0);
+    if (x < negative_zero) return -floor(-x);
+    real f = floor(x);
+    if (x == f) return f;
+    return f + real_one();
+}
+
+real round(real const &x)
+{
+    if (x < real_zero()) return -round(-x);
+    real half(real_one());
+    half.m_signexp -= 1;
+    return floor(x + half);
+}
+
+real fract(real const &x)
+{
+    return x - floor(x);
+}
+
+real modf(real const &x, real *ip)
+{
+    real const magnitude = fabs(x);
+    real const whole = floor(magnitude);
+    *ip = copysign(whole, x);
+    return copysign(magnitude - whole, x);
+}
+
+real remainder(real const &x, real const &y)
+{
+    if (y.is_zero()) return real();
+    if (x.is_zero()) return x;
+    return x - round(x / y) * y;
+}
+
+real factorial(unsigned n)
+{
+    // Odd factors gather in a 32-bit word and reach the real only when the word would
+    // overflow; the factors two become one exponent shift at the end.
+    real r(real_one());
+    uint32_t a = 1;
+    int64_t twos = 0;
+    for (unsigned i = 2; i <= n && i != 0; ++i) {
+        int const k = std::countr_zero(i);
+        uint32_t const odd = i >> k;
+        twos += k;
+        if ((a * odd) / odd != a) {
+            r = r * real(a);
+            a = 1;
+        }
+        a *= odd;
+    }
+    r = r * real(a);
+    return ldexp(r, int(twos > INT32_MAX ? INT32_MAX : twos));
+}
+
+} // namespace zil
