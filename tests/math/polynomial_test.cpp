@@ -342,7 +342,7 @@ TEST(polynomial_chebyshev, stores_every_coefficient_with_the_zeros)
 TEST(polynomial_chebyshev, matches_literal_recursion_bit_for_bit)
 {
     // The unmemoised recursion itself, as far as its cost allows.
-    for (int n = -1; n <= 28; n++) {
+    for (int n = -1; n <= 30; n++) {
         poly fast = poly::chebyshev(n), literal = literal_chebyshev(n);
         ASSERT_EQ(fast.m_coefficients.m_count, literal.m_coefficients.m_count) << n;
         for (int k = 0; k <= n; k++)
@@ -424,6 +424,9 @@ TEST(polynomial_chebyshev, evaluates_to_the_closed_form)
             }
             mpfr_mul_2si(bound.v, bound.v, -512, MPFR_RNDN);
             mpfr_mul_si(bound.v, bound.v, 4 * (n + 1), MPFR_RNDN);
+            // The oracle's own error: acos(0) is pi/2 rounded to 1024 bits.
+            mpfr_set_si_2exp(term.v, n + 1, -1000, MPFR_RNDN);
+            mpfr_add(bound.v, bound.v, term.v, MPFR_RNDN);
             got.set(t.eval(real(x)));
             mpfr_sub(got.v, got.v, exact.v, MPFR_RNDN);
             mpfr_abs(got.v, got.v, MPFR_RNDN);
