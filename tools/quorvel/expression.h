@@ -1,0 +1,106 @@
+// A user's expression compiled into a postfix program over a stack of real: a list of
+// operations and a list of constants, every number converted once when the text is parsed.
+// The grammar rules are nested types so that error messages name them as
+// grammar::expression::r_expr; their definitions live with the parser.
+#pragma once
+
+#include "zil/base/array.h"
+#include "zil/math/real.h"
+
+#include <cstdint>
+#include <string>
+
+namespace grammar {
+
+class expression
+{
+  public:
+    enum class op : uint8_t {
+        x,
+        constant,
+        plus,
+        minus,
+        abs,
+        sqrt,
+        cbrt,
+        exp,
+        exp2,
+        log,
+        log2,
+        log10,
+        sin,
+        cos,
+        tan,
+        asin,
+        acos,
+        atan,
+        sinh,
+        cosh,
+        tanh,
+        add,
+        sub,
+        mul,
+        div,
+        atan2,
+        pow,
+        min,
+        max,
+    };
+
+    struct operation
+    {
+        op m_op;
+        int32_t m_arg; // index into m_constants for op::constant, -1 otherwise
+    };
+
+    zil::array<operation> m_ops;
+    zil::array<zil::real> m_constants;
+    // The most values the program holds on its stack at once, found when it is parsed, so
+    // that an evaluation can size its stack without allocating.
+    int64_t m_stack_depth = 0;
+
+    // Replaces the program by the one of `text`. On a syntax error prints one "parse error: "
+    // line on standard output and returns false.
+    bool parse(std::string const &text);
+    bool is_constant() const;
+    zil::real eval(zil::real const &x) const;
+
+    // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are
+    // refused before the parser's recursion can exhaust the stack.
+    static constexpr int max_nesting = 256;
+
+    // Grammar rules, defined in expression_grammar.h.
+    struct r_spaces;
+    struct r_expr;
+    struct r_add;
+    struct r_sub;
+    struct r_product;
+    struct r_mul;
+    struct r_div;
+    struct r_unary;
+    struct r_neg;
+    struct r_pos;
+    struct r_power;
+    struct r_pow;
+    struct r_exponent;
+    struct r_exp_neg;
+    struct r_exp_pos;
+    struct r_terminal;
+    struct r_name2;
+    struct r_call2;
+    struct r_name1;
+    struct r_call1;
+    struct r_var;
+    struct r_hex_number;
+    struct r_decimal_number;
+    struct r_constant;
+    struct r_parens;
+    struct r_superscript_digit;
+    struct r_superscript;
+    struct r_top;
+
+  private:
+    int64_t required_stack_depth() const;
+};
+
+} // namespace grammar

@@ -1,0 +1,196 @@
+// Reading an expression text into its postfix program. Each action runs as soon as its rule
+// has matched, after the actions of its operands, so the program comes out in postfix order.
+#include "expression.h"
+#include "expression_grammar.h"
+
+#include "zil/math/real_constants.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace grammar {
+namespace {
+
+using op = expression::op;
+
+void emit(parse_state &state, op code, int32_t arg = -1)
+{
+    state.m_program.m_ops.push(expression::operation{code, arg});
+}
+
+void emit_constant(parse_state &state, zil::real const &value)
+{
+    expression &program = state.m_program;
+    emit(state, op::constant, static_cast<int32_t>(program.m_constants.count()));
+    program.m_constants.push(value);
+}
+
+struct function_name
+{
+    std::string_view m_name;
+    op m_op;
+};
+
+// In the grammar's order: a name comes before every shorter name that is its prefix.
+constexpr function_name unary_functions[] = {
+    {"abs", op::abs},   {"sqrt", op::sqrt},   {"cbrt", op::cbrt}, {"exp2", op::exp2},
+    {"exp", op::exp},   {"log10", op::log10}, {"log2", op::log2}, {"log", op::log},
+    {"sinh", op::sinh}, {"cosh", op::cosh},   {"tanh", op::tanh}, {"sin", op::sin},
+    {"cos", op::cos},   {"tan", op::tan},     {"asin", op::asin}, {"acos", op::acos},
+    {"atan", op::atan},
+};
+constexpr function_name binary_functions[] = {
+    {"atan2", op::atan2},
+    {"pow", op::pow},
+    {"min", op::min},
+    {"max", op::max},
+};
+
+// The matched call runs from the function's name to its closing parenthesis.
+template <size_t N> op function_of(function_name const (&table)[N], std::string_view call)
+{
+    for (function_name const &f : table)
+        if (call.starts_with(f.m_name)) return f.m_op;
+    zil_assert(false && "the grammar matched no known function name");
+    return op::plus;
+}
+
+zil::real constant_value(std::string const &text)
+{
+    if (text == "e") return zil::real_e();
+    if (text == "pi" || text == "\xCF\x80") return zil::real_pi();
+    if (text == "tau" || text == "\xCF\x84") return zil::real_2pi();
+    return zil::real(text.c_str());
+}
+
+// The superscripts one to three are U+00B9, U+00B2 and U+00B3 (two bytes, C2 ..); the others
+// are U+2070 and U+2074 to U+2079 (three bytes, E2 81 ..), in order of their last byte.
+int superscript_value(std::string_view digit)
+{
+    unsigned char last = static_cast<unsigned char>(digit.back());
+    if (digit.size() == 3) return last - 0xB0;
+    return last == 0xB9 ? 1 : last - 0xB0;
+}
+
+template <class Rule> struct action
+{
+};
+
+template <op Code> struct emit_op
+{
+    template <class ActionInput> static void apply(ActionInput const &, parse_state &state)
+    {
+        emit(state, Code);
+    }
+};
+
+template <> struct action<expression::r_add> : emit_op<op::add>
+{
+};
+template <> struct action<expression::r_sub> : emit_op<op::sub>
+{
+};
+template <> struct action<expression::r_mul> : emit_op<op::mul>
+{
+};
+template <> struct action<expression::r_div> : emit_op<op::div>
+{
+};
+template <> struct action<expression::r_neg> : emit_op<op::minus>
+{
+};
+template <> struct action<expression::r_exp_neg> : emit_op<op::minus>
+{
+};
+template <> struct action<expression::r_pow> : emit_op<op::pow>
+{
+};
+template <> struct action<expression::r_var> : emit_op<op::x>
+{
+};
+
+template <> struct action<expression::r_call1>
+{
+    template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
+    {
+        emit(state, function_of(unary_functions, in.string_view()));
+    }
+};
+
+template <> struct action<expression::r_call2>
+{
+    template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
+    {
+        emit(state, function_of(binary_functions, in.string_view()));
+    }
+};
+
+template <> struct action<expression::r_constant>
+{
+    template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
+    {
+        emit_constant(state, constant_value(in.string()));
+    }
+};
+
+// A superscript exponent's digits are read from left to right in real arithmetic.
+template <> struct action<expression::r_superscript>
+{
+    template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
+    {
+        std::string_view digits = in.string_view();
+        zil::real value;
+        for (size_t i = 0; i < digits.size();) {
+            size_t length = digits[i] == '\xC2' ? 2 : 3;
+            int digit = superscript_value(digits.substr(i, length));
+            value = value * zil::real_ten() + zil::real(digit);
+            i += length;
+        }
+        emit_constant(state, value);
+        emit(state, op::pow);
+    }
+};
+
+void print_error(tao::pegtl::parse_error const &error)
+{
+    // PEGTL counts columns from 1; the line we print counts bytes within the line from 0.
+    tao::pegtl::position const &at = error.positions().front();
+    std::string_view message = error.message();
+    printf("parse error: %s:%zu:%zu(%zu): %.*s\n", at.source.c_str(), at.line, at.column - 1,
+           at.byte, static_cast<int>(message.size()), message.data());
+}
+
+} // namespace
+
+bool expression::parse(std::string const &text)
+{
+    m_ops.remove(0, m_ops.count());
+    m_constants.remove(0, m_constants.count());
+    m_stack_depth = 0;
+
+    parse_state state{*this};
+    tao::pegtl::memory_input<> in(text, "expression");
+    try {
+        tao::pegtl::parse<r_top, action>(in, state);
+    } catch (tao::pegtl::parse_error const &error) {
+        print_error(error);
+        return false;
+    }
+    m_stack_depth = required_stack_depth();
+    return true;
+}
+
+int64_t expression::required_stack_depth() const
+{
+    int64_t depth = 0, deepest = 0;
+    for (operation const &o : m_ops) {
+        if (o.m_op == op::x || o.m_op == op::constant)
+            depth++;
+        else if (o.m_op >= op::add)
+            depth--;
+        if (depth > deepest) deepest = depth;
+    }
+    return deepest;
+}
+
+} // namespace grammar
