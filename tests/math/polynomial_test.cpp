@@ -460,3 +460,14 @@ TEST(polynomial_chebyshev, concurrent_first_calls_agree)
                 EXPECT_EQ(p[k], static_cast<double>(reference.at(k, n))) << n << " " << k;
         }
 }
+
+TEST(polynomial_chebyshev, results_are_independent_copies)
+{
+    // The table behind chebyshev must not hand out anything a caller can change.
+    poly t = poly::chebyshev(5);
+    t.m_coefficients[1] = real(99);
+    t.m_coefficients.push(real(1));
+    poly scaled = poly::chebyshev(5) * real(3);
+    EXPECT_TRUE(same(scaled, make({0, 15, 0, -60, 0, 48})));
+    EXPECT_TRUE(same(poly::chebyshev(5), make({0, 5, 0, -20, 0, 16})));
+}
