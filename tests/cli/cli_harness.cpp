@@ -91,8 +91,12 @@ void expect(row const &c, double timeout_seconds)
     EXPECT_FALSE(r.timed_out) << "still running after " << timeout_seconds << " s";
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "\nstderr: " << r.err;
     EXPECT_EQ(r.status, c.status);
-    if (c.out) EXPECT_EQ(r.out, *c.out);
-    if (c.err) EXPECT_EQ(r.err, *c.err);
+    if (c.out) {
+        EXPECT_EQ(r.out, *c.out);
+    }
+    if (c.err) {
+        EXPECT_EQ(r.err, *c.err);
+    }
 }
 
 } // namespace cli
