@@ -83,16 +83,6 @@ int float_exponent(float f)
     return int(std::bit_cast<uint32_t>(f) >> 23 & 0xff) - 127;
 }
 
-// The not-a-number marker of a negative square root: sign +, exponent field all ones, fraction
-// word 0 = 65535.
-real sqrt_marker()
-{
-    real r;
-    r.m_signexp = real::marker;
-    r.m_mantissa[0] = 65535;
-    return r;
-}
-
 // The marker of a logarithm of a non-positive number: x with sign and exponent all ones and
 // fraction word 0 all ones.
 real log_marker(real const &x)
@@ -137,7 +127,7 @@ bool fits_int(double d)
 real sqrt(real const &x)
 {
     if (x.is_zero()) return x;
-    if (x.is_negative()) return sqrt_marker();
+    if (x.is_negative()) return detail::not_a_number();
 
     // First estimate of 1/sqrt(x): c covers [1, 2) for an even unbiased exponent, [2, 4) for
     // an odd one, so the remaining power of two has an exact square root.

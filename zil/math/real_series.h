@@ -32,4 +32,15 @@ inline real infinity_marker(uint32_t sign)
     return r;
 }
 
+// The not-a-number marker of a negative square root: sign +, exponent field all ones, fraction
+// word 0 = 65535. The arc sine of |x| > 1 and the sine of an argument too large to reduce
+// return it too.
+inline real not_a_number()
+{
+    real r;
+    r.m_signexp = real::marker;
+    r.m_mantissa[0] = 65535;
+    return r;
+}
+
 } // namespace zil::detail

@@ -26,15 +26,12 @@ real with_sign_of(real x, real const &sign_source)
     return x;
 }
 
-// fabs(x) reduced into [-pi, pi]. One remainder by 2 pi does it unless x is so large that the
-// remainder's own rounding exceeds 2 pi (beyond about 2^510); such an argument has no
-// significant bit left below pi, and each further pass removes about 510 bits of its exponent
-// until the series can converge.
-real reduce_by_2pi(real const &x)
+// Beyond about 2^510 the rounding of the remainder by 2 pi (or pi) alone exceeds the period:
+// no bit of the angle is known, and the series on the unreduced value would run practically
+// forever. Such arguments give the not-a-number marker.
+bool reduction_failed(real const &q, real const &period)
 {
-    real q = remainder(fabs(x), real_2pi());
-    while (fabs(q) > real_2pi()) q = remainder(q, real_2pi());
-    return q;
+    return fabs(q) > period;
 }
 
 // q - q^3/3! + q^5/5! - ..., summed scaled by n! and divided once at the end.
@@ -58,7 +55,8 @@ real sine_series(real const &q)
 
 real sin(real const &x)
 {
-    real q = reduce_by_2pi(x);
+    real q = remainder(fabs(x), real_2pi());
+    if (reduction_failed(q, real_2pi())) return detail::not_a_number();
     bool negate = x.is_negative();
     if (q > real_pi()) {
         q = q - real_pi();
@@ -77,6 +75,7 @@ real cos(real const &x)
 real tan(real const &x)
 {
     real q = remainder(x, real_pi());
+    if (reduction_failed(q, real_pi())) return detail::not_a_number();
     if (q < -real_pi_2())
         q = q + real_pi();
     else if (q > real_pi_2())
@@ -115,21 +114,12 @@ real arc_sine_series(real const &a)
     return sum;
 }
 
-// The not-a-number marker of the square root: the arc sine of |x| > 1 has no real value.
-real domain_marker()
-{
-    real r;
-    r.m_signexp = real::marker;
-    r.m_mantissa[0] = 65535;
-    return r;
-}
-
 // The routine shared by asin and acos. For a >= 1/2 it uses
 // asin(a) = pi/2 - 2 asin(sqrt((1 - a) / 2)), which keeps the series argument at most 1/2.
 real arc_sine_or_cosine(real const &x, bool arc_sine)
 {
     real a = fabs(x);
-    if (a > real_one()) return domain_marker();
+    if (a > real_one()) return detail::not_a_number();
     bool const negative = x.is_negative();
     bool const small = a < one_half();
     if (!small) a = sqrt((real_one() - a) / 2);
