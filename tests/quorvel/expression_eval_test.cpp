@@ -6,9 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Counts the allocations of each thread, so that a test can tell that evaluation makes none.
+namespace {
+thread_local int64_t allocations = 0;
+}
+
+void *operator new(size_t size)
+{
+    allocations++;
+    if (void *p = malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    free(p);
+}
+void operator delete(void *p, size_t) noexcept
+{
+    free(p);
+}
 
 using expression_test::same_bits;
 using grammar::expression;
@@ -184,6 +206,21 @@ TEST(expression_eval, deep_stacks)
     expression wide;
     ASSERT_TRUE(wide.parse(sum));
     EXPECT_TRUE(close(wide.eval(real(1.0)), real(static_cast<int>(sum.size() + 1) / 2)));
+}
+
+TEST(expression_eval, allocates_nothing)
+{
+    const char *texts[] = {"x*x + 2*x - 1/x + min(x, 3)^2", "atan(exp(1+x))",
+                           "sin(x)^2 + cos(x)\u00b2 + sqrt(abs(x))"};
+    for (const char *text : texts) {
+        expression e;
+        ASSERT_TRUE(e.parse(text));
+        real first = e.eval(real(0.5)); // the shared constants are built on first use
+        int64_t before = allocations;
+        real again = e.eval(real(0.5));
+        EXPECT_EQ(allocations, before) << text;
+        EXPECT_TRUE(same_bits(first, again));
+    }
 }
 
 TEST(expression_eval_death, broken_programs_stop_at_an_assertion)

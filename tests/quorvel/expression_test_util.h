@@ -26,10 +26,12 @@ inline std::string listing(grammar::expression const &e)
     for (auto const &o : e.m_ops) {
         if (!text.empty()) text += ' ';
         text += op_name(o.m_op);
-        if (o.m_op == grammar::expression::op::constant)
+        if (o.m_op == grammar::expression::op::constant) {
             text += std::to_string(o.m_arg);
-        else if (o.m_arg != -1)
-            text += "#" + std::to_string(o.m_arg);
+        } else if (o.m_arg != -1) {
+            text += '#';
+            text += std::to_string(o.m_arg);
+        }
     }
     return text;
 }

@@ -66,12 +66,13 @@ class value_stack
     int64_t m_count = 0;
     zil::array<real> m_heap;
 
+    // Growing the heap array keeps its values; leaving the buffer copies them over.
     void move_to_heap(int64_t capacity)
     {
-        zil::array<real> bigger;
-        bigger.resize(capacity);
-        for (int64_t i = 0; i < m_count; i++) bigger[i] = m_data[i];
-        m_heap = static_cast<zil::array<real> &&>(bigger);
+        bool in_buffer = m_heap.count() == 0;
+        m_heap.resize(capacity);
+        if (in_buffer)
+            for (int64_t i = 0; i < m_count; i++) m_heap[i] = m_data[i];
         m_data = &m_heap[0];
         m_capacity = capacity;
     }
