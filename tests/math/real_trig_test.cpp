@@ -1,0 +1,300 @@
+// Trigonometric and hyperbolic functions of real: signed zeros, exact angles, the four ranges
+// of the arc tangent, the guarded domains and agreement with MPFR at 700 bits.
+#include "zil/math/real_math.h"
+
+#include "real_oracle.h"
+
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace real_test;
+using zil::real;
+
+real marker(bool negative = false)
+{
+    real r;
+    r.m_signexp = (negative ? real::sign_mask : 0) | real::marker;
+    return r;
+}
+
+bool is_not_a_number(real const &r)
+{
+    real expected;
+    expected.m_signexp = real::marker;
+    expected.m_mantissa[0] = 65535;
+    return same_bits(r, expected);
+}
+
+bool is_signed_zero(real const &r, bool negative)
+{
+    return r.is_zero() && r.is_negative() == negative;
+}
+
+// Sets `out` to k * pi / d.
+void pi_multiple(mpfr_ptr out, long k, long d)
+{
+    mpfr_const_pi(out, MPFR_RNDN);
+    mpfr_mul_si(out, out, k, MPFR_RNDN);
+    mpfr_div_si(out, out, d, MPFR_RNDN);
+}
+
+TEST(real_sin, signed_zeros_and_special_angles)
+{
+    EXPECT_TRUE(is_signed_zero(zil::sin(real(0.0)), false));
+    EXPECT_TRUE(is_signed_zero(zil::sin(real(-0.0)), true));
+    EXPECT_TRUE(is_signed_zero(zil::tan(real(0.0)), false));
+
+    mpfr_value one(oracle_bits);
+    mpfr_set_ui(one, 1, MPFR_RNDN);
+    // About fifty truncated terms leave the sum some 18 units low.
+    EXPECT_LE(error_units(zil::sin(zil::real_pi_2()), one), 20.0);
+    EXPECT_LE(error_units(zil::cos(real(0.0)), one), 20.0);
+    EXPECT_LE(error_units(zil::tan(zil::real_pi_4()), one), 8.0);
+
+    // Just above pi the sine is small and negative: sin(pi + 2^-20) = -sin(2^-20).
+    real const x = zil::real_pi() + make(false, -20);
+    real const s = zil::sin(x);
+    EXPECT_TRUE(s.is_negative());
+    mpfr_value arg(oracle_bits), exact(oracle_bits);
+    to_mpfr(arg, x);
+    mpfr_sin(exact, arg, MPFR_RNDN);
+    // The absolute error of the reduction and the series, some twenty units, becomes relative
+    // to 2^-20.
+    EXPECT_LE(error_units(s, exact), 0x1p25);
+}
+
+TEST(real_sin, arguments_too_large_to_reduce_give_not_a_number)
+{
+    auto const start = std::chrono::steady_clock::now();
+    for (long e : {600L, 5000L, 1073741823L}) {
+        real const x = make(false, e, {0x12345678});
+        EXPECT_TRUE(is_not_a_number(zil::sin(x))) << e;
+        EXPECT_TRUE(is_not_a_number(zil::sin(-x))) << e;
+        EXPECT_TRUE(is_not_a_number(zil::cos(x))) << e;
+        EXPECT_TRUE(is_not_a_number(zil::tan(x))) << e;
+    }
+    EXPECT_TRUE(is_not_a_number(zil::sin(marker())));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+
+    // 2^400 is still reduced, with the accuracy its size allows.
+    real const x = make(false, 400, {0x12345678});
+    real const s = zil::sin(x);
+    EXPECT_FALSE(zil::fabs(s) > real(1)) << hex(s);
+}
+
+TEST(real_asin, exact_endpoints_and_domain)
+{
+    EXPECT_TRUE(same_bits(zil::asin(real(1)), zil::real_pi_2()));
+    EXPECT_TRUE(same_bits(zil::acos(real(-1)), zil::real_pi()));
+    EXPECT_TRUE(is_signed_zero(zil::asin(real(-0.0)), true));
+
+    // At 1/2 the series needs some 250 terms, each truncated: the sum ends about 250 units
+    // low (acos(1/2) = pi/2 - asin(1/2) halves that relative to its size).
+    mpfr_value exact(oracle_bits);
+    pi_multiple(exact, -1, 6);
+    EXPECT_LE(error_units(zil::asin(real(-0.5)), exact), 260.0);
+    pi_multiple(exact, 1, 3);
+    EXPECT_LE(error_units(zil::acos(real(0.5)), exact), 130.0);
+    pi_multiple(exact, -1, 2);
+    EXPECT_LE(error_units(zil::asin(real(-1)), exact), 4.0);
+
+    // Beyond [-1, 1] the series would run on a marker for ever.
+    real const just_above = one_plus_bit(512);
+    for (real const &x : {just_above, -just_above, real(2), real(-1e300), marker()}) {
+        EXPECT_TRUE(is_not_a_number(zil::asin(x))) << hex(x);
+        EXPECT_TRUE(is_not_a_number(zil::acos(x))) << hex(x);
+    }
+}
+
+TEST(real_atan, four_ranges_agree_with_mpfr)
+{
+    // Range 1 below 1/2, range 2 in [1/2, 3/2), range 4 in [3/2, 2), range 3 from 2 on;
+    // each boundary is taken from both sides.
+    real const tiny = make(false, -500);
+    real const args[] = {real(0.25),  real(-0.4), real(0.5) - tiny, real(0.5),
+                         real(-0.75), real(1.25), real(1.5) - tiny, real(1.5),
+                         real(-1.7),  real(1.9),  real(2) - tiny,   real(2),
+                         real(-10),   real(1e30), real(1e-30)};
+    for (real const &x : args) {
+        mpfr_value arg(oracle_bits), exact(oracle_bits);
+        to_mpfr(arg, x);
+        mpfr_atan(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::atan(x), exact), 16.0) << hex(arg);
+    }
+    EXPECT_TRUE(same_bits(zil::atan(real(1)), zil::real_pi_4()));
+    EXPECT_TRUE(same_bits(zil::atan(real(-1)), -zil::real_pi_4()));
+    EXPECT_TRUE(is_signed_zero(zil::atan(real(-0.0)), true));
+    EXPECT_TRUE(same_bits(zil::atan(marker()), zil::real_pi_2()));
+    EXPECT_TRUE(same_bits(zil::atan(marker(true)), -zil::real_pi_2()));
+}
+
+TEST(real_atan2, quadrants_and_signed_zeros)
+{
+    struct
+    {
+        double y, x;
+        long k, d; // expected k pi / d
+        bool negative_zero;
+    } const cases[] = {
+        {+0.0, 1, 0, 1, false},    {-0.0, 1, 0, 1, true},     {+0.0, -1, 1, 1, false},
+        {-0.0, -1, -1, 1, false},  {+0.0, -0.0, 1, 1, false}, {-0.0, -0.0, -1, 1, false},
+        {+0.0, +0.0, 0, 1, false}, {1, 0, 1, 2, false},       {-1, 0, -1, 2, false},
+        {1, -1, 3, 4, false},      {-1, -1, -3, 4, false},    {1, 1, 1, 4, false},
+        {-1, 1, -1, 4, false},
+    };
+    for (auto const &c : cases) {
+        real const r = zil::atan2(real(c.y), real(c.x));
+        if (c.k == 0) {
+            EXPECT_TRUE(is_signed_zero(r, c.negative_zero)) << c.y << ", " << c.x;
+            continue;
+        }
+        mpfr_value exact(oracle_bits);
+        pi_multiple(exact, c.k, c.d);
+        EXPECT_LE(error_units(r, exact), 4.0) << c.y << ", " << c.x;
+    }
+    EXPECT_TRUE(same_bits(zil::atan2(real(+0.0), real(-1)), zil::real_pi()));
+    EXPECT_TRUE(same_bits(zil::atan2(real(-0.0), real(-0.0)), -zil::real_pi()));
+}
+
+TEST(real_hyperbolic, small_arguments_keep_full_relative_precision)
+{
+    mpfr_value arg(oracle_bits), exact(oracle_bits);
+    to_mpfr(arg, real(1e-40));
+    mpfr_sinh(exact, arg, MPFR_RNDN);
+    EXPECT_LE(error_units(zil::sinh(real(1e-40)), exact), 4.0);
+    mpfr_tanh(exact, arg, MPFR_RNDN);
+    EXPECT_LE(error_units(zil::tanh(real(1e-40)), exact), 4.0);
+    EXPECT_TRUE(same_bits(zil::cosh(real(0.0)), real(1)));
+}
+
+TEST(real_hyperbolic, saturate_beyond_the_exponent_range)
+{
+    auto const start = std::chrono::steady_clock::now();
+    for (real const &x : {real(744261119.0), real(1e300), marker()}) {
+        EXPECT_TRUE(same_bits(zil::sinh(x), marker())) << hex(x);
+        EXPECT_TRUE(same_bits(zil::sinh(-x), marker(true))) << hex(x);
+        EXPECT_TRUE(same_bits(zil::cosh(x), marker())) << hex(x);
+        EXPECT_TRUE(same_bits(zil::cosh(-x), marker())) << hex(x);
+        EXPECT_TRUE(same_bits(zil::tanh(x), real(1))) << hex(x);
+        EXPECT_TRUE(same_bits(zil::tanh(-x), real(-1))) << hex(x);
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+
+    // Inside the range the results stay finite and accurate up to the reduction of exp.
+    for (double inside : {744261117.0, 1e8, 600.0}) {
+        mpfr_value arg(oracle_bits), exact(oracle_bits);
+        mpfr_set_d(arg, inside, MPFR_RNDN);
+        mpfr_sinh(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::sinh(real(inside)), exact), 0x1p36) << inside;
+        mpfr_cosh(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::cosh(real(inside)), exact), 0x1p36) << inside;
+        mpfr_tanh(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::tanh(real(inside)), exact), 2.0) << inside;
+    }
+}
+
+TEST(real_degrees, converts_both_ways)
+{
+    mpfr_value exact(oracle_bits);
+    mpfr_set_ui(exact, 180, MPFR_RNDN);
+    EXPECT_LE(error_units(zil::degrees(zil::real_pi()), exact), 4.0);
+    pi_multiple(exact, 1, 1);
+    EXPECT_LE(error_units(zil::radians(real(180)), exact), 4.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Agreement with MPFR on random arguments
+
+struct trig_case
+{
+    char const *m_name;
+    double m_limit; // arguments uniform in (-limit, limit)
+    real (*m_function)(real const &);
+    int (*m_oracle)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+    double m_bound; // units of 2^-512, just above the measured worst case
+};
+
+real real_sin(real const &x)
+{
+    return zil::sin(x);
+}
+real real_cos(real const &x)
+{
+    return zil::cos(x);
+}
+real real_tan(real const &x)
+{
+    return zil::tan(x);
+}
+real real_asin(real const &x)
+{
+    return zil::asin(x);
+}
+real real_acos(real const &x)
+{
+    return zil::acos(x);
+}
+real real_atan(real const &x)
+{
+    return zil::atan(x);
+}
+real real_sinh(real const &x)
+{
+    return zil::sinh(x);
+}
+real real_cosh(real const &x)
+{
+    return zil::cosh(x);
+}
+real real_tanh(real const &x)
+{
+    return zil::tanh(x);
+}
+
+TEST(real_trig_functions, agree_with_mpfr)
+{
+    // The circular functions reduce by a multiple of pi, whose absolute error becomes relative
+    // to the result: near a zero of the function the relative error grows as 1 / |f(x)|.
+    // The series of asin and acos truncate up to 250 terms; sinh and cosh carry exp's
+    // reduction error, proportional to |x|.
+    trig_case const cases[] = {
+        {"sin", 8, real_sin, mpfr_sin, 8000},     {"cos", 8, real_cos, mpfr_cos, 32000},
+        {"tan", 8, real_tan, mpfr_tan, 32000},    {"asin", 1, real_asin, mpfr_asin, 300},
+        {"acos", 1, real_acos, mpfr_acos, 160},   {"atan", 8, real_atan, mpfr_atan, 16},
+        {"atan", 0.5, real_atan, mpfr_atan, 16},  {"sinh", 40, real_sinh, mpfr_sinh, 2048},
+        {"cosh", 40, real_cosh, mpfr_cosh, 2048}, {"tanh", 40, real_tanh, mpfr_tanh, 48},
+        {"sinh", 0.5, real_sinh, mpfr_sinh, 64},  {"tanh", 0.5, real_tanh, mpfr_tanh, 48},
+    };
+    uint64_t seed = 0x7219;
+    for (auto const &c : cases) {
+        argument_source source(seed++);
+        worst_case const worst = measure(
+            1500, [&] { return source.uniform(c.m_limit); }, c.m_function,
+            [&](mpfr_ptr out, mpfr_srcptr x) { c.m_oracle(out, x, MPFR_RNDN); });
+        std::printf("[ measured ] %-5s |x| < %-4g worst %.2f units of 2^-512\n", c.m_name,
+                    c.m_limit, worst.m_units);
+        EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_argument;
+    }
+}
+
+TEST(real_atan2, agrees_with_mpfr)
+{
+    argument_source source(0xa7a2);
+    double worst = 0;
+    mpfr_value a(oracle_bits), b(oracle_bits), exact(oracle_bits);
+    for (int i = 0; i < 2000; ++i) {
+        real const y = source.draw(-20, 20, true);
+        real const x = source.draw(-20, 20, true);
+        to_mpfr(a, y);
+        to_mpfr(b, x);
+        mpfr_atan2(exact, a, b, MPFR_RNDN);
+        worst = std::max(worst, error_units(zil::atan2(y, x), exact));
+    }
+    std::printf("[ measured ] atan2 worst %.2f units of 2^-512\n", worst);
+    EXPECT_LE(worst, 16.0);
+}
+
+} // namespace
