@@ -90,7 +90,11 @@ TEST(array_copy, is_deep_and_self_assignment_is_harmless)
 TEST(array_index, element_zero_of_an_empty_array_is_the_storage_pointer)
 {
     array<int> a;
-    EXPECT_EQ(&a[0], nullptr);
+    a.reserve(4);
+    EXPECT_EQ(&a[0], a.m_data);
+    a.push(1);
+    a.resize(0);
+    EXPECT_EQ(&a[0], a.m_data);
 }
 
 using array_death = testing::Test;
@@ -109,4 +113,6 @@ TEST(array_death, failed_checks_report_through_the_logger_and_end_abnormally)
     array<int> empty;
     EXPECT_DEATH(empty.pop(), "assertion at .*: m_count > 0\n$");
     EXPECT_DEATH(empty.last(), "assertion at .*: m_count > 0\n$");
+    // Without storage there is no element 0 to refer to, not even for its address.
+    EXPECT_DEATH(empty[0], "cannot access index 0 in array of size 0\n$");
 }

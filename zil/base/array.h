@@ -124,10 +124,12 @@ template <class T> class array
     T const *end() const { return m_data + m_count; }
 
   private:
-    // Index 0 of an empty array is allowed so that &a[0] always yields the storage pointer.
+    // Index 0 of an empty array is allowed so that &a[0] yields the storage pointer, but only
+    // once storage exists: a reference to the null pointer of a never-reserved array would be
+    // undefined behaviour.
     void check_index(int64_t n) const
     {
-        if ((n < 0 || n >= m_count) && !(n == 0 && m_count == 0)) [[unlikely]]
+        if ((n < 0 || n >= m_count) && !(n == 0 && m_count == 0 && m_data)) [[unlikely]]
             detail::index_failed(__FILE__, __LINE__, n, m_count);
     }
 
