@@ -15,6 +15,9 @@ inline const char *op_name(grammar::expression::op code)
         "x",    "c",     "plus", "minus", "abs", "sqrt",  "cbrt", "exp",  "exp2", "log",
         "log2", "log10", "sin",  "cos",   "tan", "asin",  "acos", "atan", "sinh", "cosh",
         "tanh", "add",   "sub",  "mul",   "div", "atan2", "pow",  "min",  "max"};
+    static_assert(sizeof names / sizeof *names ==
+                      static_cast<size_t>(grammar::expression::op::max) + 1,
+                  "one name for each of the 29 operation codes");
     return names[static_cast<int>(code)];
 }
 
