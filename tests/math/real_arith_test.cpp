@@ -140,6 +140,33 @@ TEST(real_mul, exact_bits)
     }
 }
 
+TEST(real_mul, carry_from_the_lowest_columns)
+{
+    // Fractions near all ones put the product's low half just above zero while its lowest
+    // columns are large: the carry those columns pass up decides the last bit. Expected
+    // values from MPFR, 513 bits toward zero.
+    auto near_ones = [](uint32_t last_word) {
+        real r(1.0);
+        for (auto &w : r.m_mantissa) w = 0xffffffffu;
+        r.m_mantissa[15] = last_word;
+        return r;
+    };
+    real const pairs[][2] = {
+        {near_ones(0xffffffffu), near_ones(0xfffffffeu)},
+        {near_ones(0xffffffffu), near_ones(0xfffffff0u)},
+        {near_ones(0xfffffffdu), near_ones(0xfffffffbu)},
+        {one_plus_bit(512), near_ones(0xffffffffu)},
+    };
+    for (auto const &p : pairs) {
+        mpfr_value a, b, expected;
+        to_mpfr(a, p[0]);
+        to_mpfr(b, p[1]);
+        mpfr_mul(expected, a, b, MPFR_RNDZ);
+        real const r = p[0] * p[1];
+        EXPECT_TRUE(equals(r, expected)) << hex(r) << "\n" << hex(expected);
+    }
+}
+
 TEST(real_mul, signed_zero_products)
 {
     for (double x : {3.0, -3.0})

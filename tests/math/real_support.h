@@ -145,7 +145,11 @@ class operand_source
     // A fraction drawn from one of several shapes.
     void fill(real &r)
     {
-        switch (below(6)) {
+        switch (below(7)) {
+        case 6: // all ones but for the last word
+            for (auto &w : r.m_mantissa) w = 0xffffffffu;
+            r.m_mantissa[real::words - 1] = ~uint32_t(below(64));
+            break;
         case 0: // an exact power of two
             for (auto &w : r.m_mantissa) w = 0;
             break;

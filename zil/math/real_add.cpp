@@ -1,110 +1,159 @@
-// Addition and subtraction of real: a sign dispatch onto one magnitude adder and one magnitude
-// subtractor. The subtractor's borrow from the bits that fall below the result follows a fixed
-// rule (see subtract_magnitudes) that the last bits of every difference depend on.
-#include "zil/math/real.h"
+// Addition and subtraction of real on 64-bit limbs. The sign dispatch reduces both to a sum
+// or a difference of magnitudes with a known result sign. The addend is shifted into the
+// larger operand's grid and its bits below the grid are dropped; a gap of 512 or more drops
+// it whole, its leading one included. The difference takes a borrow for the dropped bits only
+// under a fixed rule (see rule_borrows) that the last bits of every difference depend on.
+#include "zil/math/real_limbs.h"
 
 namespace zil {
 
 namespace {
 
-// a + b for a >= 0, b > 0 and a's exponent field >= b's.
-template <int N> Real<N> add_magnitudes(Real<N> const &a, Real<N> const &b)
+using detail::load_limbs;
+using detail::store_limbs;
+
+// b's significand 2^(64L) + fraction shifted right by d < 64L bits, as L + 1 limbs.
+template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *b, uint32_t d)
 {
-    uint32_t const d = a.exponent_field() - b.exponent_field();
-    int const w = d / 32 > uint32_t(N) ? N + 1 : int(d / 32);
-    int const s = int(d % 32);
-    if (w > N) return a;
-    Real<N> r;
-    uint64_t acc = 0;
-    for (int k = N - 1; k >= 0; --k) {
-        acc += a.m_mantissa[k];
-        int const j = k - w;
-        if (j >= 0) acc += b.m_mantissa[j] >> s;
-        if (j > 0 && s != 0)
-            acc += uint32_t(b.m_mantissa[j - 1] << (32 - s));
-        else if (j == 0)
-            acc += uint64_t(1) << (32 - s);
-        r.m_mantissa[k] = uint32_t(acc);
-        acc >>= 32;
+    int const W = int(d / 64), S = int(d % 64);
+    // Source limb k + W for out[k]; limb L is the leading one.
+    auto source = [&](int k) -> uint64_t { return k < L ? b[k] : k == L ? 1 : 0; };
+    if (S == 0) {
+        for (int k = 0; k <= L; ++k) out[k] = source(k + W);
+    } else {
+        for (int k = 0; k <= L; ++k)
+            out[k] = (source(k + W) >> S) | (source(k + W + 1) << (64 - S));
     }
-    if (acc == 0) {
-        r.m_signexp = a.m_signexp;
+}
+
+// |a| + |b| with the given sign, for |a|'s exponent >= |b|'s and both nonzero.
+template <int N> Real<N> add_magnitudes(Real<N> const &a, Real<N> const &b, uint32_t sign)
+{
+    constexpr int L = N / 2;
+    uint32_t const d = a.exponent_field() - b.exponent_field();
+    Real<N> r;
+    if (d >= 32 * N) {
+        r = a;
+        r.m_signexp = sign | a.exponent_field();
+        return r;
+    }
+    uint64_t x[L], y[L], shifted[L + 1];
+    load_limbs(x, a);
+    load_limbs(y, b);
+    shifted_significand<L>(shifted, y, d);
+    uint64_t carry = 0;
+    for (int k = 0; k < L; ++k) x[k] = detail::add_carry(x[k], shifted[k], carry);
+    uint64_t const integer = carry + shifted[L];
+    if (integer == 0) {
+        store_limbs(r, x);
+        r.m_signexp = sign | a.exponent_field();
         return r;
     }
     // The integer part is 1, or 2 when equal exponents carry twice (1.5 + 1.5); its low bit
     // enters the fraction from the top.
-    for (int k = N - 1; k > 0; --k)
-        r.m_mantissa[k] = (r.m_mantissa[k] >> 1) | (r.m_mantissa[k - 1] << 31);
-    r.m_mantissa[0] = (r.m_mantissa[0] >> 1) | (uint32_t(acc - 1) << 31);
-    r.set_exponent(a.sign_bit(), int64_t(a.exponent_field()) + 1);
+    detail::shift_right_one(x, L, integer - 1);
+    store_limbs(r, x);
+    r.set_exponent(sign, int64_t(a.exponent_field()) + 1);
     return r;
 }
 
-// The borrow taken from the bits of b that fall below the result, for a shift of w words and s
-// bits: -1 when a whole dropped word is nonzero and, for s > 0, all s dropped bits of the word
-// straddling the edge are ones; 0 otherwise.
-template <int N> int64_t initial_borrow(Real<N> const &b, int w, int s)
+// Whether the difference borrows for the bits of b that fall below the result, for a shift of
+// w words and s bits: only when a whole dropped word is nonzero and, for s > 0, the s bits cut
+// off the straddling word are all ones. (The exact difference would borrow whenever any
+// dropped bit is set; the last bit of every difference follows this rule instead.)
+template <int N> bool rule_borrows(Real<N> const &b, int w, int s)
 {
-    int64_t t = 0;
-    for (int i = N - w; i < N; ++i)
-        if (b.m_mantissa[i] != 0) t = -1;
-    if (w <= N - 1 && s != 0) t -= b.m_mantissa[N - 1 - w] & ((uint32_t(1) << s) - 1);
-    return t / (int64_t(1) << s);
-}
-
-// Shifts the fraction left by n (1..N*32) bits, zeros entering at the bottom.
-template <int N> void shift_left(Real<N> &r, int n)
-{
-    int const words = n / 32, bits = n % 32;
-    for (int k = 0; k < N; ++k) {
-        uint32_t hi = k + words < N ? r.m_mantissa[k + words] : 0;
-        uint32_t lo = k + words + 1 < N ? r.m_mantissa[k + words + 1] : 0;
-        r.m_mantissa[k] = bits == 0 ? hi : (hi << bits) | (lo >> (32 - bits));
+    if (s != 0) {
+        if (w == 0 || w >= N) return false;
+        uint32_t const mask = (uint32_t(1) << s) - 1;
+        if ((b.m_mantissa[N - 1 - w] & mask) != mask) return false;
     }
+    for (int k = N - w; k < N; ++k)
+        if (b.m_mantissa[k] != 0) return true;
+    return false;
 }
 
-// a - b for a >= b > 0.
-template <int N> Real<N> subtract_magnitudes(Real<N> const &a, Real<N> const &b)
+// Makes the highest set bit of the L-limb fraction the new implicit one: shifts left by its
+// depth plus one. Returns that shift, or 0 when every bit is zero.
+template <int L> int normalise(uint64_t *x)
 {
+    int top = L - 1;
+    while (top >= 0 && x[top] == 0) --top;
+    if (top < 0) return 0;
+    int const zeros = std::countl_zero(x[top]) + 64 * (L - 1 - top);
+    int const n = zeros + 1;
+    int const W = n / 64, S = n % 64;
+    for (int k = L - 1; k >= 0; --k) {
+        uint64_t const hi = k - W >= 0 ? x[k - W] : 0;
+        uint64_t const lo = k - W - 1 >= 0 ? x[k - W - 1] : 0;
+        x[k] = S == 0 ? hi : (hi << S) | (lo >> (64 - S));
+    }
+    return n;
+}
+
+// |a| - |b| with the given sign, for |a| >= |b| > 0.
+template <int N> Real<N> subtract_magnitudes(Real<N> const &a, Real<N> const &b, uint32_t sign)
+{
+    constexpr int L = N / 2;
     uint32_t const d = a.exponent_field() - b.exponent_field();
-    int const w = d / 32 > uint32_t(N) ? N + 1 : int(d / 32);
-    int const s = int(d % 32);
-    if (w > N) return a;
     Real<N> r;
-    int64_t acc = initial_borrow(b, w, s);
-    for (int k = N - 1; k >= 0; --k) {
-        acc += a.m_mantissa[k];
-        int const j = k - w;
-        if (j >= 0) acc -= b.m_mantissa[j] >> s;
-        if (j > 0 && s != 0)
-            acc -= uint32_t(b.m_mantissa[j - 1] << (32 - s));
-        else if (j == 0)
-            acc -= int64_t(1) << (32 - s);
-        r.m_mantissa[k] = uint32_t(acc);
-        acc >>= 32;
-    }
-    r.m_signexp = a.m_signexp;
-    if (acc == 0) return r;
-    // The leading one was consumed: the first set bit becomes the new one.
-    int z = 0;
-    int k = 0;
-    while (k < N && r.m_mantissa[k] == 0) ++k;
-    if (k == N) {
-        r.m_signexp = a.sign_bit();
+    if (d / 32 > uint32_t(N)) {
+        r = a;
+        r.m_signexp = sign | a.exponent_field();
         return r;
     }
-    uint32_t word = r.m_mantissa[k];
-    z = k * 32;
-    while (!(word & 0x80000000u)) {
-        word <<= 1;
-        ++z;
+    int const w = int(d / 32), s = int(d % 32);
+    uint64_t x[L], y[L], shifted[L + 1] = {};
+    load_limbs(x, a);
+    // From a gap of 512 on, not even b's leading one reaches the grid; only the borrow can.
+    if (d < 32 * N) {
+        load_limbs(y, b);
+        shifted_significand<L>(shifted, y, d);
     }
-    if (z + 1 < N * 32)
-        shift_left(r, z + 1);
-    else
-        for (auto &m : r.m_mantissa) m = 0;
-    r.set_exponent(a.sign_bit(), int64_t(a.exponent_field()) - (z + 1));
+    uint64_t borrow = rule_borrows(b, w, s);
+    for (int k = 0; k < L; ++k) x[k] = detail::sub_borrow(x[k], shifted[k], borrow);
+    if (borrow + shifted[L] == 0) {
+        store_limbs(r, x);
+        r.m_signexp = sign | a.exponent_field();
+        return r;
+    }
+    // The leading one was consumed: the first set bit becomes the new one.
+    int const n = normalise<L>(x);
+    store_limbs(r, x);
+    if (n == 0) {
+        r.m_signexp = sign;
+        return r;
+    }
+    r.set_exponent(sign, int64_t(a.exponent_field()) - n);
     return r;
+}
+
+// |a| < |b|, by exponent field, then the fraction words.
+template <int N> bool magnitude_less(Real<N> const &a, Real<N> const &b)
+{
+    if (a.exponent_field() != b.exponent_field()) return a.exponent_field() < b.exponent_field();
+    for (int k = 0; k < N; ++k)
+        if (a.m_mantissa[k] != b.m_mantissa[k]) return a.m_mantissa[k] < b.m_mantissa[k];
+    return false;
+}
+
+// a + b where b carries the sign b_sign instead of its own; b is nonzero. This is the whole
+// sign dispatch of + and -: equal signs add the magnitudes under that sign; different signs
+// subtract the smaller magnitude from the larger, under a's sign, flipped when |a| < |b|.
+template <int N> Real<N> add_signed(Real<N> const &a, Real<N> const &b, uint32_t b_sign)
+{
+    uint32_t const a_sign = a.sign_bit();
+    if (a.is_zero()) {
+        Real<N> r(b);
+        r.m_signexp = b_sign | b.exponent_field();
+        return r;
+    }
+    if (a_sign == b_sign) {
+        if (b.exponent_field() > a.exponent_field()) return add_magnitudes(b, a, a_sign);
+        return add_magnitudes(a, b, a_sign);
+    }
+    if (magnitude_less(a, b)) return subtract_magnitudes(b, a, a_sign ^ Real<N>::sign_mask);
+    return subtract_magnitudes(a, b, a_sign);
 }
 
 } // namespace
@@ -112,19 +161,13 @@ template <int N> Real<N> subtract_magnitudes(Real<N> const &a, Real<N> const &b)
 template <int N> Real<N> Real<N>::add(Real const &a, Real const &b)
 {
     if (b.is_zero()) return a;
-    if (a.is_negative()) return -add(-a, -b);
-    if (b.is_negative()) return sub(a, -b);
-    if (b.exponent_field() > a.exponent_field()) return add(b, a);
-    return add_magnitudes(a, b);
+    return add_signed(a, b, b.sign_bit());
 }
 
 template <int N> Real<N> Real<N>::sub(Real const &a, Real const &b)
 {
     if (b.is_zero()) return a;
-    if (a.is_negative()) return -add(-a, b);
-    if (b.is_negative()) return add(a, -b);
-    if (a < b) return -sub(b, a);
-    return subtract_magnitudes(a, b);
+    return add_signed(a, b, b.sign_bit() ^ sign_mask);
 }
 
 template Real<16> Real<16>::add(Real<16> const &, Real<16> const &);

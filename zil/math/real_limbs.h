@@ -1,0 +1,50 @@
+// The fraction of a real as 64-bit limbs, least significant first, for the arithmetic kernels.
+// Word 0 (most significant) and word 1 form the top limb.
+#pragma once
+
+#include "zil/math/real.h"
+
+#include <bit>
+
+namespace zil::detail {
+
+template <int N> constexpr int limb_count = N / 2;
+
+template <int N> inline void load_limbs(uint64_t *out, Real<N> const &x)
+{
+    for (int k = 0; k < N / 2; ++k)
+        out[k] = (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
+}
+
+template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
+{
+    for (int k = 0; k < N / 2; ++k) {
+        x.m_mantissa[N - 2 - 2 * k] = uint32_t(in[k] >> 32);
+        x.m_mantissa[N - 1 - 2 * k] = uint32_t(in[k]);
+    }
+}
+
+// x + y + carry; carry becomes the carry out (0 or 1).
+inline uint64_t add_carry(uint64_t x, uint64_t y, uint64_t &carry)
+{
+    unsigned __int128 const t = (unsigned __int128)x + y + carry;
+    carry = uint64_t(t >> 64);
+    return uint64_t(t);
+}
+
+// x - y - borrow; borrow becomes the borrow out (0 or 1).
+inline uint64_t sub_borrow(uint64_t x, uint64_t y, uint64_t &borrow)
+{
+    unsigned __int128 const t = (unsigned __int128)x - y - borrow;
+    borrow = uint64_t(t >> 64) & 1;
+    return uint64_t(t);
+}
+
+// Shifts n limbs right by one bit; `top` enters at the most significant bit.
+inline void shift_right_one(uint64_t *limbs, int n, uint64_t top)
+{
+    for (int k = 0; k < n - 1; ++k) limbs[k] = (limbs[k] >> 1) | (limbs[k + 1] << 63);
+    limbs[n - 1] = (limbs[n - 1] >> 1) | (top << 63);
+}
+
+} // namespace zil::detail
