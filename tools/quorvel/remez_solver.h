@@ -91,6 +91,8 @@ class remez_solver
     // |P - f| / |g|; the infinity marker when f or g is not finite there, or when g vanishes
     // where P - f does not.
     zil::real eval_error(zil::real const &t) const;
+    // eval_error at an end of an extremum bracket, where a vanishing weight counts as zero.
+    zil::real end_error(zil::real const &t) const;
     // The x that t stands for, formed as the evaluation helpers form it.
     zil::real to_x(zil::real const &t) const;
 
@@ -107,11 +109,14 @@ class remez_solver
     // The fraction of the bracket at which an extremum search starts, in [0.4, 0.6].
     float start_fraction();
 
+    // The two search phases of step: zeros of P - f between the control points, and the
+    // extrema of the weighted error between the zeros.
+    void find_zeros();
+    void find_extrema();
+
   private:
     void remez_init();
     void remez_step();
-    void find_zeros();
-    void find_extrema();
 
     // Record preparation and acceptance for the two searches; false from a prepare step means
     // the record could not be started because an end point is not finite.

@@ -31,6 +31,17 @@ real parabola_vertex(search_state const &s)
 
 } // namespace
 
+// The ends of an extremum bracket are zeros of P - f, where the weighted error vanishes. A
+// weight that vanishes there too, as a relative error does at a zero of f, leaves rounding
+// noise divided by zero; the end then counts as the zero it is, not as a pole.
+real remez_solver::end_error(real const &t) const
+{
+    real v = eval_error(t);
+    if (v.is_marker() && eval_weight(t).is_zero() && !eval_func(t).is_marker())
+        return zil::real_zero();
+    return v;
+}
+
 void remez_solver::find_extrema()
 {
     stopwatch clock;
@@ -57,8 +68,8 @@ bool remez_solver::prepare_extremum_job(int i)
     s.left = m_zeros[i];
     s.right = m_zeros[i + 1];
     s.probe = s.left + (s.right - s.left) * real(start_fraction());
-    s.left_value = eval_error(s.left);
-    s.right_value = eval_error(s.right);
+    s.left_value = end_error(s.left);
+    s.right_value = end_error(s.right);
     s.probe_value = eval_error(s.probe);
     if (s.left_value.is_marker()) return mark_failed(s, s.left, s.left_value);
     if (s.right_value.is_marker()) return mark_failed(s, s.right, s.right_value);
