@@ -295,4 +295,50 @@ TEST(real_series_tables, give_the_bits_of_the_division)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The literal algorithms, with every quotient a division; the functions replace these by
+// cached reciprocals and must give the same bits.
+
+real literal_exp(real const &x)
+{
+    int const k = int(double(x / zil::real_ln2()));
+    real const r = x - real(k) * zil::real_ln2();
+    real s = real(1), t = r;
+    unsigned n = 1;
+    for (;;) {
+        real const next = s + t;
+        if (next == s) break;
+        s = next * int(n + 1);
+        t = t * r;
+        ++n;
+    }
+    return zil::ldexp(s / zil::factorial(n), k);
+}
+
+real literal_log_near_one(real const &x)
+{
+    real const s = zil::sqrt(x);
+    real const z = (s - real(1)) / (s + real(1));
+    real const z2 = z * z;
+    real sum = real(1), t = z2;
+    for (int h = 3;; h += 2) {
+        real const next = sum + t / real(h);
+        if (next == sum) break;
+        sum = next;
+        t = t * z2;
+    }
+    return (z * sum) * 4;
+}
+
+TEST(real_functions, match_the_literal_algorithms)
+{
+    argument_source source(0x11e8);
+    for (int i = 0; i < 300; ++i) {
+        real const x = source.uniform(i < 150 ? 2 : 700);
+        ASSERT_TRUE(same_bits(zil::exp(x), literal_exp(x))) << hex(x);
+        real const m = real(1) + zil::fabs(source.uniform(1));
+        ASSERT_TRUE(same_bits(zil::log_near_one(m), literal_log_near_one(m))) << hex(m);
+    }
+}
+
 } // namespace

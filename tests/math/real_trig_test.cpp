@@ -297,4 +297,70 @@ TEST(real_atan2, agrees_with_mpfr)
     EXPECT_LE(worst, 16.0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The literal algorithms, with every quotient a division and the reduction a remainder; the
+// functions replace these by cached reciprocals and must give the same bits.
+
+real literal_sin(real const &x)
+{
+    real q = zil::remainder(zil::fabs(x), zil::real_pi() * 2);
+    bool negate = x.is_negative();
+    if (q > zil::real_pi()) {
+        q = q - zil::real_pi();
+        negate = !x.is_negative();
+    }
+    if (q > zil::real_pi_2()) q = zil::real_pi() - q;
+    real sum, term = q;
+    real const m = (-q) * q;
+    int n = 1;
+    for (;;) {
+        real const next = sum + term;
+        if (next == sum) break;
+        sum = next * ((n + 1) * (n + 2));
+        n += 2;
+        term = term * m;
+    }
+    real const s = sum / zil::factorial(unsigned(n));
+    return negate ? -s : s;
+}
+
+real literal_tan(real const &x)
+{
+    real q = zil::remainder(x, zil::real_pi());
+    if (q < -zil::real_pi_2())
+        q = q + zil::real_pi();
+    else if (q > zil::real_pi_2())
+        q = q - zil::real_pi();
+    if (zil::fabs(q) > zil::real_pi_4()) {
+        real const p = q > real() ? zil::real_pi_2() - q : -zil::real_pi_2() - q;
+        return literal_sin(zil::real_pi_2() - p) / literal_sin(p);
+    }
+    return literal_sin(q) / literal_sin(zil::real_pi_2() - q);
+}
+
+// The first range of the arc tangent, |x| < 1/2.
+real literal_atan_small(real const &x)
+{
+    real sum = x, power = x;
+    real const m = (-x) * x;
+    for (int j = 3;; j += 2) {
+        power = power * m;
+        real const next = sum + power / real(j);
+        if (next == sum) return sum;
+        sum = next;
+    }
+}
+
+TEST(real_trig_functions, match_the_literal_algorithms)
+{
+    argument_source source(0x11e7);
+    for (int i = 0; i < 300; ++i) {
+        real const x = source.uniform(i < 150 ? 12 : 1e6);
+        ASSERT_TRUE(same_bits(zil::sin(x), literal_sin(x))) << hex(x);
+        ASSERT_TRUE(same_bits(zil::tan(x), literal_tan(x))) << hex(x);
+        real const small = source.uniform(0.5);
+        ASSERT_TRUE(same_bits(zil::atan(small), literal_atan_small(small))) << hex(small);
+    }
+}
+
 } // namespace

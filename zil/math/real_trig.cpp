@@ -26,6 +26,20 @@ real with_sign_of(real x, real const &sign_source)
     return x;
 }
 
+// remainder(x, period) with the period's reciprocal at hand: the quotient x / period is the
+// product with that reciprocal, so the bits are those of remainder itself.
+real remainder_by(real const &x, real const &period, real const &reciprocal_of_period)
+{
+    if (x.is_zero()) return x;
+    return x - round(x * reciprocal_of_period) * period;
+}
+
+real const &reciprocal_of_2pi()
+{
+    static real const value = reciprocal(real_2pi());
+    return value;
+}
+
 // Beyond about 2^510 the rounding of the remainder by 2 pi (or pi) alone exceeds the period:
 // no bit of the angle is known, and the series on the unreduced value would run practically
 // forever. Such arguments give the not-a-number marker.
@@ -55,7 +69,7 @@ real sine_series(real const &q)
 
 real sin(real const &x)
 {
-    real q = remainder(fabs(x), real_2pi());
+    real q = remainder_by(fabs(x), real_2pi(), reciprocal_of_2pi());
     if (reduction_failed(q, real_2pi())) return detail::not_a_number();
     bool negate = x.is_negative();
     if (q > real_pi()) {
@@ -74,7 +88,7 @@ real cos(real const &x)
 
 real tan(real const &x)
 {
-    real q = remainder(x, real_pi());
+    real q = remainder_by(x, real_pi(), real_1_pi());
     if (reduction_failed(q, real_pi())) return detail::not_a_number();
     if (q < -real_pi_2())
         q = q + real_pi();
