@@ -18,7 +18,7 @@ void zero_estimate(remez_solver &s, int order, const char *func)
     s.set_order(order);
     ASSERT_TRUE(s.set_func(func));
     s.init();
-    s.m_estimate = zil::polynomial<real>();
+    s.m_estimate.m_coefficients.remove(0, s.m_estimate.m_coefficients.m_count);
 }
 
 search_state record(double l, double lv, double p, double pv, double r, double rv)
