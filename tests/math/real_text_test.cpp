@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,28 @@ TEST(real_text, round_trip_through_150_digits)
         mpfr_value exact(oracle_bits);
         to_mpfr(exact, x);
         EXPECT_LE(error_units(real(t.c_str()), exact), 0x1p16) << t;
+    }
+}
+
+TEST(real_text, random_literals_read_and_write_back)
+{
+    // Random strings over the reader's alphabet: reading ends, writing keeps to its buffer,
+    // and 40 written digits read back within 2^-127 of the value.
+    static constexpr char alphabet[] = "0123456789012345678901234567890123456789abcdefxXpPeE.+- ";
+    std::mt19937_64 random(0x7e48);
+    for (int i = 0; i < 20000; ++i) {
+        std::string literal(size_t(random() % 24), ' ');
+        for (char &c : literal) c = alphabet[random() % (sizeof alphabet - 1)];
+        if (random() % 4 == 0) literal = "0x" + literal;
+        real const x(literal.c_str());
+        std::vector<char> out(40 + 42 + 16, '#');
+        x.write_text(out.data(), 40);
+        ASSERT_EQ(out[82], '#') << literal;
+        ASSERT_LE(std::strlen(out.data()), 54u) << literal;
+        if (x.is_zero() || x.is_marker()) continue;
+        mpfr_value exact(oracle_bits);
+        to_mpfr(exact, x);
+        ASSERT_LE(error_units(real(out.data()), exact), 0x1p385) << literal << " -> " << out.data();
     }
 }
 
