@@ -1,5 +1,6 @@
 // Times real's arithmetic and elementary functions against MPFR at the same precision
-// (513 bits, rounding toward zero) in one run, then prints each ratio real / MPFR.
+// (513 bits, rounding toward zero) in one run, then prints each ratio real / MPFR (the
+// medians when run with --benchmark_repetitions).
 #include "zil/math/real_math.h"
 
 #include <benchmark/benchmark.h>
@@ -150,9 +151,13 @@ class ratio_reporter : public benchmark::ConsoleReporter
     void ReportRuns(std::vector<Run> const &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (auto const &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions the median stands for the benchmark; otherwise the single run.
+        for (auto const &run : runs) {
+            if (run.run_type == Run::RT_Iteration && runs.size() == 1)
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
 };
 

@@ -5,22 +5,37 @@
 #include "zil/math/real.h"
 
 #include <bit>
+#include <cstring>
 
 namespace zil::detail {
 
 template <int N> constexpr int limb_count = N / 2;
 
+// On a little-endian machine a 64-bit load of words 2k and 2k + 1 has them swapped: one
+// rotation puts the more significant word on top.
 template <int N> inline void load_limbs(uint64_t *out, Real<N> const &x)
 {
-    for (int k = 0; k < N / 2; ++k)
-        out[k] = (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
+    for (int k = 0; k < N / 2; ++k) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t v;
+            std::memcpy(&v, &x.m_mantissa[N - 2 - 2 * k], sizeof v);
+            out[k] = std::rotl(v, 32);
+        } else {
+            out[k] = (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
+        }
+    }
 }
 
 template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
 {
     for (int k = 0; k < N / 2; ++k) {
-        x.m_mantissa[N - 2 - 2 * k] = uint32_t(in[k] >> 32);
-        x.m_mantissa[N - 1 - 2 * k] = uint32_t(in[k]);
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t const v = std::rotl(in[k], 32);
+            std::memcpy(&x.m_mantissa[N - 2 - 2 * k], &v, sizeof v);
+        } else {
+            x.m_mantissa[N - 2 - 2 * k] = uint32_t(in[k] >> 32);
+            x.m_mantissa[N - 1 - 2 * k] = uint32_t(in[k]);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "zil/math/real_limbs.h"
 
 #include <bit>
+#include <utility>
 
 namespace zil {
 
@@ -11,14 +12,15 @@ struct column_sum
 {
     uint64_t lo = 0, hi = 0, top = 0;
 
-    void add_product(uint64_t x, uint64_t y)
+    void add_wide(unsigned __int128 t)
     {
-        unsigned __int128 const t = (unsigned __int128)x * y;
         unsigned __int128 s = ((unsigned __int128)hi << 64) | lo;
         top += __builtin_add_overflow(s, t, &s);
         lo = uint64_t(s);
         hi = uint64_t(s >> 64);
     }
+
+    void add_product(uint64_t x, uint64_t y) { add_wide((unsigned __int128)x * y); }
 
     // Hands out the finished low limb and moves the carries down.
     uint64_t next()
@@ -31,42 +33,65 @@ struct column_sum
     }
 };
 
-// The high L limbs of the product of two L-limb fractions (least significant limb first),
-// exactly; limbs of a below a_low and of b below b_low are zero and skipped.
+// The significand product (1 + a)(1 + b) = 1 + a + b + ab of two L-limb fractions (least
+// significant limb first), cut to its high L limbs: a + b is added in the columns of the
+// result, ab's lower columns only pass their carries up. Returns the integer part above the
+// fraction, 0, 1 or 2. Limbs of a below a_low and of b below b_low are zero and skipped.
 template <int L>
-void multiply_high_exact(uint64_t *high, uint64_t const *a, int a_low, uint64_t const *b, int b_low)
+uint64_t significand_product_exact(uint64_t *high, uint64_t const *a, int a_low, uint64_t const *b,
+                                   int b_low)
 {
     column_sum c;
-    for (int col = a_low + b_low; col <= 2 * L - 2; ++col) {
+    int const start = a_low + b_low < L ? a_low + b_low : L;
+    for (int col = start; col <= 2 * L - 1; ++col) {
         int const first = col - (L - 1) > a_low ? col - (L - 1) : a_low;
         int const last = col - b_low < L - 1 ? col - b_low : L - 1;
         for (int i = first; i <= last; ++i) c.add_product(a[i], b[col - i]);
-        uint64_t const limb = c.next();
-        if (col >= L) high[col - L] = limb;
+        if (col >= L) {
+            c.add_wide(a[col - L]);
+            c.add_wide(b[col - L]);
+            high[col - L] = c.next();
+        } else {
+            c.next();
+        }
     }
-    high[L - 1] = c.lo;
-    // Columns below the first nonzero one were never reached.
-    for (int k = 0; k < a_low + b_low - L; ++k) high[k] = 0;
+    return c.lo;
+}
+
+// Adds column Col of a × b, every product a[i] b[Col - i], unrolled.
+template <int L, int Col>
+inline void add_column(column_sum &c, uint64_t const *a, uint64_t const *b)
+{
+    if constexpr (Col <= 2 * L - 2) {
+        constexpr int first = Col - (L - 1) > 0 ? Col - (L - 1) : 0;
+        constexpr int last = Col < L - 1 ? Col : L - 1;
+        [&]<int... I>(std::integer_sequence<int, I...>)
+        {
+            (c.add_product(a[first + I], b[Col - first - I]), ...);
+        }
+        (std::make_integer_sequence<int, last - first + 1>{});
+    }
 }
 
 // The same from the columns L - 2 and up only. The skipped columns add less than (L - 1)
 // units of limb L - 1, so the carry they pass up is known to be zero unless the guard limb is
-// within L of overflowing; then the result is not trusted and false is returned.
-template <int L> bool multiply_high_guarded(uint64_t *high, uint64_t const *a, uint64_t const *b)
+// within L of overflowing; then false is returned and the result is not to be used.
+template <int L>
+inline bool significand_product_guarded(uint64_t *high, uint64_t &integer, uint64_t const *a,
+                                        uint64_t const *b)
 {
     column_sum c;
-    uint64_t guard = 0;
-    for (int col = L - 2; col <= 2 * L - 2; ++col) {
-        int const first = col - (L - 1) > 0 ? col - (L - 1) : 0;
-        int const last = col < L - 1 ? col : L - 1;
-        for (int i = first; i <= last; ++i) c.add_product(a[i], b[col - i]);
-        uint64_t const limb = c.next();
-        if (col >= L)
-            high[col - L] = limb;
-        else if (col == L - 1)
-            guard = limb;
+    add_column<L, L - 2>(c, a, b);
+    c.next();
+    add_column<L, L - 1>(c, a, b);
+    uint64_t const guard = c.next();
+    [&]<int... I>(std::integer_sequence<int, I...>)
+    {
+        ((add_column<L, L + I>(c, a, b), c.add_wide(a[I]), c.add_wide(b[I]), high[I] = c.next()),
+         ...);
     }
-    high[L - 1] = c.lo;
+    (std::make_integer_sequence<int, L>{});
+    integer = c.lo;
     return guard < ~uint64_t(0) - uint64_t(L);
 }
 
@@ -77,15 +102,17 @@ template <int L> inline int lowest_nonzero(uint64_t const *x)
     return k;
 }
 
-// The high half of a × b exactly, choosing the cheapest safe way.
-template <int L> inline void multiply_high(uint64_t *high, uint64_t const *a, uint64_t const *b)
+// The cut significand product, choosing the cheapest safe way.
+template <int L>
+inline uint64_t significand_product(uint64_t *high, uint64_t const *a, uint64_t const *b)
 {
     int const a_low = lowest_nonzero<L>(a), b_low = lowest_nonzero<L>(b);
     if (a_low == 0 && b_low == 0) {
-        if (multiply_high_guarded<L>(high, a, b)) [[likely]]
-            return;
+        uint64_t integer;
+        if (significand_product_guarded<L>(high, integer, a, b)) [[likely]]
+            return integer;
     }
-    multiply_high_exact<L>(high, a, a_low, b, b_low);
+    return significand_product_exact<L>(high, a, a_low, b, b_low);
 }
 
 template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
@@ -97,18 +124,10 @@ template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
         r.m_signexp = sign;
         return r;
     }
-    // (1 + a)(1 + b) = 1 + a + b + ab, exact before the one truncation: the low half of ab
-    // only carries into the high half.
     uint64_t x[L], y[L], p[L];
     detail::load_limbs(x, a);
     detail::load_limbs(y, b);
-    multiply_high<L>(p, x, y);
-    uint64_t carry_a = 0, carry_b = 0;
-    for (int k = 0; k < L; ++k) {
-        uint64_t const t = detail::add_carry(p[k], x[k], carry_a);
-        p[k] = detail::add_carry(t, y[k], carry_b);
-    }
-    uint64_t const integer = carry_a + carry_b;
+    uint64_t const integer = significand_product<L>(p, x, y);
     int64_t e = int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(bias);
     if (integer != 0) {
         detail::shift_right_one(p, L, integer - 1);
