@@ -148,6 +148,10 @@ TEST(real_write, decimal_table)
         {real(1e-300), 3, "1.0e-300"},
         {real(0.1), 40, "1.000000000000000055511151231257827021182e-1"},
         {third * real(-1e100), 12, "-3.33333333333e+99"},
+        // The power of ten that brings these near 1 is at or beyond the bottom of the range.
+        {real("1e323228495"), 20, "1.0e+323228495"},
+        {real("-1e323228496"), 20, "-1.0e+323228496"},
+        {real("4e323228496"), 20, "4.0e+323228496"},
     };
     for (auto const &c : cases) EXPECT_EQ(text(c.value, c.digits), c.expected) << hex(c.value);
 }

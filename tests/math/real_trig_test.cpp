@@ -183,6 +183,15 @@ TEST(real_hyperbolic, saturate_beyond_the_exponent_range)
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 
+    // Between 2^29 and ln(max) the quotient of tanh is still formed as such; from the point
+    // where the reciprocal of e^x + e^-x leaves the range, tanh is 1.
+    for (double x : {6e8, 744261116.0}) {
+        real const a = zil::exp(real(x)), b = zil::exp(-real(x));
+        EXPECT_TRUE(same_bits(zil::tanh(real(x)), (a - b) / (a + b))) << x;
+    }
+    EXPECT_TRUE(same_bits(zil::tanh(real(744261117.0)), real(1)));
+    EXPECT_TRUE(same_bits(zil::tanh(real(-744261117.0)), real(-1)));
+
     // Inside the range the results stay finite and accurate up to the reduction of exp.
     for (double inside : {744261117.0, 1e8, 600.0}) {
         mpfr_value arg(oracle_bits), exact(oracle_bits);

@@ -117,9 +117,9 @@ template <int N> Real<N>::Real(char const *text) : Real()
 
 namespace {
 
-// Magnitudes beyond 10^300000000 would need a power of ten below the exponent range to be
-// brought near 1; they take it in two halves.
-constexpr int split_scaling_above = 300000000;
+// 10^-323228496 lies below the exponent range: the few magnitudes that need it (or
+// 10^-323228497) to be brought near 1 take the power of ten in two halves.
+constexpr int split_scaling_above = 323228495;
 
 real scaled_by_power_of_ten(real const &x, int d)
 {

@@ -248,17 +248,6 @@ real atan2(real const &y, real const &x)
     return r;
 }
 
-namespace {
-
-// Beyond 2^29 exp(|x|) is still inside the exponent range but its reciprocal, needed by the
-// quotient of tanh, would not be; tanh is +-1 to every bit long before that.
-bool beyond_tanh_range(real const &x)
-{
-    return x.exponent_field() >= real::bias + 29;
-}
-
-} // namespace
-
 real sinh(real const &x)
 {
     // Near zero e^x - 1 and e^-x - 1 avoid the cancellation of e^x - e^-x.
@@ -284,10 +273,14 @@ real tanh(real const &x)
         real const b = exp_minus(-x, real_one());
         return (a - b) / ((a + b) + real_two());
     }
-    if (beyond_tanh_range(x)) return with_sign_of(real_one(), x);
+    // Once e^|x| leaves the range, or only its reciprocal does (ln(max) - ln 2 < |x|), the
+    // quotient would lose every bit; tanh is +-1 to every bit long before.
     real const a = exp(x);
     real const b = exp(-x);
-    return (a - b) / (a + b);
+    if (a.is_marker() || b.is_marker()) return with_sign_of(real_one(), x);
+    real const denominator = reciprocal(a + b);
+    if (denominator.is_zero()) return with_sign_of(real_one(), x);
+    return (a - b) * denominator;
 }
 
 real degrees(real const &x)
