@@ -123,23 +123,35 @@ template <class Op> void mpfr_unary(benchmark::State &state, Op op)
     mpfr_clear(r);
 }
 
+// Seconds each benchmark runs untimed first, so that the first one measured does not pay for
+// the processor's clock ramping up.
+constexpr double warm_up = 0.1;
+
 // Each operation registers a real and an MPFR benchmark under "<side>/<name>".
 void register_binary(char const *name, real (*real_op)(real const &, real const &),
                      int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t))
 {
-    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(),
-                                 [real_op](benchmark::State &s) { real_binary(s, real_op); });
-    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(),
-                                 [mpfr_op](benchmark::State &s) { mpfr_binary(s, mpfr_op); });
+    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op](
+                                                                            benchmark::State &s) {
+        real_binary(s, real_op);
+    })->MinWarmUpTime(warm_up);
+    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op](
+                                                                            benchmark::State &s) {
+        mpfr_binary(s, mpfr_op);
+    })->MinWarmUpTime(warm_up);
 }
 
 void register_unary(char const *name, real (*real_op)(real const &),
                     int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t))
 {
-    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(),
-                                 [real_op](benchmark::State &s) { real_unary(s, real_op); });
-    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(),
-                                 [mpfr_op](benchmark::State &s) { mpfr_unary(s, mpfr_op); });
+    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op](
+                                                                            benchmark::State &s) {
+        real_unary(s, real_op);
+    })->MinWarmUpTime(warm_up);
+    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op](
+                                                                            benchmark::State &s) {
+        mpfr_unary(s, mpfr_op);
+    })->MinWarmUpTime(warm_up);
 }
 
 // Prints as usual and keeps each benchmark's time per iteration for the ratios.
