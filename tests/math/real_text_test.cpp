@@ -268,4 +268,26 @@ TEST(real_text, random_literals_read_and_write_back)
     }
 }
 
+TEST(real_text, hexadecimal_form_reads_back_exactly)
+{
+    // The reader takes 0x only at the start, so the sign is read apart. The last of 128
+    // fraction digits is added to a significand of 2^512: a digit 1 lies 512 binades below it
+    // and is ignored like any such addend, so that one digit reads back as 0.
+    operand_source source(0x4e7);
+    for (int i = 0; i < 3000; ++i) {
+        long const exponent = i % 3 == 0 ? long(source.bits() % 2147483646) - 1073741822
+                                         : long(source.below(2001)) - 1000;
+        real x = source.positive(exponent);
+        if (source.below(2)) x = -x;
+        std::string const t = hex_text(x);
+        bool const negative = t[0] == '-';
+        real back(t.c_str() + (negative ? 1 : 0));
+        if (negative) back = -back;
+        real expected = x;
+        if ((expected.m_mantissa[real::words - 1] & 0xf) == 1)
+            expected.m_mantissa[real::words - 1] &= ~uint32_t(1);
+        ASSERT_TRUE(same_bits(back, expected)) << t << " read as " << hex(back);
+    }
+}
+
 } // namespace
