@@ -57,6 +57,14 @@ real times_ten(real const &v)
     return detail::scaled((twice + twice) + v, 1);
 }
 
+// The read digits v times 2^a (binary) or 10^a (decimal).
+real adjusted(real const &v, long long a, bool binary)
+{
+    if (binary) return detail::scaled(v, clamped(a, binary_adjustment_bound));
+    if (a == 0) return v;
+    return v * pow(real_ten(), real(double(clamped(a, decimal_adjustment_bound))));
+}
+
 } // namespace
 
 template <int N> Real<N>::Real(char const *text) : Real()
@@ -69,7 +77,7 @@ template <int N> Real<N>::Real(char const *text) : Real()
     bool finish_as_hexadecimal = false;
     long long adjustment = 0;
 
-    for (int i = 0; text[i] != 0; ++i) {
+    for (size_t i = 0; text[i] != 0; ++i) {
         char const c = text[i];
         if (c == '+' || c == '-') {
             if (i == 0) negative = c == '-';
@@ -107,11 +115,7 @@ template <int N> Real<N>::Real(char const *text) : Real()
         break;
     }
 
-    if (hexadecimal || finish_as_hexadecimal)
-        value = detail::scaled(value, clamped(adjustment, binary_adjustment_bound));
-    else if (adjustment != 0)
-        value =
-            value * pow(real_ten(), Real(double(clamped(adjustment, decimal_adjustment_bound))));
+    value = adjusted(value, adjustment, hexadecimal || finish_as_hexadecimal);
     *this = negative ? -value : value;
 }
 
@@ -167,7 +171,7 @@ template <int N> void Real<N>::write_text(char *out, int digits) const
 
 template <int N> void Real<N>::print(int digits) const
 {
-    int const size = (digits < 1 ? 1 : digits) + 42;
+    size_t const size = size_t(digits < 1 ? 1 : digits) + 42;
     std::unique_ptr<char[]> const buffer(new char[size]);
     write_text(buffer.get(), digits);
     std::printf("%s", buffer.get());
