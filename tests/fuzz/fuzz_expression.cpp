@@ -1,0 +1,28 @@
+// Parses arbitrary bytes as an expression and evaluates what parses at a few points.
+#include "expression.h"
+
+#include "zil/math/real_math.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Parse errors are printed on standard output; keep the fuzzer's console readable.
+    if (!freopen("/dev/null", "w", stdout)) return 1;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    grammar::expression e;
+    if (!e.parse(std::string(reinterpret_cast<const char *>(data), size))) return 0;
+    for (double x : {0.0, 0.5, -1.0, 3.0}) {
+        zil::real v = e.eval(zil::real(x));
+        char text[64];
+        v.write_text(text, 20);
+    }
+    (void)e.is_constant();
+    return 0;
+}
