@@ -65,6 +65,11 @@ class remez_solver
     // The texts behind m_func and m_weight, kept to name them in error messages.
     zil::String m_func_text;
     zil::String m_weight_text;
+    // The levelled error of the last linear solve, and how far the new polynomial's weighted
+    // error at the control points spreads around it: zero in exact arithmetic, so a measure
+    // of the rounding the iteration cannot beat.
+    zil::real m_level;
+    zil::real m_level_spread;
     // State of the start-fraction generator; every solver starts the same sequence.
     uint32_t m_random_state = 1;
 
@@ -134,8 +139,8 @@ class remez_solver
     void report_failed_record(zil::array<search_state> const &records) const;
     [[noreturn]] void report_not_finite(zil::real const &t) const;
 
-    // How small a change of m_error is lost in the rounding of the 512-bit arithmetic.
-    zil::real rounding_floor() const;
+    zil::real level_spread(zil::array<zil::real> const &f) const;
+    bool level_is_rounding() const;
 
     void worker_thread();
 };

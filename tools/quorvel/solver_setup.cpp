@@ -134,8 +134,13 @@ real remez_solver::eval_error(real const &t) const
 
 [[noreturn]] void remez_solver::report_not_finite(real const &t) const
 {
-    char x_text[256];
-    to_x(t).write_text(x_text, m_digits);
+    // A zero point prints as 0.0 whichever sign the arithmetic left on it.
+    zil::real x = to_x(t);
+    if (x.is_zero()) x = zil::real_zero();
+    zil::array<char> text;
+    text.resize(m_digits + 64);
+    x.write_text(text.begin(), m_digits);
+    const char *x_text = text.begin();
     if (eval_func(t).is_marker())
         fatal_error("function is not finite at x = %s: %s", x_text, m_func_text.c_str());
     real g = eval_weight(t);

@@ -15,14 +15,21 @@ bool remez_solver::step()
 {
     real previous = m_error;
     find_extrema();
-    real floor = rounding_floor();
     remez_step();
     real change = zil::fabs(m_error - previous);
-    // The second test ends runs whose error is nothing but rounding, such as a polynomial f
-    // of degree <= n: there m_error is zero or noise and can never settle relatively.
-    if (change < m_error * m_epsilon || change <= floor) return false;
+    if (change < m_error * m_epsilon || level_is_rounding()) return false;
     find_zeros();
     return true;
+}
+
+// A level no larger than the rounding of the solve that produced it means f is matched
+// exactly, as when f is itself a polynomial of degree <= n: the error is noise, which can
+// never settle relatively, and the polynomial is as exact as the arithmetic allows. The
+// margin of 2^20 is harmless the other way round: a genuine level that close to the rounding
+// could never pass the relative test, whose change would have to lie below the noise.
+bool remez_solver::level_is_rounding() const
+{
+    return zil::fabs(m_level) <= zil::ldexp(m_level_spread, 20);
 }
 
 // Solves for the polynomial whose weighted error takes equal magnitudes of alternating sign
@@ -47,25 +54,26 @@ void remez_solver::remez_step()
         b(j, n + 1) = j % 2 ? g : -g;
     }
 
-    m_estimate = solver_basis::combine_chebyshev(solver_basis::solve(inverse(b), f, n + 1));
+    zil::array<real> x = solver_basis::solve(inverse(b), f, n + 2);
+    m_level = x.pop();
+    m_estimate = solver_basis::combine_chebyshev(x);
+    m_level_spread = level_spread(f);
     if (m_show_stats) printf(" -:- timing for inversion: %f ms\n", clock.elapsed_ms());
 }
 
-// The weighted error at an interior control point is P - f divided by g, where P is summed by
-// Horner's rule; its rounding is bounded by a few units of the last place of
-// (sum |p_k| + |f|) / |g|. The margin of 2^64 over the 2^-512 unit covers the rounding of
-// the evaluation and of the linear solve that produced P.
-real remez_solver::rounding_floor() const
+// In exact arithmetic the new polynomial's weighted error has one magnitude at every control
+// point; how far the computed magnitudes spread measures the rounding of the whole solve.
+real remez_solver::level_spread(zil::array<real> const &f) const
 {
-    real size;
-    for (real const &c : m_estimate.m_coefficients) size += zil::fabs(c);
-    real largest;
-    for (int j = 1; j <= m_order; j++) {
-        real t = m_control[j];
-        real g = zil::fabs(eval_weight(t));
+    real lowest, highest;
+    bool first = true;
+    for (int j = 0; j <= m_order + 1; j++) {
+        real g = zil::fabs(eval_weight(m_control[j]));
         if (g.is_zero()) continue;
-        real bound = (size + zil::fabs(eval_func(t))) / g;
-        if (bound > largest) largest = bound;
+        real e = zil::fabs((eval_estimate(m_control[j]) - f[j]) / g);
+        if (first || e < lowest) lowest = e;
+        if (first || e > highest) highest = e;
+        first = false;
     }
-    return zil::ldexp(largest, -448);
+    return highest - lowest;
 }

@@ -1,0 +1,216 @@
+// The approximation run from the command line: its checks in order, the counter, --progress and
+// --stats, the refused degrees and the runs that cannot or need not iterate.
+#include "cli_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string error(std::string const &message)
+{
+    return "Error: " + message + "\n" + cli::hint;
+}
+
+// What the expression parser prints for a text that ends too early, such as "x+".
+const std::string early_end = "parse error: expression:1:1(1): parse error matching "
+                              "tao::pegtl::eof\n";
+
+std::vector<std::string> lines(std::string const &text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// "Iteration: 0\r" ... "Iteration: k-1\r"; returns k, or -1 if the text is anything else.
+int counter_lines(std::string const &err)
+{
+    std::string expected;
+    for (int k = 0; k < 1000; k++) {
+        if (expected == err) return k;
+        expected += "Iteration: " + std::to_string(k) + "\r";
+    }
+    return -1;
+}
+
+bool starts_with(std::string const &s, std::string const &prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(cli_run, checks_in_order)
+{
+    const cli::row rows[] = {
+        {{}, 1, error("too few arguments: no function specified"), ""},
+        {{"-r", "1:1", "x"}, 1, error("invalid range: xmin >= xmax"), ""},
+        {{"-r", "2:1", "x"}, 1, error("invalid range: xmin >= xmax"), ""},
+        {{"-r", "x:1", "x"}, 1, error("invalid range: xmin must be constant"), ""},
+        {{"-r", "x:1"}, 1, error("invalid range: xmin must be constant"), ""},
+        {{"-r", "2:1"}, 1, error("invalid range: xmin >= xmax"), ""},
+        {{"-r", "0:x", "x"}, 1, error("invalid range: xmax must be constant"), ""},
+        {{"-r", "1+:x"}, 1, early_end + error("invalid range xmin syntax: 1+"), ""},
+        {{"-r", "x:1+"}, 1, error("invalid range: xmin must be constant"), ""},
+        {{"-r", "0:1+"}, 1, early_end + error("invalid range xmax syntax: 1+"), ""},
+        {{"x", "1", "2"}, 1, error("too many arguments"), ""},
+        {{"x+", "1", "2"}, 1, error("too many arguments"), ""},
+        {{"x+"}, 1, early_end + error("invalid function: x+"), ""},
+        {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), ""},
+        {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), ""},
+        {{"100%x+"}, 1, cli::any, ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+}
+
+TEST(cli_run, degree_beyond_the_bound_is_refused_before_any_work)
+{
+    const cli::row rows[] = {
+        {{"-d", "201", "exp(x)"}, 1, error("invalid degree: must be at most 200"), ""},
+        {{"-d", "99999", "-r", "2:1"}, 1, error("invalid degree: must be at most 200"), ""},
+        {{"-d", "1000", "exp(x)"}, 1, error("invalid degree: must be at most 200"), ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+}
+
+TEST(cli_run, non_finite_function_or_weight_stops_with_the_point)
+{
+    // log(x) first meets x = 0 at the end point of the first linear solve; 1/x meets it at
+    // the middle one of the first points, before any iteration.
+    const cli::row rows[] = {
+        {{"-r", "0:1", "log(x)"},
+         1,
+         error("function is not finite at x = 0.0: log(x)"),
+         "Iteration: 0\r"},
+        {{"-r", "-1:1", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), ""},
+        {{"-d", "3", "-r", "0:1", "log(x)", "1"},
+         1,
+         error("function is not finite at x = 0.0: log(x)"),
+         "Iteration: 0\r"},
+        {{"-r", "1:2", "x", "log(x-1)"},
+         1,
+         error("weight function is not finite at x = 1.0: log(x-1)"),
+         "Iteration: 0\r"},
+        {{"-r", "-1:1", "sqrt(x)"}, 1, error("function is not finite at x = -8.0e-1: sqrt(x)"), ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+    // A weight of zero: the first probe of the first extremum search, wherever it falls.
+    cli::result r = cli::run({"exp(x)", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.out, "Error: weight function is zero at x = ")) << r.out;
+    EXPECT_NE(r.out.find(": 0\n" + cli::hint), std::string::npos) << r.out;
+    EXPECT_EQ(counter_lines(r.err), 1) << r.err;
+}
+
+TEST(cli_run, exact_fit_converges)
+{
+    // f is itself a polynomial of the degree: the error is nothing but rounding and the run
+    // must end with f, instead of chasing the noise for ever.
+    struct fit
+    {
+        std::vector<std::string> args;
+        std::string leading;
+    };
+    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    double u = 1.0;\n"},
+                         fit{{"-d", "4", "x*x"}, "    double u = "},
+                         fit{{"-d", "12", "-r", "0:3", "2*x^3-x"}, "    double u = "}}) {
+        cli::result r = cli::run(c.args, 60);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_NE(r.out.find(c.leading), std::string::npos) << r.out;
+        EXPECT_GE(counter_lines(r.err), 1) << r.err;
+    }
+}
+
+TEST(cli_run, default_example)
+{
+    cli::result r = cli::run({"-d", "4", "-r", "-1:1", "atan(exp(1+x))"});
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 11u) << r.out;
+    EXPECT_EQ(out[0], "/* Approximation of f(x) = atan(exp(1+x))");
+    EXPECT_EQ(out[1], " * on interval [ -1, 1 ]");
+    EXPECT_EQ(out[2], " * with a polynomial of degree 4. */");
+    EXPECT_EQ(out[3], "double f(double x)");
+    EXPECT_TRUE(starts_with(out[5], "    double u = "));
+    EXPECT_TRUE(starts_with(out[9], "    return u * x + "));
+    EXPECT_EQ(out[10], "}");
+    // The counter goes to standard error alone; the run takes a handful of iterations.
+    int iterations = counter_lines(r.err);
+    EXPECT_GE(iterations, 3) << r.err;
+    EXPECT_LE(iterations, 20) << r.err;
+    EXPECT_EQ(r.out.find("Iteration"), std::string::npos);
+    // Two runs draw the same start fractions and print the same result.
+    cli::result again = cli::run({"-d", "4", "-r", "-1:1", "atan(exp(1+x))"});
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ(again.err, r.err);
+}
+
+TEST(cli_run, range_header_echoes_the_texts)
+{
+    cli::result r = cli::run({"-d", "3", "-r", "0:pi/4", "cos(x)", "cos(x)"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out[1], " * with weight function g(x) = cos(x)");
+    EXPECT_EQ(out[2], " * on interval [ 0, pi/4 ]");
+}
+
+TEST(cli_run, progress_prints_one_line_per_iteration_but_the_last)
+{
+    cli::result r = cli::run({"--progress", "-d", "3", "exp(x)"});
+    ASSERT_EQ(r.status, 0);
+    int iterations = counter_lines(r.err);
+    ASSERT_GE(iterations, 2) << r.err;
+    std::vector<std::string> out = lines(r.out);
+    size_t header = r.out.find("/* Approximation");
+    ASSERT_NE(header, std::string::npos);
+    std::vector<std::string> progress = lines(r.out.substr(0, header));
+    EXPECT_EQ(progress.size(), static_cast<size_t>(iterations - 1)) << r.out;
+    for (std::string const &line : progress) {
+        // c0+c1*x+c2*x**2+c3*x**3, coefficients in 17 digits.
+        EXPECT_NE(line.find("*x+"), std::string::npos) << line;
+        EXPECT_NE(line.find("*x**3"), std::string::npos) << line;
+    }
+}
+
+TEST(cli_run, stats_print_the_phases_in_order)
+{
+    cli::result r = cli::run({"--stats", "--float", "-d", "3", "exp(x)"});
+    ASSERT_EQ(r.status, 0);
+    int iterations = counter_lines(r.err);
+    ASSERT_GE(iterations, 2) << r.err;
+    std::vector<std::string> out = lines(r.out);
+    const char *phases[] = {" -:- timing for extrema: ", " -:- error: ",
+                            " -:- timing for inversion: ", " -:- timing for zeros: "};
+    size_t at = 0;
+    for (int i = 0; i < iterations; i++) {
+        bool last = i == iterations - 1;
+        for (int p = 0; p < (last ? 3 : 4); p++) {
+            ASSERT_LT(at, out.size());
+            EXPECT_TRUE(starts_with(out[at], phases[p])) << "iteration " << i << ": " << out[at];
+            at++;
+        }
+    }
+    // The converged step has no zeros line: the C function follows at once.
+    ASSERT_LT(at, out.size());
+    EXPECT_EQ(out[at], "/* Approximation of f(x) = exp(x)");
+    // Timings end in " ms"; the error has the output type's 8 digits.
+    EXPECT_NE(out[0].find(" ms"), std::string::npos) << out[0];
+    EXPECT_EQ(out[1].size(), std::string(" -:- error: 1.2345678e-3").size()) << out[1];
+}
+
+TEST(cli_run, degree_beyond_the_queue_capacity_works)
+{
+    // 131 zero jobs in one search: more than a queue holds, which used to deadlock the
+    // caller; here the jobs beyond the capacity wait their turn.
+    cli::result r = cli::run({"-d", "130", "-r", "0:0.5", "x^2"}, 300);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.out.find(" * with a polynomial of degree "), std::string::npos);
+}
+
+} // namespace
