@@ -218,3 +218,37 @@ TEST(remez_solver_eval_error, vanishing_weight)
 }
 
 } // namespace
+
+TEST(remez_solver_find_zeros, more_jobs_than_the_queues_hold)
+{
+    // 301 zero jobs and then 300 extremum jobs, beyond what the front end accepts: posted all
+    // at once they would fill both queues (128 each) and the four workers, and the caller
+    // would wait for ever on a full question queue. P - f = 1/1000 - t has its only zero at
+    // t = 1/1000. The arrays are sized by hand: init would invert a 301 x 301 matrix.
+    const int order = 300;
+    remez_solver s;
+    s.set_order(order);
+    ASSERT_TRUE(s.set_func("x-0.001"));
+    s.m_center = real(0);
+    s.m_half_width = real(1);
+    s.m_zeros.resize(order + 1);
+    s.m_zero_search.resize(order + 1);
+    s.m_control.resize(order + 2);
+    s.m_extremum_search.resize(order);
+    std::vector<double> points;
+    for (int i = 0; i <= order + 1; i++) points.push_back(-1.0 + 2.0 * i / (order + 1));
+    set_control(s, points);
+    s.find_zeros();
+    for (int i = 0; i <= order; i++) {
+        // Every interval but the one holding the zero has one sign and converges onto its
+        // right end.
+        bool holds_zero = points[i] < 0.001 && 0.001 < points[i + 1];
+        double expected = holds_zero ? 0.001 : points[i + 1];
+        EXPECT_NEAR(static_cast<double>(s.m_zeros[i]), expected, 1e-15) << i;
+    }
+    s.find_extrema();
+    for (int i = 1; i <= order; i++) {
+        EXPECT_GE(s.m_control[i], s.m_zeros[i - 1]) << i;
+        EXPECT_LE(s.m_control[i], s.m_zeros[i]) << i;
+    }
+}
