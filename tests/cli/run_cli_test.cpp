@@ -61,7 +61,12 @@ TEST(cli_run, checks_in_order)
         {{"x+"}, 1, early_end + error("invalid function: x+"), ""},
         {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), ""},
         {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), ""},
-        {{"100%x+"}, 1, cli::any, ""},
+        // A percent sign in the text is printed as it stands, never read as a format.
+        {{"x", "50%d"},
+         1,
+         "parse error: expression:1:2(2): parse error matching tao::pegtl::eof\n" +
+             error("invalid weight function: 50%d"),
+         ""},
     };
     for (auto const &row : rows) cli::expect(row);
 }
