@@ -70,6 +70,8 @@ class remez_solver
     // of the rounding the iteration cannot beat.
     zil::real m_level;
     zil::real m_level_spread;
+    // The largest |f / g| at the control points of the last linear solve.
+    zil::real m_level_scale;
     // State of the start-fraction generator; every solver starts the same sequence.
     uint32_t m_random_state = 1;
 
@@ -140,6 +142,7 @@ class remez_solver
     [[noreturn]] void report_not_finite(zil::real const &t) const;
 
     zil::real level_spread(zil::array<zil::real> const &f) const;
+    zil::real weighted_size(zil::array<zil::real> const &f) const;
     bool level_is_rounding() const;
 
     void worker_thread();

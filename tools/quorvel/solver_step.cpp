@@ -22,14 +22,16 @@ bool remez_solver::step()
     return true;
 }
 
-// A level no larger than the rounding of the solve that produced it means f is matched
-// exactly, as when f is itself a polynomial of degree <= n: the error is noise, which can
-// never settle relatively, and the polynomial is as exact as the arithmetic allows. The
-// margin of 2^20 is harmless the other way round: a genuine level that close to the rounding
-// could never pass the relative test, whose change would have to lie below the noise.
+// A level no larger than the rounding of the solve that produced it, while the measured
+// error is far below f, means f is matched exactly, as when f is itself a polynomial of
+// degree <= n: the error is noise, which can never settle relatively, and the polynomial is
+// as exact as the arithmetic allows. Either test alone can be met by a genuine problem (a
+// poor early reference gives a tiny level; a tiny interval gives a tiny error), but not
+// both: a genuine level that close to the rounding could never pass the relative test.
 bool remez_solver::level_is_rounding() const
 {
-    return zil::fabs(m_level) <= zil::ldexp(m_level_spread, 20);
+    return zil::fabs(m_level) <= zil::ldexp(m_level_spread, 20) &&
+           m_error <= zil::ldexp(m_level_scale, -256);
 }
 
 // Solves for the polynomial whose weighted error takes equal magnitudes of alternating sign
@@ -58,7 +60,21 @@ void remez_solver::remez_step()
     m_level = x.pop();
     m_estimate = solver_basis::combine_chebyshev(x);
     m_level_spread = level_spread(f);
+    m_level_scale = weighted_size(f);
     if (m_show_stats) printf(" -:- timing for inversion: %f ms\n", clock.elapsed_ms());
+}
+
+// The largest |f| / |g| over the control points.
+real remez_solver::weighted_size(zil::array<real> const &f) const
+{
+    real largest;
+    for (int j = 0; j <= m_order + 1; j++) {
+        real g = zil::fabs(eval_weight(m_control[j]));
+        if (g.is_zero()) continue;
+        real size = zil::fabs(f[j]) / g;
+        if (size > largest) largest = size;
+    }
+    return largest;
 }
 
 // In exact arithmetic the new polynomial's weighted error has one magnitude at every control
