@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -221,3 +223,37 @@ TEST(remez_solver_result, equioscillates)
 }
 
 } // namespace
+
+TEST(remez_solver_step, exact_fit_ends_on_the_first_step_with_f)
+{
+    // f of degree <= n leaves nothing but rounding to level; the run must end at once and
+    // return f itself.
+    for (int order : {3, 12, 60}) {
+        remez_solver s;
+        s.set_order(order);
+        s.set_range(real(-1), real(2));
+        ASSERT_TRUE(s.set_func("x^3-2*x+0.5"));
+        s.set_digits(17);
+        s.init();
+        EXPECT_FALSE(s.step()) << order;
+        zil::polynomial<real> p = s.get_estimate();
+        const double expected[] = {0.5, -2, 0, 1};
+        for (int i = 0; i <= std::max(3, p.degree()); i++)
+            EXPECT_LT(std::abs(static_cast<double>(p[i] - real(i < 4 ? expected[i] : 0))), 1e-60)
+                << "order " << order << " coefficient " << i;
+    }
+}
+
+TEST(remez_solver_step, poor_first_reference_is_not_an_exact_fit)
+{
+    // Equally spaced first points at degree 200 make the first levelled error tiny next to
+    // the rounding of its solve, while the interpolant is wildly off near the ends: the
+    // iteration must go on.
+    remez_solver s;
+    s.set_order(200);
+    ASSERT_TRUE(s.set_func("1/(1+25*x*x)"));
+    s.set_digits(17);
+    s.init();
+    EXPECT_TRUE(s.step());
+    EXPECT_GT(static_cast<double>(s.m_error), 1.0);
+}
