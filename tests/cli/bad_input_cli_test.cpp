@@ -94,7 +94,8 @@ TEST(cli_bad_input, functions_that_are_not_finite_on_the_range)
 TEST(cli_bad_input, texts_that_are_valid_but_extreme)
 {
     // 120 KB of x+x+...: one argument holds up to 128 KiB; the sum is 60001 x, a line.
-    const std::string long_sum = "x" + repeated("+x", 60000);
+    std::string long_sum = "x";
+    long_sum += repeated("+x", 60000);
     expect_rows(
         {
             {{"-d", "1", long_sum}, 0, "return u * x + "},
