@@ -39,6 +39,11 @@ template <int N> class Real
     uint32_t m_signexp;     // bit 31 sign, bits 30..0 biased exponent; 0 means zero
 
     Real() : m_mantissa{}, m_signexp(0) {}
+    // Leaves every member unset, for the arithmetic kernels that write all of them.
+    struct uninitialized_t
+    {
+    };
+    explicit Real(uninitialized_t) {}
     Real(double d);
     Real(float f) : Real(static_cast<double>(f)) {}
     Real(int i) : Real(static_cast<double>(i)) {}

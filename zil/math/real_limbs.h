@@ -11,32 +11,66 @@ namespace zil::detail {
 
 template <int N> constexpr int limb_count = N / 2;
 
+// Keeps the compiler from merging the limb loops below into vector code: their limbs are
+// written and read one at a time by the kernels, and a vector load of two limbs just stored
+// one by one stalls until both stores have left the core.
+inline uint64_t scalar(uint64_t v)
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(v));
+#endif
+    return v;
+}
+
 // On a little-endian machine a 64-bit load of words 2k and 2k + 1 has them swapped: one
 // rotation puts the more significant word on top.
+template <int N> inline uint64_t load_limb(Real<N> const &x, int k)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, &x.m_mantissa[N - 2 - 2 * k], sizeof v);
+        return std::rotl(scalar(v), 32);
+    } else {
+        return (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
+    }
+}
+
+template <int N> inline void store_limb(Real<N> &x, int k, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        v = scalar(std::rotl(v, 32));
+        std::memcpy(&x.m_mantissa[N - 2 - 2 * k], &v, sizeof v);
+    } else {
+        x.m_mantissa[N - 2 - 2 * k] = uint32_t(v >> 32);
+        x.m_mantissa[N - 1 - 2 * k] = uint32_t(v);
+    }
+}
+
 template <int N> inline void load_limbs(uint64_t *out, Real<N> const &x)
 {
-    for (int k = 0; k < N / 2; ++k) {
-        if constexpr (std::endian::native == std::endian::little) {
-            uint64_t v;
-            std::memcpy(&v, &x.m_mantissa[N - 2 - 2 * k], sizeof v);
-            out[k] = std::rotl(v, 32);
-        } else {
-            out[k] = (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
-        }
-    }
+    for (int k = 0; k < N / 2; ++k) out[k] = load_limb(x, k);
 }
 
 template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
 {
-    for (int k = 0; k < N / 2; ++k) {
-        if constexpr (std::endian::native == std::endian::little) {
-            uint64_t const v = std::rotl(in[k], 32);
-            std::memcpy(&x.m_mantissa[N - 2 - 2 * k], &v, sizeof v);
-        } else {
-            x.m_mantissa[N - 2 - 2 * k] = uint32_t(in[k] >> 32);
-            x.m_mantissa[N - 1 - 2 * k] = uint32_t(in[k]);
-        }
+    for (int k = 0; k < N / 2; ++k) store_limb(x, k, in[k]);
+}
+
+// Stores the fraction of a significand whose integer part is 0, 1 or 2; a nonzero integer
+// part shifts the fraction right by one, its low bit entering at the top. Returns that shift.
+// Branch-free: the integer part of a product is as likely 0 as 1.
+template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, uint64_t integer)
+{
+    constexpr int L = N / 2;
+    uint64_t const shift = integer != 0;
+    uint64_t const mask = scalar(0 - shift);
+    for (int k = 0; k < L; ++k) {
+        uint64_t const here = in[k];
+        uint64_t const above = k + 1 < L ? in[k + 1] : integer >> 1;
+        uint64_t const shifted = (here >> 1) | (above << 63);
+        store_limb(x, k, here ^ ((here ^ shifted) & mask));
     }
+    return int(shift);
 }
 
 // x + y + carry; carry becomes the carry out (0 or 1).

@@ -1,0 +1,193 @@
+// The significand product of two fractions on 64-bit limbs: (1 + a)(1 + b) = 1 + a + b + ab,
+// cut to the fraction's length. All kernels form the same exact column sums and give the same
+// bits; they differ only in how much work they skip.
+//
+// - significand_product_exact: every column that can carry into the result; skips limbs known
+//   to be zero at the bottom (short fractions) or at the top (fractions just above zero, such
+//   as the 2 - x y of a Newton step).
+// - significand_product_guarded: only the columns from L - 2 up. The skipped columns carry
+//   less than L units into column L - 1, so the result is exact unless that column's limb (the
+//   guard) lies within L of overflowing; the caller then falls back to the exact kernel.
+// - significand_product_rows (x86-64 with mulx, adcx and adox): the same guarded scheme for
+//   eight limbs, row by row, skipping the rows of zero limbs.
+#pragma once
+
+#include "zil/math/real_limbs.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace zil::detail {
+
+// A three-limb column accumulator.
+struct column_sum
+{
+    uint64_t lo = 0, hi = 0, top = 0;
+
+    void add_wide(unsigned __int128 t)
+    {
+        unsigned __int128 s = ((unsigned __int128)hi << 64) | lo;
+        top += __builtin_add_overflow(s, t, &s);
+        lo = uint64_t(s);
+        hi = uint64_t(s >> 64);
+    }
+
+    void add_product(uint64_t x, uint64_t y) { add_wide((unsigned __int128)x * y); }
+
+    // Hands out the finished low limb and moves the carries down.
+    uint64_t next()
+    {
+        uint64_t const out = lo;
+        lo = hi;
+        hi = top;
+        top = 0;
+        return out;
+    }
+};
+
+// Limbs of a outside a_low..a_high and of b outside b_low..b_high are zero and skipped; the
+// result's high L limbs go to `high`, the integer part (0, 1 or 2) is returned.
+template <int L>
+uint64_t significand_product_exact(uint64_t *high, uint64_t const *a, int a_low, int a_high,
+                                   uint64_t const *b, int b_low, int b_high)
+{
+    column_sum c;
+    int const start = a_low + b_low < L ? a_low + b_low : L;
+    for (int col = start; col <= 2 * L - 1; ++col) {
+        int const first = col - b_high > a_low ? col - b_high : a_low;
+        int const last = col - b_low < a_high ? col - b_low : a_high;
+        for (int i = first; i <= last; ++i) c.add_product(a[i], b[col - i]);
+        if (col >= L) {
+            c.add_wide(a[col - L]);
+            c.add_wide(b[col - L]);
+            high[col - L] = c.next();
+        } else {
+            c.next();
+        }
+    }
+    return c.lo;
+}
+
+// Whether the guard limb leaves room for the carry of the skipped columns.
+template <int L> inline bool guard_holds(uint64_t guard)
+{
+    return guard < ~uint64_t(0) - uint64_t(L);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZIL_REAL_ROW_KERNEL 1
+
+// Whether the processor has mulx and adcx / adox, which the row kernel is written in.
+inline bool cpu_has_row_kernel()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+}
+
+// The guarded product of eight limbs row by row: row j adds a × b[j] from column 6 up into the
+// registers t7 ... t15 that hold columns 7 to 15, its low halves on the carry flag's chain and
+// its high halves on the overflow flag's. Of the products in column 6 only the high halves
+// are added, so the skipped part carries less than 2L units into column 7, within the guard.
+// Rows of a zero limb of b are skipped: for a b that is short, or just above zero, most are.
+// Each row ends with t[8 + j] holding no carry out: the rows so far sum to less than
+// a × (b mod 2^(64(j + 1))), which fits in t7 ... t[8 + j].
+[[gnu::always_inline]] inline bool significand_product_rows(uint64_t *high, uint64_t &integer,
+                                                            uint64_t const *a, uint64_t const *b)
+{
+#define ZIL_FIRST(i) "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\tadoxq %[hi], %[t7]\n\t"
+#define ZIL_MUL(i, tl, th)                                                                         \
+    "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\t"                                                       \
+    "adcxq %[lo], %[" #tl "]\n\t"                                                                  \
+    "adoxq %[hi], %[" #th "]\n\t"
+#define ZIL_T2 [t7] "+r"(t[0]), [t8] "+r"(t[1])
+#define ZIL_T3 ZIL_T2, [t9] "+r"(t[2])
+#define ZIL_T4 ZIL_T3, [t10] "+r"(t[3])
+#define ZIL_T5 ZIL_T4, [t11] "+r"(t[4])
+#define ZIL_T6 ZIL_T5, [t12] "+r"(t[5])
+#define ZIL_T7 ZIL_T6, [t13] "+r"(t[6])
+#define ZIL_T8 ZIL_T7, [t14] "+r"(t[7])
+#define ZIL_T9 ZIL_T8, [t15] "+r"(t[8])
+// Clearing lo clears both carry flags; the last carry goes into the row's fresh top limb.
+#define ZIL_ROW(j, products, top, limbs)                                                           \
+    if (uint64_t const bj = b[j])                                                                  \
+    asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
+        : limbs, [lo] "=&r"(lo), [hi] "=&r"(hi)                                                    \
+        : [a] "r"(a), "d"(bj), "m"(*(uint64_t const(*)[8])a)                                       \
+        : "cc")
+
+    uint64_t t[9] = {}, lo, hi;
+    // clang-format off
+    ZIL_ROW(0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
+    ZIL_ROW(1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
+    ZIL_ROW(2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
+            ZIL_T4);
+    ZIL_ROW(3, ZIL_FIRST(3) ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10)
+               ZIL_MUL(7, t10, t11), t11, ZIL_T5);
+    ZIL_ROW(4, ZIL_FIRST(2) ZIL_MUL(3, t7, t8) ZIL_MUL(4, t8, t9) ZIL_MUL(5, t9, t10)
+               ZIL_MUL(6, t10, t11) ZIL_MUL(7, t11, t12), t12, ZIL_T6);
+    ZIL_ROW(5, ZIL_FIRST(1) ZIL_MUL(2, t7, t8) ZIL_MUL(3, t8, t9) ZIL_MUL(4, t9, t10)
+               ZIL_MUL(5, t10, t11) ZIL_MUL(6, t11, t12) ZIL_MUL(7, t12, t13), t13, ZIL_T7);
+    ZIL_ROW(6, ZIL_FIRST(0) ZIL_MUL(1, t7, t8) ZIL_MUL(2, t8, t9) ZIL_MUL(3, t9, t10)
+               ZIL_MUL(4, t10, t11) ZIL_MUL(5, t11, t12) ZIL_MUL(6, t12, t13)
+               ZIL_MUL(7, t13, t14), t14, ZIL_T8);
+    ZIL_ROW(7, ZIL_MUL(0, t7, t8) ZIL_MUL(1, t8, t9) ZIL_MUL(2, t9, t10) ZIL_MUL(3, t10, t11)
+               ZIL_MUL(4, t11, t12) ZIL_MUL(5, t12, t13) ZIL_MUL(6, t13, t14)
+               ZIL_MUL(7, t14, t15), t15, ZIL_T9);
+    // clang-format on
+#undef ZIL_FIRST
+#undef ZIL_MUL
+#undef ZIL_T2
+#undef ZIL_T3
+#undef ZIL_T4
+#undef ZIL_T5
+#undef ZIL_T6
+#undef ZIL_T7
+#undef ZIL_T8
+#undef ZIL_T9
+#undef ZIL_ROW
+    // 1 + a + b + ab: a and b join the columns of the result.
+    uint64_t carry_a = 0, carry_b = 0;
+    for (int k = 0; k < 8; ++k)
+        high[k] = add_carry(add_carry(t[k + 1], a[k], carry_a), b[k], carry_b);
+    integer = carry_a + carry_b;
+    return guard_holds<16>(t[0]);
+}
+
+#endif
+
+// Adds column Col of a × b, every product a[i] b[Col - i], unrolled.
+template <int L, int Col>
+inline void add_column(column_sum &c, uint64_t const *a, uint64_t const *b)
+{
+    if constexpr (Col <= 2 * L - 2) {
+        constexpr int first = Col - (L - 1) > 0 ? Col - (L - 1) : 0;
+        constexpr int last = Col < L - 1 ? Col : L - 1;
+        [&]<int... I>(std::integer_sequence<int, I...>)
+        {
+            (c.add_product(a[first + I], b[Col - first - I]), ...);
+        }
+        (std::make_integer_sequence<int, last - first + 1>{});
+    }
+}
+
+// The guarded kernel for any length, in portable code.
+template <int L>
+inline bool significand_product_guarded(uint64_t *high, uint64_t &integer, uint64_t const *a,
+                                        uint64_t const *b)
+{
+    column_sum c;
+    add_column<L, L - 2>(c, a, b);
+    c.next();
+    add_column<L, L - 1>(c, a, b);
+    uint64_t const guard = c.next();
+    [&]<int... I>(std::integer_sequence<int, I...>)
+    {
+        ((add_column<L, L + I>(c, a, b), c.add_wide(a[I]), c.add_wide(b[I]), high[I] = c.next()),
+         ...);
+    }
+    (std::make_integer_sequence<int, L>{});
+    integer = c.lo;
+    return guard_holds<L>(guard);
+}
+
+} // namespace zil::detail
