@@ -16,6 +16,15 @@ using detail::store_limbs;
 template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *b, uint32_t d)
 {
     int const W = int(d / 64), S = int(d % 64);
+    if (W == 0) {
+        // The common case of close exponents, without a branch on S (a shift by 64 - S would be
+        // undefined for S = 0; two shifts give zero instead).
+        for (int k = 0; k < L - 1; ++k)
+            out[k] = (detail::scalar(b[k]) >> S) | (b[k + 1] << 1 << (63 - S));
+        out[L - 1] = (b[L - 1] >> S) | (uint64_t(2) << (63 - S));
+        out[L] = uint64_t(1) >> S;
+        return;
+    }
     // Source limb k + W for out[k]; limb L is the leading one.
     auto source = [&](int k) -> uint64_t { return k < L ? b[k] : k == L ? 1 : 0; };
     if (S == 0) {
@@ -26,35 +35,30 @@ template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *
     }
 }
 
-// |a| + |b| with the given sign, for |a|'s exponent >= |b|'s and both nonzero.
-template <int N> Real<N> add_magnitudes(Real<N> const &a, Real<N> const &b, uint32_t sign)
+// A copy of a's fraction and exponent under the given sign.
+template <int N> void copy_magnitude(Real<N> &r, Real<N> const &a, uint32_t sign)
+{
+    std::memcpy(r.m_mantissa, a.m_mantissa, sizeof r.m_mantissa);
+    r.m_signexp = sign | a.exponent_field();
+}
+
+// r = |a| + |b| with the given sign, for |a|'s exponent >= |b|'s and both nonzero.
+template <int N> void add_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_t sign)
 {
     constexpr int L = N / 2;
     uint32_t const d = a.exponent_field() - b.exponent_field();
-    Real<N> r;
-    if (d >= 32 * N) {
-        r = a;
-        r.m_signexp = sign | a.exponent_field();
-        return r;
-    }
+    if (d >= 32 * N) return copy_magnitude(r, a, sign);
     uint64_t x[L], y[L], shifted[L + 1];
     load_limbs(x, a);
     load_limbs(y, b);
     shifted_significand<L>(shifted, y, d);
     uint64_t carry = 0;
     for (int k = 0; k < L; ++k) x[k] = detail::add_carry(x[k], shifted[k], carry);
+    // Beyond a's leading one the sum carries 0, 1, or 2 when equal exponents carry twice
+    // (1.5 + 1.5): the same shift as a product's integer part.
     uint64_t const integer = carry + shifted[L];
-    if (integer == 0) {
-        store_limbs(r, x);
-        r.m_signexp = sign | a.exponent_field();
-        return r;
-    }
-    // The integer part is 1, or 2 when equal exponents carry twice (1.5 + 1.5); its low bit
-    // enters the fraction from the top.
-    detail::shift_right_one(x, L, integer - 1);
-    store_limbs(r, x);
-    r.set_exponent(sign, int64_t(a.exponent_field()) + 1);
-    return r;
+    int const shift = detail::store_significand(r, x, integer);
+    r.set_exponent(sign, int64_t(a.exponent_field()) + shift);
 }
 
 // Whether the difference borrows for the bits of b that fall below the result, for a shift of
@@ -91,17 +95,13 @@ template <int L> int normalise(uint64_t *x)
     return n;
 }
 
-// |a| - |b| with the given sign, for |a| >= |b| > 0.
-template <int N> Real<N> subtract_magnitudes(Real<N> const &a, Real<N> const &b, uint32_t sign)
+// r = |a| - |b| with the given sign, for |a| >= |b| > 0.
+template <int N>
+void subtract_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_t sign)
 {
     constexpr int L = N / 2;
     uint32_t const d = a.exponent_field() - b.exponent_field();
-    Real<N> r;
-    if (d / 32 > uint32_t(N)) {
-        r = a;
-        r.m_signexp = sign | a.exponent_field();
-        return r;
-    }
+    if (d / 32 > uint32_t(N)) return copy_magnitude(r, a, sign);
     int const w = int(d / 32), s = int(d % 32);
     uint64_t x[L], y[L], shifted[L + 1] = {};
     load_limbs(x, a);
@@ -115,17 +115,16 @@ template <int N> Real<N> subtract_magnitudes(Real<N> const &a, Real<N> const &b,
     if (borrow + shifted[L] == 0) {
         store_limbs(r, x);
         r.m_signexp = sign | a.exponent_field();
-        return r;
+        return;
     }
     // The leading one was consumed: the first set bit becomes the new one.
     int const n = normalise<L>(x);
     store_limbs(r, x);
     if (n == 0) {
         r.m_signexp = sign;
-        return r;
+        return;
     }
     r.set_exponent(sign, int64_t(a.exponent_field()) - n);
-    return r;
 }
 
 // |a| < |b|, by exponent field, then the fraction words.
@@ -140,34 +139,36 @@ template <int N> bool magnitude_less(Real<N> const &a, Real<N> const &b)
 // a + b where b carries the sign b_sign instead of its own; b is nonzero. This is the whole
 // sign dispatch of + and -: equal signs add the magnitudes under that sign; different signs
 // subtract the smaller magnitude from the larger, under a's sign, flipped when |a| < |b|.
-template <int N> Real<N> add_signed(Real<N> const &a, Real<N> const &b, uint32_t b_sign)
+// The result is built in place by the routines above: a local copied out would be read back
+// right after its words were stored, which stalls.
+template <int N>
+inline void add_signed(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_t b_sign)
 {
     uint32_t const a_sign = a.sign_bit();
-    if (a.is_zero()) {
-        Real<N> r(b);
-        r.m_signexp = b_sign | b.exponent_field();
-        return r;
-    }
+    if (b.is_zero()) return copy_magnitude(r, a, a_sign);
+    if (a.is_zero()) return copy_magnitude(r, b, b_sign);
     if (a_sign == b_sign) {
-        if (b.exponent_field() > a.exponent_field()) return add_magnitudes(b, a, a_sign);
-        return add_magnitudes(a, b, a_sign);
+        if (b.exponent_field() > a.exponent_field()) return add_magnitudes(r, b, a, a_sign);
+        return add_magnitudes(r, a, b, a_sign);
     }
-    if (magnitude_less(a, b)) return subtract_magnitudes(b, a, a_sign ^ Real<N>::sign_mask);
-    return subtract_magnitudes(a, b, a_sign);
+    if (magnitude_less(a, b)) return subtract_magnitudes(r, b, a, a_sign ^ Real<N>::sign_mask);
+    subtract_magnitudes(r, a, b, a_sign);
 }
 
 } // namespace
 
 template <int N> Real<N> Real<N>::add(Real const &a, Real const &b)
 {
-    if (b.is_zero()) return a;
-    return add_signed(a, b, b.sign_bit());
+    Real r{uninitialized_t{}};
+    add_signed(r, a, b, b.sign_bit());
+    return r;
 }
 
 template <int N> Real<N> Real<N>::sub(Real const &a, Real const &b)
 {
-    if (b.is_zero()) return a;
-    return add_signed(a, b, b.sign_bit() ^ sign_mask);
+    Real r{uninitialized_t{}};
+    add_signed(r, a, b, b.sign_bit() ^ sign_mask);
+    return r;
 }
 
 template Real<16> Real<16>::add(Real<16> const &, Real<16> const &);
