@@ -51,6 +51,8 @@ int run_approximation(remez_solver &solver, run_settings const &settings, int ar
 {
     set_up(solver, settings, argc, argv, positional);
     for (int n = 0;; n++) {
+        if (n == remez_solver::max_iterations)
+            fatal_error("no convergence after %d iterations", remez_solver::max_iterations);
         fprintf(stderr, "Iteration: %d\r", n);
         fflush(stderr);
         if (!solver.step()) break;

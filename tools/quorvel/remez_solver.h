@@ -24,6 +24,8 @@ struct search_state
     zil::real right_value;
     zil::real probe;
     zil::real probe_value;
+    // Steps taken on the record in the current search.
+    int steps = 0;
 };
 
 class remez_solver
@@ -40,6 +42,16 @@ class remez_solver
     // jobs than a queue holds in flight means no push can ever wait for a full queue.
     static constexpr int max_jobs_in_flight = zil::queue::capacity;
     static_assert(max_order + 1 <= extremum_job_base, "zero jobs must not reach extremum jobs");
+    // An extremum search with an interior maximum ends within about 600 steps; one that has
+    // taken this many is creeping towards a maximum at a bracket end, or a pole, and from then
+    // on halves the larger side of its probe, which narrows the bracket geometrically.
+    static constexpr int creep_steps = 1500;
+    // No search takes this many steps: bisection needs about 500 and a creeping extremum
+    // search at most about 2500 after creep_steps.
+    static constexpr int max_search_steps = 5000;
+    // Converging runs need well under 30 iterations; a run still iterating after this many
+    // has no result to give.
+    static constexpr int max_iterations = 300;
 
     bool m_show_stats = false;
     grammar::expression m_func;
@@ -74,6 +86,17 @@ class remez_solver
     zil::real m_level_scale;
     // State of the start-fraction generator; every solver starts the same sequence.
     uint32_t m_random_state = 1;
+    // The degree the user asked for, when the solver has raised m_order by one: a converged
+    // result of that degree had a larger error inside [-1, z_0] or [z_n, 1] than at its
+    // reference, which happens when the best polynomial of degree n is also the best of
+    // degree n+1 (an even or odd f on a symmetric range). The run then solves for degree
+    // n+1, whose reference holds all the alternations, and drops the vanishing top term.
+    int m_requested_order = 0;
+    // A record whose search ran out of steps, or -1.
+    int m_stuck_job = -1;
+    // Where the last extremum search found the weight vanishing at its maximum, and whether.
+    bool m_weight_vanishes = false;
+    zil::real m_vanishing_point;
 
     remez_solver();
     ~remez_solver();
@@ -108,6 +131,9 @@ class remez_solver
     // as its value, and the record takes no further steps.
     void zero_step(search_state &s) const;
     void extremum_step(search_state &s) const;
+    // The search to the bracket limit of one record on the caller's thread.
+    void zero_search(search_state &s) const;
+    void extremum_search(search_state &s) const;
     // Both searches stop once a bracket is this narrow.
     static zil::real const &width_limit();
 
@@ -120,6 +146,12 @@ class remez_solver
     // extrema of the weighted error between the zeros.
     void find_zeros();
     void find_extrema();
+    // After a converged step: false when the new polynomial's weighted error has a peak inside
+    // one of the two outer intervals that exceeds m_error beyond the tolerance.
+    bool outer_intervals_hold();
+    // The largest weighted error of the current polynomial between the end point `end` and
+    // the zero of P - f between it and the control point `inner`, searched on this thread.
+    zil::real outer_peak(zil::real const &end, zil::real const &inner);
 
   private:
     void remez_init();
@@ -131,6 +163,8 @@ class remez_solver
     bool accept_zero_job(int i);
     bool prepare_extremum_job(int i);
     bool accept_extremum_job(int i);
+    bool weight_vanishes_at(search_state const &s, int i) const;
+    void report_vanishing_weight() const;
 
     // Fills, posts and collects `count` jobs numbered job_base + i until each one is accepted.
     using job_hook = bool (remez_solver::*)(int);
@@ -144,6 +178,10 @@ class remez_solver
     zil::real level_spread(zil::array<zil::real> const &f) const;
     zil::real weighted_size(zil::array<zil::real> const &f) const;
     bool level_is_rounding() const;
+    // Restarts the iteration from a first approximation of one degree more.
+    void raise_order();
+    // Drops the top coefficient of a raised solve; ends the run if it is not negligible.
+    void lower_order();
 
     void worker_thread();
 };

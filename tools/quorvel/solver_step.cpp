@@ -2,6 +2,7 @@
 // convergence test and the zeros of the new error.
 #include "solver_basis.h"
 
+#include "fatal_error.h"
 #include "matrix.h"
 #include "remez_solver.h"
 
@@ -17,9 +18,78 @@ bool remez_solver::step()
     find_extrema();
     remez_step();
     real change = zil::fabs(m_error - previous);
-    if (change < m_error * m_epsilon || level_is_rounding()) return false;
+    bool exact = level_is_rounding();
+    if (exact || change < m_error * m_epsilon) {
+        if (m_requested_order > 0) {
+            lower_order();
+            return false;
+        }
+        // An exact fit has nothing but rounding left, inside the outer intervals too.
+        if (exact || outer_intervals_hold()) return false;
+        // The reference was wrong: the error peaks where no search looked.
+        raise_order();
+        return true;
+    }
     find_zeros();
     return true;
+}
+
+void remez_solver::raise_order()
+{
+    m_requested_order = m_order;
+    m_order++;
+    m_error = 0;
+    remez_init();
+}
+
+// The best polynomial of degree n+1 found here is also the best of degree n only if its top
+// term is nothing but rounding; then dropping it moves the error by less than the tolerance.
+void remez_solver::lower_order()
+{
+    int top = m_order;
+    if (m_estimate.degree() < top) return;
+    // The largest the top term gets on [-1, 1] is its coefficient in the monomial basis times
+    // at most 1, so comparing it with the error bounds what dropping it changes.
+    real size = zil::fabs(m_estimate[top]);
+    if (size > m_error * m_epsilon)
+        fatal_error("no polynomial of degree %d levels the error of %s", m_requested_order,
+                    m_func_text.c_str());
+    m_estimate.m_coefficients.pop();
+    m_estimate.reduce_degree();
+}
+
+// With -1 and 1 fixed as control points, an even or odd f on a symmetric range can level a
+// reference that misses one alternation of the true error, whose peak then lies unmeasured
+// between an end point and the nearest zero.
+bool remez_solver::outer_intervals_hold()
+{
+    int n = m_order;
+    real limit = m_error + m_error * m_epsilon;
+    return !(outer_peak(real(-1), m_control[1]) > limit) &&
+           !(outer_peak(real(1), m_control[n]) > limit);
+}
+
+real remez_solver::outer_peak(real const &end, real const &inner)
+{
+    real end_value = end_error(end);
+    // Falling from the end inwards, as a converged error does, makes the end the maximum.
+    real inward = end + zil::ldexp(inner - end, -20);
+    if (!(eval_error(inward) > end_value)) return end_value;
+
+    search_state zero{end,   eval_estimate(end) - eval_func(end),
+                      inner, eval_estimate(inner) - eval_func(inner),
+                      end,   real()};
+    zero_search(zero);
+    search_state peak;
+    peak.left = end < zero.probe ? end : zero.probe;
+    peak.right = end < zero.probe ? zero.probe : end;
+    peak.probe = inward;
+    peak.probe_value = eval_error(inward);
+    peak.left_value = end_error(peak.left);
+    peak.right_value = end_error(peak.right);
+    extremum_search(peak);
+    if (peak.probe_value.is_marker()) return peak.probe_value;
+    return peak.probe_value > end_value ? peak.probe_value : end_value;
 }
 
 // A level no larger than the rounding of the solve that produced it, while the measured

@@ -1,5 +1,6 @@
 // The four worker threads and the hand-over of job numbers: start-up, the worker loop, the
 // posting and collecting of a search's jobs, and shutdown.
+#include "fatal_error.h"
 #include "remez_solver.h"
 
 namespace {
@@ -57,9 +58,13 @@ void remez_solver::run_jobs(int job_base, int count, job_hook prepare, job_hook 
         }
     };
     post_more();
+    zil::array<search_state> const &records =
+        job_base == extremum_job_base ? m_extremum_search : m_zero_search;
     while (in_flight > 0) {
         int i = m_answers.pop() - job_base;
-        if ((this->*accept)(i)) {
+        bool stuck = records[i].steps >= max_search_steps;
+        if (stuck && m_stuck_job < 0) m_stuck_job = job_base + i;
+        if (stuck || (this->*accept)(i)) {
             in_flight--;
             post_more();
         } else {
@@ -81,4 +86,7 @@ void remez_solver::report_failed_record(zil::array<search_state> const &records)
 {
     for (search_state const &s : records)
         if (s.probe_value.is_marker()) report_not_finite(s.probe);
+    if (m_stuck_job >= 0)
+        fatal_error("%s search did not narrow after %d steps",
+                    m_stuck_job < extremum_job_base ? "zero" : "extremum", max_search_steps);
 }

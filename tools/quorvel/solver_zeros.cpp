@@ -47,6 +47,7 @@ bool remez_solver::prepare_zero_job(int i)
     s.left_value = signed_error(*this, s.left);
     s.right = m_control[i + 1];
     s.right_value = signed_error(*this, s.right);
+    s.steps = 0;
     if (s.left_value.is_marker()) return mark_failed(s, s.left, s.left_value);
     if (s.right_value.is_marker()) return mark_failed(s, s.right, s.right_value);
     return true;
@@ -65,6 +66,7 @@ bool remez_solver::accept_zero_job(int i)
 
 void remez_solver::zero_step(search_state &s) const
 {
+    s.steps++;
     s.probe = (s.left + s.right) / 2;
     s.probe_value = signed_error(*this, s.probe);
     if (s.probe_value.is_marker()) return;
@@ -75,4 +77,12 @@ void remez_solver::zero_step(search_state &s) const
         s.right = s.probe;
         s.right_value = s.probe_value;
     }
+}
+
+void remez_solver::zero_search(search_state &s) const
+{
+    s.steps = 0;
+    do zero_step(s);
+    while (!s.probe_value.is_marker() && !s.probe_value.is_zero() &&
+           zil::fabs(s.left - s.right) > width_limit() && s.steps < max_search_steps);
 }
