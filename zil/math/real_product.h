@@ -77,11 +77,15 @@ template <int L> inline bool guard_holds(uint64_t guard)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZIL_REAL_ROW_KERNEL 1
 
+#include <cpuid.h>
+
 // Whether the processor has mulx and adcx / adox, which the row kernel is written in.
 inline bool cpu_has_row_kernel()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+    // Leaf 7, subleaf 0: ebx bit 8 is BMI2 (mulx), bit 19 is ADX.
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx >> 8 & 1) && (ebx >> 19 & 1);
 }
 
 // The guarded product of eight limbs row by row: row j adds a × b[j] from column 6 up into the
