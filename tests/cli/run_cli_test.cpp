@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,76 @@ TEST(cli_run, degree_beyond_the_queue_capacity_works)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.out.find(" * with a polynomial of degree "), std::string::npos);
+}
+
+TEST(cli_run, ordinary_run_prints_what_it_printed_before_the_outer_check)
+{
+    // Recorded before the solver learnt to check the outer intervals of a converged result:
+    // a problem the exchange handles is still solved step for step the same way.
+    cli::result r = cli::run({"--progress", "-d", "4", "-r", "-1:1", "atan(exp(1+x))"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "1.2182830950407831+3.2583023240677062e-1*x-1.233945602053826e-1*x**2"
+                     "-8.4512583841864002e-5*x**3+1.5949712573551635e-2*x**4\n"
+                     "1.2182756311801579+3.2606268663357845e-1*x-1.2331332985435043e-1*x**2"
+                     "-2.3272633646482492e-4*x**3+1.5875946083144622e-2*x**4\n"
+                     "1.2182747447473722+3.260588375535985e-1*x-1.2331099038010268e-1*x**2"
+                     "-2.2809862881650823e-4*x**3+1.5874493041682521e-2*x**4\n"
+                     "1.2182747450432581+3.260588374372751e-1*x-1.2331099047579174e-1*x**2"
+                     "-2.2809817318625131e-4*x**3+1.5874492841485742e-2*x**4\n"
+                     "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
+                     "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4\n"
+                     "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
+                     "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4\n"
+                     "/* Approximation of f(x) = atan(exp(1+x))\n"
+                     " * on interval [ -1, 1 ]\n"
+                     " * with a polynomial of degree 4. */\n"
+                     "double f(double x)\n"
+                     "{\n"
+                     "    double u = 1.5874492841485821e-2;\n"
+                     "    u = u * x + -2.2809817318626791e-4;\n"
+                     "    u = u * x + -1.2331099047579183e-1;\n"
+                     "    u = u * x + 3.2605883743727513e-1;\n"
+                     "    return u * x + 1.2182747450432581;\n"
+                     "}\n");
+    EXPECT_EQ(counter_lines(r.err), 7) << r.err;
+}
+
+TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
+{
+    // cos is even and its best polynomial of degree 10 is also the best of degree 11: the
+    // result has degree 10 and its odd coefficients are rounding (they were about 1e-11).
+    cli::result r = cli::run({"-d", "10", "cos(x)"}, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" * with a polynomial of degree 10. */"), std::string::npos) << r.out;
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 17u) << r.out;
+    // Line 5 holds x^10, line 6 x^9, ...: every second one is an odd power.
+    for (size_t at = 6; at < 16; at += 2) {
+        std::string coefficient = out[at].substr(out[at].rfind(' ') + 1);
+        EXPECT_LT(std::abs(std::stod(coefficient)), 1e-100) << out[at];
+    }
+}
+
+TEST(cli_run, weighted_runs_end)
+{
+    // Each of these used to search for ever: a maximum of the weighted error next to a zero
+    // of the weight was approached by steps that never narrowed the bracket.
+    const std::string vanishes = "weight function vanishes at x = 0.0, where the weighted "
+                                 "error cannot be levelled: ";
+    const cli::row rows[] = {
+        // Relative error with P - f and g both vanishing inside the range: 0/0 the
+        // arithmetic cannot resolve.
+        {{"-d", "4", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
+        {{"-d", "5", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
+        // A weight that vanishes where the error does not: the weighted error is unbounded.
+        {{"exp(x)", "x"}, 1, error(vanishes + "x"), std::nullopt},
+    };
+    for (auto const &row : rows) cli::expect(row, 60);
+    // At the end of the range the zero of sin is a control point, where P = f holds.
+    cli::result r = cli::run({"-r", "0:1", "sin(x)", "sin(x)"}, 60);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.out.find(" * with a polynomial of degree 4. */"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -143,10 +143,17 @@ void check_equioscillation(problem const &p)
         return oracle.weighted_error(x);
     };
 
-    // n+2 points with alternating signs and one magnitude.
-    ASSERT_EQ(s.m_control.m_count, p.order + 2);
+    // n+2 points with alternating signs and one magnitude; n+3 when the best polynomial of
+    // degree n is also the best of degree n+1 and was solved as such. A point where the
+    // weight vanishes is a constraint P = f (up to rounding, which MPFR turns into an
+    // infinite quotient), not an alternation, and is left out.
+    ASSERT_GE(s.m_control.m_count, p.order + 2);
     std::vector<mp> values;
-    for (real const &t : s.m_control) values.push_back(at_t(from_real(t)));
+    for (real const &t : s.m_control) {
+        mp e = at_t(from_real(t));
+        if (mpfr_number_p(e.v)) values.push_back(e);
+    }
+    ASSERT_GE(values.size(), static_cast<size_t>(p.order + (p.weight ? 1 : 2)));
     mp level;
     mpfr_abs(level.v, values[0].v, MPFR_RNDN);
     ASSERT_GT(level.d(), 0.0);
@@ -167,7 +174,7 @@ void check_equioscillation(problem const &p)
     for (int i = 0; i <= grid; i++) {
         mp t(-1.0 + 2.0 * i / grid);
         mp e = at_t(t);
-        largest = std::max(largest, std::abs(e.d()));
+        if (mpfr_number_p(e.v)) largest = std::max(largest, std::abs(e.d()));
     }
     EXPECT_LE(largest, level.d() * (1 + 1e-6)) << "level " << level.d();
     EXPECT_GE(largest, level.d() * (1 - 1e-3)) << "level " << level.d();
@@ -190,6 +197,14 @@ void sin_x(mpfr_t out, mpfr_t const x)
 void cos_x(mpfr_t out, mpfr_t const x)
 {
     mpfr_cos(out, x, MPFR_RNDN);
+}
+void atan_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_atan(out, x, MPFR_RNDN);
+}
+void cosh_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_cosh(out, x, MPFR_RNDN);
 }
 void sqrt_x(mpfr_t out, mpfr_t const x)
 {
@@ -218,6 +233,17 @@ TEST(remez_solver_result, equioscillates)
         {"exp(x)", "1+x*x", "-2", "0.5", 7, exp_x, one_px2},
         {"log(x+2)", nullptr, "-1", "1", 20, log_xp2, nullptr},
         {"exp(x)", "exp(x)", "-1", "1", 22, exp_x, exp_x},
+        // Even or odd f on a symmetric range where the best polynomial of degree n is also
+        // the best of degree n+1: the error alternates once more than a reference of n+2
+        // points with -1 and 1 fixed holds. The levelled error there used to peak at about
+        // 2.1 times the level inside [-1, z_0].
+        {"cos(x)", nullptr, "-1", "1", 10, cos_x, nullptr},
+        {"atan(x)", nullptr, "-1", "1", 9, atan_x, nullptr},
+        {"sin(x)", nullptr, "-1", "1", 5, sin_x, nullptr},
+        {"cosh(x)", nullptr, "-3", "3", 12, cosh_x, nullptr},
+        // Relative error with f(0) = 0 at the end of the range: the maximum next to 0 was
+        // approached by a search that never narrowed.
+        {"sin(x)", "sin(x)", "0", "1", 4, sin_x, sin_x},
     };
     for (problem const &p : table) check_equioscillation(p);
 }

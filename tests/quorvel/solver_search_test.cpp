@@ -252,3 +252,31 @@ TEST(remez_solver_find_zeros, more_jobs_than_the_queues_hold)
         EXPECT_LE(s.m_control[i], s.m_zeros[i]) << i;
     }
 }
+
+TEST(remez_solver_extremum_search, maximum_at_a_bracket_end_is_reached)
+{
+    // Error |t^3| on [1/4, 1] rises towards the right end, whose value is set just below
+    // it, as at a zero of P - f. Each parabola's vertex lands just beside the probe, which
+    // crept towards 1 by ever smaller steps: the bracket never reached the limit. Past the
+    // creep limit the search halves instead.
+    remez_solver s;
+    zero_estimate(s, 1, "x*x*x");
+    search_state r = record(0.25, 0.015625, 0.5, 0.125, 1, 1);
+    r.right_value = real(0.999);
+    s.extremum_search(r);
+    EXPECT_LT(r.steps, remez_solver::max_search_steps);
+    EXPECT_LE(static_cast<double>(r.right - r.left), 1e-150);
+    EXPECT_LE(static_cast<double>(real(1) - r.probe), 1e-149);
+}
+
+TEST(remez_solver_extremum_search, ordinary_maximum_needs_far_fewer_steps_than_the_creep_limit)
+{
+    // |1 - t^2| on [-1, 1]: an interior maximum, found by the parabola alone.
+    remez_solver s;
+    zero_estimate(s, 1, "x*x");
+    s.m_estimate = constant(1);
+    search_state r = record(-1, 0, 0.1, 0.99, 1, 0);
+    s.extremum_search(r);
+    EXPECT_LE(static_cast<double>(r.right - r.left), 1e-150);
+    EXPECT_LT(r.steps, remez_solver::creep_steps / 2);
+}
