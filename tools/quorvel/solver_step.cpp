@@ -80,6 +80,7 @@ real remez_solver::outer_peak(real const &end, real const &inner)
                       inner, eval_estimate(inner) - eval_func(inner),
                       end,   real()};
     zero_search(zero);
+    if (zero.probe_value.is_marker()) report_not_finite(zero.probe);
     search_state peak;
     peak.left = end < zero.probe ? end : zero.probe;
     peak.right = end < zero.probe ? zero.probe : end;
@@ -88,7 +89,7 @@ real remez_solver::outer_peak(real const &end, real const &inner)
     peak.left_value = end_error(peak.left);
     peak.right_value = end_error(peak.right);
     extremum_search(peak);
-    if (peak.probe_value.is_marker()) return peak.probe_value;
+    if (peak.probe_value.is_marker()) report_not_finite(peak.probe);
     return peak.probe_value > end_value ? peak.probe_value : end_value;
 }
 
