@@ -45,7 +45,9 @@ TEST(cli_bad_input, texts_that_do_not_parse)
             {{""}, 1, "Error: invalid function: \n"},
             {{"     "}, 1, "parse error: expression:1:5(5): "},
             {{deep_parens}, 1, "nesting deeper than 256 levels\nError: invalid function: (((("},
-            {{"--", deep_signs}, 1, "nesting deeper than 256 levels\nError: invalid function: ----"},
+            {{"--", deep_signs},
+             1,
+             "nesting deeper than 256 levels\nError: invalid function: ----"},
             {{"\xff\xfe\x80"}, 1, "Error: invalid function: \xff\xfe\x80\n"},
             {{"\xcf"}, 1, "Error: invalid function: \xcf\n"},
             {{"x", "\xcf\x80\xcf"}, 1, "Error: invalid weight function: "},
@@ -61,7 +63,14 @@ TEST(cli_bad_input, numbers_beyond_the_range)
 {
     expect_rows(
         {
-            {{"-r", "1e999999999:1e1000000000", "x"}, 1, "Error: invalid range: x"},
+            {{"-r", "1e999999999:1e1000000000", "x"},
+             1,
+             "Error: invalid range: xmin is not finite\n"},
+            {{"-r", "0:1/0", "x"}, 1, "Error: invalid range: xmax is not finite\n"},
+            {{"-r", "log(0):1", "x"}, 1, "Error: invalid range: xmin is not finite\n"},
+            {{"-r", "-1e999999999:-1e999999998", "x"},
+             1,
+             "Error: invalid range: xmin is not finite\n"},
             {{"-d", "2147483648", "x"}, 1, "Error: invalid degree: must be at most "},
             {{"-d", "999999999", "x"}, 1, "Error: invalid degree: must be at most "},
             {{"-d", "-1", "x"}, 1, "Error: invalid degree: must be at least 1\n"},

@@ -18,7 +18,11 @@ real read_bound(grammar::expression &bound, zil::String const &text, const char 
 {
     if (!bound.parse(text.c_str())) fatal_error("invalid range %s syntax: %s", name, text.c_str());
     if (!bound.is_constant()) fatal_error("invalid range: %s must be constant", name);
-    return bound.eval(zil::real_zero());
+    real value = bound.eval(zil::real_zero());
+    // The infinity / not-a-number marker compares as a huge ordinary number; an interval
+    // reaching it has no meaning.
+    if (value.is_marker()) fatal_error("invalid range: %s is not finite", name);
+    return value;
 }
 
 void set_up(remez_solver &solver, run_settings const &settings, int argc, char **argv, int k)
