@@ -2,6 +2,7 @@
 // the solver and its workers. The lock is held only while the ring changes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -11,6 +12,7 @@ class queue
 {
   public:
     static constexpr int capacity = 128;
+    static constexpr int spin_limit = 4000;
 
     void push(int value);
     int pop();
@@ -19,6 +21,10 @@ class queue
     int m_buffer[capacity] = {};
     int m_start = 0;
     int m_count = 0;
+    // A copy of m_count readable without the lock, so that pop can wait briefly by spinning
+    // before it sleeps: the solver's answers come back within microseconds, and a sleep and
+    // wake-up through the kernel costs more than that.
+    std::atomic<int> m_ready{0};
     std::mutex m_mutex;
     std::condition_variable m_not_empty;
     std::condition_variable m_not_full;
