@@ -17,9 +17,10 @@ template <int L> inline int lowest_nonzero(uint64_t const *x)
     return k;
 }
 
-// The cut significand product of two fractions in limbs, choosing the cheapest safe kernel.
+// The cut significand product of two dense fractions in portable code: the guarded kernel, or
+// the exact one where the guard fails or zero limbs can be skipped.
 template <int L>
-inline uint64_t significand_product(uint64_t *high, uint64_t const *a, uint64_t const *b)
+inline uint64_t significand_product_portable(uint64_t *high, uint64_t const *a, uint64_t const *b)
 {
     int const a_low = lowest_nonzero<L>(a), b_low = lowest_nonzero<L>(b);
     if (a_low == 0 && b_low == 0) {
@@ -40,13 +41,13 @@ inline bool sparse(uint64_t const *x, int L)
     return x[0] == 0 || x[L - 1] == 0;
 }
 
-// The same straight from two reals.
-template <int N> uint64_t significand_product(uint64_t *high, Real<N> const &a, Real<N> const &b)
+// The cut significand product of two fractions, choosing the cheapest kernel: one pass when
+// either fraction is short, else the rows or the column kernels.
+template <int L> uint64_t significand_product_any(uint64_t *high, uint64_t *x, uint64_t *y)
 {
-    constexpr int L = N / 2;
-    uint64_t x[L], y[L];
-    detail::load_limbs(x, a);
-    detail::load_limbs(y, b);
+    uint64_t m;
+    if (detail::short_fraction<L>(y, m)) return detail::significand_product_short<L>(high, x, m);
+    if (detail::short_fraction<L>(x, m)) return detail::significand_product_short<L>(high, y, m);
 #if ZIL_REAL_ROW_KERNEL
     if constexpr (L == 8) {
         if (row_kernel) [[likely]] {
@@ -59,27 +60,44 @@ template <int N> uint64_t significand_product(uint64_t *high, Real<N> const &a, 
         }
     }
 #endif
-    return significand_product<L>(high, x, y);
+    return significand_product_portable<L>(high, x, y);
+}
+
+// Stores the significand product under the given sign; `exponent` is the sum of the operands'
+// exponent fields less the bias.
+template <int N>
+inline void store_product(Real<N> &r, uint64_t const *p, uint64_t integer, uint32_t sign,
+                          int64_t exponent)
+{
+    int const carry = detail::store_significand(r, p, integer);
+    r.set_exponent(sign, exponent + carry);
+}
+
+template <int N> inline void store_zero(Real<N> &r, uint32_t sign)
+{
+    std::memset(r.m_mantissa, 0, sizeof r.m_mantissa);
+    r.m_signexp = sign;
 }
 
 } // namespace
 
 template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
 {
+    constexpr int L = N / 2;
     uint32_t const sign = (a.m_signexp ^ b.m_signexp) & sign_mask;
     // One named result on every path, so that it is built in the caller's place: a copy out of
     // a local would read back the words just stored one by one, which stalls.
     Real r{uninitialized_t{}};
     if (a.is_zero() || b.is_zero()) [[unlikely]] {
-        std::memset(r.m_mantissa, 0, sizeof r.m_mantissa);
-        r.m_signexp = sign;
+        store_zero(r, sign);
         return r;
     }
-    uint64_t p[N / 2];
-    uint64_t const integer = significand_product(p, a, b);
-    int const carry = detail::store_significand(r, p, integer);
-    r.set_exponent(sign, int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(bias) +
-                             carry);
+    uint64_t x[L], y[L], p[L];
+    detail::load_limbs(x, a);
+    detail::load_limbs(y, b);
+    uint64_t const integer = significand_product_any<L>(p, x, y);
+    store_product(r, p, integer, sign,
+                  int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(bias));
     return r;
 }
 
@@ -88,21 +106,36 @@ template <int N> Real<N> Real<N>::div(Real const &a, Real const &b)
     return mul(a, reciprocal(b));
 }
 
+// The product with real(b), without building it: |b| = 2^top (1 + fraction) is a short
+// fraction, so the one-pass kernel gives the bits of the full product.
 template <int N> Real<N> Real<N>::mul_int(Real const &a, int b)
 {
-    if (!a.is_zero() && b > 0 && std::has_single_bit(unsigned(b))) {
+    if (!a.is_zero() && b > 0 && (b & (b - 1)) == 0) {
         int const k = std::countr_zero(unsigned(b));
         if (k == 0) return a;
         Real r(a);
         r.set_exponent(a.sign_bit(), int64_t(a.exponent_field()) + k);
         return r;
     }
-    return mul(a, Real(b));
+    constexpr int L = N / 2;
+    uint32_t const sign = (a.m_signexp ^ (b < 0 ? sign_mask : 0)) & sign_mask;
+    Real r{uninitialized_t{}};
+    if (a.is_zero() || b == 0) [[unlikely]] {
+        store_zero(r, sign);
+        return r;
+    }
+    uint64_t const magnitude = b < 0 ? 0 - uint64_t(int64_t(b)) : uint64_t(b);
+    int const top = std::bit_width(magnitude) - 1;
+    uint64_t x[L], p[L];
+    detail::load_limbs(x, a);
+    uint64_t const integer = detail::significand_product_short<L>(p, x, magnitude << (62 - top));
+    store_product(r, p, integer, sign, int64_t(a.exponent_field()) + top);
+    return r;
 }
 
 template <int N> Real<N> Real<N>::div_int(Real const &a, int b)
 {
-    if (!a.is_zero() && b > 0 && std::has_single_bit(unsigned(b))) {
+    if (!a.is_zero() && b > 0 && (b & (b - 1)) == 0) {
         int const k = std::countr_zero(unsigned(b));
         if (k == 0) return a;
         Real r(a);

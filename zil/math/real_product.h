@@ -10,6 +10,8 @@
 //   guard) lies within L of overflowing; the caller then falls back to the exact kernel.
 // - significand_product_rows (x86-64 with mulx, adcx and adox): the same guarded scheme for
 //   eight limbs, row by row, skipping the rows of zero limbs.
+// - significand_product_short: for a b whose fraction holds at most 62 bits (small integers,
+//   single-precision estimates), one pass of a times a single limb, exact.
 #pragma once
 
 #include "zil/math/real_limbs.h"
@@ -192,6 +194,34 @@ inline bool significand_product_guarded(uint64_t *high, uint64_t &integer, uint6
     (std::make_integer_sequence<int, L>{});
     integer = c.lo;
     return guard_holds<L>(guard);
+}
+
+// Whether the fraction b holds at most its top 62 bits, so that 1 + b is m 2^-62 for one limb
+// 2^62 <= m < 2^63 (returned through m).
+template <int L> inline bool short_fraction(uint64_t const *b, uint64_t &m)
+{
+    if (b[0] != 0) return false; // dense fractions leave at once
+    uint64_t low = b[L - 1] & 3;
+    for (int k = 0; k < L - 1; ++k) low |= b[k];
+    m = uint64_t(1) << 62 | b[L - 1] >> 2;
+    return low == 0;
+}
+
+// The significand product for 1 + b = m 2^-62: the exact product (2^(64L) + a) m in L + 1
+// limbs (m below 2^63 keeps the top limb from overflowing), then 62 bits lower.
+template <int L>
+inline uint64_t significand_product_short(uint64_t *high, uint64_t const *a, uint64_t m)
+{
+    uint64_t p[L + 1];
+    uint64_t carry = 0;
+    for (int k = 0; k < L; ++k) {
+        unsigned __int128 const t = (unsigned __int128)a[k] * m + carry;
+        p[k] = uint64_t(t);
+        carry = uint64_t(t >> 64);
+    }
+    p[L] = carry + m;
+    for (int k = 0; k < L; ++k) high[k] = scalar(p[k]) >> 62 | p[k + 1] << 2;
+    return (p[L] >> 62) - 1;
 }
 
 } // namespace zil::detail
