@@ -3,6 +3,8 @@
 // reciprocal and the square root. Every result must have the same bits.
 #include "real_reference.h"
 #include "real_support.h"
+#include "zil/math/real_exp_log.h"
+#include "zil/math/real_newton.h"
 
 #include <bit>
 #include <climits>
@@ -100,5 +102,99 @@ TEST(real_mul, short_operands_take_the_bits_of_the_full_product)
         ASSERT_TRUE(same_bits(a * s, literal::mul(a, s))) << hex(a) << "\n" << hex(s);
         ASSERT_TRUE(same_bits(s * a, literal::mul(s, a))) << hex(a) << "\n" << hex(s);
         ASSERT_TRUE(same_bits(s * s, literal::mul(s, s))) << hex(s);
+    }
+}
+
+namespace {
+
+// Products p of the Newton steps: within 2^-k of 1 from either side for every k, anywhere in
+// [0.5, 2), and outside it (the general difference).
+std::vector<real> near_one(uint64_t seed)
+{
+    operand_source src(seed);
+    std::vector<real> out;
+    for (int k = 1; k <= 520; ++k) {
+        for (int side = 0; side < 4; ++side) {
+            real p = make(false, side < 2 ? 0 : -1);
+            for (auto &w : p.m_mantissa) w = side % 2 ? src.word() : uint32_t(src.bits());
+            // Clear (above 1) or set (below 1) the fraction's first k bits.
+            for (int bit = 0; bit < k && bit < 512; ++bit) {
+                uint32_t const mask = uint32_t(1) << (31 - bit % 32);
+                if (side < 2)
+                    p.m_mantissa[bit / 32] &= ~mask;
+                else
+                    p.m_mantissa[bit / 32] |= mask;
+            }
+            out.push_back(p);
+        }
+    }
+    for (real const &a : operands(14, 300)) out.push_back(a);
+    for (int e : {-1, 0}) {
+        out.push_back(make(false, e));
+        real ones = make(false, e);
+        for (auto &w : ones.m_mantissa) w = 0xffffffffu;
+        out.push_back(ones);
+        for (uint32_t last : {1u, 2u, 3u}) {
+            real r = make(false, e);
+            r.m_mantissa[15] = last;
+            out.push_back(r);
+        }
+    }
+    for (double d : {1.5, 1.75, 2.0, 2.5, 3.0, 0.25, -1.0}) out.push_back(real(d));
+    return out;
+}
+
+} // namespace
+
+TEST(real_newton, two_and_three_minus_p_take_the_bits_of_the_difference)
+{
+    real r;
+    for (real const &p : near_one(15)) {
+        zil::detail::two_minus(r, p);
+        ASSERT_TRUE(same_bits(r, literal::sub(real(2.0), p))) << hex(p);
+        zil::detail::three_minus(r, p);
+        ASSERT_TRUE(same_bits(r, literal::sub(real(3.0), p))) << hex(p);
+    }
+}
+
+namespace {
+
+// The square root exactly as defined, on the literal operations, with the library's estimate.
+real literal_sqrt(real const &x)
+{
+    if (x.is_zero() || x.is_negative()) return zil::sqrt(x);
+    uint32_t const field = x.exponent_field();
+    float const c =
+        std::bit_cast<float>(uint32_t(127 + ((field & 1) ? 0 : 1)) << 23 | x.m_mantissa[0] >> 9);
+    float const d = 1.0f / std::sqrt(c);
+    float const e = (c * d * d - 3.0f) * (d * -0.5f);
+    real y;
+    y.m_mantissa[0] = (std::bit_cast<uint32_t>(e) & 0x7fffff) << 9;
+    y.set_exponent(0, int64_t(std::bit_cast<uint32_t>(e) >> 23 & 0xff) - (int64_t(field) + 1) / 2 +
+                          1610612608);
+    real const three(3.0);
+    for (int i = 0; i < 5; ++i) {
+        y = literal::mul(y, literal::sub(three, literal::mul(literal::mul(y, y), x)));
+        if (!y.is_zero()) y.set_exponent(y.sign_bit(), int64_t(y.exponent_field()) - 1);
+    }
+    return literal::mul(y, x);
+}
+
+} // namespace
+
+TEST(real_newton, reciprocal_and_square_root_match_the_literal_steps)
+{
+    // Dense and short operands, near powers of two (where the estimate is exact or the first
+    // product lands just above 1) and at the ends of the range.
+    std::vector<real> values = operands(16, 3000);
+    for (real p : near_one(17)) {
+        values.push_back(p);
+        p.m_signexp += 37;
+        values.push_back(p);
+    }
+    for (real const &x : values) {
+        ASSERT_TRUE(same_bits(zil::reciprocal(x), literal::reciprocal(x))) << hex(x);
+        real const a = zil::fabs(x);
+        ASSERT_TRUE(same_bits(zil::sqrt(a), literal_sqrt(a))) << hex(a);
     }
 }

@@ -4,12 +4,15 @@
 // it whole, its leading one included. The difference takes a borrow for the dropped bits only
 // under a fixed rule (see rule_borrows) that the last bits of every difference depend on.
 #include "zil/math/real_limbs.h"
+#include "zil/math/real_newton.h"
 
 namespace zil {
 
 namespace {
 
+using detail::load_limb;
 using detail::load_limbs;
+using detail::scalar;
 using detail::store_limbs;
 
 // b's significand 2^(64L) + fraction shifted right by d < 64L bits, as L + 1 limbs.
@@ -173,5 +176,84 @@ template <int N> Real<N> Real<N>::sub(Real const &a, Real const &b)
 
 template Real<16> Real<16>::add(Real<16> const &, Real<16> const &);
 template Real<16> Real<16>::sub(Real<16> const &, Real<16> const &);
+
+namespace detail {
+
+namespace {
+
+constexpr int L = real::words / 2;
+
+// The fraction of p shifted right by s (1 or 2) bits, its lowest bit cleared when `even`.
+inline void cut_fraction(uint64_t *out, real const &p, int s, bool even)
+{
+    uint64_t low = load_limb(p, 0);
+    for (int k = 0; k < L - 1; ++k) {
+        uint64_t const high = load_limb(p, k + 1);
+        out[k] = low >> s | high << (64 - s);
+        low = high;
+    }
+    out[L - 1] = low >> s;
+    if (even) out[0] &= ~uint64_t(1);
+}
+
+// c 2^(64L - 64) - g, c the constant's top limb.
+inline void subtract_from_top(uint64_t *g, uint64_t c)
+{
+    uint64_t borrow = 0;
+    for (int k = 0; k < L - 1; ++k) g[k] = sub_borrow(0, g[k], borrow);
+    g[L - 1] = sub_borrow(c, g[L - 1], borrow);
+}
+
+} // namespace
+
+void two_minus(real &r, real const &p)
+{
+    uint64_t g[L];
+    if (p.m_signexp == real::bias - 1) {
+        // p in [0.5, 1): 2 - p in (1, 1.5], two bits of p below the grid.
+        cut_fraction(g, p, 1, true);
+        subtract_from_top(g, uint64_t(1) << 63);
+        store_limbs(r, g);
+        r.m_signexp = real::bias;
+    } else if (p.m_signexp == real::bias) {
+        // p in [1, 2): 2 - p in (0, 1], one bit of p below the grid; at least the leading one
+        // is consumed.
+        cut_fraction(g, p, 1, false);
+        subtract_from_top(g, uint64_t(1) << 63);
+        int const n = normalise<L>(g);
+        store_limbs(r, g);
+        r.m_signexp = real::bias + 1 - uint32_t(n);
+    } else {
+        add_signed(r, real_two(), p, p.sign_bit() ^ real::sign_mask);
+    }
+}
+
+void three_minus(real &r, real const &p)
+{
+    uint64_t g[L];
+    if (p.m_signexp == real::bias - 1) {
+        // p in [0.5, 1): 3 - p in (2, 2.5], no borrow.
+        cut_fraction(g, p, 2, false);
+        subtract_from_top(g, uint64_t(1) << 62);
+        store_limbs(r, g);
+        r.m_signexp = real::bias + 1;
+    } else if (p.m_signexp == real::bias) {
+        // p in [1, 2): 3 - p in (1, 2]; 2 exactly when the fraction less its cut bit is zero,
+        // else the leading one is consumed and the top bit of the rest (always set) takes its
+        // place.
+        load_limbs(g, p);
+        g[0] &= ~uint64_t(1);
+        uint64_t any = 0;
+        for (int k = 0; k < L; ++k) any |= scalar(g[k]);
+        uint64_t borrow = 0;
+        for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
+        store_limbs(r, g);
+        r.m_signexp = any == 0 ? real::bias + 1 : real::bias;
+    } else {
+        add_signed(r, real_three(), p, p.sign_bit() ^ real::sign_mask);
+    }
+}
+
+} // namespace detail
 
 } // namespace zil

@@ -4,6 +4,7 @@
 #include "zil/math/real_exp_log.h"
 
 #include "zil/math/real_constants.h"
+#include "zil/math/real_newton.h"
 #include "zil/math/real_series.h"
 
 #include <bit>
@@ -68,13 +69,19 @@ float leading_bits_as_float(real const &x, int exponent)
     return std::bit_cast<float>(uint32_t(127 + exponent) << 23 | x.m_mantissa[0] >> 9);
 }
 
-// A real holding the 23 fraction bits of f at the top of word 0, with the given sign and
-// biased exponent field.
-real estimate_from_float(float f, uint32_t sign, int64_t field)
+// y = the 23 fraction bits of f at the top of word 0, with the given sign and biased
+// exponent field.
+void set_estimate(real &y, float f, uint32_t sign, int64_t field)
 {
-    real y;
+    std::memset(y.m_mantissa, 0, sizeof y.m_mantissa);
     y.m_mantissa[0] = (std::bit_cast<uint32_t>(f) & 0x7fffff) << 9;
     y.set_exponent(sign, field);
+}
+
+real estimate_from_float(float f, uint32_t sign, int64_t field)
+{
+    real y{real::uninitialized_t{}};
+    set_estimate(y, f, sign, field);
     return y;
 }
 
@@ -126,8 +133,13 @@ bool fits_int(double d)
 
 real sqrt(real const &x)
 {
-    if (x.is_zero()) return x;
-    if (x.is_negative()) return detail::not_a_number();
+    // One named result on every path, and the steps computed in place: every assignment of a
+    // real copies limbs just stored, which stalls.
+    real y{real::uninitialized_t{}};
+    if (x.is_zero() || x.is_negative()) {
+        y = x.is_zero() ? x : detail::not_a_number();
+        return y;
+    }
 
     // First estimate of 1/sqrt(x): c covers [1, 2) for an even unbiased exponent, [2, 4) for
     // an odd one, so the remaining power of two has an exact square root.
@@ -135,11 +147,19 @@ real sqrt(real const &x)
     float const c = leading_bits_as_float(x, (field & 1) ? 0 : 1);
     float const d = 1.0f / std::sqrt(c);
     float const e = (c * d * d - 3.0f) * (d * -0.5f);
-    real y = estimate_from_float(
-        e, 0, int64_t(float_exponent(e)) + 127 - (int64_t(field) + 1) / 2 + 1610612608);
+    set_estimate(y, e, 0, int64_t(float_exponent(e)) + 127 - (int64_t(field) + 1) / 2 + 1610612608);
 
-    for (int i = 0; i < 5; ++i) y = scaled(y * (real_three() - (y * y) * x), -1);
-    return y * x;
+    // Five times y = y (3 - (y y) x) / 2.
+    real p{real::uninitialized_t{}}, q{real::uninitialized_t{}};
+    for (int i = 0; i < 5; ++i) {
+        detail::multiply(p, y, y);
+        detail::multiply(p, p, x);
+        detail::three_minus(q, p);
+        detail::multiply(y, y, q);
+        if (!y.is_zero()) y.set_exponent(y.sign_bit(), int64_t(y.exponent_field()) - 1);
+    }
+    detail::multiply(y, y, x);
+    return y;
 }
 
 real cbrt(real const &x)

@@ -53,7 +53,7 @@ template <int N> inline void load_limbs(uint64_t *out, Real<N> const &x)
 
 template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
 {
-    for (int k = 0; k < N / 2; ++k) store_limb(x, k, in[k]);
+    for (int k = 0; k < N / 2; ++k) store_limb(x, k, scalar(in[k]));
 }
 
 // Stores the fraction of a significand whose integer part is 0, 1 or 2; a nonzero integer

@@ -1,6 +1,7 @@
 // Products and quotients of real: the truncated product, the power-of-two shortcuts of the
 // integer operators, the reciprocal by Newton's iteration and the division built on it.
 #include "zil/math/real_limbs.h"
+#include "zil/math/real_newton.h"
 #include "zil/math/real_product.h"
 
 #include <bit>
@@ -81,23 +82,31 @@ template <int N> inline void store_zero(Real<N> &r, uint32_t sign)
 
 } // namespace
 
-template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
+namespace detail {
+
+// r may be a or b: both are read before r is written.
+void multiply(real &r, real const &a, real const &b)
 {
-    constexpr int L = N / 2;
-    uint32_t const sign = (a.m_signexp ^ b.m_signexp) & sign_mask;
-    // One named result on every path, so that it is built in the caller's place: a copy out of
-    // a local would read back the words just stored one by one, which stalls.
-    Real r{uninitialized_t{}};
-    if (a.is_zero() || b.is_zero()) [[unlikely]] {
-        store_zero(r, sign);
-        return r;
-    }
+    constexpr int L = real::words / 2;
+    uint32_t const sign = (a.m_signexp ^ b.m_signexp) & real::sign_mask;
+    if (a.is_zero() || b.is_zero()) [[unlikely]]
+        return store_zero(r, sign);
     uint64_t x[L], y[L], p[L];
-    detail::load_limbs(x, a);
-    detail::load_limbs(y, b);
+    load_limbs(x, a);
+    load_limbs(y, b);
     uint64_t const integer = significand_product_any<L>(p, x, y);
     store_product(r, p, integer, sign,
-                  int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(bias));
+                  int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(real::bias));
+}
+
+} // namespace detail
+
+template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
+{
+    // One named result, built in the caller's place: a copy out of a local would read back the
+    // words just stored one by one, which stalls.
+    Real r{uninitialized_t{}};
+    detail::multiply(r, a, b);
     return r;
 }
 
@@ -152,22 +161,30 @@ template Real<16> Real<16>::div_int(Real<16> const &, int);
 
 real reciprocal(real const &x)
 {
+    // One named result, and the steps computed in place: every assignment of a real copies the
+    // limbs just stored, which stalls.
+    real y{real::uninitialized_t{}};
     if (x.is_zero()) {
-        real r(x);
-        r.m_signexp = x.sign_bit() | real::marker;
-        r.m_mantissa[0] = 0;
-        return r;
+        y = x;
+        y.m_signexp = x.sign_bit() | real::marker;
+        y.m_mantissa[0] = 0;
+        return y;
     }
     // Single-precision estimate of 1 / 1.m from the top 23 fraction bits.
     float const m = std::bit_cast<float>(0x3f800000u | (x.m_mantissa[0] >> 9));
     uint32_t const g = std::bit_cast<uint32_t>(1.0f / m);
     int64_t const g_exponent = int64_t((g >> 23) & 0xff) - 127;
     int64_t const x_exponent = int64_t(x.exponent_field()) - int64_t(real::bias);
-    real y;
+    std::memset(y.m_mantissa, 0, sizeof y.m_mantissa);
     y.m_mantissa[0] = (g & 0x7fffff) << 9;
     y.set_exponent(x.sign_bit(), int64_t(real::bias) + g_exponent - x_exponent);
-    // Each step doubles the ~24 correct bits: five steps pass 512.
-    for (int i = 0; i < 5; ++i) y = y * (real_two() - x * y);
+    // Each step y = y (2 - x y) doubles the ~24 correct bits: five steps pass 512.
+    real p{real::uninitialized_t{}}, d{real::uninitialized_t{}};
+    for (int i = 0; i < 5; ++i) {
+        detail::multiply(p, x, y);
+        detail::two_minus(d, p);
+        detail::multiply(y, y, d);
+    }
     return y;
 }
 

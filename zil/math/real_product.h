@@ -201,8 +201,9 @@ inline bool significand_product_guarded(uint64_t *high, uint64_t &integer, uint6
 template <int L> inline bool short_fraction(uint64_t const *b, uint64_t &m)
 {
     if (b[0] != 0) return false; // dense fractions leave at once
+    // Limb by limb: a vector load of limbs just stored one by one would stall.
     uint64_t low = b[L - 1] & 3;
-    for (int k = 0; k < L - 1; ++k) low |= b[k];
+    for (int k = 1; k < L - 1; ++k) low |= scalar(b[k]);
     m = uint64_t(1) << 62 | b[L - 1] >> 2;
     return low == 0;
 }
