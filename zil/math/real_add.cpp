@@ -38,6 +38,27 @@ template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *
     }
 }
 
+// a's fraction plus (op = +1) or minus (op = -1) b's significand shifted right by S < 64 bits,
+// in one pass: each limb of b is loaded once, shifted into place and combined at once. The
+// carry (or borrow) starts at `flag` and is returned.
+template <int L, int Op, int N>
+inline uint64_t combine_close(uint64_t *out, Real<N> const &a, Real<N> const &b, int S,
+                              uint64_t flag)
+{
+    uint64_t low = detail::load_limb(b, 0);
+    for (int k = 0; k < L; ++k) {
+        // Above the top limb sits b's leading one. A shift by 64 - S would be undefined for
+        // S = 0; two shifts give zero instead.
+        uint64_t const high = k + 1 < L ? detail::load_limb(b, k + 1) : 1;
+        uint64_t const shifted = low >> S | high << 1 << (63 - S);
+        uint64_t const x = detail::load_limb(a, k);
+        out[k] =
+            Op > 0 ? detail::add_carry(x, shifted, flag) : detail::sub_borrow(x, shifted, flag);
+        low = high;
+    }
+    return flag;
+}
+
 // A copy of a's fraction and exponent under the given sign.
 template <int N> void copy_magnitude(Real<N> &r, Real<N> const &a, uint32_t sign)
 {
@@ -50,6 +71,14 @@ template <int N> void add_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const
 {
     constexpr int L = N / 2;
     uint32_t const d = a.exponent_field() - b.exponent_field();
+    if (d < 64) {
+        // Close exponents, the common case, in one pass.
+        uint64_t x[L];
+        uint64_t const carry = combine_close<L, 1>(x, a, b, int(d), 0);
+        int const shift = detail::store_significand(r, x, carry + (uint64_t(1) >> d));
+        r.set_exponent(sign, int64_t(a.exponent_field()) + shift);
+        return;
+    }
     if (d >= 32 * N) return copy_magnitude(r, a, sign);
     uint64_t x[L], y[L], shifted[L + 1];
     load_limbs(x, a);
@@ -106,16 +135,23 @@ void subtract_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_
     uint32_t const d = a.exponent_field() - b.exponent_field();
     if (d / 32 > uint32_t(N)) return copy_magnitude(r, a, sign);
     int const w = int(d / 32), s = int(d % 32);
-    uint64_t x[L], y[L], shifted[L + 1] = {};
-    load_limbs(x, a);
-    // From a gap of 512 on, not even b's leading one reaches the grid; only the borrow can.
-    if (d < 32 * N) {
-        load_limbs(y, b);
-        shifted_significand<L>(shifted, y, d);
+    uint64_t x[L], borrow = rule_borrows(b, w, s), top;
+    if (d < 64) {
+        // Close exponents, the common case, in one pass.
+        borrow = combine_close<L, -1>(x, a, b, int(d), borrow);
+        top = uint64_t(1) >> d;
+    } else {
+        uint64_t y[L], shifted[L + 1] = {};
+        load_limbs(x, a);
+        // From a gap of 512 on, not even b's leading one reaches the grid; only the borrow can.
+        if (d < 32 * N) {
+            load_limbs(y, b);
+            shifted_significand<L>(shifted, y, d);
+        }
+        for (int k = 0; k < L; ++k) x[k] = detail::sub_borrow(x[k], shifted[k], borrow);
+        top = shifted[L];
     }
-    uint64_t borrow = rule_borrows(b, w, s);
-    for (int k = 0; k < L; ++k) x[k] = detail::sub_borrow(x[k], shifted[k], borrow);
-    if (borrow + shifted[L] == 0) {
+    if (borrow + top == 0) {
         store_limbs(r, x);
         r.m_signexp = sign | a.exponent_field();
         return;

@@ -44,11 +44,21 @@ inline bool sparse(uint64_t const *x, int L)
 
 // The cut significand product of two fractions, choosing the cheapest kernel: one pass when
 // either fraction is short, else the rows or the column kernels.
-template <int L> uint64_t significand_product_any(uint64_t *high, uint64_t *x, uint64_t *y)
+template <int N>
+uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const &b)
 {
-    uint64_t m;
-    if (detail::short_fraction<L>(y, m)) return detail::significand_product_short<L>(high, x, m);
-    if (detail::short_fraction<L>(x, m)) return detail::significand_product_short<L>(high, y, m);
+    constexpr int L = N / 2;
+    uint64_t x[L], y[L], m;
+    if (detail::short_fraction(b, m)) {
+        detail::load_limbs(x, a);
+        return detail::significand_product_short<L>(high, x, m);
+    }
+    if (detail::short_fraction(a, m)) {
+        detail::load_limbs(y, b);
+        return detail::significand_product_short<L>(high, y, m);
+    }
+    detail::load_limbs(x, a);
+    detail::load_limbs(y, b);
 #if ZIL_REAL_ROW_KERNEL
     if constexpr (L == 8) {
         if (row_kernel) [[likely]] {
@@ -91,10 +101,8 @@ void multiply(real &r, real const &a, real const &b)
     uint32_t const sign = (a.m_signexp ^ b.m_signexp) & real::sign_mask;
     if (a.is_zero() || b.is_zero()) [[unlikely]]
         return store_zero(r, sign);
-    uint64_t x[L], y[L], p[L];
-    load_limbs(x, a);
-    load_limbs(y, b);
-    uint64_t const integer = significand_product_any<L>(p, x, y);
+    uint64_t p[L];
+    uint64_t const integer = significand_product_any(p, a, b);
     store_product(r, p, integer, sign,
                   int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(real::bias));
 }

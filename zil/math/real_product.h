@@ -196,15 +196,15 @@ inline bool significand_product_guarded(uint64_t *high, uint64_t &integer, uint6
     return guard_holds<L>(guard);
 }
 
-// Whether the fraction b holds at most its top 62 bits, so that 1 + b is m 2^-62 for one limb
-// 2^62 <= m < 2^63 (returned through m).
-template <int L> inline bool short_fraction(uint64_t const *b, uint64_t &m)
+// Whether the fraction of b holds at most its top 62 bits, so that 1 + b is m 2^-62 for one
+// limb 2^62 <= m < 2^63 (returned through m). Read from the words, before any limb is loaded:
+// a dense fraction leaves at its last word.
+template <int N> inline bool short_fraction(Real<N> const &b, uint64_t &m)
 {
-    if (b[0] != 0) return false; // dense fractions leave at once
-    // Limb by limb: a vector load of limbs just stored one by one would stall.
-    uint64_t low = b[L - 1] & 3;
-    for (int k = 1; k < L - 1; ++k) low |= scalar(b[k]);
-    m = uint64_t(1) << 62 | b[L - 1] >> 2;
+    if (b.m_mantissa[N - 1] != 0) return false;
+    uint32_t low = b.m_mantissa[1] & 3;
+    for (int k = 2; k < N - 1; ++k) low |= b.m_mantissa[k];
+    m = uint64_t(1) << 62 | (uint64_t(b.m_mantissa[0]) << 32 | b.m_mantissa[1]) >> 2;
     return low == 0;
 }
 
