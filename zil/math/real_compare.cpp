@@ -1,7 +1,7 @@
 // Ordering and equality of real. The order compares sign, then the sign-exponent word, then the
 // fraction words as unsigned numbers, so it needs no arithmetic; equality treats every zero
 // alike.
-#include "zil/math/real.h"
+#include "zil/math/real_limbs.h"
 
 namespace zil {
 
@@ -11,8 +11,11 @@ namespace {
 template <int N> int compare_bits(Real<N> const &a, Real<N> const &b)
 {
     if (a.m_signexp != b.m_signexp) return a.m_signexp > b.m_signexp ? 1 : -1;
-    for (int k = 0; k < N; ++k)
-        if (a.m_mantissa[k] != b.m_mantissa[k]) return a.m_mantissa[k] > b.m_mantissa[k] ? 1 : -1;
+    // Two words at a time, from the top limb down.
+    for (int k = N / 2 - 1; k >= 0; --k) {
+        uint64_t const x = detail::load_limb(a, k), y = detail::load_limb(b, k);
+        if (x != y) return x > y ? 1 : -1;
+    }
     return 0;
 }
 
@@ -34,8 +37,17 @@ template <int N> bool Real<N>::operator<(Real const &b) const
 template <int N> bool Real<N>::operator==(Real const &b) const
 {
     if (is_zero() && b.is_zero()) return true;
-    return m_signexp == b.m_signexp &&
-           std::memcmp(m_mantissa, b.m_mantissa, sizeof m_mantissa) == 0;
+    if (m_signexp != b.m_signexp) return false;
+    // The series' stop test compares sums that differ, if at all, in their last words: all
+    // limbs at once, without a branch per limb.
+    uint64_t differ = 0;
+    for (int k = 0; k < N; k += 2) {
+        uint64_t x, y;
+        std::memcpy(&x, &m_mantissa[k], sizeof x);
+        std::memcpy(&y, &b.m_mantissa[k], sizeof y);
+        differ |= detail::scalar(x) ^ y;
+    }
+    return differ == 0;
 }
 
 template bool Real<16>::operator>(Real<16> const &) const;
