@@ -4,7 +4,7 @@
 #include "real_reference.h"
 #include "real_support.h"
 #include "zil/math/real_exp_log.h"
-#include "zil/math/real_newton.h"
+#include "zil/math/real_in_place.h"
 
 #include <bit>
 #include <climits>

@@ -3,8 +3,8 @@
 // larger operand's grid and its bits below the grid are dropped; a gap of 512 or more drops
 // it whole, its leading one included. The difference takes a borrow for the dropped bits only
 // under a fixed rule (see rule_borrows) that the last bits of every difference depend on.
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_limbs.h"
-#include "zil/math/real_newton.h"
 
 namespace zil {
 
@@ -62,7 +62,7 @@ inline uint64_t combine_close(uint64_t *out, Real<N> const &a, Real<N> const &b,
 // A copy of a's fraction and exponent under the given sign.
 template <int N> void copy_magnitude(Real<N> &r, Real<N> const &a, uint32_t sign)
 {
-    std::memcpy(r.m_mantissa, a.m_mantissa, sizeof r.m_mantissa);
+    if (&r != &a) std::memcpy(r.m_mantissa, a.m_mantissa, sizeof r.m_mantissa);
     r.m_signexp = sign | a.exponent_field();
 }
 
@@ -214,6 +214,12 @@ template Real<16> Real<16>::add(Real<16> const &, Real<16> const &);
 template Real<16> Real<16>::sub(Real<16> const &, Real<16> const &);
 
 namespace detail {
+
+// r may be a or b: every path reads both before it writes r.
+void add(real &r, real const &a, real const &b)
+{
+    add_signed(r, a, b, b.sign_bit());
+}
 
 namespace {
 

@@ -4,11 +4,12 @@
 #include "zil/math/real_exp_log.h"
 
 #include "zil/math/real_constants.h"
-#include "zil/math/real_newton.h"
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace zil {
 
@@ -43,11 +44,20 @@ struct factorial_table
 
 } // namespace
 
-real div_by(real const &x, int j)
+void div_by(real &r, real const &x, int j)
 {
     static reciprocal_table const table;
-    if (j > 0 && j < small_reciprocals) return x * table.m_value[j];
-    return x / real(j);
+    if (j > 0 && j < small_reciprocals)
+        multiply(r, x, table.m_value[j]);
+    else
+        r = x / real(j);
+}
+
+real div_by(real const &x, int j)
+{
+    real r{real::uninitialized_t{}};
+    div_by(r, x, j);
+    return r;
 }
 
 real div_by_factorial(real const &x, unsigned n)
@@ -181,15 +191,17 @@ real cbrt(real const &x)
 
 real exp_minus(real const &x, real const &y)
 {
-    // s holds the partial sum scaled by n!, so the whole series costs one division.
+    // s holds the partial sum scaled by n!, so the whole series costs one division. The terms
+    // are computed in place: every assignment of a real copies limbs just stored, which stalls.
     real s = real_one() - y;
     real t = x;
+    real next{real::uninitialized_t{}};
     unsigned n = 1;
     for (;;) {
-        real const next = s + t;
+        detail::add(next, s, t);
         if (next == s) break;
-        s = next * int(n + 1);
-        t = t * x;
+        detail::multiply(s, next, int(n + 1));
+        detail::multiply(t, t, x);
         ++n;
     }
     return detail::div_by_factorial(s, n);
@@ -220,15 +232,20 @@ real log_near_one(real const &x)
     real const s = sqrt(x);
     real const z = (s - real_one()) / (s + real_one());
     real const z2 = z * z;
-    real sum = real_one();
+    // In place, the sum and its successor trading places: every assignment of a real copies
+    // limbs just stored, which stalls.
+    real sums[2] = {real_one(), real()};
+    real *sum = &sums[0], *next = &sums[1];
     real t = z2;
+    real q{real::uninitialized_t{}};
     for (int h = 3;; h += 2) {
-        real const next = sum + detail::div_by(t, h);
-        if (next == sum) break;
-        sum = next;
-        t = t * z2;
+        detail::div_by(q, t, h);
+        detail::add(*next, *sum, q);
+        if (*next == *sum) break;
+        std::swap(sum, next);
+        detail::multiply(t, t, z2);
     }
-    return (z * sum) * 4;
+    return (z * *sum) * 4;
 }
 
 namespace {

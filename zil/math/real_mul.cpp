@@ -1,7 +1,7 @@
 // Products and quotients of real: the truncated product, the power-of-two shortcuts of the
 // integer operators, the reciprocal by Newton's iteration and the division built on it.
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_limbs.h"
-#include "zil/math/real_newton.h"
 #include "zil/math/real_product.h"
 
 #include <bit>
@@ -123,30 +123,36 @@ template <int N> Real<N> Real<N>::div(Real const &a, Real const &b)
     return mul(a, reciprocal(b));
 }
 
+namespace detail {
+
 // The product with real(b), without building it: |b| = 2^top (1 + fraction) is a short
 // fraction, so the one-pass kernel gives the bits of the full product.
-template <int N> Real<N> Real<N>::mul_int(Real const &a, int b)
+void multiply(real &r, real const &a, int b)
 {
     if (!a.is_zero() && b > 0 && (b & (b - 1)) == 0) {
         int const k = std::countr_zero(unsigned(b));
-        if (k == 0) return a;
-        Real r(a);
-        r.set_exponent(a.sign_bit(), int64_t(a.exponent_field()) + k);
-        return r;
+        if (&r != &a) r = a;
+        if (k > 0) r.set_exponent(a.sign_bit(), int64_t(r.exponent_field()) + k);
+        return;
     }
-    constexpr int L = N / 2;
-    uint32_t const sign = (a.m_signexp ^ (b < 0 ? sign_mask : 0)) & sign_mask;
-    Real r{uninitialized_t{}};
-    if (a.is_zero() || b == 0) [[unlikely]] {
-        store_zero(r, sign);
-        return r;
-    }
+    constexpr int L = real::words / 2;
+    uint32_t const sign = (a.m_signexp ^ (b < 0 ? real::sign_mask : 0)) & real::sign_mask;
+    if (a.is_zero() || b == 0) [[unlikely]]
+        return store_zero(r, sign);
     uint64_t const magnitude = b < 0 ? 0 - uint64_t(int64_t(b)) : uint64_t(b);
     int const top = std::bit_width(magnitude) - 1;
     uint64_t x[L], p[L];
-    detail::load_limbs(x, a);
-    uint64_t const integer = detail::significand_product_short<L>(p, x, magnitude << (62 - top));
+    load_limbs(x, a);
+    uint64_t const integer = significand_product_short<L>(p, x, magnitude << (62 - top));
     store_product(r, p, integer, sign, int64_t(a.exponent_field()) + top);
+}
+
+} // namespace detail
+
+template <int N> Real<N> Real<N>::mul_int(Real const &a, int b)
+{
+    Real r{uninitialized_t{}};
+    detail::multiply(r, a, b);
     return r;
 }
 

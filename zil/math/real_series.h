@@ -12,6 +12,8 @@ namespace zil::detail {
 
 // x / real(j), the reciprocal of j taken from a table when j is small.
 real div_by(real const &x, int j);
+// The same into r, which may be x.
+void div_by(real &r, real const &x, int j);
 
 // x / factorial(n), the reciprocal of n! taken from a table when n is small.
 real div_by_factorial(real const &x, unsigned n);

@@ -5,7 +5,10 @@
 
 #include "zil/math/real_constants.h"
 #include "zil/math/real_exp_log.h"
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
+
+#include <utility>
 
 namespace zil {
 
@@ -51,16 +54,18 @@ bool reduction_failed(real const &q, real const &period)
 // q - q^3/3! + q^5/5! - ..., summed scaled by n! and divided once at the end.
 real sine_series(real const &q)
 {
+    // In place: every assignment of a real copies limbs just stored, which stalls.
     real sum;
     real term = q;
     real const m = (-q) * q;
+    real next{real::uninitialized_t{}};
     int n = 1;
     for (;;) {
-        real const next = sum + term;
+        detail::add(next, sum, term);
         if (next == sum) break;
-        sum = next * ((n + 1) * (n + 2));
+        detail::multiply(sum, next, (n + 1) * (n + 2));
         n += 2;
-        term = term * m;
+        detail::multiply(term, term, m);
     }
     return detail::div_by_factorial(sum, unsigned(n));
 }
@@ -161,16 +166,21 @@ namespace {
 // x - x^3/3 + x^5/5 - ... for |x| < 1/2; also serves 1/a for a >= 2.
 real arc_tangent_series(real const &x)
 {
-    real sum = x;
+    // In place, the sum and its successor trading places: every assignment of a real copies
+    // limbs just stored, which stalls.
+    real sums[2] = {x, real()};
+    real *sum = &sums[0], *next = &sums[1];
     real power = x;
     real const m = (-x) * x;
+    real q{real::uninitialized_t{}};
     for (int j = 3;; j += 2) {
-        power = power * m;
-        real const next = sum + div_by(power, j);
-        if (next == sum) break;
-        sum = next;
+        detail::multiply(power, power, m);
+        div_by(q, power, j);
+        detail::add(*next, *sum, q);
+        if (*next == *sum) break;
+        std::swap(sum, next);
     }
-    return sum;
+    return *sum;
 }
 
 // pi/4 - atan(1 - t) = t/2 + t^2/4 + t^3/12 - t^5/40 - t^6/48 - t^7/112 + ..., for

@@ -1,0 +1,31 @@
+// In-place forms of real's arithmetic for the Newton steps and the series loops, which write
+// their results into existing values: each assignment of a real would copy limbs just stored
+// one by one, and reading them back at once stalls.
+//
+// Also the differences of the Newton steps of the reciprocal and the square root, 2 - p and
+// 3 - p for a product p near one. For p in [0.5, 2) the subtraction's rule takes no borrow for
+// the one or two bits of p that fall below the constant's grid, so the difference is the
+// constant less p cut to that grid: one pass over the fraction. Other p take the general
+// difference.
+#pragma once
+
+#include "zil/math/real.h"
+
+namespace zil::detail {
+
+// r = a + b; r may be a or b.
+void add(real &r, real const &a, real const &b);
+
+// r = a * b; r may be a or b.
+void multiply(real &r, real const &a, real const &b);
+
+// r = a * b with the integer operator's bits; r may be a.
+void multiply(real &r, real const &a, int b);
+
+// r = real_two() - p, with the bits of the general difference; r is not p.
+void two_minus(real &r, real const &p);
+
+// r = real_three() - p, with the bits of the general difference; r is not p.
+void three_minus(real &r, real const &p);
+
+} // namespace zil::detail
