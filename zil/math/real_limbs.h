@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace zil::detail {
 
 template <int N> constexpr int limb_count = N / 2;
@@ -73,20 +77,34 @@ template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, ui
     return int(shift);
 }
 
-// x + y + carry; carry becomes the carry out (0 or 1).
+// x + y + carry; carry becomes the carry out (0 or 1). On x86-64 the intrinsic keeps a chain
+// of these on the carry flag, one adc each; the 128-bit form costs a handful of instructions
+// per limb to move the carry through a register.
 inline uint64_t add_carry(uint64_t x, uint64_t y, uint64_t &carry)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned long long out;
+    carry = _addcarry_u64((unsigned char)carry, x, y, &out);
+    return out;
+#else
     unsigned __int128 const t = (unsigned __int128)x + y + carry;
     carry = uint64_t(t >> 64);
     return uint64_t(t);
+#endif
 }
 
 // x - y - borrow; borrow becomes the borrow out (0 or 1).
 inline uint64_t sub_borrow(uint64_t x, uint64_t y, uint64_t &borrow)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned long long out;
+    borrow = _subborrow_u64((unsigned char)borrow, x, y, &out);
+    return out;
+#else
     unsigned __int128 const t = (unsigned __int128)x - y - borrow;
     borrow = uint64_t(t >> 64) & 1;
     return uint64_t(t);
+#endif
 }
 
 // Shifts n limbs right by one bit; `top` enters at the most significant bit.
