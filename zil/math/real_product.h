@@ -151,10 +151,11 @@ inline bool cpu_has_row_kernel()
 #undef ZIL_T8
 #undef ZIL_T9
 #undef ZIL_ROW
-    // 1 + a + b + ab: a and b join the columns of the result.
+    // 1 + a + b + ab: a and b join the columns of the result, one after the other. Two chains
+    // woven limb by limb would share the one carry flag, saving and restoring it at each limb.
     uint64_t carry_a = 0, carry_b = 0;
-    for (int k = 0; k < 8; ++k)
-        high[k] = add_carry(add_carry(t[k + 1], a[k], carry_a), b[k], carry_b);
+    for (int k = 0; k < 8; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
+    for (int k = 0; k < 8; ++k) high[k] = add_carry(t[k + 1], b[k], carry_b);
     integer = carry_a + carry_b;
     return guard_holds<16>(t[0]);
 }
