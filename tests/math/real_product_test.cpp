@@ -142,3 +142,31 @@ TEST(real_product, exact_kernel_skips_only_zero_limbs)
         ASSERT_TRUE(same(p, reference(a, b))) << "round " << round;
     }
 }
+
+#if ZIL_REAL_ROW_KERNEL
+TEST(real_product, square_rows_match_gmp)
+{
+    // The squaring rows must give the bits of the full rows of a × a, for every shape of a,
+    // including all ones (the guard's edge) and zero limbs in the rows it skips.
+    if (!zil::detail::cpu_has_row_kernel()) GTEST_SKIP() << "no mulx / adx";
+    std::mt19937_64 random(9);
+    constexpr int rounds = 50000;
+    int taken = 0;
+    for (int round = 0; round < rounds; ++round) {
+        uint64_t a[L];
+        fill(a, random);
+        product full, square;
+        bool const full_holds =
+            zil::detail::significand_product_rows(full.high, full.integer, a, a);
+        bool const square_holds =
+            zil::detail::significand_square_rows(square.high, square.integer, a);
+        // Both guards read the same column sum.
+        ASSERT_EQ(full_holds, square_holds) << "round " << round;
+        if (!square_holds) continue;
+        ++taken;
+        ASSERT_TRUE(same(square, reference(a, a))) << "round " << round;
+    }
+    // The all-ones shape, one in six, is the one where the guard declines.
+    EXPECT_GT(taken, rounds * 3 / 4);
+}
+#endif

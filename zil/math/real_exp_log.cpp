@@ -162,7 +162,7 @@ real sqrt(real const &x)
     // Five times y = y (3 - (y y) x) / 2.
     real p{real::uninitialized_t{}}, q{real::uninitialized_t{}};
     for (int i = 0; i < 5; ++i) {
-        detail::multiply(p, y, y);
+        detail::square(p, y);
         detail::multiply(p, p, x);
         detail::three_minus(q, p);
         detail::multiply(y, y, q);

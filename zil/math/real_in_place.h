@@ -19,6 +19,9 @@ void add(real &r, real const &a, real const &b);
 // r = a * b; r may be a or b.
 void multiply(real &r, real const &a, real const &b);
 
+// r = a * a, with the bits of multiply(r, a, a); r may be a.
+void square(real &r, real const &a);
+
 // r = a * b with the integer operator's bits; r may be a.
 void multiply(real &r, real const &a, int b);
 

@@ -74,6 +74,27 @@ uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const
     return significand_product_portable<L>(high, x, y);
 }
 
+// The cut significand product of a fraction with itself: the squaring rows where they apply,
+// else the general choice.
+template <int N> uint64_t significand_square(uint64_t *high, Real<N> const &a)
+{
+#if ZIL_REAL_ROW_KERNEL
+    constexpr int L = N / 2;
+    uint64_t m;
+    if constexpr (L == 8) {
+        if (row_kernel && !detail::short_fraction(a, m)) [[likely]] {
+            uint64_t x[L];
+            detail::load_limbs(x, a);
+            uint64_t integer;
+            if (detail::significand_square_rows(high, integer, x)) [[likely]]
+                return integer;
+            return significand_product_portable<L>(high, x, x);
+        }
+    }
+#endif
+    return significand_product_any(high, a, a);
+}
+
 // Stores the significand product under the given sign; `exponent` is the sum of the operands'
 // exponent fields less the bias.
 template <int N>
@@ -105,6 +126,16 @@ void multiply(real &r, real const &a, real const &b)
     uint64_t const integer = significand_product_any(p, a, b);
     store_product(r, p, integer, sign,
                   int64_t(a.exponent_field()) + int64_t(b.exponent_field()) - int64_t(real::bias));
+}
+
+void square(real &r, real const &a)
+{
+    constexpr int L = real::words / 2;
+    if (a.is_zero()) [[unlikely]]
+        return store_zero(r, 0);
+    uint64_t p[L];
+    uint64_t const integer = significand_square(p, a);
+    store_product(r, p, integer, 0, 2 * int64_t(a.exponent_field()) - int64_t(real::bias));
 }
 
 } // namespace detail

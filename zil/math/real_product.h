@@ -160,6 +160,89 @@ inline bool cpu_has_row_kernel()
     return guard_holds<16>(t[0]);
 }
 
+// The guarded kernel of a × a: the same column sums as the rows of a × a, with each product
+// of two different limbs computed once and doubled. Row j adds a[i] a[j] for i > j from column
+// 6 up (of column 6 only the high halves, as in the rows of a product); the doubled sum then
+// takes the squares a[i]^2 that reach column 6 or above. The sum of the rows is exact and at
+// most half the full rows' sum, so it fits in t7 ... t15 and its doubling carries nothing out.
+[[gnu::always_inline]] inline bool significand_square_rows(uint64_t *high, uint64_t &integer,
+                                                           uint64_t const *a)
+{
+#define ZIL_FIRST(i) "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\tadoxq %[hi], %[t7]\n\t"
+#define ZIL_MUL(i, tl, th)                                                                         \
+    "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\t"                                                       \
+    "adcxq %[lo], %[" #tl "]\n\t"                                                                  \
+    "adoxq %[hi], %[" #th "]\n\t"
+#define ZIL_T2 [t7] "+r"(t[0]), [t8] "+r"(t[1])
+#define ZIL_T3 ZIL_T2, [t9] "+r"(t[2])
+#define ZIL_T4 ZIL_T3, [t10] "+r"(t[3])
+#define ZIL_T5 ZIL_T4, [t11] "+r"(t[4])
+#define ZIL_T6 ZIL_T5, [t12] "+r"(t[5])
+#define ZIL_T7 ZIL_T6, [t13] "+r"(t[6])
+#define ZIL_T8 ZIL_T7, [t14] "+r"(t[7])
+#define ZIL_T9 ZIL_T8, [t15] "+r"(t[8])
+#define ZIL_ROW(j, products, top, limbs)                                                           \
+    if (uint64_t const aj = a[j])                                                                  \
+    asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
+        : limbs, [lo] "=&r"(lo), [hi] "=&r"(hi)                                                    \
+        : [a] "r"(a), "d"(aj), "m"(*(uint64_t const(*)[8])a)                                       \
+        : "cc")
+#define ZIL_SQUARE(i, tl, th)                                                                      \
+    "movq 8*" #i "(%[a]), %[d]\n\t"                                                                \
+    "mulxq %[d], %[lo], %[hi]\n\t"                                                                 \
+    "adcq %[lo], %[" #tl "]\n\t"                                                                   \
+    "adcq %[hi], %[" #th "]\n\t"
+
+    uint64_t t[9] = {}, lo, hi, d;
+    // clang-format off
+    ZIL_ROW(0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
+    ZIL_ROW(1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
+    ZIL_ROW(2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
+            ZIL_T4);
+    ZIL_ROW(3, ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10) ZIL_MUL(7, t10, t11),
+            t11, ZIL_T5);
+    ZIL_ROW(4, ZIL_MUL(5, t9, t10) ZIL_MUL(6, t10, t11) ZIL_MUL(7, t11, t12), t12, ZIL_T6);
+    ZIL_ROW(5, ZIL_MUL(6, t11, t12) ZIL_MUL(7, t12, t13), t13, ZIL_T7);
+    ZIL_ROW(6, ZIL_MUL(7, t13, t14), t14, ZIL_T8);
+    // Doubled, then the squares: the high half of a[3]^2 in column 7, a[i]^2 from column 2i.
+    asm("addq %[t7], %[t7]\n\t"
+        "adcq %[t8], %[t8]\n\t"
+        "adcq %[t9], %[t9]\n\t"
+        "adcq %[t10], %[t10]\n\t"
+        "adcq %[t11], %[t11]\n\t"
+        "adcq %[t12], %[t12]\n\t"
+        "adcq %[t13], %[t13]\n\t"
+        "adcq %[t14], %[t14]\n\t"
+        "adcq %[t15], %[t15]\n\t"
+        "movq 8*3(%[a]), %[d]\n\t"
+        "mulxq %[d], %[lo], %[hi]\n\t"
+        "addq %[hi], %[t7]\n\t"
+        ZIL_SQUARE(4, t8, t9) ZIL_SQUARE(5, t10, t11) ZIL_SQUARE(6, t12, t13)
+        ZIL_SQUARE(7, t14, t15)
+        : ZIL_T9, [lo] "=&r"(lo), [hi] "=&r"(hi), [d] "=&d"(d)
+        : [a] "r"(a), "m"(*(uint64_t const(*)[8])a)
+        : "cc");
+    // clang-format on
+#undef ZIL_SQUARE
+#undef ZIL_FIRST
+#undef ZIL_MUL
+#undef ZIL_T2
+#undef ZIL_T3
+#undef ZIL_T4
+#undef ZIL_T5
+#undef ZIL_T6
+#undef ZIL_T7
+#undef ZIL_T8
+#undef ZIL_T9
+#undef ZIL_ROW
+    // 1 + 2a + a^2: a joins the columns twice, in two chains as in the rows of a product.
+    uint64_t carry_a = 0, carry_b = 0;
+    for (int k = 0; k < 8; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
+    for (int k = 0; k < 8; ++k) high[k] = add_carry(t[k + 1], a[k], carry_b);
+    integer = carry_a + carry_b;
+    return guard_holds<16>(t[0]);
+}
+
 #endif
 
 // Adds column Col of a × b, every product a[i] b[Col - i], unrolled.
