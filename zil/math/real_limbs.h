@@ -71,8 +71,9 @@ template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, ui
     for (int k = 0; k < L; ++k) {
         uint64_t const here = in[k];
         uint64_t const above = k + 1 < L ? in[k + 1] : integer >> 1;
-        uint64_t const shifted = (here >> 1) | (above << 63);
-        store_limb(x, k, here ^ ((here ^ shifted) & mask));
+        // A shift by 0 or 1 and the bit from above under the mask: fewer operations than
+        // choosing between the limb and its shifted form.
+        store_limb(x, k, (here >> shift) | ((above << 63) & mask));
     }
     return int(shift);
 }
