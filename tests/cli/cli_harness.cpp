@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +23,18 @@ std::string describe(std::vector<std::string> const &args)
 
 } // namespace
 
+// Sanitizer builds run many times slower; their CI step stretches every time limit by the
+// factor in QUORVEL_TEST_TIME_SCALE instead of loosening the limits for everyone.
+double time_scale()
+{
+    const char *text = getenv("QUORVEL_TEST_TIME_SCALE");
+    double scale = text ? atof(text) : 1;
+    return scale >= 1 ? scale : 1;
+}
+
 result run(std::vector<std::string> const &args, double timeout_seconds)
 {
+    timeout_seconds *= time_scale();
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
     auto start = std::chrono::steady_clock::now();

@@ -20,8 +20,9 @@ struct result
 };
 
 // Runs quorvel with the given arguments (argv[0] is added), no standard input, and kills it
-// after timeout_seconds.
+// after timeout_seconds times the factor in QUORVEL_TEST_TIME_SCALE (default 1).
 result run(std::vector<std::string> const &args, double timeout_seconds = 20);
+double time_scale();
 
 inline const std::optional<std::string> any = std::nullopt;
 
