@@ -14,13 +14,6 @@ namespace {
 using namespace real_test;
 using zil::real;
 
-real marker(bool negative = false)
-{
-    real r;
-    r.m_signexp = (negative ? real::sign_mask : 0) | real::marker;
-    return r;
-}
-
 real power_of_two(long e)
 {
     return make(false, e);

@@ -88,4 +88,12 @@ class argument_source
     operand_source m_operands;
 };
 
+// The infinity / not-a-number marker with the given sign and a zero fraction.
+inline zil::real marker(bool negative = false)
+{
+    zil::real r;
+    r.m_signexp = (negative ? zil::real::sign_mask : 0) | zil::real::marker;
+    return r;
+}
+
 } // namespace real_test

@@ -16,13 +16,6 @@ namespace {
 using namespace real_test;
 using zil::real;
 
-real marker(bool negative = false)
-{
-    real r;
-    r.m_signexp = (negative ? real::sign_mask : 0) | real::marker;
-    return r;
-}
-
 std::string text(real const &x, int digits)
 {
     std::vector<char> out(size_t(digits < 1 ? 1 : digits) + 42);

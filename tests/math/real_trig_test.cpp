@@ -13,13 +13,6 @@ namespace {
 using namespace real_test;
 using zil::real;
 
-real marker(bool negative = false)
-{
-    real r;
-    r.m_signexp = (negative ? real::sign_mask : 0) | real::marker;
-    return r;
-}
-
 bool is_not_a_number(real const &r)
 {
     real expected;
