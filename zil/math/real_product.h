@@ -90,16 +90,8 @@ inline bool cpu_has_row_kernel()
     return (ebx >> 8 & 1) && (ebx >> 19 & 1);
 }
 
-// The guarded product of eight limbs row by row: row j adds a × b[j] from column 6 up into the
-// registers t7 ... t15 that hold columns 7 to 15, its low halves on the carry flag's chain and
-// its high halves on the overflow flag's. Of the products in column 6 only the high halves
-// are added, so the skipped part carries less than 2L units into column 7, within the guard.
-// Rows of a zero limb of b are skipped: for a b that is short, or just above zero, most are.
-// Each row ends with t[8 + j] holding no carry out: the rows so far sum to less than
-// a × (b mod 2^(64(j + 1))), which fits in t7 ... t[8 + j].
-[[gnu::always_inline]] inline bool significand_product_rows(uint64_t *high, uint64_t &integer,
-                                                            uint64_t const *a, uint64_t const *b)
-{
+// Pieces of the two row kernels below: one product of a limb of a with the row's limb, and
+// the accumulator limbs t7 ... t15 as operands.
 #define ZIL_FIRST(i) "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\tadoxq %[hi], %[t7]\n\t"
 #define ZIL_MUL(i, tl, th)                                                                         \
     "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\t"                                                       \
@@ -113,6 +105,17 @@ inline bool cpu_has_row_kernel()
 #define ZIL_T7 ZIL_T6, [t13] "+r"(t[6])
 #define ZIL_T8 ZIL_T7, [t14] "+r"(t[7])
 #define ZIL_T9 ZIL_T8, [t15] "+r"(t[8])
+
+// The guarded product of eight limbs row by row: row j adds a × b[j] from column 6 up into the
+// registers t7 ... t15 that hold columns 7 to 15, its low halves on the carry flag's chain and
+// its high halves on the overflow flag's. Of the products in column 6 only the high halves
+// are added, so the skipped part carries less than 2L units into column 7, within the guard.
+// Rows of a zero limb of b are skipped: for a b that is short, or just above zero, most are.
+// Each row ends with t[8 + j] holding no carry out: the rows so far sum to less than
+// a × (b mod 2^(64(j + 1))), which fits in t7 ... t[8 + j].
+[[gnu::always_inline]] inline bool significand_product_rows(uint64_t *high, uint64_t &integer,
+                                                            uint64_t const *a, uint64_t const *b)
+{
 // Clearing lo clears both carry flags; the last carry goes into the row's fresh top limb.
 #define ZIL_ROW(j, products, top, limbs)                                                           \
     if (uint64_t const bj = b[j])                                                                  \
@@ -140,16 +143,6 @@ inline bool cpu_has_row_kernel()
                ZIL_MUL(4, t11, t12) ZIL_MUL(5, t12, t13) ZIL_MUL(6, t13, t14)
                ZIL_MUL(7, t14, t15), t15, ZIL_T9);
     // clang-format on
-#undef ZIL_FIRST
-#undef ZIL_MUL
-#undef ZIL_T2
-#undef ZIL_T3
-#undef ZIL_T4
-#undef ZIL_T5
-#undef ZIL_T6
-#undef ZIL_T7
-#undef ZIL_T8
-#undef ZIL_T9
 #undef ZIL_ROW
     // 1 + a + b + ab: a and b join the columns of the result, one after the other. Two chains
     // woven limb by limb would share the one carry flag, saving and restoring it at each limb.
@@ -168,19 +161,6 @@ inline bool cpu_has_row_kernel()
 [[gnu::always_inline]] inline bool significand_square_rows(uint64_t *high, uint64_t &integer,
                                                            uint64_t const *a)
 {
-#define ZIL_FIRST(i) "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\tadoxq %[hi], %[t7]\n\t"
-#define ZIL_MUL(i, tl, th)                                                                         \
-    "mulxq 8*" #i "(%[a]), %[lo], %[hi]\n\t"                                                       \
-    "adcxq %[lo], %[" #tl "]\n\t"                                                                  \
-    "adoxq %[hi], %[" #th "]\n\t"
-#define ZIL_T2 [t7] "+r"(t[0]), [t8] "+r"(t[1])
-#define ZIL_T3 ZIL_T2, [t9] "+r"(t[2])
-#define ZIL_T4 ZIL_T3, [t10] "+r"(t[3])
-#define ZIL_T5 ZIL_T4, [t11] "+r"(t[4])
-#define ZIL_T6 ZIL_T5, [t12] "+r"(t[5])
-#define ZIL_T7 ZIL_T6, [t13] "+r"(t[6])
-#define ZIL_T8 ZIL_T7, [t14] "+r"(t[7])
-#define ZIL_T9 ZIL_T8, [t15] "+r"(t[8])
 #define ZIL_ROW(j, products, top, limbs)                                                           \
     if (uint64_t const aj = a[j])                                                                  \
     asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
