@@ -1,37 +1,63 @@
-// The engine object and its solve: the problem is checked, handed to the exchange solver, and
-// whatever ends the solve, a result or a failure, comes back as a value.
+// The engine object and its solve. Before any iteration the problem is looked at as a whole,
+// from values on a dense grid: points where f or g is not finite, poles (values that grow
+// without bound as a bracket around them shrinks), zeros of the weight (allowed where f
+// vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the
+// powers a list leaves out, and symmetry. What is left is a problem for the exchange, whose
+// result is measured once more against the user's own f and g before it is returned.
 #include "minimax.h"
 
+#include "exchange.h"
 #include "function_limits.h"
 #include "point_text.h"
-#include "remez_solver.h"
 #include "search.h"
+#include "workers.h"
 
 #include "zil/math/real_math.h"
 
-#include <cstdarg>
-
 using zil::real;
-
-void engine_failure(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    solve_failure failure{zil::String::vformat(format, ap)};
-    va_end(ap);
-    throw failure;
-}
 
 struct minimax_engine::state
 {
-    remez_solver solver;
+    worker_pool pool;
 };
 
 minimax_engine::minimax_engine() : m_state(new state) {}
 
 minimax_engine::~minimax_engine() = default;
 
+zil::String not_finite_message(problem_names const &names, real const &x, real const &snap)
+{
+    zil::String at = point_text(x, names.digits, snap);
+    real f = finite_value(*names.f, x, names.xmin, names.xmax);
+    if (f.is_marker())
+        return zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                   names.f_text.c_str());
+    if (names.g) {
+        real g = finite_value(*names.g, x, names.xmin, names.xmax);
+        if (g.is_marker())
+            return zil::String::format("weight function is not finite at x = %s: %s", at.c_str(),
+                                       names.g_text.c_str());
+        if (g.is_zero())
+            return zil::String::format("weight function is zero at x = %s: %s", at.c_str(),
+                                       names.g_text.c_str());
+    }
+    return zil::String::format("weighted error is not finite at x = %s", at.c_str());
+}
+
 namespace {
+
+problem_names names_of(minimax_problem const &problem)
+{
+    problem_names names;
+    names.f = problem.f;
+    names.g = problem.g;
+    names.f_text = problem.f_text;
+    names.g_text = problem.g_text;
+    names.digits = problem.digits;
+    names.xmin = problem.xmin;
+    names.xmax = problem.xmax;
+    return names;
+}
 
 minimax_result failure(zil::String const &message)
 {
@@ -40,13 +66,463 @@ minimax_result failure(zil::String const &message)
     return r;
 }
 
-// The degree the powers ask for, or -1 when they are not 0..n.
-int dense_degree(minimax_problem const &problem)
+// (f - c) / prod (x - a_i)^k_i, the marker where a factor vanishes or f is not finite.
+class divided_function : public real_function
 {
-    if (problem.powers.m_count == 0) return problem.degree;
-    for (int64_t i = 0; i < problem.powers.m_count; i++)
-        if (problem.powers[i] != i) return -1;
-    return static_cast<int>(problem.powers.m_count) - 1;
+  public:
+    divided_function(real_function const &base, real const &offset, zil::array<real> const &roots,
+                     zil::array<int> const &orders)
+        : m_base(base), m_offset(offset), m_roots(roots), m_orders(orders)
+    {
+    }
+    real value(real const &x) const override
+    {
+        real v = m_base.value(x);
+        if (v.is_marker()) return v;
+        v -= m_offset;
+        real d = zil::real_one();
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            for (int k = 0; k < m_orders[i]; k++) d *= x - m_roots[i];
+        if (d.is_zero()) return not_finite();
+        return v / d;
+    }
+
+  private:
+    real_function const &m_base;
+    real m_offset;
+    zil::array<real> const &m_roots;
+    zil::array<int> const &m_orders;
+};
+
+// The multiplier of the exchange's weighted error: prod |x - a_i|^k_i / |g|, with g one
+// when there is no weight; the marker where g vanishes or is not finite.
+class multiplier_function : public real_function
+{
+  public:
+    multiplier_function(real_function const *g, zil::array<real> const &roots,
+                        zil::array<int> const &orders)
+        : m_g(g), m_roots(roots), m_orders(orders)
+    {
+    }
+    real value(real const &x) const override
+    {
+        real n = zil::real_one();
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            for (int k = 0; k < m_orders[i]; k++) n *= x - m_roots[i];
+        if (!m_g) return zil::fabs(n);
+        // At a root the quotient is 0 / 0 however g rounds there: its limit is the value.
+        if (n.is_zero()) return not_finite();
+        real g = m_g->value(x);
+        if (g.is_marker() || g.is_zero()) return not_finite();
+        return zil::fabs(n / g);
+    }
+
+  private:
+    real_function const *m_g;
+    zil::array<real> const &m_roots;
+    zil::array<int> const &m_orders;
+};
+
+struct grid_values
+{
+    zil::array<real> x, f, g;
+};
+
+class preparation
+{
+  public:
+    preparation(minimax_problem const &problem, worker_pool &pool)
+        : m_names(names_of(problem)), m_problem(problem), m_pool(pool)
+    {
+        m_width = problem.xmax - problem.xmin;
+        m_snap = zil::ldexp(zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax)), -400);
+    }
+
+    // False with the message when the problem cannot be solved as posed.
+    bool run(zil::array<int> const &powers);
+
+    zil::String m_message;
+    problem_names m_names;
+    // The problem for the exchange and what turns its result into the user's polynomial.
+    zil::array<real> m_roots;
+    zil::array<int> m_orders;
+    zil::array<int> m_powers; // of q
+    real m_xmin, m_xmax;      // the exchange's range (half the user's for a folded problem)
+    int m_parity = 0;
+    // p = m_offset + prod (x - a_i)^k_i q.
+    real m_offset;
+    bool m_offset_set = false;
+
+  private:
+    real f_at(real const &x) const
+    {
+        return finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
+    }
+    real g_at(real const &x) const
+    {
+        if (!m_problem.g) return zil::real_one();
+        return finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
+    }
+    bool fail(zil::String const &message)
+    {
+        m_message = message;
+        return false;
+    }
+    bool fail_not_finite(real const &x, real const &snap)
+    {
+        return fail(not_finite_message(m_names, x, snap));
+    }
+    bool sample();
+    bool check_poles(zil::array<real> const &values, bool weight);
+    bool find_weight_zeros();
+    bool add_zero(real const &a);
+    int order_at(bool weight, real const &a) const;
+    bool choose_powers(zil::array<int> const &powers);
+    int symmetry(real_function const &f) const;
+
+    minimax_problem const &m_problem;
+    worker_pool &m_pool;
+    real m_width, m_snap;
+    grid_values m_grid;
+};
+
+bool preparation::sample()
+{
+    int n = m_problem.powers.m_count > 0 ? m_problem.powers[m_problem.powers.m_count - 1]
+                                         : m_problem.degree;
+    int count = 32 * (n + 2);
+    if (count < 512) count = 512;
+    zil::array<real> ts = chebyshev_grid(count);
+    real center = (m_problem.xmax + m_problem.xmin) / 2;
+    real half = m_width / 2;
+    m_grid.x.resize(count + 1);
+    m_grid.f.resize(count + 1);
+    m_grid.g.resize(count + 1);
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int i = s; i <= count; i += slices) {
+            real x =
+                i == 0 ? m_problem.xmin : (i == count ? m_problem.xmax : ts[i] * half + center);
+            m_grid.x[i] = x;
+            m_grid.f[i] = f_at(x);
+            m_grid.g[i] = g_at(x);
+        }
+    });
+    // The lowest point where f or g is not finite names the failure.
+    for (int i = 0; i <= count; i++)
+        if (m_grid.f[i].is_marker() || m_grid.g[i].is_marker())
+            return fail_not_finite(m_grid.x[i], real());
+    if (m_problem.g) {
+        bool all_zero = true;
+        for (real const &g : m_grid.g) all_zero = all_zero && g.is_zero();
+        if (all_zero) return fail_not_finite(m_grid.x[0], real());
+    }
+    return true;
+}
+
+// A value that grows without bound towards a point of the range is a pole: the largest |v|
+// near the biggest sampled peaks is searched to two widths of bracket, and one that is still
+// growing at the narrower one is not finite there.
+bool preparation::check_poles(zil::array<real> const &values, bool weight)
+{
+    int64_t count = values.m_count - 1;
+    zil::array<int> top = search::largest_peaks(values, 3, real());
+    zil::array<int> found;
+    found.resize(top.m_count, 0);
+    zil::array<real> where;
+    where.resize(top.m_count);
+    m_pool.run(static_cast<int>(top.m_count), [&](int k) {
+        int64_t i = top[k];
+        search::function v = [&](real const &x) {
+            real y = weight ? g_at(x) : f_at(x);
+            if (y.is_marker()) return y;
+            return zil::fabs(y);
+        };
+        real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
+        real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
+        real start = m_grid.x[i];
+        real start_value = zil::fabs(values[i]);
+        search::point wide =
+            search::maximum(v, lo, hi, start, start_value, zil::ldexp(m_width, -60));
+        if (wide.failed) {
+            found[k] = 2;
+            where[k] = wide.x;
+            return;
+        }
+        real radius = zil::ldexp(m_width, -50);
+        real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
+        search::point narrow =
+            search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
+        if (narrow.failed) {
+            found[k] = 2;
+            where[k] = narrow.x;
+            return;
+        }
+        if (narrow.value > wide.value * 2) {
+            found[k] = 1;
+            where[k] = narrow.x;
+            return;
+        }
+        // A peak that is a single point far above its neighbours: compare the values at two
+        // distances on each side; a pole grows with the inverse of the distance.
+        for (int side = -1; side <= 1; side += 2) {
+            real far = zil::ldexp(m_width, -40), close = zil::ldexp(m_width, -80);
+            if (side < 0) {
+                far = -far;
+                close = -close;
+            }
+            real xf = narrow.x + far, xc = narrow.x + close;
+            if (xf < m_problem.xmin || xf > m_problem.xmax) continue;
+            real vf = v(xf), vc = v(xc);
+            if (vf.is_marker() || vc.is_marker() || vc > zil::ldexp(vf, 20)) {
+                found[k] = 1;
+                where[k] = narrow.x;
+                return;
+            }
+        }
+    });
+    real snap = zil::ldexp(m_width, -150);
+    for (int64_t k = 0; k < top.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(where[k], m_problem.digits, snap);
+        if (weight)
+            return fail(zil::String::format("weight function is not finite at x = %s: %s",
+                                            at.c_str(), m_problem.g_text.c_str()));
+        return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                        m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// The order of the zero of f (weight false) or g at a, from the ratio of values at two small
+// distances inside the range; 0 when the value at a is not small.
+int preparation::order_at(bool weight, real const &a) const
+{
+    real scale;
+    zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
+    for (real const &v : values)
+        if (zil::fabs(v) > scale) scale = zil::fabs(v);
+    real at = weight ? g_at(a) : f_at(a);
+    if (zil::fabs(at) > zil::ldexp(scale, -400)) return 0;
+    real h = zil::ldexp(m_width, -40);
+    if (a + h > m_problem.xmax) h = -h;
+    real v1 = zil::fabs(weight ? g_at(a + h) : f_at(a + h));
+    real v2 = zil::fabs(weight ? g_at(a + h / 2) : f_at(a + h / 2));
+    if (v2.is_zero()) return 8; // vanishes beyond any order we resolve
+    double ratio = static_cast<double>(v1 / v2);
+    int k = 0;
+    while (k < 8 && ratio > 1.5) {
+        ratio /= 2;
+        k++;
+    }
+    return k;
+}
+
+bool preparation::add_zero(real const &a0)
+{
+    real a = a0;
+    // A zero found by a search is known to its tolerance; the natural points are exact.
+    if (zil::fabs(a) <= m_snap) a = real();
+    for (real const &r : m_roots)
+        if (zil::fabs(r - a) <= m_snap) return true;
+    zil::String at = point_text(a, m_problem.digits);
+    int kg = order_at(true, a);
+    int kf = order_at(false, a);
+    if (kg == 0) kg = 1;
+    bool at_end = a == m_problem.xmin || a == m_problem.xmax;
+    if (kf == 0 && kg == 1 && at_end && !m_offset_set) {
+        // A simple zero of g at an end where f does not vanish: the weighted error stays
+        // finite only for p(a) = f(a), so p = f(a) + (x - a) q.
+        m_offset = f_at(a);
+        m_offset_set = true;
+        m_roots.push(a);
+        m_orders.push(1);
+        return true;
+    }
+    if (kf < kg)
+        return fail(zil::String::format("weight function vanishes at x = %s, where the "
+                                        "weighted error cannot be levelled: %s",
+                                        at.c_str(), m_problem.g_text.c_str()));
+    m_roots.push(a);
+    m_orders.push(kg);
+    return true;
+}
+
+// Zeros of g: sampled exactly, between samples of opposite sign, or at a dip of |g| to
+// nothing.
+bool preparation::find_weight_zeros()
+{
+    if (!m_problem.g) return true;
+    zil::array<real> const &g = m_grid.g;
+    int64_t count = g.m_count - 1;
+    real scale;
+    for (real const &v : g)
+        if (zil::fabs(v) > scale) scale = zil::fabs(v);
+    search::function gv = [&](real const &x) { return g_at(x); };
+    search::function ga = [&](real const &x) {
+        real y = g_at(x);
+        if (y.is_marker()) return y;
+        return -zil::fabs(y);
+    };
+    for (int64_t i = 0; i <= count; i++) {
+        if (g[i].is_zero()) {
+            if (!add_zero(m_grid.x[i])) return false;
+            continue;
+        }
+        if (i < count && !g[i + 1].is_zero() && g[i].is_negative() != g[i + 1].is_negative()) {
+            search::point z = search::zero(gv, m_grid.x[i], g[i], m_grid.x[i + 1], g[i + 1],
+                                           zil::ldexp(m_width, -500));
+            if (z.failed) return fail_not_finite(z.x, real());
+            if (!add_zero(z.x)) return false;
+            continue;
+        }
+        // A dip far below the rest, which may touch zero between samples.
+        bool dip = (i == 0 || zil::fabs(g[i - 1]) > zil::fabs(g[i])) &&
+                   (i == count || zil::fabs(g[i + 1]) > zil::fabs(g[i])) &&
+                   zil::fabs(g[i]) <= zil::ldexp(scale, -30);
+        if (!dip) continue;
+        real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
+        real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
+        search::point m =
+            search::maximum(ga, lo, hi, m_grid.x[i], -zil::fabs(g[i]), zil::ldexp(m_width, -250));
+        if (m.failed) return fail_not_finite(m.x, real());
+        if (zil::fabs(m.value) <= zil::ldexp(scale, -400) && !add_zero(m.x)) return false;
+    }
+    return true;
+}
+
+// +1 when f is even on the symmetric range, -1 when odd, 0 otherwise, from the grid.
+int preparation::symmetry(real_function const &) const
+{
+    if (!(m_problem.xmin == -m_problem.xmax)) return 0;
+    int64_t count = m_grid.x.m_count - 1;
+    real fs, gs;
+    for (int64_t i = 0; i <= count; i++) {
+        if (zil::fabs(m_grid.f[i]) > fs) fs = zil::fabs(m_grid.f[i]);
+        if (zil::fabs(m_grid.g[i]) > gs) gs = zil::fabs(m_grid.g[i]);
+    }
+    bool even = true, odd = true, weight_even = true;
+    real ft = zil::ldexp(fs, -440), gt = zil::ldexp(gs, -440);
+    for (int64_t i = 0; i <= count; i++) {
+        real const &a = m_grid.f[i];
+        real const &b = m_grid.f[count - i];
+        even = even && zil::fabs(a - b) <= ft;
+        odd = odd && zil::fabs(a + b) <= ft;
+        weight_even =
+            weight_even && zil::fabs(zil::fabs(m_grid.g[i]) - zil::fabs(m_grid.g[count - i])) <= gt;
+    }
+    if (!weight_even) return 0;
+    if (even) return 1;
+    if (odd) return -1;
+    return 0;
+}
+
+bool preparation::choose_powers(zil::array<int> const &powers)
+{
+    m_xmin = m_problem.xmin;
+    m_xmax = m_problem.xmax;
+    int n = powers[powers.m_count - 1];
+    bool dense = powers.m_count == n + 1;
+    int parity = symmetry(*m_problem.f);
+    // Dividing by x^k at 0 changes the parity of f by that of k; any other factor breaks the
+    // symmetry.
+    int shift = 0;
+    for (int64_t i = 0; i < m_roots.m_count; i++) {
+        if (!m_roots[i].is_zero() || m_offset_set) parity = 0;
+        shift += m_orders[i];
+    }
+    if (shift % 2 == 1) parity = -parity;
+    if (dense) {
+        m_parity = parity;
+        for (int k = 0; k <= n; k++) m_powers.push(k);
+        return true;
+    }
+    bool same_parity = true;
+    for (int k : powers) same_parity = same_parity && (k - powers[0]) % 2 == 0;
+    bool symmetric = m_problem.xmin == -m_problem.xmax;
+    zil::String range =
+        zil::String::format("[%s, %s]", point_text(m_problem.xmin, m_problem.digits).c_str(),
+                            point_text(m_problem.xmax, m_problem.digits).c_str());
+    if (symmetric && same_parity) {
+        int want = powers[0] % 2 == 0 ? 1 : -1;
+        if (parity != want)
+            return fail(zil::String::format("the chosen powers are all %s, but f is not %s on %s",
+                                            want > 0 ? "even" : "odd", want > 0 ? "even" : "odd",
+                                            range.c_str()));
+        // The error is even: the half range carries the whole problem.
+        m_xmin = real();
+    } else if (m_problem.xmin < real() && m_problem.xmax > real()) {
+        return fail(zil::String::format("the chosen powers do not form a Chebyshev system on %s "
+                                        "(a range with 0 inside needs all powers 0..n, or one "
+                                        "parity on a symmetric range)",
+                                        range.c_str()));
+    }
+    // The lowest power becomes a factor x^k of the polynomial, as a zero of the weight would.
+    int k0 = powers[0];
+    if (k0 > 0) {
+        bool zero_inside = !(m_xmin > real()) && !(m_xmax < real());
+        if (zero_inside) {
+            real f0 = f_at(real());
+            real scale;
+            for (real const &v : m_grid.f)
+                if (zil::fabs(v) > scale) scale = zil::fabs(v);
+            if (zil::fabs(f0) > zil::ldexp(scale, -400))
+                return fail(zil::String::format(
+                    "the chosen powers all vanish at x = 0.0, where f does not: %s",
+                    m_problem.f_text.c_str()));
+        }
+        bool merged = false;
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            if (m_roots[i].is_zero()) {
+                m_orders[i] += k0;
+                merged = true;
+            }
+        if (!merged) {
+            m_roots.push(real());
+            m_orders.push(k0);
+        }
+    }
+    for (int k : powers) m_powers.push(k - k0);
+    return true;
+}
+
+bool preparation::run(zil::array<int> const &powers)
+{
+    if (!sample()) return false;
+    if (!check_poles(m_grid.f, false)) return false;
+    if (m_problem.g && !check_poles(m_grid.g, true)) return false;
+    if (!find_weight_zeros()) return false;
+    int removed = 0;
+    for (int k : m_orders) removed += k;
+    bool dense = powers.m_count == powers[powers.m_count - 1] + 1;
+    if (removed > 0 && !dense)
+        return fail("a zero of the weight inside the range needs all powers 0..n");
+    if (dense && removed > 0) {
+        int n = powers[powers.m_count - 1] - removed;
+        if (n < 0)
+            return fail(zil::String::format("degree %d is too low for the zeros of the weight: %s",
+                                            powers[powers.m_count - 1], m_problem.g_text.c_str()));
+        zil::array<int> left;
+        for (int k = 0; k <= n; k++) left.push(k);
+        return choose_powers(left);
+    }
+    return choose_powers(powers);
+}
+
+// prod (x - a_i)^k_i * q
+zil::polynomial<real> with_roots(zil::polynomial<real> q, zil::array<real> const &roots,
+                                 zil::array<int> const &orders)
+{
+    for (int64_t i = 0; i < roots.m_count; i++) {
+        zil::polynomial<real> factor;
+        factor.m_coefficients.push(-roots[i]);
+        factor.m_coefficients.push(zil::real_one());
+        for (int k = 0; k < orders[i]; k++) q = q * factor;
+    }
+    // Exact zeros at 0 stay exact: a factor x shifts the coefficients, -0 * c is zero.
+    for (real &c : q.m_coefficients)
+        if (c.is_zero()) c = real();
+    return q;
 }
 
 } // namespace
@@ -54,86 +530,125 @@ int dense_degree(minimax_problem const &problem)
 minimax_result minimax_engine::solve(minimax_problem const &problem, solve_observer *observer)
 {
     if (!problem.f) return failure("no function specified");
-    int n = dense_degree(problem);
-    if (n < 0) return failure("a list of powers other than 0..n is not supported");
-    if (n < 1 || n > max_degree)
-        return failure(zil::String::format("invalid degree: must be between 1 and %d", max_degree));
     if (problem.xmin.is_marker() || problem.xmax.is_marker() || !(problem.xmin < problem.xmax))
         return failure("invalid range: xmin >= xmax");
-
-    remez_solver &s = m_state->solver;
-    minimax_result r;
-    try {
-        s.reset();
-        s.set_order(n);
-        s.set_range(problem.xmin, problem.xmax);
-        s.set_functions(problem.f, problem.g);
-        s.m_func_text = problem.f_text;
-        s.m_weight_text = problem.g_text;
-        s.set_digits(problem.digits);
-        s.m_observer = observer;
-        s.init();
-        for (int k = 0;; k++) {
-            if (k == remez_solver::max_iterations)
-                engine_failure("no convergence after %d iterations", remez_solver::max_iterations);
-            if (observer) observer->iteration(k);
-            r.iterations = k + 1;
-            if (!s.step()) break;
-            if (observer) observer->estimate(s.get_estimate());
-        }
-    } catch (solve_failure const &f) {
-        s.m_observer = nullptr;
-        return failure(f.message);
+    zil::array<int> powers = problem.powers;
+    if (powers.m_count == 0)
+        for (int k = 0; k <= problem.degree; k++) powers.push(k);
+    for (int64_t i = 0; i < powers.m_count; i++) {
+        if (powers[i] < 0 || (i > 0 && powers[i] <= powers[i - 1]))
+            return failure("invalid powers: they must be distinct, ascending and not negative");
     }
-    s.m_observer = nullptr;
-    r.p = s.get_estimate();
-    r.level = zil::fabs(s.m_level);
-    for (real const &t : s.m_control) r.reference.push(s.to_x(t));
-    error_peak peak = max_weighted_error(r.p, problem);
-    r.max_error = peak.ok ? peak.value : s.m_error;
-    r.ok = true;
-    return r;
+    int top = powers[powers.m_count - 1];
+    if (top < 0 || top > max_degree)
+        return failure(zil::String::format("invalid degree: must be at most %d", max_degree));
+
+    preparation prep(problem, m_state->pool);
+    if (!prep.run(powers)) return failure(prep.m_message);
+
+    divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders);
+    multiplier_function w(problem.g, prep.m_roots, prep.m_orders);
+    exchange_problem ex;
+    ex.f = &f;
+    ex.w = problem.g || prep.m_roots.m_count > 0 ? &w : nullptr;
+    ex.xmin = prep.m_xmin;
+    ex.xmax = prep.m_xmax;
+    ex.powers = prep.m_powers;
+    int n = prep.m_powers[prep.m_powers.m_count - 1];
+    ex.chebyshev = prep.m_powers.m_count == n + 1;
+    ex.digits = problem.digits;
+    ex.parity = ex.chebyshev ? prep.m_parity : 0;
+    ex.names = prep.m_names;
+
+    exchange_result r = run_exchange(ex, m_state->pool, observer);
+    if (!r.ok) return failure(r.message);
+
+    minimax_result out;
+    out.p = with_roots(r.p, prep.m_roots, prep.m_orders);
+    if (prep.m_offset_set) {
+        zil::polynomial<real> c;
+        c.m_coefficients.push(prep.m_offset);
+        out.p += c;
+    }
+    out.level = r.level;
+    out.iterations = r.iterations;
+    for (real const &t : r.reference) {
+        real x = t == real(-1)
+                     ? ex.xmin
+                     : (t == real(1) ? ex.xmax
+                                     : t * ((ex.xmax - ex.xmin) / 2) + (ex.xmax + ex.xmin) / 2);
+        out.reference.push(x);
+    }
+    // The result as it will be printed, measured against the user's own f and g.
+    error_peak peak = max_weighted_error(out.p, problem);
+    if (!peak.ok) return failure(peak.message);
+    out.max_error = peak.value;
+    real allowed = zil::max(out.level, r.max_error);
+    allowed += allowed * zil::pow(real(10), real(-problem.digits));
+    if (peak.value > allowed && peak.value > zil::ldexp(r.scale, -400))
+        return failure(zil::String::format(
+            "the result could not be verified: its largest error %s at x = %s exceeds the "
+            "levelled error %s",
+            point_text(peak.value, problem.digits).c_str(),
+            point_text(peak.x, problem.digits).c_str(),
+            point_text(out.level, problem.digits).c_str()));
+    out.ok = true;
+    return out;
 }
 
 namespace {
 
-// |p - f| / |g| at x, with f and g at their limits where they are not finite; `failed` names
-// the reason when there is no finite value.
-struct weighted_error
+// |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g is
+// rounding (below 2^-400 of its size) the quotient is not trusted: where p - f is rounding as
+// well it is the limit from nearby points, otherwise it is not finite.
+class weighted_error : public real_function
 {
-    zil::polynomial<real> const &p;
-    minimax_problem const &problem;
-
-    real operator()(real const &x, zil::String *why) const
+  public:
+    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+        : m_p(p), m_problem(problem), m_names(names_of(problem))
     {
-        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
-        if (f.is_marker()) {
-            if (why)
-                *why = zil::String::format("function is not finite at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.f_text.c_str());
-            return f;
+        real fs, gs;
+        for (int i = 0; i <= 16; i++) {
+            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(16);
+            real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+            if (!f.is_marker() && zil::fabs(f) > fs) fs = zil::fabs(f);
+            if (!problem.g) continue;
+            real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+            if (!g.is_marker() && zil::fabs(g) > gs) gs = zil::fabs(g);
         }
-        real e = p.eval(x) - f;
-        if (!problem.g) return zil::fabs(e);
-        real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
-        if (g.is_marker()) {
-            if (why)
-                *why = zil::String::format("weight function is not finite at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.g_text.c_str());
-            return g;
-        }
-        if (g.is_zero()) {
-            if (e.is_zero()) return e;
-            if (why)
-                *why = zil::String::format("weight function is zero at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.g_text.c_str());
-            return not_finite();
-        }
+        m_tiny_f = zil::ldexp(fs, -400);
+        m_tiny_g = zil::ldexp(gs, -400);
+    }
+
+    real value(real const &x) const override
+    {
+        real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
+        if (f.is_marker()) return f;
+        real e = m_p.eval(x) - f;
+        if (!m_problem.g) return zil::fabs(e);
+        real g = finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
+        if (g.is_marker()) return g;
+        if (zil::fabs(g) <= m_tiny_g) return not_finite();
         return zil::fabs(e / g);
     }
+
+    // The value or its limit; the marker with the reason in `why` when neither is finite.
+    real at(real const &x, zil::String *why) const
+    {
+        real v = value(x);
+        if (!v.is_marker()) [[likely]]
+            return v;
+        v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        if (v.is_marker() && why) *why = not_finite_message(m_names, x, real());
+        return v;
+    }
+    real operator()(real const &x, zil::String *why) const { return at(x, why); }
+
+  private:
+    zil::polynomial<real> const &m_p;
+    minimax_problem const &m_problem;
+    problem_names m_names;
+    real m_tiny_f, m_tiny_g;
 };
 
 } // namespace
@@ -141,7 +656,7 @@ struct weighted_error
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
     error_peak out;
-    weighted_error error{p, problem};
+    weighted_error error(p, problem);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
@@ -174,13 +689,11 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
     out.x = xs[0];
     for (int i = 0; i <= count; i++)
         if (vs[i] == top) out.x = xs[i];
-    // Every sampled local maximum within a factor of two of the largest is refined.
+    // The largest sampled local maxima within a factor of two of the largest are refined: a
+    // polynomial near the best has n + 2 of about one height, one of rounding has many.
     real tolerance = zil::ldexp(half, -200);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    for (int i = 0; i <= count; i++) {
-        if (vs[i] < top / 2) continue;
-        if (i > 0 && vs[i - 1] > vs[i]) continue;
-        if (i < count && vs[i + 1] > vs[i]) continue;
+    for (int i : search::largest_peaks(vs, 2 * degree + 12, top / 2)) {
         // xs descends with i.
         real lo = i < count ? xs[i + 1] : xs[i];
         real hi = i > 0 ? xs[i - 1] : xs[i];
