@@ -22,10 +22,17 @@ zil::array<real> chebyshev_grid(int n)
 {
     zil::array<real> t;
     t.resize(n + 1);
+    // cos(i theta) by rotation through theta, one cosine and one sine in all; the rounding of
+    // the rotations grows like i 2^-512, far below anything a grid point needs.
+    real theta = zil::real_pi() / real(n);
+    real c1 = zil::cos(theta), s1 = zil::sin(theta);
+    real c = zil::real_one(), s;
     for (int i = 0; i <= n / 2; i++) {
-        real c = i == 0 ? real(1) : zil::cos(zil::real_pi() * real(i) / real(n));
         t[n - i] = c;
         t[i] = -c;
+        real next_c = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = next_c;
     }
     if (n % 2 == 0) t[n / 2] = real();
     return t;

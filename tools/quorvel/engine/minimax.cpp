@@ -59,6 +59,9 @@ problem_names names_of(minimax_problem const &problem)
     return names;
 }
 
+error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool);
+
 minimax_result failure(zil::String const &message)
 {
     minimax_result r;
@@ -580,7 +583,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         out.reference.push(x);
     }
     // The result as it will be printed, measured against the user's own f and g.
-    error_peak peak = max_weighted_error(out.p, problem);
+    error_peak peak = peak_of(out.p, problem, &m_state->pool);
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     real allowed = zil::max(out.level, r.max_error);
@@ -651,9 +654,18 @@ class weighted_error : public real_function
     real m_tiny_f, m_tiny_g;
 };
 
-} // namespace
+// Runs task(0 .. count - 1) on the pool, or here without one.
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}
 
-error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool)
 {
     error_peak out;
     weighted_error error(p, problem);
@@ -664,41 +676,43 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
     if (count < 512) count = 512;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
-    zil::array<real> xs, vs;
-    xs.resize(count + 1);
+    zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
-    for (int i = 0; i <= count; i++) {
-        if (i == 0)
-            xs[i] = problem.xmax;
-        else if (i == count)
-            xs[i] = problem.xmin;
-        else
-            xs[i] = center + half * zil::cos(zil::real_pi() * real(i) / real(count));
-        zil::String why;
-        vs[i] = error(xs[i], &why);
-        if (vs[i].is_marker()) {
-            out.message = why;
-            out.x = xs[i];
-            return out;
+    constexpr int slices = 16;
+    run_on(pool, slices, [&](int s) {
+        for (int i = s; i <= count; i += slices) {
+            xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
+            vs[i] = error(xs[i], nullptr);
         }
+    });
+    // The lowest point where the error is not finite names the failure.
+    for (int i = 0; i <= count; i++) {
+        if (!vs[i].is_marker()) continue;
+        error(xs[i], &out.message);
+        out.x = xs[i];
+        return out;
     }
     real top;
     for (int i = 0; i <= count; i++)
         if (vs[i] > top) top = vs[i];
     out.value = top;
     out.x = xs[0];
-    for (int i = 0; i <= count; i++)
+    for (int i = count; i >= 0; i--)
         if (vs[i] == top) out.x = xs[i];
     // The largest sampled local maxima within a factor of two of the largest are refined: a
     // polynomial near the best has n + 2 of about one height, one of rounding has many.
     real tolerance = zil::ldexp(half, -200);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    for (int i : search::largest_peaks(vs, 2 * degree + 12, top / 2)) {
-        // xs descends with i.
-        real lo = i < count ? xs[i + 1] : xs[i];
-        real hi = i > 0 ? xs[i - 1] : xs[i];
-        if (!(lo < hi)) continue;
-        search::point m = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+    zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+    zil::array<search::point> refined;
+    refined.resize(peaks.m_count);
+    run_on(pool, static_cast<int>(peaks.m_count), [&](int k) {
+        int i = peaks[k];
+        real lo = i > 0 ? xs[i - 1] : xs[i];
+        real hi = i < count ? xs[i + 1] : xs[i];
+        if (lo < hi) refined[k] = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+    });
+    for (search::point const &m : refined) {
         if (m.failed) {
             error(m.x, &out.message);
             out.x = m.x;
@@ -712,6 +726,13 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
     }
     out.ok = true;
     return out;
+}
+
+} // namespace
+
+error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+{
+    return peak_of(p, problem, nullptr);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,

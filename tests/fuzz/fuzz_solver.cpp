@@ -1,0 +1,86 @@
+// The engine on fuzzed problems: the input is "degree:xmin:xmax" on its first line (degree
+// taken modulo 6, plus one), f on the second and an optional weight on the third. Whatever the
+// problem, the solve must come back (failures as values, never an exit or a hang: the
+// fuzzer's per-input time limit catches those), and a result it calls good must be one: a
+// polynomial of at most the degree whose measured largest error is finite and is the level it
+// converged to.
+#include "minimax.h"
+
+#include "zil/math/real_math.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Parse errors print on standard output.
+    if (!freopen("/dev/null", "w", stdout)) return 1;
+    return 0;
+}
+
+namespace {
+
+std::vector<std::string> split(std::string const &text, char separator)
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+bool constant(std::string const &text, zil::real &value)
+{
+    grammar::expression e;
+    if (!e.parse(text) || !e.is_constant()) return false;
+    value = e.eval(zil::real_zero());
+    return !value.is_marker();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static minimax_engine engine;
+    std::vector<std::string> lines =
+        split(std::string(reinterpret_cast<const char *>(data), size), '\n');
+    if (lines.size() < 2 || lines.size() > 3) return 0;
+    std::vector<std::string> head = split(lines[0], ':');
+    if (head.size() != 3 || head[0].empty() || head[0].size() > 3) return 0;
+    minimax_problem problem;
+    problem.degree = std::atoi(head[0].c_str()) % 6 + 1;
+    if (!constant(head[1], problem.xmin) || !constant(head[2], problem.xmax)) return 0;
+    if (!(problem.xmin < problem.xmax)) return 0;
+    // Ranges beyond double's are another matter (the printed types); keep to those.
+    double lo = static_cast<double>(problem.xmin), hi = static_cast<double>(problem.xmax);
+    if (!(lo > -1e30 && hi < 1e30 && hi - lo > 1e-30)) return 0;
+    expression_function f, g;
+    if (!f.parse(lines[1])) return 0;
+    problem.f = &f;
+    problem.f_text = lines[1].c_str();
+    if (lines.size() == 3) {
+        if (!g.parse(lines[2])) return 0;
+        problem.g = &g;
+        problem.g_text = lines[2].c_str();
+    }
+    minimax_result r = engine.solve(problem);
+    if (!r.ok) {
+        if (r.message.count() == 0) __builtin_trap(); // a failure always says why
+        return 0;
+    }
+    if (r.p.degree() > problem.degree) __builtin_trap();
+    if (r.level.is_marker() || r.max_error.is_marker()) __builtin_trap();
+    // The measured maximum of the returned polynomial is the level within the tolerance, or
+    // both are rounding.
+    error_peak peak = max_weighted_error(r.p, problem);
+    if (!peak.ok) __builtin_trap();
+    zil::real allowed = r.max_error + r.max_error * zil::real("1e-10");
+    if (peak.value > allowed) __builtin_trap();
+    return 0;
+}
