@@ -155,7 +155,7 @@ class exchange
     value_at end_extremum(real const &end, real const &inner, real const *start, int sign,
                           failure_point &fail) const;
     void select_reference(zil::array<value_at> &candidates);
-    bool scan(value_at &peak);
+    bool scan(value_at &peak, zil::array<value_at> &extrema);
     void impose_parity();
     zil::polynomial<real> polynomial_of_x() const;
 
@@ -440,6 +440,16 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
     return true;
 }
 
+void sort_by_t(zil::array<value_at> &v)
+{
+    for (int64_t i = 1; i < v.m_count; i++) {
+        value_at item = v[i];
+        int64_t j = i;
+        for (; j > 0 && v[j - 1].t > item.t; j--) v[j] = v[j - 1];
+        v[j] = item;
+    }
+}
+
 // Keeps n + 2 alternating candidates of largest error: neighbours of one sign merge into the
 // larger, then the smallest is dropped (with a neighbour, to keep the signs alternating,
 // unless it is at an end) until n + 2 remain. The largest is never dropped.
@@ -477,9 +487,9 @@ void exchange::select_reference(zil::array<value_at> &c)
     c = merged;
 }
 
-// Dense sampling of e over [-1, 1] and Brent refinement of every sampled peak within a factor
-// of two of the largest: the largest |e| and where it is.
-bool exchange::scan(value_at &peak)
+// Dense sampling of e over [-1, 1] and Brent refinement of the sampled peaks within a factor
+// of two of the largest: the largest |e| and where it is, and the refined peaks in order.
+bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
 {
     int count = 32 * (m_points);
     if (count < 512) count = 512;
@@ -533,6 +543,8 @@ bool exchange::scan(value_at &peak)
         if (zil::fabs(es[i]) > zil::fabs(peak.e)) peak = {ts[i], es[i]};
     for (value_at const &v : refined)
         if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
+    sort_by_t(refined);
+    extrema = refined;
     return true;
 }
 
@@ -581,12 +593,14 @@ exchange_result exchange::run()
     }
     if (!solve_reference() || !find_zeros()) return m_result;
 
-    real best_gap;
+    real best_gap, best_level;
     int stalled = 0;
     bool has_gap = false;
     zil::array<value_at> candidates;
-    bool pending_peak = false;
-    value_at peak;
+    // The peaks of a scan that found the error above the level: they join the next
+    // iteration's candidates, so that alternations between the reference points are not lost.
+    zil::array<value_at> scanned;
+    int restarts = m_problem.parity != 0 ? 1 : 0;
     for (int k = 0;; k++) {
         if (k == max_iterations) {
             m_result.message =
@@ -599,14 +613,10 @@ exchange_result exchange::run()
         zil::stopwatch extrema_clock;
         real level = zil::fabs(m_level);
         if (!find_extrema(candidates)) return m_result;
-        if (pending_peak) {
-            // The scan's point joins the candidates in its place.
-            int64_t at = 0;
-            while (at < candidates.m_count && candidates[at].t < peak.t) at++;
-            candidates.push(peak);
-            for (int64_t i = candidates.m_count - 1; i > at; i--) candidates[i] = candidates[i - 1];
-            candidates[at] = peak;
-            pending_peak = false;
+        if (scanned.m_count > 0) {
+            for (value_at const &v : scanned) candidates.push(v);
+            sort_by_t(candidates);
+            scanned.remove(0, scanned.m_count);
         }
         real largest;
         for (value_at const &v : candidates)
@@ -616,8 +626,19 @@ exchange_result exchange::run()
             m_observer->error(largest);
         }
         bool exact = largest <= zil::ldexp(m_scale, -noise_shift);
-        bool level_reached = exact || largest - level <= largest * m_epsilon;
-        select_reference(candidates);
+        // A level of nothing but rounding under an error that is not: the reference is one
+        // on which the error of the best polynomial cannot alternate (symmetric points for a
+        // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
+        // without that symmetry.
+        bool degenerate = !exact && level <= zil::ldexp(largest, -200);
+        bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
+        if (degenerate) {
+            restarts++;
+            m_reference = chebyshev_grid(m_points - 1 + restarts);
+            for (int r = 0; r < restarts; r++) m_reference.pop();
+        } else {
+            select_reference(candidates);
+        }
 
         zil::stopwatch inversion_clock;
         if (!solve_reference()) return m_result;
@@ -626,7 +647,7 @@ exchange_result exchange::run()
         if (level_reached) {
             impose_parity();
             value_at found;
-            if (!scan(found)) return m_result;
+            if (!scan(found, scanned)) return m_result;
             real top = zil::fabs(found.e);
             real new_level = zil::fabs(m_level);
             if (top <= new_level + new_level * m_epsilon * 2 ||
@@ -639,15 +660,19 @@ exchange_result exchange::run()
                 m_result.p = polynomial_of_x();
                 return m_result;
             }
-            pending_peak = true;
-            peak = found;
         }
 
-        // Progress: the gap between the largest error and the level must keep shrinking.
+        // Progress: the level (a lower bound of the best error) must keep rising, or the gap
+        // between the largest error and the level keep shrinking.
         real gap = largest - level;
-        if (!has_gap || gap < best_gap - best_gap * m_epsilon) {
+        bool rises = level > best_level + best_level * m_epsilon;
+        bool narrows = !has_gap || gap < best_gap - best_gap * m_epsilon;
+        if (rises) best_level = level;
+        if (narrows) {
             best_gap = gap;
             has_gap = true;
+        }
+        if (rises || narrows) {
             stalled = 0;
         } else if (++stalled >= stall_limit) {
             m_result.message = zil::String::format(

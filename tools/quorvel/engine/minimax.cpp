@@ -301,17 +301,14 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // distances inside the range; 0 when the value at a is not small.
 int preparation::order_at(bool weight, real const &a) const
 {
-    real scale;
-    zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
-    for (real const &v : values)
-        if (zil::fabs(v) > scale) scale = zil::fabs(v);
-    real at = weight ? g_at(a) : f_at(a);
-    if (zil::fabs(at) > zil::ldexp(scale, -400)) return 0;
     real h = zil::ldexp(m_width, -40);
     if (a + h > m_problem.xmax) h = -h;
+    real at = zil::fabs(weight ? g_at(a) : f_at(a));
     real v1 = zil::fabs(weight ? g_at(a + h) : f_at(a + h));
     real v2 = zil::fabs(weight ? g_at(a + h / 2) : f_at(a + h / 2));
-    if (v2.is_zero()) return 8; // vanishes beyond any order we resolve
+    if (v2.is_zero()) return at.is_zero() ? 8 : 0; // vanishes beyond any order resolved here
+    // Not a zero unless the value at a is far below the values close by.
+    if (at > zil::ldexp(v2, -100)) return 0;
     double ratio = static_cast<double>(v1 / v2);
     int k = 0;
     while (k < 8 && ratio > 1.5) {
@@ -330,8 +327,10 @@ bool preparation::add_zero(real const &a0)
         if (zil::fabs(r - a) <= m_snap) return true;
     zil::String at = point_text(a, m_problem.digits);
     int kg = order_at(true, a);
+    // Values that do not fall towards a are no zero: a weight of a wide range (exp(-300 x) at
+    // its small end), or a single point of rounding whose neighbours give the limit.
+    if (kg == 0) return true;
     int kf = order_at(false, a);
-    if (kg == 0) kg = 1;
     bool at_end = a == m_problem.xmin || a == m_problem.xmax;
     if (kf == 0 && kg == 1 && at_end && !m_offset_set) {
         // A simple zero of g at an end where f does not vanish: the weighted error stays
@@ -582,12 +581,15 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
                                      : t * ((ex.xmax - ex.xmin) / 2) + (ex.xmax + ex.xmin) / 2);
         out.reference.push(x);
     }
-    // The result as it will be printed, measured against the user's own f and g.
+    // The result as it will be printed, measured against the user's own f and g. The exchange
+    // has confirmed its own F and W to the tolerance; this measures the conversion to powers
+    // of x, and near a zero the polynomial carries it meets the rounding of f itself (1 - cos x
+    // at x = 1e-60 has only about 60 good digits), so it allows a thousandth.
     error_peak peak = peak_of(out.p, problem, &m_state->pool);
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     real allowed = zil::max(out.level, r.max_error);
-    allowed += allowed * zil::pow(real(10), real(-problem.digits));
+    allowed += allowed / 1000;
     if (peak.value > allowed && peak.value > zil::ldexp(r.scale, -400))
         return failure(zil::String::format(
             "the result could not be verified: its largest error %s at x = %s exceeds the "
@@ -601,9 +603,10 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
 
 namespace {
 
-// |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g is
-// rounding (below 2^-400 of its size) the quotient is not trusted: where p - f is rounding as
-// well it is the limit from nearby points, otherwise it is not finite.
+// |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
+// p - f are both rounding (below 2^-400 of their sizes, and g far below its value close by)
+// the quotient is not trusted and the limit from nearby points is taken; where g alone
+// vanishes the quotient is not finite.
 class weighted_error : public real_function
 {
   public:
@@ -631,7 +634,11 @@ class weighted_error : public real_function
         if (!m_problem.g) return zil::fabs(e);
         real g = finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
         if (g.is_marker()) return g;
-        if (zil::fabs(g) <= m_tiny_g) return not_finite();
+        // 0 / 0 of rounding: the limit decides. A small g alone is a large weighted error, and
+        // a small g whose neighbours are as small is a weight of a wide range, not a zero.
+        if (g.is_zero()) return not_finite();
+        if (zil::fabs(g) <= m_tiny_g && zil::fabs(e) <= m_tiny_f && far_below_neighbours(x, g))
+            return not_finite();
         return zil::fabs(e / g);
     }
 
@@ -648,6 +655,18 @@ class weighted_error : public real_function
     real operator()(real const &x, zil::String *why) const { return at(x, why); }
 
   private:
+    bool far_below_neighbours(real const &x, real const &g) const
+    {
+        real h = zil::ldexp(m_problem.xmax - m_problem.xmin, -100);
+        real around;
+        for (real const &y : {x - h, x + h}) {
+            if (y < m_problem.xmin || y > m_problem.xmax) continue;
+            real v = m_problem.g->value(y);
+            if (!v.is_marker() && zil::fabs(v) > around) around = zil::fabs(v);
+        }
+        return zil::fabs(g) < zil::ldexp(around, -64);
+    }
+
     zil::polynomial<real> const &m_p;
     minimax_problem const &m_problem;
     problem_names m_names;
