@@ -33,7 +33,13 @@ inline uint64_t significand_product_portable(uint64_t *high, uint64_t const *a, 
 }
 
 #if ZIL_REAL_ROW_KERNEL
-bool const row_kernel = detail::cpu_has_row_kernel();
+// Asked on first use rather than by a namespace-scope initialiser, whose turn among the other
+// files' initialisers nothing fixes: a product computed while they run gets the answer too.
+inline bool row_kernel()
+{
+    static bool const available = detail::cpu_has_row_kernel();
+    return available;
+}
 #endif
 
 // Zero limbs at the bottom (short fractions) or the top (fractions just above zero).
@@ -61,7 +67,7 @@ uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const
     detail::load_limbs(y, b);
 #if ZIL_REAL_ROW_KERNEL
     if constexpr (L == 8) {
-        if (row_kernel) [[likely]] {
+        if (row_kernel()) [[likely]] {
             // The rows follow the sparser operand and skip its zero limbs.
             bool const swap = sparse(x, L) && !sparse(y, L);
             uint64_t integer;
@@ -82,7 +88,7 @@ template <int N> uint64_t significand_square(uint64_t *high, Real<N> const &a)
     constexpr int L = N / 2;
     uint64_t m;
     if constexpr (L == 8) {
-        if (row_kernel && !detail::short_fraction(a, m)) [[likely]] {
+        if (row_kernel() && !detail::short_fraction(a, m)) [[likely]] {
             uint64_t x[L];
             detail::load_limbs(x, a);
             uint64_t integer;
