@@ -158,11 +158,8 @@ void subtract_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_
     }
     // The leading one was consumed: the first set bit becomes the new one.
     int const n = normalise<L>(x);
+    if (n == 0) return r.set_zero(sign); // an exact cancellation
     store_limbs(r, x);
-    if (n == 0) {
-        r.m_signexp = sign;
-        return;
-    }
     r.set_exponent(sign, int64_t(a.exponent_field()) - n);
 }
 

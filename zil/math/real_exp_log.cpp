@@ -6,6 +6,7 @@
 #include "zil/math/real_constants.h"
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
+#include "zil/math/real_special.h"
 
 #include <bit>
 #include <cmath>
@@ -13,62 +14,7 @@
 
 namespace zil {
 
-namespace detail {
-
-namespace {
-
-constexpr int small_reciprocals = 1024;
-constexpr unsigned factorial_reciprocals = 256;
-
-// reciprocal(real(j)) for 1 <= j < small_reciprocals; the series of the logarithm and of the
-// arc tangent divide by every odd j up to a few hundred.
-struct reciprocal_table
-{
-    real m_value[small_reciprocals];
-    reciprocal_table()
-    {
-        for (int j = 1; j < small_reciprocals; ++j) m_value[j] = reciprocal(real(j));
-    }
-};
-
-// reciprocal(factorial(n)) for n < factorial_reciprocals; the scaled sums of the exponential
-// and of the sine end with one division by n!, n about 100.
-struct factorial_table
-{
-    real m_value[factorial_reciprocals];
-    factorial_table()
-    {
-        for (unsigned n = 0; n < factorial_reciprocals; ++n) m_value[n] = reciprocal(factorial(n));
-    }
-};
-
-} // namespace
-
-void div_by(real &r, real const &x, int j)
-{
-    static reciprocal_table const table;
-    if (j > 0 && j < small_reciprocals)
-        multiply(r, x, table.m_value[j]);
-    else
-        r = x / real(j);
-}
-
-real div_by(real const &x, int j)
-{
-    real r{real::uninitialized_t{}};
-    div_by(r, x, j);
-    return r;
-}
-
-real div_by_factorial(real const &x, unsigned n)
-{
-    static factorial_table const table;
-    if (n < factorial_reciprocals) return x * table.m_value[n];
-    return x / factorial(n);
-}
-
-} // namespace detail
-
+using detail::log_marker;
 using detail::scaled;
 
 namespace {
@@ -98,16 +44,6 @@ real estimate_from_float(float f, uint32_t sign, int64_t field)
 int float_exponent(float f)
 {
     return int(std::bit_cast<uint32_t>(f) >> 23 & 0xff) - 127;
-}
-
-// The marker of a logarithm of a non-positive number: x with sign and exponent all ones and
-// fraction word 0 all ones.
-real log_marker(real const &x)
-{
-    real r(x);
-    r.m_signexp = 0xffffffff;
-    r.m_mantissa[0] = 0xffffffff;
-    return r;
 }
 
 // Beyond this magnitude of the reduced quotient the result lies outside the exponent range

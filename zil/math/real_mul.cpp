@@ -3,6 +3,7 @@
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_limbs.h"
 #include "zil/math/real_product.h"
+#include "zil/math/real_special.h"
 
 #include <bit>
 #include <utility>
@@ -111,12 +112,6 @@ inline void store_product(Real<N> &r, uint64_t const *p, uint64_t integer, uint3
     r.set_exponent(sign, exponent + carry);
 }
 
-template <int N> inline void store_zero(Real<N> &r, uint32_t sign)
-{
-    std::memset(r.m_mantissa, 0, sizeof r.m_mantissa);
-    r.m_signexp = sign;
-}
-
 } // namespace
 
 namespace detail {
@@ -127,7 +122,7 @@ void multiply(real &r, real const &a, real const &b)
     constexpr int L = real::words / 2;
     uint32_t const sign = (a.m_signexp ^ b.m_signexp) & real::sign_mask;
     if (a.is_zero() || b.is_zero()) [[unlikely]]
-        return store_zero(r, sign);
+        return r.set_zero(sign);
     uint64_t p[L];
     uint64_t const integer = significand_product_any(p, a, b);
     store_product(r, p, integer, sign,
@@ -138,7 +133,7 @@ void square(real &r, real const &a)
 {
     constexpr int L = real::words / 2;
     if (a.is_zero()) [[unlikely]]
-        return store_zero(r, 0);
+        return r.set_zero(0);
     uint64_t p[L];
     uint64_t const integer = significand_square(p, a);
     store_product(r, p, integer, 0, 2 * int64_t(a.exponent_field()) - int64_t(real::bias));
@@ -175,7 +170,7 @@ void multiply(real &r, real const &a, int b)
     constexpr int L = real::words / 2;
     uint32_t const sign = (a.m_signexp ^ (b < 0 ? real::sign_mask : 0)) & real::sign_mask;
     if (a.is_zero() || b == 0) [[unlikely]]
-        return store_zero(r, sign);
+        return r.set_zero(sign);
     uint64_t const magnitude = b < 0 ? 0 - uint64_t(int64_t(b)) : uint64_t(b);
     int const top = std::bit_width(magnitude) - 1;
     uint64_t x[L], p[L];
@@ -216,9 +211,7 @@ real reciprocal(real const &x)
     // limbs just stored, which stalls.
     real y{real::uninitialized_t{}};
     if (x.is_zero()) {
-        y = x;
-        y.m_signexp = x.sign_bit() | real::marker;
-        y.m_mantissa[0] = 0;
+        detail::store_reciprocal_of_zero(y, x);
         return y;
     }
     // Single-precision estimate of 1 / 1.m from the top 23 fraction bits.

@@ -7,6 +7,7 @@
 #include "zil/math/real_exp_log.h"
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
+#include "zil/math/real_special.h"
 
 #include <utility>
 
