@@ -175,8 +175,7 @@ template <int N> bool magnitude_less(Real<N> const &a, Real<N> const &b)
 // a + b where b carries the sign b_sign instead of its own; b is nonzero. This is the whole
 // sign dispatch of + and -: equal signs add the magnitudes under that sign; different signs
 // subtract the smaller magnitude from the larger, under a's sign, flipped when |a| < |b|.
-// The result is built in place by the routines above: a local copied out would be read back
-// right after its words were stored, which stalls.
+// The result is built in place by the routines above (see real_in_place.h).
 template <int N>
 inline void add_signed(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_t b_sign)
 {

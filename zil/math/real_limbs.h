@@ -13,8 +13,6 @@
 
 namespace zil::detail {
 
-template <int N> constexpr int limb_count = N / 2;
-
 // Keeps the compiler from merging the limb loops below into vector code: their limbs are
 // written and read one at a time by the kernels, and a vector load of two limbs just stored
 // one by one stalls until both stores have left the core.

@@ -143,8 +143,7 @@ void square(real &r, real const &a)
 
 template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
 {
-    // One named result, built in the caller's place: a copy out of a local would read back the
-    // words just stored one by one, which stalls.
+    // One named result, built in the caller's place (see real_in_place.h).
     Real r{uninitialized_t{}};
     detail::multiply(r, a, b);
     return r;
@@ -207,8 +206,7 @@ template Real<16> Real<16>::div_int(Real<16> const &, int);
 
 real reciprocal(real const &x)
 {
-    // One named result, and the steps computed in place: every assignment of a real copies the
-    // limbs just stored, which stalls.
+    // One named result, and the steps computed in place (see real_in_place.h).
     real y{real::uninitialized_t{}};
     if (x.is_zero()) {
         detail::store_reciprocal_of_zero(y, x);
