@@ -12,7 +12,7 @@ namespace {
 
 using detail::load_limb;
 using detail::load_limbs;
-using detail::scalar;
+using detail::vector_barrier;
 using detail::store_limbs;
 
 // b's significand 2^(64L) + fraction shifted right by d < 64L bits, as L + 1 limbs.
@@ -23,7 +23,7 @@ template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *
         // The common case of close exponents, without a branch on S (a shift by 64 - S would be
         // undefined for S = 0; two shifts give zero instead).
         for (int k = 0; k < L - 1; ++k)
-            out[k] = (detail::scalar(b[k]) >> S) | (b[k + 1] << 1 << (63 - S));
+            out[k] = (detail::vector_barrier(b[k]) >> S) | (b[k + 1] << 1 << (63 - S));
         out[L - 1] = (b[L - 1] >> S) | (uint64_t(2) << (63 - S));
         out[L] = uint64_t(1) >> S;
         return;
@@ -282,7 +282,7 @@ void three_minus(real &r, real const &p)
         load_limbs(g, p);
         g[0] &= ~uint64_t(1);
         uint64_t any = 0;
-        for (int k = 0; k < L; ++k) any |= scalar(g[k]);
+        for (int k = 0; k < L; ++k) any |= vector_barrier(g[k]);
         uint64_t borrow = 0;
         for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
         store_limbs(r, g);

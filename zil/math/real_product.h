@@ -279,7 +279,7 @@ inline uint64_t significand_product_short(uint64_t *high, uint64_t const *a, uin
         carry = uint64_t(t >> 64);
     }
     p[L] = carry + m;
-    for (int k = 0; k < L; ++k) high[k] = scalar(p[k]) >> 62 | p[k + 1] << 2;
+    for (int k = 0; k < L; ++k) high[k] = vector_barrier(p[k]) >> 62 | p[k + 1] << 2;
     return (p[L] >> 62) - 1;
 }
 
