@@ -14,13 +14,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Parse errors print on standard output.
-    if (!freopen("/dev/null", "w", stdout)) return 1;
-    return 0;
-}
-
 namespace {
 
 std::vector<std::string> split(std::string const &text, char separator)

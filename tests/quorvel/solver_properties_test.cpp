@@ -2,8 +2,8 @@
 // level. Errors are evaluated in MPFR at 1024 bits, with f and g from MPFR's own functions and
 // the polynomial from the exact bits of the coefficients, so the check trusts neither the
 // engine's arithmetic nor its error values; only the reference points come from the engine.
-#include "math/real_support.h"
 #include "minimax.h"
+#include "real_support.h"
 
 #include "zil/math/real_math.h"
 
