@@ -189,8 +189,8 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     error_peak inside =
         max_weighted_error(zil::polynomial<real>(), wave, nullptr, real(0), real(1));
     ASSERT_TRUE(inside.ok);
-    EXPECT_LT(zil::fabs(inside.value - 1), zil::ldexp(real(1), -300));
-    EXPECT_LT(zil::fabs(inside.x - zil::real_pi() / 6), real("1e-40"));
+    EXPECT_LT(zil::fabs(inside.value - 1), zil::ldexp(real(1), -180));
+    EXPECT_LT(zil::fabs(inside.x - zil::real_pi() / 6), real("1e-25"));
     // A pole of f inside the range is a failure with the point.
     expression_function pole;
     ASSERT_TRUE(pole.parse("1/x"));

@@ -38,6 +38,12 @@ zil::array<real> chebyshev_grid(int n)
     return t;
 }
 
+int scan_grid_count(int n)
+{
+    // 32 samples per alternation, and no fewer than 256 in all.
+    return n < 6 ? 256 : 32 * (n + 2);
+}
+
 zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
                                       real const &xmax)
 {
@@ -300,7 +306,9 @@ bool exchange::find_zeros()
             m_zeros[j] = (a + b) / 2;
             return;
         }
-        search::point z = search::zero(d, a, da, b, db, m_tolerance);
+        // A zero only bounds the searches of the two extrema beside it: 2^-40 of the
+        // bracket is plenty, and each bit beyond costs evaluations.
+        search::point z = search::zero(d, a, da, b, db, zil::ldexp(b - a, -40));
         if (z.failed) {
             fails[j].failed = true;
             fails[j].t = z.x;
@@ -491,16 +499,23 @@ void exchange::select_reference(zil::array<value_at> &c)
 // of two of the largest: the largest |e| and where it is, and the refined peaks in order.
 bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
 {
-    int count = 32 * (m_points);
-    if (count < 512) count = 512;
+    int count = m_problem.grid_count;
     zil::array<real> ts = chebyshev_grid(count);
     zil::array<real> es;
     es.resize(count + 1);
     constexpr int slices = 16;
     zil::array<failure_point> fails;
     fails.resize(slices);
+    zil::array<real> const *gf = m_problem.grid_f, *gw = m_problem.grid_w;
+    bool cached =
+        gf && gf->m_count == count + 1 && (!m_problem.w || (gw && gw->m_count == count + 1));
     m_pool.run(slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
+            if (cached && !(*gf)[i].is_marker() && (!m_problem.w || !(*gw)[i].is_marker())) {
+                real d = p_at(ts[i]) - (*gf)[i];
+                es[i] = m_problem.w ? d * (*gw)[i] : d;
+                continue;
+            }
             es[i] = error_at(ts[i]);
             if (es[i].is_marker() && !fails[s].failed) {
                 fails[s].failed = true;

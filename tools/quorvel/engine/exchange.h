@@ -43,7 +43,16 @@ struct exchange_problem
     // computed one (rounding, or what is left of the convergence) are set to zero.
     int parity = 0;
     problem_names names;
+    // The scans sample chebyshev_grid(grid_count) mapped to the range. Where the values of F
+    // and W there are known already (from the look at the problem before the iteration) they
+    // are given here, in that order; a marker in them means "evaluate here".
+    int grid_count = 512;
+    zil::array<zil::real> const *grid_f = nullptr;
+    zil::array<zil::real> const *grid_w = nullptr;
 };
+
+// The number of intervals of the scans' grid for a polynomial of degree n.
+int scan_grid_count(int n);
 
 struct exchange_result
 {

@@ -59,8 +59,9 @@ problem_names names_of(minimax_problem const &problem)
     return names;
 }
 
+struct grid_values;
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool);
+                   worker_pool *pool, int count, grid_values const *grid);
 
 minimax_result failure(zil::String const &message)
 {
@@ -143,6 +144,8 @@ class preparation
 
     // False with the message when the problem cannot be solved as posed.
     bool run(zil::array<int> const &powers);
+    grid_values const &grid() const { return m_grid; }
+    int grid_count() const { return static_cast<int>(m_grid.x.m_count) - 1; }
 
     zil::String m_message;
     problem_names m_names;
@@ -193,8 +196,7 @@ bool preparation::sample()
 {
     int n = m_problem.powers.m_count > 0 ? m_problem.powers[m_problem.powers.m_count - 1]
                                          : m_problem.degree;
-    int count = 32 * (n + 2);
-    if (count < 512) count = 512;
+    int count = scan_grid_count(n);
     zil::array<real> ts = chebyshev_grid(count);
     real center = (m_problem.xmax + m_problem.xmin) / 2;
     real half = m_width / 2;
@@ -561,6 +563,24 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     ex.digits = problem.digits;
     ex.parity = ex.chebyshev ? prep.m_parity : 0;
     ex.names = prep.m_names;
+    // F and W on the grid the look at the problem sampled, for the exchange's scans.
+    ex.grid_count = prep.grid_count();
+    zil::array<real> grid_f, grid_w;
+    if (ex.xmin == problem.xmin && ex.xmax == problem.xmax) {
+        grid_values const &gv = prep.grid();
+        grid_f.resize(gv.x.m_count);
+        grid_w.resize(gv.x.m_count);
+        for (int64_t i = 0; i < gv.x.m_count; i++) {
+            real n = zil::real_one();
+            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
+            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero());
+            grid_f[i] = usable ? (gv.f[i] - prep.m_offset) / n : not_finite();
+            grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
+        }
+        ex.grid_f = &grid_f;
+        ex.grid_w = &grid_w;
+    }
 
     exchange_result r = run_exchange(ex, m_state->pool, observer);
     if (!r.ok) return failure(r.message);
@@ -585,7 +605,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     // has confirmed its own F and W to the tolerance; this measures the conversion to powers
     // of x, and near a zero the polynomial carries it meets the rounding of f itself (1 - cos x
     // at x = 1e-60 has only about 60 good digits), so it allows a thousandth.
-    error_peak peak = peak_of(out.p, problem, &m_state->pool);
+    error_peak peak = peak_of(out.p, problem, &m_state->pool, ex.grid_count, &prep.grid());
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     real allowed = zil::max(out.level, r.max_error);
@@ -630,9 +650,15 @@ class weighted_error : public real_function
     {
         real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
         if (f.is_marker()) return f;
+        if (!m_problem.g) return zil::fabs(m_p.eval(x) - f);
+        return from_values(x, f, finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax));
+    }
+
+    // The same from the finite values of f and of g (or the marker) at x.
+    real from_values(real const &x, real const &f, real const &g) const
+    {
         real e = m_p.eval(x) - f;
         if (!m_problem.g) return zil::fabs(e);
-        real g = finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
         if (g.is_marker()) return g;
         // 0 / 0 of rounding: the limit decides. A small g alone is a large weighted error, and
         // a small g whose neighbours are as small is a weight of a wide range, not a zero.
@@ -683,16 +709,16 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
     for (int i = 0; i < count; i++) task(i);
 }
 
+// `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range.
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool)
+                   worker_pool *pool, int count, grid_values const *grid)
 {
     error_peak out;
     weighted_error error(p, problem);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    int count = 32 * (degree + 2);
-    if (count < 512) count = 512;
+    if (grid && grid->x.m_count != count + 1) grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
     zil::array<real> xs = chebyshev_grid(count), vs;
@@ -701,6 +727,10 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     run_on(pool, slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
             xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
+            if (grid && !grid->f[i].is_marker()) {
+                vs[i] = error.from_values(xs[i], grid->f[i], grid->g[i]);
+                if (!vs[i].is_marker()) continue;
+            }
             vs[i] = error(xs[i], nullptr);
         }
     });
@@ -720,7 +750,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         if (vs[i] == top) out.x = xs[i];
     // The largest sampled local maxima within a factor of two of the largest are refined: a
     // polynomial near the best has n + 2 of about one height, one of rounding has many.
-    real tolerance = zil::ldexp(half, -200);
+    // The peak's value is then known to about the square of this, relative: 2^-200.
+    real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
     zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
     zil::array<search::point> refined;
@@ -751,7 +782,7 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
-    return peak_of(p, problem, nullptr);
+    return peak_of(p, problem, nullptr, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,
