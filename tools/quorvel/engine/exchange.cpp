@@ -16,9 +16,13 @@
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"
 
+#include <mutex>
+
 using zil::real;
 
-zil::array<real> chebyshev_grid(int n)
+namespace {
+
+zil::array<real> compute_chebyshev_grid(int n)
 {
     zil::array<real> t;
     t.resize(n + 1);
@@ -36,6 +40,27 @@ zil::array<real> chebyshev_grid(int n)
     }
     if (n % 2 == 0) t[n / 2] = real();
     return t;
+}
+
+} // namespace
+
+zil::array<real> chebyshev_grid(int n)
+{
+    // A solve asks for the same few grids several times (first look, scans, final check), and
+    // the cosine and sine at 512 bits cost more than a scan of a cheap f: the grids are kept.
+    static std::mutex lock;
+    static zil::array<int> sizes;
+    static zil::array<zil::array<real>> grids;
+    std::lock_guard<std::mutex> guard(lock);
+    for (int64_t i = 0; i < sizes.m_count; i++)
+        if (sizes[i] == n) return grids[i];
+    if (sizes.m_count >= 16) {
+        sizes.remove(0, 1);
+        grids.remove(0, 1);
+    }
+    sizes.push(n);
+    grids.push(compute_chebyshev_grid(n));
+    return grids[grids.m_count - 1];
 }
 
 int scan_grid_count(int n)
@@ -104,7 +129,10 @@ class exchange
         m_n = static_cast<int>(problem.powers.m_count) - 1;
         m_points = m_n + 2;
         m_epsilon = zil::pow(real(10), real(-2 - problem.digits));
-        m_tolerance = m_epsilon;
+        // An extremum's height is flat to second order: a point within t of it gives the
+        // height to about n^2 t^2 of it, and the levelled coefficients move by as little. A
+        // sixty-fourth of the square root of the tolerance is therefore ample.
+        m_tolerance = zil::sqrt(m_epsilon) / 64;
         m_chebyshev = problem.chebyshev;
         if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
@@ -672,6 +700,7 @@ exchange_result exchange::run()
                 m_result.max_error = top;
                 m_result.scale = m_scale;
                 m_result.reference = m_reference;
+                for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
                 m_result.p = polynomial_of_x();
                 return m_result;
             }

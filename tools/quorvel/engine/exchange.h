@@ -63,6 +63,7 @@ struct exchange_result
     zil::real max_error; // found by the final scan, in the problem's own F and G
     zil::real scale;     // the largest |F W| at the reference: what rounding is relative to
     zil::array<zil::real> reference; // in t
+    zil::array<zil::real> peaks;     // the final scan's refined peaks, in x
     int iterations = 0;
 };
 

@@ -14,6 +14,10 @@
 
 #include "zil/math/real_math.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using zil::real;
 
 struct minimax_engine::state
@@ -61,7 +65,8 @@ problem_names names_of(minimax_problem const &problem)
 
 struct grid_values;
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool, int count, grid_values const *grid);
+                   worker_pool *pool, int count, grid_values const *grid,
+                   zil::array<real> const *known_peaks = nullptr);
 
 minimax_result failure(zil::String const &message)
 {
@@ -231,7 +236,13 @@ bool preparation::sample()
 bool preparation::check_poles(zil::array<real> const &values, bool weight)
 {
     int64_t count = values.m_count - 1;
-    zil::array<int> top = search::largest_peaks(values, 3, real());
+    // Only a peak far above the typical size can be a pole the grid has not hit: sixteen
+    // times the median, which a pole between two samples exceeds by far.
+    std::vector<double> sizes;
+    for (real const &v : values) sizes.push_back(std::fabs(static_cast<double>(v)));
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    real typical(sizes[sizes.size() / 2]);
+    zil::array<int> top = search::largest_peaks(values, 3, typical * 16);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -245,28 +256,32 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         };
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
-        real start = m_grid.x[i];
-        real start_value = zil::fabs(values[i]);
-        search::point wide =
-            search::maximum(v, lo, hi, start, start_value, zil::ldexp(m_width, -60));
-        if (wide.failed) {
-            found[k] = 2;
-            where[k] = wide.x;
-            return;
-        }
-        real radius = zil::ldexp(m_width, -50);
-        real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
-        search::point narrow =
-            search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
-        if (narrow.failed) {
-            found[k] = 2;
-            where[k] = narrow.x;
-            return;
-        }
-        if (narrow.value > wide.value * 2) {
-            found[k] = 1;
-            where[k] = narrow.x;
-            return;
+        search::point narrow;
+        narrow.x = m_grid.x[i];
+        narrow.value = zil::fabs(values[i]);
+        // At an end the growth shows in the neighbours below; inside, a search to two widths
+        // of bracket follows the growth to the pole.
+        if (i > 0 && i < count) {
+            search::point wide =
+                search::maximum(v, lo, hi, narrow.x, narrow.value, zil::ldexp(m_width, -60));
+            if (wide.failed) {
+                found[k] = 2;
+                where[k] = wide.x;
+                return;
+            }
+            real radius = zil::ldexp(m_width, -50);
+            real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
+            narrow = search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
+            if (narrow.failed) {
+                found[k] = 2;
+                where[k] = narrow.x;
+                return;
+            }
+            if (narrow.value > wide.value * 2) {
+                found[k] = 1;
+                where[k] = narrow.x;
+                return;
+            }
         }
         // A peak that is a single point far above its neighbours: compare the values at two
         // distances on each side; a pole grows with the inverse of the distance.
@@ -605,7 +620,9 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     // has confirmed its own F and W to the tolerance; this measures the conversion to powers
     // of x, and near a zero the polynomial carries it meets the rounding of f itself (1 - cos x
     // at x = 1e-60 has only about 60 good digits), so it allows a thousandth.
-    error_peak peak = peak_of(out.p, problem, &m_state->pool, ex.grid_count, &prep.grid());
+    bool same_range = ex.xmin == problem.xmin && ex.xmax == problem.xmax;
+    error_peak peak = peak_of(out.p, problem, &m_state->pool, ex.grid_count, &prep.grid(),
+                              same_range ? &r.peaks : nullptr);
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     real allowed = zil::max(out.level, r.max_error);
@@ -709,9 +726,12 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
     for (int i = 0; i < count; i++) task(i);
 }
 
-// `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range.
+// `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
+// `known_peaks`, when given, are the refined peaks of the same polynomial's error on that
+// grid, found by the exchange, which are then measured in place of a search of their own.
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool, int count, grid_values const *grid)
+                   worker_pool *pool, int count, grid_values const *grid,
+                   zil::array<real> const *known_peaks)
 {
     error_peak out;
     weighted_error error(p, problem);
@@ -753,9 +773,17 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+    zil::array<int> peaks;
+    if (!known_peaks) peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
     zil::array<search::point> refined;
-    refined.resize(peaks.m_count);
+    refined.resize(known_peaks ? known_peaks->m_count : peaks.m_count);
+    if (known_peaks) {
+        run_on(pool, static_cast<int>(refined.m_count), [&](int k) {
+            refined[k].x = (*known_peaks)[k];
+            refined[k].value = error((*known_peaks)[k], nullptr);
+            refined[k].failed = refined[k].value.is_marker();
+        });
+    }
     run_on(pool, static_cast<int>(peaks.m_count), [&](int k) {
         int i = peaks[k];
         real lo = i > 0 ? xs[i - 1] : xs[i];
