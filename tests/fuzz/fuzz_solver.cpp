@@ -8,6 +8,7 @@
 
 #include "zil/math/real_math.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,13 @@
 #include <vector>
 
 namespace {
+
+// zil's failed assertions raise SIGTRAP before they abort; the fuzzer records an input only
+// for the abort, so the trap is ignored.
+const bool trap_ignored = [] {
+    std::signal(SIGTRAP, SIG_IGN);
+    return true;
+}();
 
 std::vector<std::string> split(std::string const &text, char separator)
 {
@@ -47,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<std::string> head = split(lines[0], ':');
     if (head.size() != 3 || head[0].empty() || head[0].size() > 3) return 0;
     minimax_problem problem;
-    problem.degree = std::atoi(head[0].c_str()) % 6 + 1;
+    problem.degree = static_cast<int>(std::strtoul(head[0].c_str(), nullptr, 10) % 6) + 1;
     if (!constant(head[1], problem.xmin) || !constant(head[2], problem.xmax)) return 0;
     if (!(problem.xmin < problem.xmax)) return 0;
     // Ranges beyond double's are another matter (the printed types); keep to those.

@@ -302,3 +302,30 @@ TEST(minimax_engine, chosen_powers_that_are_no_chebyshev_system_are_refused)
 }
 
 } // namespace
+
+TEST(minimax_engine, problems_that_are_not_problems_are_refused)
+{
+    minimax_engine engine;
+    expression_function f;
+    ASSERT_TRUE(f.parse("exp(x)"));
+    minimax_problem problem;
+    EXPECT_EQ(std::string(engine.solve(problem).message.c_str()), "no function specified");
+    problem.f = &f;
+    problem.degree = -3;
+    EXPECT_EQ(std::string(engine.solve(problem).message.c_str()),
+              "invalid degree: must be at least 0");
+    problem.degree = 201;
+    EXPECT_EQ(std::string(engine.solve(problem).message.c_str()),
+              "invalid degree: must be at most 200");
+    problem.degree = 2;
+    problem.xmin = real(1);
+    problem.xmax = real(1);
+    EXPECT_EQ(std::string(engine.solve(problem).message.c_str()), "invalid range: xmin >= xmax");
+    // Degree 0: the best constant, halfway between the extremes of f.
+    problem.degree = 0;
+    problem.xmin = real(-1);
+    minimax_result r = engine.solve(problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    real expected = (zil::exp(real(1)) + zil::exp(real(-1))) / 2;
+    EXPECT_LT(zil::fabs(r.p[0] - expected), real("1e-30"));
+}

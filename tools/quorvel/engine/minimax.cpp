@@ -554,6 +554,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     zil::array<int> powers = problem.powers;
     if (powers.m_count == 0)
         for (int k = 0; k <= problem.degree; k++) powers.push(k);
+    if (powers.m_count == 0) return failure("invalid degree: must be at least 0");
     for (int64_t i = 0; i < powers.m_count; i++) {
         if (powers[i] < 0 || (i > 0 && powers[i] <= powers[i - 1]))
             return failure("invalid powers: they must be distinct, ascending and not negative");
