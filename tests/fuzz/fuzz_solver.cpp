@@ -44,6 +44,19 @@ bool constant(std::string const &text, zil::real &value)
     return !value.is_marker();
 }
 
+// The largest |f / g| at a few points: what rounding is relative to.
+zil::real size_of(minimax_problem const &problem)
+{
+    zil::real size;
+    for (int i = 0; i <= 16; i++) {
+        zil::real x = problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(16);
+        zil::real v = problem.f->value(x);
+        if (problem.g) v /= problem.g->value(x);
+        if (!v.is_marker() && zil::fabs(v) > size) size = zil::fabs(v);
+    }
+    return size;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -77,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (r.p.degree() > problem.degree) __builtin_trap();
     if (r.level.is_marker() || r.max_error.is_marker()) __builtin_trap();
-    // The measured maximum of the returned polynomial is the level within the tolerance, or
-    // both are rounding.
+    // The measured maximum of the returned polynomial is the one reported, or both are
+    // rounding (an exact fit).
     error_peak peak = max_weighted_error(r.p, problem);
     if (!peak.ok) __builtin_trap();
     zil::real allowed = r.max_error + r.max_error * zil::real("1e-10");
-    if (peak.value > allowed) __builtin_trap();
+    if (peak.value > allowed && peak.value > zil::ldexp(size_of(problem), -380)) __builtin_trap();
     return 0;
 }
