@@ -303,3 +303,38 @@ TEST(cli_run, weighted_runs_end)
 }
 
 } // namespace
+
+namespace {
+
+// The value of the constant term in the printed C function: its "return u * x + c;" line.
+double constant_term(std::string const &out)
+{
+    size_t at = out.find("return u * x + ");
+    if (at == std::string::npos) return NAN;
+    return std::stod(out.substr(at + std::string("return u * x + ").size()));
+}
+
+TEST(cli_run, removable_singularities_take_the_limit)
+{
+    // 0/0 at x = 0: the value there is the limit from inside the range, not a made-up zero.
+    // Sollya: c0 = 0.999998877... at degree 4.
+    for (int degree = 1; degree <= 4; degree++) {
+        cli::result r = cli::run({"-d", std::to_string(degree), "-r", "0:1", "sin(x)/x"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        double c0 = constant_term(r.out);
+        EXPECT_LT(std::abs(c0 - 1), degree == 4 ? 1e-5 : 0.1) << r.out;
+    }
+    // The levelled relative error of log(1+x)/x at degree 6 is 1.2684646e-6.
+    cli::result r = cli::run({"--stats", "-d", "6", "-r", "0:1", "log(1+x)/x", "log(1+x)/x"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    size_t last = r.out.rfind(" -:- error: ");
+    ASSERT_NE(last, std::string::npos);
+    double level = std::stod(r.out.substr(last + std::string(" -:- error: ").size()));
+    EXPECT_NEAR(level, 1.2684646e-6, 1.2684646e-8);
+    // No finite limit: log at 0 stays not finite, with the point.
+    cli::result pole = cli::run({"-r", "0:1", "log(x)/2"});
+    EXPECT_EQ(pole.status, 1) << pole.out;
+    EXPECT_EQ(pole.out.find("Error: function is not finite at x = 0.0: log(x)/2"), 0u) << pole.out;
+}
+
+} // namespace

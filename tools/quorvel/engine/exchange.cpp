@@ -65,8 +65,8 @@ zil::array<real> chebyshev_grid(int n)
 
 int scan_grid_count(int n)
 {
-    // 32 samples per alternation, and no fewer than 256 in all.
-    return n < 6 ? 256 : 32 * (n + 2);
+    // 32 samples per alternation, and no fewer than 128 in all.
+    return n < 2 ? 128 : 32 * (n + 2);
 }
 
 zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
