@@ -338,8 +338,17 @@ int preparation::order_at(bool weight, real const &a) const
 bool preparation::add_zero(real const &a0)
 {
     real a = a0;
-    // A zero found by a search is known to its tolerance; the natural points are exact.
+    // A zero found by a search is known to its tolerance, and the search of a dip stops at
+    // about the square root of the precision: a natural point (0, an end) close by that is a
+    // zero too is the zero, exactly.
     if (zil::fabs(a) <= m_snap) a = real();
+    for (real const &natural : {real(), m_problem.xmin, m_problem.xmax}) {
+        if (natural < m_problem.xmin || natural > m_problem.xmax) continue;
+        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0) {
+            a = natural;
+            break;
+        }
+    }
     for (real const &r : m_roots)
         if (zil::fabs(r - a) <= m_snap) return true;
     zil::String at = point_text(a, m_problem.digits);
@@ -395,10 +404,13 @@ bool preparation::find_weight_zeros()
             if (!add_zero(z.x)) return false;
             continue;
         }
-        // A dip far below the rest, which may touch zero between samples.
-        bool dip = (i == 0 || zil::fabs(g[i - 1]) > zil::fabs(g[i])) &&
-                   (i == count || zil::fabs(g[i + 1]) > zil::fabs(g[i])) &&
-                   zil::fabs(g[i]) <= zil::ldexp(scale, -30);
+        // A dip of |g| well below its largest value, which may touch zero between samples (a
+        // double zero midway between two samples leaves them equal, hence the non-strict test).
+        real here = zil::fabs(g[i]);
+        real before = i > 0 ? zil::fabs(g[i - 1]) : here,
+             after = i < count ? zil::fabs(g[i + 1]) : here;
+        bool dip = here <= before && here <= after && (here < before || here < after) &&
+                   here <= zil::ldexp(scale, -4);
         if (!dip) continue;
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
