@@ -277,6 +277,8 @@ TEST(cli_run, weighted_runs_end)
         {{"exp(x)", "x"}, 1, error(vanishes + "x"), std::nullopt},
         {{"sin(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
         {{"-r", "0:1", "exp(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
+        // A double zero that falls between two samples of the first look.
+        {{"-d", "1", "-r", "-1:3", "exp(x)", "x*x"}, 1, error(vanishes + "x*x"), std::nullopt},
     };
     for (auto const &row : rows) cli::expect(row, 60);
     // Relative error through a zero of f, inside or at an end, simple or double: the
@@ -291,6 +293,8 @@ TEST(cli_run, weighted_runs_end)
           carried{{"-d", "5", "sin(x)", "sin(x)"}, "    return u * x + 0.0;"},
           carried{{"-r", "0:1", "sin(x)", "sin(x)"}, "    return u * x + 0.0;"},
           carried{{"-d", "8", "1-cos(x)", "1-cos(x)"}, "    return u * x + 0.0;"},
+          // Found between samples, and taken exactly at 0.
+          carried{{"-d", "3", "-r", "-1:3", "1-cos(x)", "1-cos(x)"}, "    return u * x + 0.0;"},
           // At an end where f does not vanish, p(0) = f(0).
           carried{{"-r", "0:1", "exp(x)", "x"}, "    return u * x + 1.0;"}}) {
         cli::result r = cli::run(c.args, 60);
