@@ -786,22 +786,23 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    zil::array<int> peaks;
-    if (!known_peaks) peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+    // With the exchange's peaks known only the two largest sampled peaks are searched again:
+    // a feature narrower than the exchange's tolerance in t (a kink at 0 on [-2, 1e21]) shows
+    // there.
+    zil::array<int> peaks = search::largest_peaks(vs, known_peaks ? 2 : 2 * degree + 12, top / 2);
+    int known = known_peaks ? static_cast<int>(known_peaks->m_count) : 0;
     zil::array<search::point> refined;
-    refined.resize(known_peaks ? known_peaks->m_count : peaks.m_count);
-    if (known_peaks) {
-        run_on(pool, static_cast<int>(refined.m_count), [&](int k) {
-            refined[k].x = (*known_peaks)[k];
-            refined[k].value = error((*known_peaks)[k], nullptr);
-            refined[k].failed = refined[k].value.is_marker();
-        });
-    }
-    run_on(pool, static_cast<int>(peaks.m_count), [&](int k) {
+    refined.resize(known + peaks.m_count);
+    run_on(pool, known, [&](int k) {
+        refined[k].x = (*known_peaks)[k];
+        refined[k].value = error((*known_peaks)[k], nullptr);
+        refined[k].failed = refined[k].value.is_marker();
+    });
+    run_on(pool, static_cast<int>(peaks.m_count), [&, known](int k) {
         int i = peaks[k];
         real lo = i > 0 ? xs[i - 1] : xs[i];
         real hi = i < count ? xs[i + 1] : xs[i];
-        if (lo < hi) refined[k] = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+        if (lo < hi) refined[known + k] = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
     });
     for (search::point const &m : refined) {
         if (m.failed) {
