@@ -7,9 +7,9 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make tao-pegtl-dev)
+run_packages=(cmake g++ make tao-pegtl-dev nlohmann-json3-dev)
 test_packages=(libgtest-dev libmpfr-dev libgmp-dev python3 python3-mpmath
-               libbenchmark-dev)
+               libbenchmark-dev librsvg2-bin libpng-dev)
 check_packages=(clang-14 libclang-rt-14-dev valgrind)
 
 case "${1:-run}" in

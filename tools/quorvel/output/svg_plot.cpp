@@ -1,0 +1,207 @@
+// The error picture, written as SVG text: a frame with ticks and labels, the level as dashed
+// lines, one polyline per curve, the reference points as circles, a legend and the title.
+#include "svg_plot.h"
+
+#include "zil/math/real_math.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+using zil::real;
+
+namespace {
+
+// The plot area inside the picture, in pixels.
+constexpr double left = 90, right = plot_width - 20, top = 50, bottom = plot_height - 60;
+
+std::string escaped(const char *text)
+{
+    std::string out;
+    for (; *text; text++) {
+        switch (*text) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += *text;
+        }
+    }
+    return out;
+}
+
+std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *format, ...)
+{
+    char buffer[512];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    return buffer;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `count` intervals over `span`.
+double tick_step(double span, int count)
+{
+    double raw = span / count;
+    double power = std::pow(10, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= raw) return m * power;
+    return 10 * power;
+}
+
+// Maps the problem's x and the scaled error onto pixels.
+class frame
+{
+  public:
+    frame(error_plot const &plot, double y_limit)
+        : m_xmin(plot.xmin), m_width(plot.xmax - plot.xmin), m_limit(y_limit)
+    {
+    }
+    double px(real const &x) const
+    {
+        return left + double((x - m_xmin) / m_width) * (right - left);
+    }
+    double py(double y) const { return (top + bottom) / 2 - y / m_limit * (bottom - top) / 2; }
+
+  private:
+    real m_xmin, m_width;
+    double m_limit;
+};
+
+// The largest finite magnitude among the curves and the level.
+real largest_error(error_plot const &plot)
+{
+    real m = fabs(plot.level);
+    for (auto const *curve : {&plot.computed, &plot.printed})
+        for (plot_point const &p : *curve)
+            if (!p.error.is_marker()) m = max(m, fabs(p.error));
+    return m;
+}
+
+// Polylines broken wherever the error is not finite.
+std::string curve(zil::array<plot_point> const &points, frame const &f, real const &unit,
+                  double limit, const char *colour, const char *width)
+{
+    std::string out, line;
+    auto flush = [&] {
+        if (!line.empty())
+            out += format("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%s\" points=\"",
+                          colour, width) +
+                   line + "\"/>\n";
+        line.clear();
+    };
+    for (plot_point const &p : points) {
+        if (p.error.is_marker()) {
+            flush();
+            continue;
+        }
+        double y = std::fmax(-limit, std::fmin(limit, double(p.error / unit)));
+        line += format("%.2f,%.2f ", f.px(p.x), f.py(y));
+    }
+    flush();
+    return out;
+}
+
+std::string axes(error_plot const &plot, frame const &f, double limit, int exponent)
+{
+    std::string out = format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
+                             "stroke=\"black\"/>\n",
+                             left, top, right - left, bottom - top);
+    double step = tick_step(2 * limit, 8);
+    for (double y = -std::floor(limit / step) * step; y <= limit * (1 + 1e-9); y += step) {
+        double py = f.py(y);
+        out += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#ddd\"/>\n", left,
+                      py, right, py);
+        out += format("<text x=\"%g\" y=\"%.2f\" text-anchor=\"end\">%g</text>\n", left - 6, py + 4,
+                      std::fabs(y) < step / 2 ? 0 : y);
+    }
+    double x0 = double(plot.xmin), x1 = double(plot.xmax);
+    double xstep = tick_step(x1 - x0, 8);
+    for (double x = std::ceil(x0 / xstep) * xstep; x <= x1 + xstep * 1e-9; x += xstep) {
+        double px = f.px(real(x));
+        out += format("<line x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"black\"/>\n", px,
+                      bottom, px, bottom + 5);
+        out += format("<text x=\"%.2f\" y=\"%g\" text-anchor=\"middle\">%g</text>\n", px,
+                      bottom + 20, std::fabs(x) < xstep / 2 ? 0 : x);
+    }
+    out += format("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">x</text>\n", (left + right) / 2,
+                  bottom + 45.0);
+    std::string label = escaped(plot.error_label.c_str());
+    if (exponent != 0) label += format(" (units of 1e%d)", exponent);
+    out += format("<text x=\"20\" y=\"%g\" text-anchor=\"middle\" transform=\"rotate(-90 20 "
+                  "%g)\">%s</text>\n",
+                  (top + bottom) / 2, (top + bottom) / 2, label.c_str());
+    return out;
+}
+
+std::string legend()
+{
+    std::string out;
+    struct entry
+    {
+        const char *text, *colour, *dash;
+    };
+    entry entries[] = {{"computed polynomial", "#1f5fbf", "none"},
+                       {"as printed", "#d9480f", "none"},
+                       {"levelled error", "#555", "6 4"}};
+    double y = top + 16;
+    for (entry const &e : entries) {
+        out += format("<line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"%s\" "
+                      "stroke-width=\"2\" stroke-dasharray=\"%s\"/>\n",
+                      right - 190, y, right - 160, y, e.colour, e.dash);
+        out += format("<text x=\"%g\" y=\"%g\">%s</text>\n", right - 152, y + 4, e.text);
+        y += 18;
+    }
+    out += format("<circle cx=\"%g\" cy=\"%g\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", right - 175, y);
+    out += format("<text x=\"%g\" y=\"%g\">reference points</text>\n", right - 152, y + 4);
+    return out;
+}
+
+} // namespace
+
+std::string svg_plot(error_plot const &plot)
+{
+    // The errors go to double as multiples of 10^exponent, which keeps them near 1.
+    real largest = largest_error(plot);
+    int exponent = 0;
+    if (largest) exponent = static_cast<int>(double(floor(log10(largest))));
+    real unit = pow(real(10), real(exponent));
+    double limit = largest ? 1.1 * double(largest / unit) : 1;
+    frame f(plot, limit);
+
+    std::string svg = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
+                             "height=\"%d\" viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" "
+                             "font-size=\"12\">\n",
+                             plot_width, plot_height, plot_width, plot_height);
+    svg += format("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", plot_width, plot_height);
+    svg +=
+        format("<text x=\"%d\" y=\"28\" text-anchor=\"middle\" font-size=\"15\">", plot_width / 2) +
+        escaped(plot.title.c_str()) + "</text>\n";
+    svg += axes(plot, f, limit, exponent);
+    double level = double(plot.level / unit);
+    for (double y : {level, -level})
+        svg += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#555\" "
+                      "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
+                      left, f.py(y), right, f.py(y));
+    svg += curve(plot.printed, f, unit, limit, "#d9480f", "1.5");
+    svg += curve(plot.computed, f, unit, limit, "#1f5fbf", "1.5");
+    for (plot_point const &p : plot.reference) {
+        if (p.error.is_marker()) continue;
+        svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", f.px(p.x),
+                      f.py(double(p.error / unit)));
+    }
+    svg += legend();
+    return svg + "</svg>\n";
+}
