@@ -23,6 +23,10 @@ void print_help()
            "      --stats                print timing statistics\n"
            "  -h, --help                 display this help and exit\n"
            "  -V, --version              output version information and exit\n"
+           "      --form <form>          horner (default), shifted (Horner in x - c, c the\n"
+           "                             centre of the range) or chebyshev (Clenshaw)\n"
+           "      --format <format>      code (default): the function; json: a JSON document\n"
+           "      --plot <file.svg>      draw the weighted error over the range as SVG\n"
            "\n"
            "Examples:\n"
            "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
@@ -32,9 +36,14 @@ void print_help()
     printf("%s", author_line);
 }
 
+const char *tool_version()
+{
+    return "0.4";
+}
+
 void print_version()
 {
-    printf("quorvel %s\n", "0.4");
+    printf("quorvel %s\n", tool_version());
     printf("Copyright (C) 2026 the quorvel developers.\n"
            "This is free software: you may use, copy, modify and redistribute it under the\n"
            "terms of the MIT licence, provided the copyright notice is kept.\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_forms.h"
 
 #include "zil/base/string.h"
 
@@ -13,4 +14,8 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    print_form form = print_form::horner;
+    bool json = false;     // --format json: a JSON document instead of the function
+    zil::String plot_path; // --plot: where the SVG goes; empty for none
+    zil::String command;   // the command line as typed, for the report
 };

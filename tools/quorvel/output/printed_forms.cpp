@@ -222,6 +222,18 @@ real printed_polynomial::variable(real const &x) const
     }
 }
 
+real printed_polynomial::point(real const &v) const
+{
+    switch (form) {
+    case print_form::shifted:
+        return v + centre.value;
+    case print_form::chebyshev:
+        return v / scale.value + centre.value;
+    default:
+        return v;
+    }
+}
+
 zil::array<real> printed_polynomial::values() const
 {
     zil::array<real> v;

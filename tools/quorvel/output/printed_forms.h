@@ -67,6 +67,8 @@ struct printed_polynomial
     bool is_finite() const;
     // The form's variable at x in exact arithmetic: x, x - m or (x - m) s.
     zil::real variable(zil::real const &x) const;
+    // The x whose variable is v: the inverse of variable().
+    zil::real point(zil::real const &v) const;
     // The printed function at x in exact arithmetic.
     zil::real eval(zil::real const &x) const;
     // The printed function as a polynomial in its variable (monomial basis).
