@@ -25,20 +25,28 @@ bool needs_quotes(const char *word)
     return false;
 }
 
-String warning_line(error_figures const &figures, output_type const &type)
+// The warning, in two lines to keep the comment narrow. Another form is named only when its
+// bound is well below this one's; otherwise the rounding of the type itself is the limit.
+void push_warning(zil::array<String> &lines, error_figures const &figures, output_type const &type)
 {
-    String line = String::format("Warning: evaluating this in %s can lose up to %s (running "
-                                 "error bound), more than the approximation error; ",
-                                 type.name, figure_text(figures.bound.value).c_str());
+    lines.push(String::format("Warning: evaluating this in %s can lose up to %s (running error "
+                              "bound),",
+                              type.name, figure_text(figures.bound.value).c_str()));
     evaluation_bound const &best = figures.best_bound;
-    if (best.form != figures.bound.form && best.value < figures.computed)
-        return line + String::format("--form %s bounds the loss by %s", form_name(best.form),
-                                     figure_text(best.value).c_str());
-    if (best.form != figures.bound.form)
-        return line + String::format("no form avoids it in %s (--form %s bounds the loss by %s)",
-                                     type.name, form_name(best.form),
-                                     figure_text(best.value).c_str());
-    return line + String::format("no form avoids it in %s", type.name);
+    bool better = best.form != figures.bound.form &&
+                  (figures.bound.value.is_marker() || best.value * 2 < figures.bound.value);
+    if (better && best.value <= figures.computed)
+        lines.push(String::format("  more than the approximation error; --form %s avoids it "
+                                  "(bound %s)",
+                                  form_name(best.form), figure_text(best.value).c_str()));
+    else if (better)
+        lines.push(String::format("  more than the approximation error; no form avoids it in "
+                                  "%s, --form %s reduces it to %s",
+                                  type.name, form_name(best.form),
+                                  figure_text(best.value).c_str()));
+    else
+        lines.push(String::format("  more than the approximation error; no form avoids it in %s",
+                                  type.name));
 }
 
 } // namespace
@@ -73,8 +81,9 @@ String epsilon_units(real const &e, output_type const &type, error_kind kind)
     if (std::strcmp(type.name, "float") == 0) name = "FLT_EPSILON";
     if (std::strcmp(type.name, "double") == 0) name = "DBL_EPSILON";
     if (!name) return "";
+    // A multiple of epsilon reads best as a plain number, which double holds well enough here.
     real epsilon = ldexp(real(1), 1 - format_of(type).precision);
-    return number_text(e / epsilon, 5) + " " + name;
+    return String::format("%.5g %s", static_cast<double>(e / epsilon), name);
 }
 
 String quoted_command(int argc, char **argv)
@@ -111,7 +120,7 @@ zil::array<String> report_lines(error_figures const &figures, output_type const 
     String units = epsilon_units(figures.printed, type, figures.kind);
     if (units.count() > 0) printed = printed + " (" + units + ")";
     lines.push(printed);
-    if (figures.warn()) lines.push(warning_line(figures, type));
+    if (figures.warn()) push_warning(lines, figures, type);
     lines.push(String::format("Made by quorvel %s: %s", version.c_str(), command.c_str()));
     return lines;
 }
