@@ -59,21 +59,22 @@ error_kind kind_of(minimax_problem const &problem)
     return same ? error_kind::relative : error_kind::weighted;
 }
 
-// The largest weighted error of the printed function and where it is.
+// The largest weighted error of the printed function and where it is. The engine sees the
+// printed function as a polynomial in its form's variable, and f and g through that variable;
+// its messages keep the user's texts.
 error_peak printed_peak(printed_polynomial const &printed, minimax_problem const &problem)
 {
-    if (!printed.is_finite()) {
-        error_peak peak;
-        peak.ok = true;
-        peak.value = ldexp(real(1), 1 << 30); // the marker: a literal overflows the type
-        peak.x = problem.xmin;
-        return peak;
-    }
+    error_peak peak;
+    peak.x = problem.xmin;
+    if (!printed.is_finite()) return peak; // a literal overflows the type
     in_form_variable f(*problem.f, printed, problem.xmin, problem.xmax);
     in_form_variable g(problem.g ? *problem.g : *problem.f, printed, problem.xmin, problem.xmax);
-    error_peak peak = max_weighted_error(printed.in_variable(), f, problem.g ? &g : nullptr,
-                                         printed.variable(problem.xmin),
-                                         printed.variable(problem.xmax), problem.digits);
+    minimax_problem in_variable = problem;
+    in_variable.f = &f;
+    in_variable.g = problem.g ? &g : nullptr;
+    in_variable.xmin = printed.variable(problem.xmin);
+    in_variable.xmax = printed.variable(problem.xmax);
+    peak = max_weighted_error(printed.in_variable(), in_variable);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }
@@ -136,9 +137,11 @@ error_figures figures_of(minimax_problem const &problem, minimax_result const &r
     e.kind = kind_of(problem);
     e.level = result.level;
     e.computed = result.max_error;
+    // The computed polynomial has a finite error, so a printed one without is a fact about
+    // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
+    // rounded coefficient keeps the error from vanishing), reported as such.
     error_peak peak = printed_peak(printed, problem);
-    if (!peak.ok) fatal_error("%s", peak.message.c_str());
-    e.printed = peak.value;
+    e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     e.bound = bound_of(printed, s);
     e.best_bound = e.bound;

@@ -29,6 +29,11 @@ bool needs_quotes(const char *word)
 // bound is well below this one's; otherwise the rounding of the type itself is the limit.
 void push_warning(zil::array<String> &lines, error_figures const &figures, output_type const &type)
 {
+    if (figures.bound.value.is_marker()) {
+        lines.push(String::format("Warning: a printed coefficient lies beyond the range of %s",
+                                  type.name));
+        return;
+    }
     lines.push(String::format("Warning: evaluating this in %s can lose up to %s (running error "
                               "bound),",
                               type.name, figure_text(figures.bound.value).c_str()));
@@ -117,6 +122,11 @@ zil::array<String> report_lines(error_figures const &figures, output_type const 
                               figure_text(figures.computed).c_str()));
     String printed =
         String::format("Maximum %s as printed: %s", name, figure_text(figures.printed).c_str());
+    if (figures.printed.is_marker()) {
+        char at[96];
+        figures.printed_at.write_text(at, type.digits);
+        printed = printed + " at x = " + at;
+    }
     String units = epsilon_units(figures.printed, type, figures.kind);
     if (units.count() > 0) printed = printed + " (" + units + ")";
     lines.push(printed);

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using zil::real;
 
 namespace {
@@ -38,11 +38,16 @@ json bound(evaluation_bound const &b)
 json errors(run_description const &run)
 {
     error_figures const &e = run.figures;
-    json errors = {
-        {"kind", error_name(e.kind)},          {"level", decimal(e.level)},
-        {"computed", decimal(e.computed)},     {"printed", decimal(e.printed)},
-        {"printed_at", decimal(e.printed_at)}, {"evaluation_bound", decimal(e.bound.value)},
-        {"evaluation_warning", e.warn()},      {"best_form", bound(e.best_bound)}};
+    json errors = {{"kind", e.kind == error_kind::absolute   ? "absolute"
+                            : e.kind == error_kind::weighted ? "weighted"
+                                                             : "relative"},
+                   {"level", decimal(e.level)},
+                   {"computed", decimal(e.computed)},
+                   {"printed", decimal(e.printed)},
+                   {"printed_at", decimal(e.printed_at)},
+                   {"evaluation_bound", decimal(e.bound.value)},
+                   {"evaluation_warning", e.warn()},
+                   {"best_form", bound(e.best_bound)}};
     zil::String units = epsilon_units(e.printed, run.printed.type, e.kind);
     if (units.count() > 0) {
         real epsilon = ldexp(real(1), 1 - format_of(run.printed.type).precision);
