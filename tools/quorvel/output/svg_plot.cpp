@@ -13,7 +13,7 @@ using zil::real;
 namespace {
 
 // The plot area inside the picture, in pixels.
-constexpr double left = 90, right = plot_width - 20, top = 50, bottom = plot_height - 60;
+constexpr double left = 90, right = plot_width - 20, top = 62, bottom = plot_height - 60;
 
 std::string escaped(const char *text)
 {
@@ -64,34 +64,39 @@ double tick_step(double span, int count)
 class frame
 {
   public:
-    frame(error_plot const &plot, double y_limit)
-        : m_xmin(plot.xmin), m_width(plot.xmax - plot.xmin), m_limit(y_limit)
+    frame(error_plot const &plot, double low, double high)
+        : m_xmin(plot.xmin), m_width(plot.xmax - plot.xmin), m_low(low), m_high(high)
     {
     }
     double px(real const &x) const
     {
         return left + double((x - m_xmin) / m_width) * (right - left);
     }
-    double py(double y) const { return (top + bottom) / 2 - y / m_limit * (bottom - top) / 2; }
+    double py(double y) const { return bottom - (y - m_low) / (m_high - m_low) * (bottom - top); }
+    double low() const { return m_low; }
+    double high() const { return m_high; }
 
   private:
     real m_xmin, m_width;
-    double m_limit;
+    double m_low, m_high;
 };
 
-// The largest finite magnitude among the curves and the level.
-real largest_error(error_plot const &plot)
+// The extreme finite values among the curves and the two levels.
+void error_span(error_plot const &plot, real *low, real *high)
 {
-    real m = fabs(plot.level);
+    *high = fabs(plot.level);
+    *low = -*high;
     for (auto const *curve : {&plot.computed, &plot.printed})
         for (plot_point const &p : *curve)
-            if (!p.error.is_marker()) m = max(m, fabs(p.error));
-    return m;
+            if (!p.error.is_marker()) {
+                *high = max(*high, p.error);
+                *low = min(*low, p.error);
+            }
 }
 
 // Polylines broken wherever the error is not finite.
 std::string curve(zil::array<plot_point> const &points, frame const &f, real const &unit,
-                  double limit, const char *colour, const char *width)
+                  const char *colour, const char *width)
 {
     std::string out, line;
     auto flush = [&] {
@@ -106,20 +111,20 @@ std::string curve(zil::array<plot_point> const &points, frame const &f, real con
             flush();
             continue;
         }
-        double y = std::fmax(-limit, std::fmin(limit, double(p.error / unit)));
+        double y = std::fmax(f.low(), std::fmin(f.high(), double(p.error / unit)));
         line += format("%.2f,%.2f ", f.px(p.x), f.py(y));
     }
     flush();
     return out;
 }
 
-std::string axes(error_plot const &plot, frame const &f, double limit, int exponent)
+std::string axes(error_plot const &plot, frame const &f, int exponent)
 {
     std::string out = format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
                              "stroke=\"black\"/>\n",
                              left, top, right - left, bottom - top);
-    double step = tick_step(2 * limit, 8);
-    for (double y = -std::floor(limit / step) * step; y <= limit * (1 + 1e-9); y += step) {
+    double step = tick_step(f.high() - f.low(), 8);
+    for (double y = std::ceil(f.low() / step) * step; y <= f.high() + step * 1e-9; y += step) {
         double py = f.py(y);
         out += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#ddd\"/>\n", left,
                       py, right, py);
@@ -155,16 +160,17 @@ std::string legend()
     entry entries[] = {{"computed polynomial", "#1f5fbf", "none"},
                        {"as printed", "#d9480f", "none"},
                        {"levelled error", "#555", "6 4"}};
-    double y = top + 16;
+    // One row between the title and the plot area.
+    double x = left, y = top - 14;
     for (entry const &e : entries) {
         out += format("<line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"%s\" "
                       "stroke-width=\"2\" stroke-dasharray=\"%s\"/>\n",
-                      right - 190, y, right - 160, y, e.colour, e.dash);
-        out += format("<text x=\"%g\" y=\"%g\">%s</text>\n", right - 152, y + 4, e.text);
-        y += 18;
+                      x, y, x + 30, y, e.colour, e.dash);
+        out += format("<text x=\"%g\" y=\"%g\">%s</text>\n", x + 36, y + 4, e.text);
+        x += 170;
     }
-    out += format("<circle cx=\"%g\" cy=\"%g\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", right - 175, y);
-    out += format("<text x=\"%g\" y=\"%g\">reference points</text>\n", right - 152, y + 4);
+    out += format("<circle cx=\"%g\" cy=\"%g\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", x + 15, y);
+    out += format("<text x=\"%g\" y=\"%g\">reference points</text>\n", x + 36, y + 4);
     return out;
 }
 
@@ -173,12 +179,15 @@ std::string legend()
 std::string svg_plot(error_plot const &plot)
 {
     // The errors go to double as multiples of 10^exponent, which keeps them near 1.
-    real largest = largest_error(plot);
+    real low, high;
+    error_span(plot, &low, &high);
+    real largest = max(high, -low);
     int exponent = 0;
     if (largest) exponent = static_cast<int>(double(floor(log10(largest))));
     real unit = pow(real(10), real(exponent));
-    double limit = largest ? 1.1 * double(largest / unit) : 1;
-    frame f(plot, limit);
+    double lo = double(low / unit), hi = double(high / unit);
+    double margin = largest ? 0.06 * (hi - lo) : 1;
+    frame f(plot, lo - margin, hi + margin);
 
     std::string svg = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
@@ -189,14 +198,14 @@ std::string svg_plot(error_plot const &plot)
     svg +=
         format("<text x=\"%d\" y=\"28\" text-anchor=\"middle\" font-size=\"15\">", plot_width / 2) +
         escaped(plot.title.c_str()) + "</text>\n";
-    svg += axes(plot, f, limit, exponent);
+    svg += axes(plot, f, exponent);
     double level = double(plot.level / unit);
     for (double y : {level, -level})
         svg += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#555\" "
                       "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
                       left, f.py(y), right, f.py(y));
-    svg += curve(plot.printed, f, unit, limit, "#d9480f", "1.5");
-    svg += curve(plot.computed, f, unit, limit, "#1f5fbf", "1.5");
+    svg += curve(plot.printed, f, unit, "#d9480f", "1.5");
+    svg += curve(plot.computed, f, unit, "#1f5fbf", "1.5");
     for (plot_point const &p : plot.reference) {
         if (p.error.is_marker()) continue;
         svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", f.px(p.x),
