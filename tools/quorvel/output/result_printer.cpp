@@ -2,6 +2,8 @@
 // output's buffer with the printf calls around it.
 #include "result_printer.h"
 
+#include "form_statements.h"
+
 #include <cstdio>
 
 using zil::polynomial;
@@ -32,53 +34,25 @@ void print_header(int n, const char *func, const char *weight, const char *xmin,
     printf(" * with a polynomial of degree %d. */\n", n > 0 ? n - 1 : 0);
 }
 
-void print_coefficient_line(const char *start, printed_number const &c, output_type const &type)
+// The form's statements in C. A constant, and the zero polynomial, become a single return of
+// that constant, printed by the literal writer too so that it carries the type's suffix.
+void print_body(printed_polynomial const &p)
 {
-    printf("    %s%s%s", start, c.literal.c_str(), type.line_end);
-}
-
-// Horner's rule needs at least two coefficients. A constant, and the zero polynomial with no
-// coefficient at all, become a single return of that constant so that the function is still
-// valid C; the zero is printed by real's writer too, so that it carries the type's suffix.
-void print_horner(printed_polynomial const &p)
-{
-    output_type const &type = p.type;
-    int n = p.degree() + 1;
-    if (n < 2) {
-        print_coefficient_line("return ", p.coefficients[0], type);
-        return;
+    const char *suffix = literal_suffix(p.type);
+    auto literal = [suffix](printed_number const &c) { return c.literal + suffix; };
+    for (form_statement const &s : form_statements(p, literal)) {
+        switch (s.kind) {
+        case form_statement::declare:
+            printf("    %s %s = %s;\n", p.type.name, s.name.c_str(), s.value.c_str());
+            break;
+        case form_statement::assign:
+            printf("    %s = %s;\n", s.name.c_str(), s.value.c_str());
+            break;
+        case form_statement::give:
+            printf("    return %s;\n", s.value.c_str());
+            break;
+        }
     }
-    char declaration[64];
-    snprintf(declaration, sizeof declaration, "%s u = ", type.name);
-    print_coefficient_line(declaration, p.coefficients[n - 1], type);
-    for (int i = n - 2; i > 0; i--) print_coefficient_line("u = u * x + ", p.coefficients[i], type);
-    print_coefficient_line("return u * x + ", p.coefficients[0], type);
-}
-
-// Clenshaw's recurrence over a table of the coefficients; the loop is left out where it
-// would not run.
-void print_clenshaw(printed_polynomial const &p)
-{
-    output_type const &type = p.type;
-    const char *suffix = literal_suffix(type);
-    int n = p.degree();
-    if (n < 1) {
-        print_coefficient_line("return ", p.coefficients[0], type);
-        return;
-    }
-    printf("    static const %s a[%d] = {\n", type.name, n + 1);
-    for (printed_number const &c : p.coefficients)
-        printf("        %s%s,\n", c.literal.c_str(), suffix);
-    printf("    };\n");
-    printf("    %s t = (x - %s%s) * %s%s;\n", type.name, p.centre.literal.c_str(), suffix,
-           p.scale.literal.c_str(), suffix);
-    printf("    %s b2 = 0.0%s, b1 = a[%d];\n", type.name, suffix, n);
-    if (n > 1) {
-        printf("    for (int k = %d; k > 0; k--) {\n", n - 1);
-        printf("        %s b0 = a[k] + 2.0%s * t * b1 - b2;\n", type.name, suffix);
-        printf("        b2 = b1;\n        b1 = b0;\n    }\n");
-    }
-    printf("    return a[0] + t * b1 - b2;\n");
 }
 
 void print_comment(zil::array<zil::String> const &lines)
@@ -96,11 +70,7 @@ void print_c_function(printed_polynomial const &p, const char *func, const char 
     print_header(p.degree() + 1, func, weight, xmin, xmax);
     print_comment(report);
     printf("%s f(%s x)\n{\n", p.type.name, p.type.name);
-    if (p.form == print_form::shifted) print_coefficient_line("x = x - ", p.centre, p.type);
-    if (p.form == print_form::chebyshev)
-        print_clenshaw(p);
-    else
-        print_horner(p);
+    print_body(p);
     printf("}\n");
 }
 
