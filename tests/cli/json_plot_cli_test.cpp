@@ -200,10 +200,7 @@ picture plotted(std::vector<std::string> args)
     cli::result r = cli::run(args, 60);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("double f(double x)"), std::string::npos) << r.out;
-    std::string parse = "python3 -c 'import sys, xml.etree.ElementTree as E; "
-                        "sys.exit(E.parse(sys.argv[1]).getroot().tag != "
-                        "\"{http://www.w3.org/2000/svg}svg\")' " +
-                        svg;
+    std::string parse = "xmllint --noout " + svg;
     EXPECT_EQ(std::system(parse.c_str()), 0) << parse;
     std::string render = "rsvg-convert -o " + png + " " + svg;
     EXPECT_EQ(std::system(render.c_str()), 0) << render;

@@ -5,7 +5,7 @@
 #include "printed_forms.h"
 #include "result_printer.h"
 
-#include "math/real_support.h"
+#include "real_support.h"
 
 #include <gtest/gtest.h>
 
