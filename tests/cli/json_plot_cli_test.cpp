@@ -122,6 +122,16 @@ TEST(json_output, shifted_and_chebyshev_forms_carry_their_constants)
     EXPECT_EQ(doc["error"]["kind"], "absolute");
 }
 
+// The progress and timing lines would break the document; they go to standard error.
+TEST(json_output, standard_output_holds_the_document_alone)
+{
+    cli::result r = cli::run({"--format", "json", "--progress", "--stats", "-d", "3", "exp(x)"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(json::parse(r.out)["degree"], 3);
+    EXPECT_NE(r.err.find(" -:- timing for "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("*x**3\n"), std::string::npos) << r.err;
+}
+
 TEST(json_output, failures_are_documents)
 {
     struct failure
