@@ -1,6 +1,6 @@
 // The result printer's exact texts: the C function in the three output types, the optional
 // weight line, the range texts as typed, the degenerate polynomials, and the progress line.
-#include "result_printer.h"
+#include "printer_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,12 @@ polynomial<real> make(std::initializer_list<double> coefficients)
 std::string c_code(polynomial<real> const &p, output_type const &type, const char *weight,
                    const char *xmin = "-1", const char *xmax = "1", const char *func = "exp(x)")
 {
-    testing::internal::CaptureStdout();
-    print_c_code(p, type, func, weight, xmin, xmax);
-    return testing::internal::GetCapturedStdout();
+    return printed_text(printed_from(p, type, func, weight, xmin, xmax));
 }
 
 std::string progress(polynomial<real> const &p, int digits)
 {
-    testing::internal::CaptureStdout();
-    print_progress(p, digits);
-    return testing::internal::GetCapturedStdout();
+    return written([&](FILE *out) { print_progress(out, p, digits); });
 }
 
 } // namespace
@@ -95,7 +91,7 @@ TEST(print_c_code, weight_line_and_range_texts_as_typed)
     EXPECT_NE(odd.find("[  -1e+0 , 2 % 3 ]\n"), std::string::npos);
 }
 
-TEST(print_c_code, middle_lines_in_descending_powers)
+TEST(print_c_code, middle_lines_in_descending_powers_zeros_left_out)
 {
     std::string text = c_code(make({1, 0, -2, 0.25}), float_output, nullptr);
     EXPECT_EQ(text, "/* Approximation of f(x) = exp(x)\n"
@@ -105,7 +101,7 @@ TEST(print_c_code, middle_lines_in_descending_powers)
                     "{\n"
                     "    float u = 2.5e-1f;\n"
                     "    u = u * x + -2.0f;\n"
-                    "    u = u * x + 0.0f;\n"
+                    "    u = u * x;\n"
                     "    return u * x + 1.0f;\n"
                     "}\n");
 }
@@ -128,7 +124,8 @@ TEST(print_c_code, degenerate_polynomials_still_return)
         std::string expected = std::string("/* Approximation of f(x) = exp(x)\n"
                                            " * on interval [ -1, 1 ]\n"
                                            " * with a polynomial of degree 0. */\n") +
-                               c.type.name + " f(" + c.type.name + " x)\n{\n" + c.body + "}\n";
+                               c.type.name + " f(" + c.type.name + " x)\n{\n    (void)x;\n" +
+                               c.body + "}\n";
         EXPECT_EQ(c_code(c.p, c.type, nullptr), expected);
     }
 }
