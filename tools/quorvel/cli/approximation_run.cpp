@@ -1,6 +1,7 @@
 // The approximation run: checks the output settings, evaluates the range, checks the
-// arguments, configures the solver and iterates it to convergence, printing a counter on
-// standard error and the result on standard output or into the -o file.
+// arguments, hands the problem to the engine and prints what comes back: a counter on
+// standard error while it works, then the result on standard output or into the -o file, or
+// the engine's failure as the run's error.
 #include "approximation_run.h"
 
 #include "expression.h"
@@ -27,11 +28,6 @@ real read_bound(grammar::expression &bound, zil::String const &text, const char 
     return value;
 }
 
-struct range
-{
-    real xmin, xmax;
-};
-
 // The language, the type and the name must go together before any work is done.
 void check_output(run_settings const &settings)
 {
@@ -43,29 +39,38 @@ void check_output(run_settings const &settings)
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
 }
 
-// Returns the range as evaluated.
-range set_up(remez_solver &solver, run_settings const &settings, int argc, char **argv, int k)
+// The counter (unless --quiet), and with --stats and --progress the phase lines and the
+// polynomial after each iteration, all on the terminal whatever -o says.
+class run_observer : public solve_observer
 {
-    check_output(settings);
-    if (settings.degree > 0) solver.set_order(settings.degree);
+  public:
+    explicit run_observer(run_settings const &settings) : m_settings(settings) {}
 
-    grammar::expression bound;
-    real xmin = read_bound(bound, settings.xmin_text, "xmin");
-    real xmax = read_bound(bound, settings.xmax_text, "xmax");
-    if (xmin >= xmax) fatal_error("invalid range: xmin >= xmax");
-    solver.set_range(xmin, xmax);
+    void iteration(int n) override
+    {
+        if (m_settings.quiet) return;
+        fprintf(stderr, "Iteration: %d\r", n);
+        fflush(stderr);
+    }
+    void phase(const char *name, double ms) override
+    {
+        if (m_settings.show_stats) printf(" -:- timing for %s: %f ms\n", name, ms);
+    }
+    void error(real const &e) override
+    {
+        if (!m_settings.show_stats) return;
+        printf(" -:- error: ");
+        e.print(m_settings.type.digits);
+        printf("\n");
+    }
+    void estimate(zil::polynomial<real> const &p) override
+    {
+        if (m_settings.show_progress) print_progress(stdout, p, m_settings.type.digits);
+    }
 
-    if (k >= argc) fatal_error("too few arguments: no function specified");
-    if (k + 2 < argc) fatal_error("too many arguments");
-    if (!solver.set_func(argv[k])) fatal_error("invalid function: %s", argv[k]);
-    if (k + 1 < argc && !solver.set_weight(argv[k + 1]))
-        fatal_error("invalid weight function: %s", argv[k + 1]);
-
-    solver.set_digits(settings.type.digits);
-    solver.m_show_stats = settings.show_stats;
-    solver.init();
-    return {xmin, xmax};
-}
+  private:
+    run_settings const &m_settings;
+};
 
 // The wider types the target language has, narrowest first.
 zil::array<output_type> wider_types(run_settings const &settings)
@@ -103,40 +108,55 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
-void print_result(zil::polynomial<real> const &p, range const &r, run_settings const &settings,
-                  int argc, char **argv, int k, result_file &file)
+void print_result(minimax_problem const &problem, zil::polynomial<real> const &p,
+                  run_settings const &settings, result_file &file)
 {
     printed_function f;
     f.name = settings.name;
     f.type = settings.type;
-    unfit_coefficient unfit = round_coefficients(p, r.xmin, r.xmax, settings.type, &f.coefficients);
+    unfit_coefficient unfit =
+        round_coefficients(p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
     if (unfit.power >= 0) report_unfit(unfit, settings);
-    const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
-    f.header = result_header(argv[k], weight, settings.xmin_text.c_str(),
-                             settings.xmax_text.c_str(), f.degree());
+    f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
+                             settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
     print_function(file.stream(), f, settings.target);
     file.commit();
 }
 
 } // namespace
 
-int run_approximation(remez_solver &solver, run_settings const &settings, int argc, char **argv,
+int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
                       int positional)
 {
-    range const r = set_up(solver, settings, argc, argv, positional);
+    check_output(settings);
+    minimax_problem problem;
+    if (settings.degree > 0) problem.degree = settings.degree;
+
+    grammar::expression bound;
+    problem.xmin = read_bound(bound, settings.xmin_text, "xmin");
+    problem.xmax = read_bound(bound, settings.xmax_text, "xmax");
+    if (problem.xmin >= problem.xmax) fatal_error("invalid range: xmin >= xmax");
+
+    int k = positional;
+    if (k >= argc) fatal_error("too few arguments: no function specified");
+    if (k + 2 < argc) fatal_error("too many arguments");
+    expression_function f, g;
+    if (!f.parse(argv[k])) fatal_error("invalid function: %s", argv[k]);
+    problem.f = &f;
+    problem.f_text = argv[k];
+    const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
+    if (weight) {
+        if (!g.parse(weight)) fatal_error("invalid weight function: %s", weight);
+        problem.g = &g;
+        problem.g_text = weight;
+    }
+    problem.digits = settings.type.digits;
+
     // Opened before the work, so that a directory that cannot be written fails at once.
     result_file file(settings.output_path);
-    for (int n = 0;; n++) {
-        if (n == remez_solver::max_iterations)
-            fatal_error("no convergence after %d iterations", remez_solver::max_iterations);
-        if (!settings.quiet) {
-            fprintf(stderr, "Iteration: %d\r", n);
-            fflush(stderr);
-        }
-        if (!solver.step()) break;
-        if (settings.show_progress)
-            print_progress(stdout, solver.get_estimate(), settings.type.digits);
-    }
-    print_result(solver.get_estimate(), r, settings, argc, argv, positional, file);
+    run_observer observer(settings);
+    minimax_result result = engine.solve(problem, &observer);
+    if (!result.ok) fatal_error("%s", result.message.c_str());
+    print_result(problem, result.p, settings, file);
     return 0;
 }
