@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check
 #   run:   what building the tool needs
-#   test:  that plus the test oracles and tools (GoogleTest, MPFR, mpmath, clang, valgrind)
-#   check: the sanitizer and fuzzing tool chain as well (what CI uses)
+#   test:  that plus the test oracles and tools (GoogleTest, MPFR, mpmath, the GLSL and Rust
+#          compilers for the printed code, groff for the manual page)
+#   check: the sanitizer and fuzzing tool chain and the Debian packaging tools as well (what
+#          CI uses)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed
 # and the script stops with status 1.
 set -euo pipefail
 
 run_packages=(cmake g++ make tao-pegtl-dev)
 test_packages=(libgtest-dev libmpfr-dev libgmp-dev python3 python3-mpmath
-               libbenchmark-dev)
-check_packages=(clang-14 libclang-rt-14-dev valgrind)
+               libbenchmark-dev glslang-tools rustc groff-base)
+check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
