@@ -175,7 +175,11 @@ TEST(printed_literals, each_is_the_type_value_nearest_to_the_coefficient)
         for (int k = 0; k <= p.degree(); k++) {
             std::string literal = k < int(literals.size()) ? literals[k] : "";
             if (literal.empty()) {
-                EXPECT_LT(relative_term(p, k, c), 1e-100) << "x^" << k << " left out\n" << r.out;
+                // Noise, or a coefficient the type rounds to zero.
+                if (!is_nearest("0", p[k], c.type)) {
+                    EXPECT_LT(relative_term(p, k, c), 1e-100) << "x^" << k << " left out\n"
+                                                              << r.out;
+                }
                 continue;
             }
             size_t suffix = literal.find_first_not_of("0123456789.e+-");
@@ -212,9 +216,10 @@ TEST(printed_literals, coefficients_outside_the_type_are_refused)
         {{"--float", "-d", "1", "-r", "0:1e30", "1e-40*x"},
          "the coefficient of x^1 is 1.0e-40, below the smallest normal float, which would lose "
          "its accuracy; --double holds it"},
-        {{"-d", "1", "-r", "0:1e300", "1+1e-310*x"},
+        {{"-d", "1", "-r", "0:1e300", "1e-310*x"},
          "the coefficient of x^1 is 1.0e-310, below the smallest normal double, which would lose "
          "its accuracy; --long-double holds it"},
+
     };
     for (auto const &row : rows) {
         std::vector<std::string> args = {"-q"};

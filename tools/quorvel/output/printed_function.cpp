@@ -92,10 +92,10 @@ unfit_coefficient round_coefficients(polynomial<real> const &p, real const &xmin
     for (int k = 0; k <= p.degree(); k++) {
         real const size = term_size(p[k], k, reach);
         real value = size < noise ? real() : round_to_type(p[k], type);
-        bool const below_normal = !value.is_zero() && zil::fabs(value) < smallest_normal(type);
-        // A subnormal or vanished coefficient is harmless while its whole term stays below
-        // the type's own rounding of the result.
-        bool const lost = (below_normal || (value.is_zero() && size >= noise)) && size >= visible;
+        bool const below_normal = zil::fabs(value) < smallest_normal(type) && size >= noise;
+        // A subnormal or vanished coefficient is harmless while the error of its rounding,
+        // carried through its term, stays below the type's own rounding of the result.
+        bool const lost = below_normal && term_size(p[k] - value, k, reach) >= visible;
         if (unfit.power < 0 && (value.is_marker() || lost)) {
             unfit.power = k;
             unfit.value = p[k];
