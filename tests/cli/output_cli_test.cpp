@@ -173,6 +173,19 @@ TEST(cli_output, interrupted_run_leaves_no_temporary)
     EXPECT_EQ(dir.listing(), "f.c ");
 }
 
+TEST(cli_output, calculator_value_into_the_file)
+{
+    temp_dir dir;
+    cli::expect({{"-o", dir / "v.txt", "--calc", "1+2"}, 0, "", ""});
+    EXPECT_EQ(contents(dir / "v.txt"), "3.0\n");
+    cli::expect({{"-o", dir / "v.txt", "--calc", "x"},
+                 1,
+                 error("invalid range: expression must be constant"),
+                 ""});
+    EXPECT_EQ(contents(dir / "v.txt"), "3.0\n");
+    EXPECT_EQ(dir.listing(), "v.txt ");
+}
+
 TEST(cli_output, quiet_has_no_counter)
 {
     cli::result r = cli::run({"-q", "-d", "2", "exp(x)"});

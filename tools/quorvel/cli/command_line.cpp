@@ -140,7 +140,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg);
+            return run_calculator(parser.arg, settings.output_path);
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);
