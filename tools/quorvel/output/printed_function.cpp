@@ -32,25 +32,6 @@ real const &ceiling()
     return value;
 }
 
-} // namespace
-
-real working_precision(int degree, real const &xmin, real const &xmax)
-{
-    // The rounding noise of the solve grows like (1 + sqrt 2)^2n in the monomial coefficients
-    // (measured: 2.3 bits a degree on [-1, 1]); the change of variable t = (x - centre) /
-    // half_width multiplies a term's error by at most ((|centre| + reach) / half_width)^n.
-    // 24 bits of margin on top.
-    real const centre = (xmin + xmax) / 2;
-    real const half_width = (xmax - xmin) / 2;
-    real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
-    real const growth = real(5.8284271247461901) * (zil::fabs(centre) + reach) / half_width;
-    real precision = zil::ldexp(zil::real_one(), -488);
-    for (int i = 0; i < degree && precision < ceiling(); i++) precision = precision * growth;
-    return zil::min(precision, ceiling());
-}
-
-namespace {
-
 // max |p| over the range, sampled densely: a lower bound of the true maximum, which can only
 // make fewer terms count as noise.
 real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax)
@@ -73,6 +54,21 @@ real term_size(real const &c, int k, real const &reach)
 }
 
 } // namespace
+
+real working_precision(int degree, real const &xmin, real const &xmax)
+{
+    // The rounding noise of the solve grows like (1 + sqrt 2)^2n in the monomial coefficients
+    // (measured: 2.3 bits a degree on [-1, 1]); the change of variable t = (x - centre) /
+    // half_width multiplies a term's error by at most ((|centre| + reach) / half_width)^n.
+    // 24 bits of margin on top.
+    real const centre = (xmin + xmax) / 2;
+    real const half_width = (xmax - xmin) / 2;
+    real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
+    real const growth = real(5.8284271247461901) * (zil::fabs(centre) + reach) / half_width;
+    real precision = zil::ldexp(zil::real_one(), -488);
+    for (int i = 0; i < degree && precision < ceiling(); i++) precision = precision * growth;
+    return zil::min(precision, ceiling());
+}
 
 bool fits_normally(real const &c, output_type const &type)
 {
