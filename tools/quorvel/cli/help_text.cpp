@@ -25,6 +25,7 @@ void print_help()
            "      --stats                print timing statistics\n"
            "  -h, --help                 display this help and exit\n"
            "  -V, --version              output version information and exit\n"
+           "  -v                         the same as -V\n"
            "  -o, --output <file>        write the result to file, which is replaced only by a\n"
            "                               complete result (default: standard output)\n"
            "  -q, --quiet                no iteration counter on standard error\n"
