@@ -1,4 +1,4 @@
-// The printed C function compiles and computes the polynomial: print_c_code's output for a few
+// The printed C function compiles and computes the polynomial: print_function's C for a few
 // polynomials in each output type goes into one C file with a main that evaluates every
 // function at fixed points; the system compiler builds it and its output is compared with
 // polynomial::eval to the precision of the type.
