@@ -2,7 +2,8 @@
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
 #   run:   what building the tool needs
 #   test:  that plus GoogleTest, the test oracles MPFR and GMP, the GLSL and Rust compilers
-#          for the printed code and groff for the manual page
+#          for the printed code, EGL and Mesa's software renderer to run the GLSL, and groff
+#          for the manual page
 #   check: the sanitizer, fuzzing and valgrind tool chain and the Debian packaging tools as
 #          well (what CI uses)
 #   bench: what bench/ needs besides the build: Google Benchmark, python3 and Sollya
@@ -13,7 +14,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make tao-pegtl-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base)
+test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
+               libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
 check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
 bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 

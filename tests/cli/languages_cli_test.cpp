@@ -312,9 +312,11 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
             std::string log = output_of("glslangValidator " + file + " 2>&1; echo status $?");
             EXPECT_NE(log.find("status 0"), std::string::npos) << "#version " << run.version << "\n"
                                                                << glsl_code << log;
-            glsl_results.back().push_back(output_of(
-                runner + " " + (run.stage == std::string("vert") ? "vertex" : "compute") + " " +
-                (c.is_float ? "float" : "double") + " " + file + " " + lo + " " + hi));
+            // Mesa's software renderer even where a GPU exists, and no shader cache on disk.
+            glsl_results.back().push_back(
+                output_of("LIBGL_ALWAYS_SOFTWARE=1 MESA_SHADER_CACHE_DISABLE=true " + runner + " " +
+                          (run.stage == std::string("vert") ? "vertex" : "compute") + " " +
+                          (c.is_float ? "float" : "double") + " " + file + " " + lo + " " + hi));
         }
 
         std::string lib = s.write("lib.rs", rust_code);
