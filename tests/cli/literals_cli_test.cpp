@@ -5,7 +5,7 @@
 // be rounding noise. Coefficients outside a type end the run with an error naming them.
 #include "cli_harness.h"
 
-#include "minimax.h"
+#include "in_process_solve.h"
 
 #include <gtest/gtest.h>
 
@@ -54,29 +54,6 @@ int significant_digits(std::string const &literal)
     for (char ch : mantissa.substr(mantissa.find_first_of("123456789")))
         count += ch >= '0' && ch <= '9';
     return count;
-}
-
-// The 512-bit coefficients of the same problem, as the tool computes them.
-zil::polynomial<zil::real> solve(literal_case const &c)
-{
-    expression_function f, g;
-    EXPECT_TRUE(f.parse(c.func));
-    minimax_problem problem;
-    problem.f = &f;
-    problem.f_text = c.func;
-    if (c.weight) {
-        EXPECT_TRUE(g.parse(c.weight));
-        problem.g = &g;
-        problem.g_text = c.weight;
-    }
-    problem.xmin = zil::real(c.xmin);
-    problem.xmax = zil::real(c.xmax);
-    problem.degree = c.degree;
-    problem.digits = digits(c.type);
-    minimax_engine engine;
-    minimax_result result = engine.solve(problem);
-    EXPECT_TRUE(result.ok) << result.message.c_str();
-    return result.p;
 }
 
 // The printed literals by power; an empty text for a power the Horner chain leaves out.
@@ -169,7 +146,8 @@ TEST(printed_literals, each_is_the_type_value_nearest_to_the_coefficient)
         if (c.weight) args.push_back(c.weight);
         cli::result r = cli::run(args, 60);
         ASSERT_EQ(r.status, 0) << r.out;
-        zil::polynomial<zil::real> p = solve(c);
+        zil::polynomial<zil::real> p =
+            solve_in_process(c.func, c.weight, c.xmin, c.xmax, c.degree, digits(c.type)).p;
         std::vector<std::string> literals = printed_literals(r.out);
         ASSERT_LE(int(literals.size()), p.degree() + 1) << r.out;
         for (int k = 0; k <= p.degree(); k++) {

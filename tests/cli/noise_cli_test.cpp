@@ -4,7 +4,7 @@
 // down to the smallest x, and an even fit stays exactly even.
 #include "cli_harness.h"
 
-#include "minimax.h"
+#include "in_process_solve.h"
 
 #include <gtest/gtest.h>
 
@@ -53,29 +53,6 @@ std::vector<long double> evaluate(std::string const &code, std::string const &ty
     return values;
 }
 
-// The verified largest weighted error of the problem, solved in process.
-double max_error(std::vector<std::string> const &args, const char *xmin, const char *xmax,
-                 int degree)
-{
-    expression_function f, g;
-    EXPECT_TRUE(f.parse(args[0]));
-    minimax_problem problem;
-    problem.f = &f;
-    problem.f_text = args[0].c_str();
-    if (args.size() > 1) {
-        EXPECT_TRUE(g.parse(args[1]));
-        problem.g = &g;
-        problem.g_text = args[1].c_str();
-    }
-    problem.xmin = zil::real(xmin);
-    problem.xmax = zil::real(xmax);
-    problem.degree = degree;
-    minimax_engine engine;
-    minimax_result result = engine.solve(problem);
-    EXPECT_TRUE(result.ok) << result.message.c_str();
-    return double(result.max_error);
-}
-
 } // namespace
 
 TEST(noise_terms, a_constant_prints_only_the_constant)
@@ -120,7 +97,7 @@ TEST(noise_terms, relative_fit_through_zero_keeps_its_accuracy_at_tiny_x)
     cli::result r = cli::run({"-q", "-d", "7", "-r", "0:1", "sin(x)", "sin(x)"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("    return u * x;\n"), std::string::npos) << r.out;
-    double level = max_error({"sin(x)", "sin(x)"}, "0", "1", 7);
+    double level = double(solve_in_process("sin(x)", "sin(x)", "0", "1", 7).max_error);
     std::vector<std::string> xs = {"1e-300", "1e-160", "1e-30", "1e-5", "0.25", "0.5", "1"};
     std::vector<long double> ys = evaluate(r.out, "double", xs);
     for (size_t i = 0; i < xs.size(); i++) {
@@ -135,7 +112,7 @@ TEST(noise_terms, even_fit_stays_exactly_even)
     // The odd coefficients of cos come out of the solve at about 1e-150 of the value.
     cli::result r = cli::run({"-q", "-d", "10", "cos(x)"});
     ASSERT_EQ(r.status, 0) << r.out;
-    double level = max_error({"cos(x)"}, "-1", "1", 10);
+    double level = double(solve_in_process("cos(x)", nullptr, "-1", "1", 10).max_error);
     std::vector<std::string> xs = {"1e-200", "0.125", "0.5", "0.9", "1"};
     std::vector<std::string> negated;
     for (auto const &x : xs) negated.push_back("-" + x);
