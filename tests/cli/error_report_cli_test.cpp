@@ -137,20 +137,31 @@ TEST(error_report, stated_errors_agree_with_mpfr)
     }
 }
 
-// The exp2 row against Sollya's certified supremum norm of the same printed literals,
-// [2.387788e-17, 2.387790e-17].
+// The exp2 row against Sollya's certified supremum norm of the printed literals, computed once
+// with supnorm(p, 2^x, [0;1], relative, 2^-30) at 200 bits: [2.3878637620e-17,
+// 2.3878637643e-17]. The literals printed before they became the nearest doubles gave
+// [2.387788e-17, 2.387790e-17]; the measurement must find that too, which checks it on
+// both.
 TEST(error_report, exp2_matches_the_certified_norm)
 {
     cli::result r = cli::run({"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"}, 60);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(
-        r.out.find(" * Maximum relative error as printed: 2.3878e-17 (0.10754 DBL_EPSILON)\n"),
+        r.out.find(" * Maximum relative error as printed: 2.3879e-17 (0.10754 DBL_EPSILON)\n"),
         std::string::npos)
         << r.out;
     double measured =
         measure::max_weighted_error(measure::horner_literals(r.out), 53, exp2_f, exp2_f, 0, 1);
-    EXPECT_GE(measured, 2.387788e-17);
-    EXPECT_LE(measured, 2.387790e-17);
+    EXPECT_GE(measured, 2.3878637620e-17);
+    EXPECT_LE(measured, 2.3878637643e-17);
+    const std::vector<std::string> earlier = {
+        "6.272434246796342e-10", "6.5544572890888113e-9", "1.0254457347176946e-7",
+        "1.3208193500307799e-6", "1.5253190248422251e-5", "1.5403511446514356e-4",
+        "1.3333558661574856e-3", "9.6181290987926433e-3", "5.5504108665711137e-2",
+        "2.4022650695905471e-1", "6.9314718055994623e-1", "1.0"};
+    double before = measure::max_weighted_error(earlier, 53, exp2_f, exp2_f, 0, 1);
+    EXPECT_GE(before, 2.387788e-17);
+    EXPECT_LE(before, 2.387790e-17);
 }
 
 namespace {

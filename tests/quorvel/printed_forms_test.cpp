@@ -1,11 +1,9 @@
-// The printed forms: rounding to each type against MPFR, the change of basis of each form
-// against the polynomial it came from, the hexadecimal literals against the C library, and the
-// running error bound against the printed code itself, compiled and run.
+// The printed forms: the change of basis of each form against the polynomial it came from, the
+// hexadecimal literals against the C library, and the running error bound against the printed
+// code itself, compiled and run.
 #include "json_result.h"
 #include "printed_forms.h"
 #include "result_printer.h"
-
-#include "real_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -27,27 +24,6 @@ namespace {
 
 output_type const types[] = {float_output, double_output, long_double_output};
 print_form const forms[] = {print_form::horner, print_form::shifted, print_form::chebyshev};
-
-// Whether x rounds to `got` in the type as MPFR rounds it; real keeps no subnormal doubles, so
-// the two meet in MPFR.
-bool rounds_as_mpfr(real const &x, real const &got, output_type const &type)
-{
-    real_test::mpfr_value v, expected(80), mine;
-    real_test::to_mpfr(v, x);
-    switch (format_of(type).precision) {
-    case 24:
-        mpfr_set_flt(expected, mpfr_get_flt(v, MPFR_RNDN), MPFR_RNDN);
-        break;
-    case 53:
-        mpfr_set_d(expected, mpfr_get_d(v, MPFR_RNDN), MPFR_RNDN);
-        break;
-    default:
-        mpfr_set_ld(expected, mpfr_get_ld(v, MPFR_RNDN), MPFR_RNDN);
-    }
-    if (mpfr_inf_p(expected)) return got.is_marker();
-    real_test::to_mpfr(mine, got);
-    return mpfr_equal_p(mine, expected) != 0;
-}
 
 std::string hex(real const &x)
 {
@@ -109,9 +85,19 @@ printed_polynomial unrounded(printed_polynomial p)
 
 std::string c_code(printed_polynomial const &p)
 {
-    testing::internal::CaptureStdout();
-    print_c_function(p, "test", nullptr, "a", "b", {});
-    return testing::internal::GetCapturedStdout();
+    printed_function f;
+    f.type = p.type;
+    f.header.push("test");
+    f.coefficients.m_coefficients = p.values();
+    f.form = p;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    print_function(out, f, target_language{});
+    fclose(out);
+    std::string code(text, size);
+    free(text);
+    return code;
 }
 
 std::string temp_dir()
@@ -124,30 +110,6 @@ std::string temp_dir()
 }
 
 } // namespace
-
-TEST(round_to_type, agrees_with_mpfr_in_each_type)
-{
-    std::mt19937_64 random(12);
-    for (output_type const &type : types) {
-        type_format f = format_of(type);
-        std::vector<real> values = {real(1), real(-0.1), real(1) / real(3)};
-        // Random significands at exponents across the normal range, the subnormals and the
-        // overflow threshold.
-        for (int e : {0, -20, 30, f.min_exponent, f.min_exponent - 5, f.min_exponent - f.precision,
-                      f.max_exponent - 1, f.max_exponent})
-            for (int i = 0; i < 50; i++) {
-                real m = real(double(random() >> 11)) / real(9007199254740992.0) + real(1);
-                m = m + real(double(random() >> 11)) * ldexp(real(1), -120);
-                values.push_back(ldexp(m * (i % 2 ? -1 : 1), e - 1));
-            }
-        // Ties: halfway between neighbours with an even and an odd last bit.
-        real ulp = ldexp(real(1), 1 - f.precision);
-        for (real base : {real(1), real(1) + ulp}) values.push_back(base + ldexp(ulp, -1));
-        for (real const &x : values)
-            EXPECT_TRUE(rounds_as_mpfr(x, round_to_type(x, type), type))
-                << type.name << " " << hex(x) << " gave " << hex(round_to_type(x, type));
-    }
-}
 
 TEST(hex_literal, reads_back_as_the_same_value)
 {

@@ -9,7 +9,6 @@
 #include "help_text.h"
 #include "json_result.h"
 #include "printed_forms.h"
-#include "result_output.h"
 #include "result_printer.h"
 #include "svg_plot.h"
 
@@ -219,20 +218,22 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 } // namespace
 
 void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings)
+                   run_settings const &settings, printed_function &f, FILE *out)
 {
     printed_polynomial printed =
         make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+    if (!printed.is_finite())
+        fatal_error("a coefficient of the %s form is beyond the range of %s",
+                    form_name(settings.form), settings.type.name);
     sample_set s = sample(problem, result);
     error_figures e = figures_of(problem, result, printed, s);
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(problem, result, printed, e, s));
     if (settings.json) {
-        fputs(json_result(describe(problem, result, settings, printed, e)).c_str(),
-              result_output());
+        fputs(json_result(describe(problem, result, settings, printed, e)).c_str(), out);
         return;
     }
-    print_c_function(printed, problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
-                     settings.xmin_text.c_str(), settings.xmax_text.c_str(),
-                     report_lines(e, settings.type, tool_version(), settings.command));
+    f.report = report_lines(e, settings.type, tool_version(), settings.command);
+    f.form = printed;
+    print_function(out, f, settings.target);
 }

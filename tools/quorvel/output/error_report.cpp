@@ -87,7 +87,7 @@ String epsilon_units(real const &e, output_type const &type, error_kind kind)
     if (std::strcmp(type.name, "double") == 0) name = "DBL_EPSILON";
     if (!name) return "";
     // A multiple of epsilon reads best as a plain number, which double holds well enough here.
-    real epsilon = ldexp(real(1), 1 - format_of(type).precision);
+    real epsilon = ldexp(real(1), 1 - type.precision);
     return String::format("%.5g %s", static_cast<double>(e / epsilon), name);
 }
 

@@ -23,8 +23,8 @@ struct form_statement
     zil::String value; // the expression
 };
 
-// literal gives the text of a printed number in the target language, suffix included.
-using literal_writer = std::function<zil::String(printed_number const &)>;
+// literal gives the text of a value of the type in the target language, suffix included.
+using literal_writer = std::function<zil::String(zil::real const &)>;
 
 zil::array<form_statement> form_statements(printed_polynomial const &p,
                                            literal_writer const &literal);

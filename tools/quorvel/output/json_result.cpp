@@ -50,7 +50,7 @@ json errors(run_description const &run)
                    {"best_form", bound(e.best_bound)}};
     zil::String units = epsilon_units(e.printed, run.printed.type, e.kind);
     if (units.count() > 0) {
-        real epsilon = ldexp(real(1), 1 - format_of(run.printed.type).precision);
+        real epsilon = ldexp(real(1), 1 - run.printed.type.precision);
         errors["printed_epsilons"] = decimal(e.printed / epsilon);
     }
     return errors;

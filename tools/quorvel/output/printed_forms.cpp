@@ -2,6 +2,8 @@
 // evaluation and the running error bound of evaluation in the type.
 #include "printed_forms.h"
 
+#include "printed_function.h"
+
 #include <cstring>
 #include <memory>
 
@@ -14,12 +16,6 @@ real const &half()
 {
     static real const value = real(1) / real(2);
     return value;
-}
-
-bool is_odd_integer(real const &r)
-{
-    real h = ldexp(r, -1);
-    return h != floor(h);
 }
 
 // The coefficients of p(x + m), by repeated synthetic division: n (n + 1) / 2 products.
@@ -157,57 +153,11 @@ bool read_form_name(const char *text, print_form *form)
     return false;
 }
 
-type_format format_of(output_type const &type)
-{
-    if (std::strcmp(type.name, "float") == 0) return {24, -125, 128};
-    if (std::strcmp(type.name, "long double") == 0) return {64, -16381, 16384};
-    return {53, -1021, 1024};
-}
-
-const char *literal_suffix(output_type const &type)
-{
-    type_format format = format_of(type);
-    return format.precision == 24 ? "f" : format.precision == 64 ? "l" : "";
-}
-
-real unit_roundoff(output_type const &type)
-{
-    return ldexp(real(1), -format_of(type).precision);
-}
-
-real round_to_type(real const &x, output_type const &type)
-{
-    if (x.is_zero() || x.is_marker()) return x;
-    type_format format = format_of(type);
-    int e;
-    real m = frexp(x, &e); // x = m 2^e, 0.5 <= |m| < 1
-    // Below the normal range the spacing stays that of the smallest normal numbers.
-    int bits = format.precision;
-    if (e < format.min_exponent) bits -= format.min_exponent - e;
-    if (bits < 0) return x.is_negative() ? real(-0.0) : real();
-    real scaled = ldexp(fabs(m), bits);
-    real whole = floor(scaled);
-    real rest = scaled - whole;
-    if (rest > half() || (rest == half() && is_odd_integer(whole))) whole += real(1);
-    real r = ldexp(whole, e - bits);
-    if (x.is_negative()) r = -r;
-    // The largest finite number is (1 - 2^-precision) 2^max_exponent.
-    int re;
-    frexp(r, &re);
-    if (re > format.max_exponent) {
-        real marker = ldexp(real(1), 1 << 30);
-        return x.is_negative() ? -marker : marker;
-    }
-    return r;
-}
-
 printed_number print_number(real const &exact, output_type const &type)
 {
-    auto text = std::make_unique<char[]>(type.digits + 64);
-    exact.write_text(text.get(), type.digits);
-    printed_number n{exact, zil::String(text.get()), real()};
-    n.value = exact.is_marker() ? exact : round_to_type(real(text.get()), type);
-    return n;
+    real value = round_to_type(exact, type);
+    zil::String literal = value.is_marker() ? zil::String("inf") : literal_text(value, type);
+    return {exact, literal, value};
 }
 
 real printed_polynomial::variable(real const &x) const
@@ -334,6 +284,20 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
             power *= inverse;
         }
         c = monomial_to_chebyshev(c);
+    }
+    if (form == print_form::horner) {
+        polynomial<real> rounded;
+        round_coefficients(p, xmin, xmax, type, &rounded);
+        for (int k = 0; k < c.m_count; k++) {
+            printed_number n = print_number(c[k], type);
+            n.value = rounded[k];
+            n.literal = literal_text(n.value, type);
+            r.coefficients.push(n);
+        }
+        // Rounding noise at the top leaves fewer coefficients to print.
+        while (r.coefficients.m_count > 1 && r.coefficients.last().value.is_zero())
+            r.coefficients.pop();
+        return r;
     }
     for (real const &v : c) r.coefficients.push(print_number(v, type));
     return r;

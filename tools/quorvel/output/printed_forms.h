@@ -10,6 +10,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "type_rounding.h"
 
 #include "zil/base/string.h"
 #include "zil/math/polynomial.h"
@@ -22,26 +23,8 @@ const char *form_name(print_form form);
 // False for any other text.
 bool read_form_name(const char *text, print_form *form);
 
-// The binary format behind an output type: its precision and the range of frexp exponents of
-// its normal numbers.
-struct type_format
-{
-    int precision;
-    int min_exponent;
-    int max_exponent;
-};
-type_format format_of(output_type const &type);
-
-// The nearest value of the type, ties to even, with its subnormals; beyond its largest finite
-// number the marker.
-zil::real round_to_type(zil::real const &x, output_type const &type);
-// The letter that gives a floating literal the type: "f", "" or "l".
-const char *literal_suffix(output_type const &type);
-// 2^-precision: the largest relative error of one rounding to nearest in the type.
-zil::real unit_roundoff(output_type const &type);
-
-// A number as printed: the value computed in 512 bits, the literal the printer writes for it
-// and the value of the type the compiler makes of that literal.
+// A number as printed: the value computed in 512 bits, the value of the type it rounds to and
+// the literal's digits for that value (without a language's suffix).
 struct printed_number
 {
     zil::real exact;
@@ -79,7 +62,9 @@ struct printed_polynomial
     zil::real eval_bound(zil::real const &x) const;
 };
 
-// p is the polynomial in x; [xmin, xmax] the range it approximates on.
+// p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
+// the coefficients as round_coefficients gives them (rounding noise as exact zeros); the other
+// forms round each of their coefficients once to the type.
 printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form form,
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax);
