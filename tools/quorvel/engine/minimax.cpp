@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 using zil::real;
@@ -824,7 +825,12 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
-    return peak_of(p, problem, nullptr, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
+    // Measurements outside a solve (the report of a printed result, say) get workers of their
+    // own, started on first use; callers from several threads take turns.
+    static std::mutex turn;
+    std::lock_guard<std::mutex> guard(turn);
+    static worker_pool pool;
+    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,
