@@ -1,11 +1,10 @@
-// The printed forms: rounding to the output type, the change of basis for each form, exact
-// evaluation and the running error bound of evaluation in the type.
+// The printed forms: the change of basis for each form, exact evaluation and the running error
+// bound of evaluation in the type.
 #include "printed_forms.h"
 
 #include "printed_function.h"
 
 #include <cstring>
-#include <memory>
 
 using zil::polynomial;
 using zil::real;
