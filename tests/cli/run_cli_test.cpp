@@ -105,6 +105,12 @@ TEST(cli_run, non_finite_function_or_weight_stops_with_the_point)
          error("function is not finite at x = 1.0: exp(x)/(x-1)"),
          ""},
         {{"exp(x)", "0"}, 1, error("weight function is zero at x = -1.0: 0"), ""},
+        // A pole 2 from the end of a range 2e10 wide: between the grid's last two points, seen
+        // from the change of sign next to the end.
+        {{"-d", "1", "-r", "-20000000001:2", "cos(x)+2/x"},
+         1,
+         error("function is not finite at x = 0.0: cos(x)+2/x"),
+         ""},
     };
     for (auto const &row : rows) cli::expect(row);
 }

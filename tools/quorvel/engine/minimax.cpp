@@ -186,6 +186,7 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
+    bool check_sign_changes(bool weight);
     bool find_weight_zeros();
     bool add_zero(real const &a);
     int order_at(bool weight, real const &a) const;
@@ -311,6 +312,74 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
                                             at.c_str(), m_problem.g_text.c_str()));
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// A pole of odd order between two samples shows as a change of sign: where the values change
+// sign, a zero search converges either to a zero, where the value is small, or to the pole,
+// where it has grown far beyond both samples. Besides the grid, points at geometric distances
+// from each end (2^-10 to 2^-70 of the width) are looked at, where the grid of a very wide
+// range is too coarse for what lies close to an end (2/x on [-2e10, 2]).
+bool preparation::check_sign_changes(bool weight)
+{
+    zil::array<real> const &grid_values = weight ? m_grid.g : m_grid.f;
+    zil::array<real> xs, vs;
+    for (int64_t i = 0; i < m_grid.x.m_count; i++) {
+        xs.push(m_grid.x[i]);
+        vs.push(grid_values[i]);
+    }
+    zil::array<real> extra;
+    for (int k = 10; k <= 70; k += 2) {
+        extra.push(m_problem.xmin + zil::ldexp(m_width, -k));
+        extra.push(m_problem.xmax - zil::ldexp(m_width, -k));
+    }
+    zil::array<real> extra_values;
+    extra_values.resize(extra.m_count);
+    m_pool.run(static_cast<int>(extra.m_count),
+               [&](int k) { extra_values[k] = weight ? g_at(extra[k]) : f_at(extra[k]); });
+    for (int64_t k = 0; k < extra.m_count; k++) {
+        if (extra_values[k].is_marker()) return fail_not_finite(extra[k], real());
+        // Insert in order.
+        int64_t at = 0;
+        while (at < xs.m_count && xs[at] < extra[k]) at++;
+        if (at < xs.m_count && xs[at] == extra[k]) continue;
+        xs.push(extra[k]);
+        vs.push(extra_values[k]);
+        for (int64_t j = xs.m_count - 1; j > at; j--) {
+            xs[j] = xs[j - 1];
+            vs[j] = vs[j - 1];
+        }
+        xs[at] = extra[k];
+        vs[at] = extra_values[k];
+    }
+    zil::array<int64_t> changes;
+    for (int64_t i = 0; i + 1 < xs.m_count; i++)
+        if (!vs[i].is_zero() && !vs[i + 1].is_zero() &&
+            vs[i].is_negative() != vs[i + 1].is_negative())
+            changes.push(i);
+    zil::array<real> poles;
+    poles.resize(changes.m_count);
+    zil::array<bool> found;
+    found.resize(changes.m_count, false);
+    search::function v = [&](real const &x) { return weight ? g_at(x) : f_at(x); };
+    m_pool.run(static_cast<int>(changes.m_count), [&](int k) {
+        int64_t i = changes[k];
+        search::point z =
+            search::zero(v, xs[i], vs[i], xs[i + 1], vs[i + 1], zil::ldexp(m_width, -120));
+        real bound = zil::max(zil::fabs(vs[i]), zil::fabs(vs[i + 1]));
+        if (z.failed || zil::fabs(z.value) > zil::ldexp(bound, 20)) {
+            found[k] = true;
+            poles[k] = z.x;
+        }
+    });
+    real snap = zil::ldexp(m_width, -110);
+    for (int64_t k = 0; k < changes.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(poles[k], m_problem.digits, snap);
+        return fail(zil::String::format(
+            "%s is not finite at x = %s: %s", weight ? "weight function" : "function", at.c_str(),
+            weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
     }
     return true;
 }
@@ -523,6 +592,8 @@ bool preparation::run(zil::array<int> const &powers)
     if (!sample()) return false;
     if (!check_poles(m_grid.f, false)) return false;
     if (m_problem.g && !check_poles(m_grid.g, true)) return false;
+    if (!check_sign_changes(false)) return false;
+    if (m_problem.g && !check_sign_changes(true)) return false;
     if (!find_weight_zeros()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;
@@ -787,10 +858,18 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    // With the exchange's peaks known only the two largest sampled peaks are searched again:
-    // a feature narrower than the exchange's tolerance in t (a kink at 0 on [-2, 1e21]) shows
-    // there.
+    // With the exchange's peaks known only the two largest sampled peaks, and peaks at the
+    // ends, are searched again: a feature narrower than the exchange's tolerance in t (a kink
+    // at 0 on [-2, 1e21], a pole 2 beyond an end of a range 2e10 wide) shows there.
     zil::array<int> peaks = search::largest_peaks(vs, known_peaks ? 2 : 2 * degree + 12, top / 2);
+    if (known_peaks) {
+        zil::array<int> all = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+        for (int i : all) {
+            bool have = false;
+            for (int j : peaks) have = have || j == i;
+            if (!have && (i == 0 || i == count)) peaks.push(i);
+        }
+    }
     int known = known_peaks ? static_cast<int>(known_peaks->m_count) : 0;
     zil::array<search::point> refined;
     refined.resize(known + peaks.m_count);
