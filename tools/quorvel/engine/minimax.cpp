@@ -54,8 +54,7 @@ namespace {
 // The degree the problem asks for: what its grids are made for.
 int top_power(minimax_problem const &problem)
 {
-    return problem.powers.m_count > 0 ? problem.powers[problem.powers.m_count - 1]
-                                      : problem.degree;
+    return problem.powers.m_count > 0 ? problem.powers[problem.powers.m_count - 1] : problem.degree;
 }
 
 problem_names names_of(minimax_problem const &problem)
