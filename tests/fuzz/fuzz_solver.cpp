@@ -4,6 +4,7 @@
 // fuzzer's per-input time limit catches those), and a result it calls good must be one: a
 // polynomial of at most the degree whose measured largest error is finite, is the one a later
 // measurement finds, and is not exceeded anywhere evenly spaced probes look.
+#include "function_limits.h"
 #include "minimax.h"
 
 #include "zil/math/real_math.h"
@@ -103,9 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 1; i < probes; i++) {
         zil::real x =
             problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(probes);
-        zil::real e = r.p.eval(x) - problem.f->value(x);
+        // Where f or g is 0 / 0 or not finite the engine solves with its limit, and so do
+        // these probes.
+        zil::real v = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+        if (v.is_marker()) continue;
+        zil::real e = r.p.eval(x) - v;
         if (problem.g) {
-            zil::real w = problem.g->value(x);
+            zil::real w = finite_value(*problem.g, x, problem.xmin, problem.xmax);
             if (w.is_marker() || w.is_zero()) continue;
             e /= w;
         }
