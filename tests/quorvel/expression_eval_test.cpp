@@ -236,7 +236,7 @@ TEST(expression_eval_death, broken_programs_stop_at_an_assertion)
                  "assertion at expression.h:116: stack.count\\(\\) == 1");
 
     expression no_operand;
-    no_operand.m_ops.push({expression::op::sin, -1});
+    no_operand.m_ops.push({expression::op::call1, grammar::find_function("sin", 1)});
     EXPECT_DEATH(no_operand.eval(real(1.0)), "assertion at .*m_count > 0");
 
     expression bad_index;
