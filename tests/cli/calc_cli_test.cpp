@@ -76,3 +76,68 @@ TEST(calc_cli, rejects_texts_without_a_constant_value)
     };
     for (auto const &r : rows) cli::expect(r);
 }
+
+TEST(calc_cli, values_that_are_not_finite_are_errors)
+{
+    // Each text has a step whose value is not a finite real: one more operation must not turn
+    // it into an ordinary-looking number.
+    const char *texts[] = {
+        "0/0",
+        "0*(1/0)",
+        "(1/0)-(1/0)",
+        "(1/0)/(1/0)",
+        "sin(0)/0",
+        "(1/0)*0.5",
+        "log(0)/2",
+        "1e999999999/10",
+        "1/(1/0)",
+        "exp(-1/0)",
+        "min(1/0, 1)",
+        "atan(1/0)",
+        "sqrt(1/0)",
+        "sqrt(-1)",
+        "log(-1)",
+        "log2(-0.5)",
+        "log10(0)",
+        "pow(-8,1/3)",
+        "(-1)^0.5",
+        "(-8)^(1/3)",
+        "pow(0,-1)",
+        "0^-2",
+        "asin(1.5)",
+        "acos(-1.01)",
+        "asin(1+1e-100)",
+        "tan(pi/2)",
+        "tan(-pi/2)",
+        "exp(1e10)*0",
+        "cosh(-1e10)",
+        "sinh(1e10)/2",
+        "exp2(1e10)",
+        "pow(10,1e12)",
+        "2^(2^40)",
+        "1e300^1e10",
+        "sin(1e300)*0",
+        "1e999999999-1e999999999",
+    };
+    for (const char *text : texts)
+        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), ""});
+}
+
+TEST(calc_cli, finite_values_near_the_not_finite_ones_stay_values)
+{
+    const cli::row rows[] = {
+        {{"--calc", "pow(-8,3)"}, 0, "-5.12e+2\n", ""},
+        {{"--calc", "(-2)^2"}, 0, "4.0\n", ""},
+        {{"--calc", "(-8)^(-1)"}, 0, "-1.25e-1\n", ""},
+        {{"--calc", "0^0"}, 0, "1.0\n", ""},
+        {{"--calc", "0^2"}, 0, "0.0\n", ""},
+        {{"--calc", "0/1"}, 0, "0.0\n", ""},
+        {{"--calc", "asin(1)*2"}, 0, pi_40, ""},
+        {{"--calc", "acos(-1)"}, 0, pi_40, ""},
+        {{"--calc", "sqrt(0)"}, 0, "0.0\n", ""},
+        {{"--calc", "exp(-1e10)"}, 0, "0.0\n", ""},
+        {{"--calc", "tanh(1e10)"}, 0, "1.0\n", ""},
+        {{"--calc", "1e-999999999*0"}, 0, "0.0\n", ""},
+    };
+    for (auto const &r : rows) cli::expect(r);
+}
