@@ -36,6 +36,24 @@ TEST(calc_cli, prints_the_value_with_40_digits)
     for (auto const &r : rows) cli::expect(r);
 }
 
+TEST(calc_cli, special_functions_keep_their_digits_where_the_plain_forms_cancel)
+{
+    // mpmath, 60 digits: log1p(1e-30), expm1(-1e-20), erfc(27), erf(-3), log1p(3), expm1(1).
+    const cli::row rows[] = {
+        {{"--calc", "log1p(1e-30)"}, 0, "9.999999999999999999999999999995e-31\n", ""},
+        {{"--calc", "expm1(-1e-20)"}, 0, "-9.99999999999999999995e-21\n", ""},
+        {{"--calc", "erfc(27)"}, 0, "5.237048923789255685016067682849547090934e-319\n", ""},
+        {{"--calc", "erf(-3)"}, 0, "-9.999779095030014145586272238704176796202e-1\n", ""},
+        {{"--calc", "log1p(3)"}, 0, "1.386294361119890618834464242916353136151\n", ""},
+        {{"--calc", "expm1(1)"}, 0, "1.718281828459045235360287471352662497757\n", ""},
+        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), ""},
+        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), ""},
+        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), ""},
+        {{"--calc", "erfc(1e6)"}, 0, "0.0\n", ""},
+    };
+    for (auto const &r : rows) cli::expect(r);
+}
+
 TEST(calc_cli, ends_the_option_loop)
 {
     const cli::row rows[] = {

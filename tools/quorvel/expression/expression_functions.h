@@ -43,13 +43,15 @@ zil::real tangent(zil::real const &a);
 
 // In any order: a call matches the longest name its text begins with.
 inline constexpr function functions[] = {
-    unary("abs", zil::abs),   unary("sqrt", zil::sqrt),   unary("cbrt", zil::cbrt),
-    unary("exp", zil::exp),   unary("exp2", zil::exp2),   unary("log", zil::log),
-    unary("log2", zil::log2), unary("log10", zil::log10), unary("sin", zil::sin),
-    unary("cos", zil::cos),   unary("tan", tangent),      unary("asin", zil::asin),
-    unary("acos", zil::acos), unary("atan", zil::atan),   unary("sinh", zil::sinh),
-    unary("cosh", zil::cosh), unary("tanh", zil::tanh),   binary("atan2", zil::atan2),
-    binary("pow", power),     binary("min", zil::min),    binary("max", zil::max),
+    unary("abs", zil::abs),     unary("sqrt", zil::sqrt),   unary("cbrt", zil::cbrt),
+    unary("exp", zil::exp),     unary("exp2", zil::exp2),   unary("log", zil::log),
+    unary("log2", zil::log2),   unary("log10", zil::log10), unary("sin", zil::sin),
+    unary("cos", zil::cos),     unary("tan", tangent),      unary("asin", zil::asin),
+    unary("acos", zil::acos),   unary("atan", zil::atan),   unary("sinh", zil::sinh),
+    unary("cosh", zil::cosh),   unary("tanh", zil::tanh),   binary("atan2", zil::atan2),
+    binary("pow", power),       binary("min", zil::min),    binary("max", zil::max),
+    unary("expm1", zil::expm1), unary("log1p", zil::log1p), unary("erf", zil::erf),
+    unary("erfc", zil::erfc),
 };
 inline constexpr int function_count = int(std::size(functions));
 
