@@ -78,9 +78,9 @@ struct reference
 
 enum class kind { x, constant, minus, unary, binary };
 
-const char *const unary_names[] = {"abs",  "sqrt",  "cbrt", "exp",  "exp2", "log",
-                                   "log2", "log10", "sin",  "cos",  "tan",  "asin",
-                                   "acos", "atan",  "sinh", "cosh", "tanh"};
+const char *const unary_names[] = {"abs",  "sqrt",  "cbrt",  "exp",  "exp2", "expm1", "log",
+                                   "log2", "log10", "log1p", "sin",  "cos",  "tan",   "asin",
+                                   "acos", "atan",  "sinh",  "cosh", "tanh", "erf",   "erfc"};
 const char *const binary_names[] = {"+", "-", "*", "/", "^", "atan2", "min", "max"};
 
 struct constant_text
@@ -214,12 +214,13 @@ void unary_step(reference &r, reference const &a, int f)
         if (!exact_zero) add_allowance(r, arithmetic_error);
         return;
     }
-    if (name == "exp" || name == "exp2" || name == "sinh" || name == "cosh") {
+    if (name == "exp" || name == "exp2" || name == "expm1" || name == "sinh" || name == "cosh") {
         if (name == "exp") mpfr_exp(v, x, MPFR_RNDN);
+        if (name == "expm1") mpfr_expm1(v, x, MPFR_RNDN);
         if (name == "exp2") mpfr_exp2(v, x, MPFR_RNDN);
         if (name == "sinh") mpfr_sinh(v, x, MPFR_RNDN);
         if (name == "cosh") mpfr_cosh(v, x, MPFR_RNDN);
-        // |f(x + h) - f(x)| <= (|f(x)| + 1) (e^(|h| ln 2 or |h|) - 1) for all four.
+        // |f(x + h) - f(x)| <= (|f(x)| + 1) (e^(|h| ln 2 or |h|) - 1) for all five.
         mpfr_mul_d(t.v, a.bound.v, name == "exp2" ? 0.6932 : 1.0, MPFR_RNDU);
         mpfr_expm1(t.v, t.v, MPFR_RNDU);
         mpfr_abs(u.v, v, MPFR_RNDU);
@@ -303,8 +304,30 @@ void unary_step(reference &r, reference const &a, int f)
         if (!(exact_zero && name == "asin")) add_allowance(r, function_error, function_error, true);
         return;
     }
-    // atan and tanh: |f'| <= 1.
-    name == "atan" ? mpfr_atan(v, x, MPFR_RNDN) : mpfr_tanh(v, x, MPFR_RNDN);
+    if (name == "log1p") {
+        // As log, for 1 + x.
+        mpfr_number one_plus(reference_bits);
+        mpfr_add_ui(one_plus.v, x, 1, MPFR_RNDN);
+        mpfr_mul_2si(t.v, a.bound.v, 1, MPFR_RNDU);
+        if (!is_exact(a) && mpfr_cmpabs(one_plus.v, t.v) <= 0) {
+            r.open = true;
+            return;
+        }
+        mpfr_log1p(v, x, MPFR_RNDN);
+        if (!mpfr_number_p(v)) return;
+        mpfr_div(t.v, a.bound.v, one_plus.v, MPFR_RNDU);
+        mpfr_abs(t.v, t.v, MPFR_RNDU);
+        mpfr_mul_2si(r.bound.v, t.v, 2, MPFR_RNDU);
+        if (!exact_zero) add_allowance(r, function_error, function_error, true);
+        return;
+    }
+    // atan, tanh, erf and erfc: |f'| <= 2 / sqrt(pi) < 1.13.
+    if (name == "atan") mpfr_atan(v, x, MPFR_RNDN);
+    if (name == "tanh") mpfr_tanh(v, x, MPFR_RNDN);
+    if (name == "erf") mpfr_erf(v, x, MPFR_RNDN);
+    if (name == "erfc") mpfr_erfc(v, x, MPFR_RNDN);
+    mpfr_mul_d(r.bound.v, a.bound.v, 1.13, MPFR_RNDU);
+    // erfc 0 = 1 is exact; the others are odd.
     if (!exact_zero) add_allowance(r, function_error, function_error, true);
 }
 
