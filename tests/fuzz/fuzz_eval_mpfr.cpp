@@ -185,6 +185,65 @@ void arithmetic_bound(reference &r, bool operands_exact)
     add_allowance(r, arithmetic_error);
 }
 
+// erf x, or erfc x, in MPFR arithmetic but not by mpfr_erf and mpfr_erfc, which fail an
+// internal assertion for some arguments (MPFR 4.2.0: erfc of sqrt(3) at any precision). Up to
+// |x| = 8, (2 / sqrt(pi)) e^(-x^2) times the series of positive terms x (2x^2)^n /
+// (1 3 5 ... (2n + 1)); beyond, erfc by its continued fraction from 18000 / x^2 + 200 levels
+// up. 1300 bits leave 1100 after the 97 that 1 - erf loses at 8.
+void reference_erf(mpfr_ptr out, mpfr_srcptr x_in, bool complement)
+{
+    constexpr mpfr_prec_t bits = 1300;
+    mpfr_number x(bits), result(bits), t(bits), s(bits), w(bits);
+    mpfr_abs(x.v, x_in, MPFR_RNDN);
+    bool const negative = mpfr_sgn(x_in) < 0;
+    if (mpfr_cmp_ui(x.v, 8) <= 0) {
+        mpfr_sqr(w.v, x.v, MPFR_RNDN);
+        mpfr_mul_2si(w.v, w.v, 1, MPFR_RNDN);
+        mpfr_set(t.v, x.v, MPFR_RNDN);
+        mpfr_set(s.v, x.v, MPFR_RNDN);
+        for (unsigned long n = 1; !mpfr_zero_p(t.v) && n < 100000; ++n) {
+            mpfr_mul(t.v, t.v, w.v, MPFR_RNDN);
+            mpfr_div_ui(t.v, t.v, 2 * n + 1, MPFR_RNDN);
+            mpfr_add(s.v, s.v, t.v, MPFR_RNDN);
+            if (mpfr_get_exp(t.v) < mpfr_get_exp(s.v) - long(bits) - 8) break;
+        }
+        mpfr_mul_2si(w.v, w.v, -1, MPFR_RNDN);
+        mpfr_neg(w.v, w.v, MPFR_RNDN);
+        mpfr_exp(w.v, w.v, MPFR_RNDN);
+        mpfr_mul(result.v, s.v, w.v, MPFR_RNDN);
+        mpfr_const_pi(t.v, MPFR_RNDN);
+        mpfr_sqrt(t.v, t.v, MPFR_RNDN);
+        mpfr_div(result.v, result.v, t.v, MPFR_RNDN);
+        mpfr_mul_2si(result.v, result.v, 1, MPFR_RNDN); // erf |x|
+        if (complement) mpfr_ui_sub(result.v, 1, result.v, MPFR_RNDN);
+    } else {
+        double const d = mpfr_get_d(x.v, MPFR_RNDN);
+        long const levels = long(18000.0 / (d * d)) + 200;
+        mpfr_set(s.v, x.v, MPFR_RNDN);
+        for (long k = levels; k >= 1; --k) {
+            mpfr_ui_div(t.v, (unsigned long)k, s.v, MPFR_RNDN);
+            mpfr_mul_2si(t.v, t.v, -1, MPFR_RNDN);
+            mpfr_add(s.v, x.v, t.v, MPFR_RNDN);
+        }
+        mpfr_sqr(w.v, x.v, MPFR_RNDN);
+        mpfr_neg(w.v, w.v, MPFR_RNDN);
+        mpfr_exp(w.v, w.v, MPFR_RNDN);
+        mpfr_const_pi(t.v, MPFR_RNDN);
+        mpfr_sqrt(t.v, t.v, MPFR_RNDN);
+        mpfr_mul(s.v, s.v, t.v, MPFR_RNDN);
+        mpfr_div(result.v, w.v, s.v, MPFR_RNDN); // erfc |x|
+        if (!complement) mpfr_ui_sub(result.v, 1, result.v, MPFR_RNDN);
+    }
+    // erf is odd; erfc(-x) = 2 - erfc(x).
+    if (negative) {
+        if (complement)
+            mpfr_ui_sub(result.v, 2, result.v, MPFR_RNDN);
+        else
+            mpfr_neg(result.v, result.v, MPFR_RNDN);
+    }
+    mpfr_set(out, result.v, MPFR_RNDN);
+}
+
 void unary_step(reference &r, reference const &a, int f)
 {
     std::string name = unary_names[f];
@@ -324,8 +383,7 @@ void unary_step(reference &r, reference const &a, int f)
     // atan, tanh, erf and erfc: |f'| <= 2 / sqrt(pi) < 1.13.
     if (name == "atan") mpfr_atan(v, x, MPFR_RNDN);
     if (name == "tanh") mpfr_tanh(v, x, MPFR_RNDN);
-    if (name == "erf") mpfr_erf(v, x, MPFR_RNDN);
-    if (name == "erfc") mpfr_erfc(v, x, MPFR_RNDN);
+    if (name == "erf" || name == "erfc") reference_erf(v, x, name == "erfc");
     mpfr_mul_d(r.bound.v, a.bound.v, 1.13, MPFR_RNDU);
     // erfc 0 = 1 is exact; the others are odd.
     if (!exact_zero) add_allowance(r, function_error, function_error, true);
