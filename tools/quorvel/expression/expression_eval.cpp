@@ -37,12 +37,13 @@ class value_stack
 
     int64_t count() const { return m_count; }
 
-    void push(real const &value)
+    real &push(real const &value)
     {
         if (m_count == m_capacity) [[unlikely]]
             move_to_heap(m_capacity * 2);
-        new (m_data + m_count) real(value);
+        real *slot = new (m_data + m_count) real(value);
         m_count++;
+        return *slot;
     }
 
     real &top()
@@ -103,57 +104,56 @@ int expression::operands(op code)
 
 namespace {
 
-// One step of the program on the stack; false when its operands are outside its domain.
-bool apply(expression::operation const &o, real const &x, value_stack &stack,
-           zil::array<real> const &constants)
+// One step of the program on the stack. Returns the value it leaves on top, or null when its
+// operands are outside its domain.
+real const *apply(expression::operation const &o, real const &x, value_stack &stack,
+                  zil::array<real> const &constants)
 {
     real const *b;
     switch (o.m_op) {
     case op::x:
-        stack.push(x);
-        return true;
+        return &stack.push(x);
     case op::constant:
-        stack.push(constants[o.m_arg]);
-        return true;
+        return &stack.push(constants[o.m_arg]);
     case op::minus: {
         real &a = stack.top();
         a = -a;
-        return true;
+        return &a;
     }
     case op::add: {
         real &a = stack.drop_right(b);
         a = a + *b;
-        return true;
+        return &a;
     }
     case op::sub: {
         real &a = stack.drop_right(b);
         a = a - *b;
-        return true;
+        return &a;
     }
     case op::mul: {
         real &a = stack.drop_right(b);
         a = a * *b;
-        return true;
+        return &a;
     }
     case op::div: {
         real &a = stack.drop_right(b);
-        if (b->is_zero()) return false;
+        if (b->is_zero()) return nullptr;
         a = a / *b;
-        return true;
+        return &a;
     }
     case op::call1: {
         real &a = stack.top();
         a = functions[o.m_arg].m_unary(a);
-        return true;
+        return &a;
     }
     case op::call2: {
         real &a = stack.drop_right(b);
         a = functions[o.m_arg].m_binary(a, *b);
-        return true;
+        return &a;
     }
     }
     zil_assert(false && "not an operation");
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -172,9 +172,11 @@ real expression::eval(real const &x) const
     // evaluation. A marker can only come from x, a constant or a result, never from a value
     // already on the stack, so testing the top after each step covers all of them.
     value_stack stack(m_stack_depth);
-    for (operation const &o : m_ops)
-        if (!apply(o, x, stack, m_constants) || stack.top().is_marker()) [[unlikely]]
+    for (operation const &o : m_ops) {
+        real const *value = apply(o, x, stack, m_constants);
+        if (!value || value->is_marker()) [[unlikely]]
             return not_finite();
+    }
     if (stack.count() != 1) [[unlikely]] {
         zil::msg::error("assertion at %s:%d: %s\n", "expression.h", 116, "stack.count() == 1");
         zil::debug_abort();
