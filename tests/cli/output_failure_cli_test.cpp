@@ -29,11 +29,14 @@ TEST(cli_output, write_failures_end_with_status_1)
     const std::vector<std::string> calc = {"--calc", "pi"};
     const std::vector<std::string> help = {"--help"};
     const std::vector<std::string> version = {"--version"};
+    // The JSON document goes to the original standard output, kept apart from stdout.
+    const std::vector<std::string> json = {"--format", "json", "-d", "3", "exp(x)"};
     const failing_output rows[] = {
         {result, cli::output_to::full_device, ENOSPC},
         {calc, cli::output_to::full_device, ENOSPC},
         {help, cli::output_to::full_device, ENOSPC},
         {version, cli::output_to::full_device, ENOSPC},
+        {json, cli::output_to::full_device, ENOSPC},
         {result, cli::output_to::closed, EBADF},
         {calc, cli::output_to::closed, EBADF},
         {help, cli::output_to::closed, EBADF},
@@ -42,6 +45,7 @@ TEST(cli_output, write_failures_end_with_status_1)
         {calc, cli::output_to::broken_pipe, EPIPE},
         {help, cli::output_to::broken_pipe, EPIPE},
         {version, cli::output_to::broken_pipe, EPIPE},
+        {json, cli::output_to::broken_pipe, EPIPE},
     };
     for (auto const &row : rows) {
         SCOPED_TRACE(row.args[0] + " with output " + std::to_string(int(row.output)));

@@ -117,7 +117,7 @@ TEST(real_special_functions, agree_with_mpfr)
             [&](mpfr_ptr out, mpfr_srcptr x) { c.m_oracle(out, x, MPFR_RNDN); });
         std::printf("[ measured ] %-6s %-22s worst %.2f units of 2^-512\n", c.m_name, c.m_range,
                     worst.m_units);
-        EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_argument;
+        EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_arguments;
     }
 }
 
