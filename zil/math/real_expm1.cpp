@@ -5,6 +5,7 @@
 
 #include "zil/math/real_precise.h"
 #include "zil/math/real_series.h"
+#include "zil/math/real_special.h"
 
 #include <cmath>
 
