@@ -1,0 +1,166 @@
+// Chosen terms: the checks that the terms have a unique best polynomial on the range, the
+// change of variable that hands the engine a plain problem, and the way back to x.
+#include "chosen_terms.h"
+
+#include "zil/math/real_math.h"
+
+using zil::polynomial;
+using zil::real;
+using zil::String;
+
+namespace {
+
+String power_list(zil::array<int> const &powers)
+{
+    String out;
+    for (int64_t i = 0; i < powers.m_count; i++)
+        out = out + String::format(i ? ", %d" : "%d", powers[i]);
+    return out;
+}
+
+const char *parity_name(term_parity p)
+{
+    return p == term_parity::odd ? "odd" : "even";
+}
+
+// Powers 0, 1, ..., m: the only lists that are a Chebyshev system on a range with 0 inside.
+bool is_contiguous_from_zero(zil::array<int> const &powers)
+{
+    for (int64_t i = 0; i < powers.m_count; i++)
+        if (powers[i] != i) return false;
+    return true;
+}
+
+// Bits of |x| / max|x| at which the evaluation stops nearing 0. Subtracting fixed terms below
+// p0 from f cancels about gap bits per bit of that distance (sin x - x is x^3 / 6 where x is
+// tiny), and 512 bits must leave a wide margin; without cancellation the limit is taken at 2^-200.
+int closeness_bits(term_choice const &terms, int lowest)
+{
+    int below = -1;
+    for (fixed_term const &t : terms.fixed)
+        if (t.power < lowest && !t.value.is_zero()) below = t.power;
+    if (below < 0) return 200;
+    int bits = 212 / (lowest - below);
+    return bits < 200 ? bits : 200;
+}
+
+// The error at x = 0, where no free term reaches when all of them have a power above 0:
+// refused when it is a fixed non-zero amount, (f(0) - p(0)) / g(0) with a finite g(0) != 0.
+bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> const &fixed,
+                            String *message)
+{
+    real const zero;
+    real const fx = problem.f->value(zero);
+    real const gx = problem.g ? problem.g->value(zero) : zil::real_one();
+    if (fx.is_marker() || gx.is_marker() || gx.is_zero()) return false;
+    real const rest = fx - fixed.eval(zero);
+    if (rest.is_zero()) return false;
+    char f_text[64], p_text[64];
+    fx.write_text(f_text, 8);
+    fixed.eval(zero).write_text(p_text, 8);
+    *message = String::format("invalid terms: no free term changes p(0) = %s, but f(0) = %s: the "
+                              "error at x = 0 cannot be made smaller; add the power 0, fix it "
+                              "to f(0), or use a weight that vanishes at 0",
+                              p_text, f_text);
+    return true;
+}
+
+real largest_abs(real const &a, real const &b)
+{
+    return zil::max(zil::fabs(a), zil::fabs(b));
+}
+
+} // namespace
+
+term_parity detect_parity(real_function const &f, real_function const *g, real const &half_width)
+{
+    // Points spread over (0, half_width] by the golden ratio, never 0 itself, where f and g
+    // may have only limits.
+    real const eps = zil::ldexp(zil::real_one(), -400);
+    bool odd = true, even = true, any_nonzero = false;
+    for (int i = 0; i < 24; i++) {
+        double fraction =
+            0.03 + 0.97 * ((i * 0.6180339887498949) - static_cast<int>(i * 0.6180339887498949));
+        real const x = half_width * real(fraction);
+        real const a = f.value(x), b = f.value(-x);
+        if (a.is_marker() || b.is_marker()) return term_parity::mixed;
+        real const scale = (zil::fabs(a) + zil::fabs(b)) * eps;
+        if (zil::fabs(a + b) > scale) odd = false;
+        if (zil::fabs(a - b) > scale) even = false;
+        if (!a.is_zero()) any_nonzero = true;
+        if (g) {
+            real const ga = zil::fabs(g->value(x)), gb = zil::fabs(g->value(-x));
+            if (ga.is_marker() || gb.is_marker()) return term_parity::mixed;
+            if (zil::fabs(ga - gb) > (ga + gb) * eps) return term_parity::mixed;
+        }
+    }
+    if (!any_nonzero) return term_parity::mixed;
+    if (odd) return term_parity::odd;
+    if (even) return term_parity::even;
+    return term_parity::mixed;
+}
+
+term_plan plan_terms(chosen_problem const &problem)
+{
+    term_plan plan;
+    term_choice const &terms = problem.terms;
+    zil::array<int> const free = terms.free_powers();
+    if (!free.m_count) {
+        plan.ok = true;
+        return plan;
+    }
+    real const zero;
+    bool const symmetric = problem.xmin == -problem.xmax;
+    bool const zero_inside = problem.xmin < zero && problem.xmax > zero;
+    bool const touches_zero = problem.xmin <= zero && problem.xmax >= zero;
+    term_parity const parity = parity_of(free);
+    term_variable &v = plan.variable;
+    v.lowest = free[0];
+    v.squared = parity != term_parity::mixed && (symmetric || !zero_inside);
+    polynomial<real> const fixed = fixed_polynomial(terms);
+
+    if (v.squared && symmetric) {
+        without_fixed_terms const rest(*problem.f, fixed);
+        if (detect_parity(rest, problem.g, problem.xmax) != parity) {
+            plan.message = String::format(
+                "invalid terms: only %s powers on a range symmetric about 0 need an %s "
+                "f(x)%s and an even or odd weight, and f(x) = %s is not one",
+                parity_name(parity), parity_name(parity),
+                fixed.degree() >= 0 ? " once the fixed terms are taken off" : "",
+                problem.f_text.c_str());
+            return plan;
+        }
+    }
+    if (v.squared) {
+        v.side = problem.xmax <= zero ? -1 : 1;
+        plan.vmin =
+            symmetric ? zero : zil::min(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
+        plan.vmax = zil::max(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
+        for (int p : free) plan.engine_powers.push((p - v.lowest) / 2);
+    } else {
+        plan.vmin = problem.xmin;
+        plan.vmax = problem.xmax;
+        for (int p : free) plan.engine_powers.push(p - v.lowest);
+        if (zero_inside && !is_contiguous_from_zero(plan.engine_powers)) {
+            plan.message = String::format(
+                parity == term_parity::mixed
+                    ? "invalid terms: the free powers %s are not a Chebyshev system on a range "
+                      "with 0 inside (a polynomial in them can have more zeros than terms, so "
+                      "the best one need not be unique); use consecutive powers, a range on one "
+                      "side of 0, or only odd or only even powers on a range symmetric about 0"
+                    : "invalid terms: the free powers %s are not a Chebyshev system on a range "
+                      "with 0 inside that is not symmetric about 0 (a polynomial in them can "
+                      "have more zeros than terms, so the best one need not be unique); use a "
+                      "symmetric range or a range on one side of 0",
+                power_list(free).c_str());
+            return plan;
+        }
+    }
+    if (touches_zero && v.lowest > 0) {
+        if (error_at_zero_is_fixed(problem, fixed, &plan.message)) return plan;
+        v.min_abs_x =
+            zil::ldexp(largest_abs(problem.xmin, problem.xmax), -closeness_bits(terms, v.lowest));
+    }
+    plan.ok = true;
+    return plan;
+}

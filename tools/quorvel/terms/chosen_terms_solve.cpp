@@ -1,0 +1,103 @@
+// One chosen-terms solve: the plan, the engine's solve of the plain problem in v, the way
+// back to a polynomial in x, and the error measured on the original problem.
+#include "chosen_terms.h"
+
+using zil::polynomial;
+using zil::real;
+
+namespace {
+
+// p(x) = fixed(x) + x^p0 q(v(x)).
+polynomial<real> polynomial_in_x(polynomial<real> const &q, term_variable const &v,
+                                 polynomial<real> const &fixed)
+{
+    polynomial<real> p = fixed;
+    int const step = v.squared ? 2 : 1;
+    int const top = v.lowest + step * q.degree();
+    if (p.degree() < top) p.m_coefficients.resize(top + 1);
+    for (int j = 0; j <= q.degree(); j++) p.m_coefficients[v.lowest + step * j] += q[j];
+    p.reduce_degree();
+    return p;
+}
+
+// The caller's observer, shown polynomials in x rather than in v.
+class observer_in_x : public solve_observer
+{
+  public:
+    observer_in_x(solve_observer *outer, term_variable const &v, polynomial<real> const &fixed)
+        : m_outer(outer), m_variable(v), m_fixed(fixed)
+    {
+    }
+    void iteration(int n) override { m_outer->iteration(n); }
+    void phase(const char *name, double ms) override { m_outer->phase(name, ms); }
+    void error(real const &e) override { m_outer->error(e); }
+    void estimate(polynomial<real> const &q) override
+    {
+        m_outer->estimate(polynomial_in_x(q, m_variable, m_fixed));
+    }
+
+  private:
+    solve_observer *m_outer;
+    term_variable const &m_variable;
+    polynomial<real> const &m_fixed;
+};
+
+bool is_contiguous_from_zero(zil::array<int> const &powers)
+{
+    for (int64_t i = 0; i < powers.m_count; i++)
+        if (powers[i] != i) return false;
+    return true;
+}
+
+} // namespace
+
+chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
+                                 solve_observer *observer)
+{
+    chosen_result r;
+    term_plan const plan = plan_terms(problem);
+    if (!plan.ok) {
+        r.message = plan.message;
+        return r;
+    }
+    polynomial<real> const fixed = fixed_polynomial(problem.terms);
+    if (plan.engine_powers.m_count) {
+        reduced_function const f(problem.f, fixed.degree() >= 0 ? &fixed : nullptr, plan.variable);
+        reduced_function const g(problem.g, nullptr, plan.variable);
+        minimax_problem reduced;
+        reduced.f = &f;
+        // Dividing by x^p0 turns even absolute error into a weighted one.
+        if (problem.g || plan.variable.lowest > 0) reduced.g = &g;
+        reduced.f_text = problem.f_text;
+        reduced.g_text = problem.g_text;
+        reduced.xmin = plan.vmin;
+        reduced.xmax = plan.vmax;
+        if (is_contiguous_from_zero(plan.engine_powers))
+            reduced.degree = static_cast<int>(plan.engine_powers.m_count) - 1;
+        else
+            reduced.powers = plan.engine_powers;
+        reduced.digits = problem.digits;
+        observer_in_x translated(observer, plan.variable, fixed);
+        minimax_result const m = engine.solve(reduced, observer ? &translated : nullptr);
+        if (!m.ok) {
+            r.message = m.message;
+            return r;
+        }
+        r.p = polynomial_in_x(m.p, plan.variable, fixed);
+        r.level = m.level;
+        r.iterations = m.iterations;
+        for (real const &v : m.reference) r.reference.push(plan.variable.to_x(v));
+    } else {
+        r.p = fixed;
+    }
+    error_peak const peak =
+        max_weighted_error(r.p, *problem.f, problem.g, problem.xmin, problem.xmax, problem.digits);
+    if (!peak.ok) {
+        r.message = peak.message;
+        return r;
+    }
+    r.max_error = peak.value;
+    if (!plan.engine_powers.m_count) r.level = peak.value;
+    r.ok = true;
+    return r;
+}
