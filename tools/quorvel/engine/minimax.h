@@ -28,7 +28,10 @@ class expression_function : public real_function
 {
   public:
     expression_function() = default;
-    explicit expression_function(grammar::expression e) : m_expression(static_cast<grammar::expression &&>(e)) {}
+    explicit expression_function(grammar::expression e)
+        : m_expression(static_cast<grammar::expression &&>(e))
+    {
+    }
     // Replaces the expression by the one of `text`; false, after the parser's own line on
     // standard output, on a syntax error.
     bool parse(std::string const &text) { return m_expression.parse(text); }
@@ -45,17 +48,17 @@ struct minimax_problem
     zil::real xmin = -1, xmax = 1;
     // Ascending distinct powers of x the polynomial may use; empty means 0..degree.
     zil::array<int> powers;
-    int degree = 4;   // used when powers is empty
-    int digits = 17;  // the output type's significant digits: they set the tolerance
+    int degree = 4;  // used when powers is empty
+    int digits = 17; // the output type's significant digits: they set the tolerance
 };
 
 struct minimax_result
 {
     bool ok = false;
-    zil::String message;          // on failure: the text that follows "Error: "
-    zil::polynomial<zil::real> p; // in x; powers outside the problem's list are zero
-    zil::real level;              // the levelled weighted error
-    zil::real max_error;          // verified global maximum of |p - f| / |g|
+    zil::String message;             // on failure: the text that follows "Error: "
+    zil::polynomial<zil::real> p;    // in x; powers outside the problem's list are zero
+    zil::real level;                 // the levelled weighted error
+    zil::real max_error;             // verified global maximum of |p - f| / |g|
     zil::array<zil::real> reference; // the final reference points, in x
     int iterations = 0;
 };
@@ -113,7 +116,7 @@ struct error_peak
     zil::real x;
 };
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, real_function const &f,
-                              real_function const *g, zil::real const &xmin,
-                              zil::real const &xmax, int digits = 17);
+                              real_function const *g, zil::real const &xmin, zil::real const &xmax,
+                              int digits = 17);
 // The same for a problem's f, g and range, with messages naming its texts in its digits.
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem);
