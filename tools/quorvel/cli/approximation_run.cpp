@@ -6,6 +6,7 @@
 #include "expression.h"
 #include "fatal_error.h"
 #include "result_printer.h"
+#include "term_run.h"
 
 #include <cstdio>
 
@@ -88,6 +89,9 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     problem.digits = settings.type.digits;
 
     run_observer observer(settings);
+    term_choice terms;
+    if (choose_terms(settings, problem, &terms))
+        return run_in_terms(engine, settings, problem, terms, &observer);
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
     print_c_code(result.p, settings.type, argv[k], weight, settings.xmin_text.c_str(),

@@ -23,10 +23,16 @@ void print_help()
            "      --stats                print timing statistics\n"
            "  -h, --help                 display this help and exit\n"
            "  -V, --version              output version information and exit\n"
+           "      --odd                  only the odd powers up to the degree\n"
+           "      --even                 only the even powers up to the degree\n"
+           "      --terms <k>,<k>,...    only these powers; the degree is the largest\n"
+           "      --fix <k>=<value>      coefficient of x^k fixed at a constant, rounded to\n"
+           "                             the output type; the others optimised around it\n"
            "\n"
            "Examples:\n"
            "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
            "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
+           "  quorvel --float --odd --fix 1=1 -d 7 -r 0:pi/4 \"sin(x)\" \"sin(x)\"\n"
            "\n"
            "See README.md for a tutorial, the expression syntax and the output types.\n");
     printf("%s", author_line);

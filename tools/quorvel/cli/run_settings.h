@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "term_choice.h"
 
 #include "zil/base/string.h"
 
@@ -13,4 +14,9 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    // --odd, --even or --terms; with none of them the terms are 0..degree, unless f is found
+    // odd or even on a range symmetric about 0.
+    enum class term_option { none, odd, even, list } terms = term_option::none;
+    zil::array<int> term_powers; // --terms
+    zil::array<fix_text> fixes;  // --fix, in command-line order; the last one of a power counts
 };

@@ -7,13 +7,18 @@
 using zil::polynomial;
 using zil::real;
 
-namespace {
-
-void print_header(int n, const char *func, const char *weight, const char *xmin, const char *xmax)
+void print_problem_lines(const char *func, const char *weight, const char *xmin, const char *xmax)
 {
     printf("/* Approximation of f(x) = %s\n", func);
     if (weight) printf(" * with weight function g(x) = %s\n", weight);
     printf(" * on interval [ %s, %s ]\n", xmin, xmax);
+}
+
+namespace {
+
+void print_header(int n, const char *func, const char *weight, const char *xmin, const char *xmax)
+{
+    print_problem_lines(func, weight, xmin, xmax);
     // The zero polynomial is printed as the constant 0 below, so it is announced as degree 0
     // rather than as the -1 its empty coefficient list would suggest.
     printf(" * with a polynomial of degree %d. */\n", n > 0 ? n - 1 : 0);

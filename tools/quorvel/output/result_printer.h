@@ -11,5 +11,8 @@
 void print_c_code(zil::polynomial<zil::real> const &p, output_type const &type, const char *func,
                   const char *weight, const char *xmin, const char *xmax);
 
+// The opening lines of the header: the function, the weight if any, the interval.
+void print_problem_lines(const char *func, const char *weight, const char *xmin, const char *xmax);
+
 // c0+c1*x+c2*x**2... with `digits` significant digits, then a newline and a flush.
 void print_progress(zil::polynomial<zil::real> const &p, int digits);

@@ -23,14 +23,6 @@ const char *parity_name(term_parity p)
     return p == term_parity::odd ? "odd" : "even";
 }
 
-// Powers 0, 1, ..., m: the only lists that are a Chebyshev system on a range with 0 inside.
-bool is_contiguous_from_zero(zil::array<int> const &powers)
-{
-    for (int64_t i = 0; i < powers.m_count; i++)
-        if (powers[i] != i) return false;
-    return true;
-}
-
 // Bits of |x| / max|x| at which the evaluation stops nearing 0. Subtracting fixed terms below
 // p0 from f cancels about gap bits per bit of that distance (sin x - x is x^3 / 6 where x is
 // tiny), and 512 bits must leave a wide margin; without cancellation the limit is taken at 2^-200.
@@ -68,6 +60,35 @@ bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> cons
 real largest_abs(real const &a, real const &b)
 {
     return zil::max(zil::fabs(a), zil::fabs(b));
+}
+
+// Only odd or only even powers on a range symmetric about 0 stand for f on both sides.
+bool check_symmetry(chosen_problem const &problem, polynomial<real> const &fixed,
+                    term_parity parity, String *message)
+{
+    without_fixed_terms const rest(*problem.f, fixed);
+    if (detect_parity(rest, problem.g, problem.xmax) == parity) return true;
+    *message = String::format("invalid terms: only %s powers on a range symmetric about 0 need "
+                              "an %s f(x)%s and an even or odd weight, and f(x) = %s is not one",
+                              parity_name(parity), parity_name(parity),
+                              fixed.degree() >= 0 ? " once the fixed terms are taken off" : "",
+                              problem.f_text.c_str());
+    return false;
+}
+
+String not_chebyshev(zil::array<int> const &free, term_parity parity)
+{
+    return String::format(
+        parity == term_parity::mixed
+            ? "invalid terms: the free powers %s are not a Chebyshev system on a range with 0 "
+              "inside (a polynomial in them can have more zeros than terms, so the best one "
+              "need not be unique); use consecutive powers, a range on one side of 0, or only "
+              "odd or only even powers on a range symmetric about 0"
+            : "invalid terms: the free powers %s are not a Chebyshev system on a range with 0 "
+              "inside that is not symmetric about 0 (a polynomial in them can have more zeros "
+              "than terms, so the best one need not be unique); use a symmetric range or a "
+              "range on one side of 0",
+        power_list(free).c_str());
 }
 
 } // namespace
@@ -113,54 +134,54 @@ term_plan plan_terms(chosen_problem const &problem)
     bool const symmetric = problem.xmin == -problem.xmax;
     bool const zero_inside = problem.xmin < zero && problem.xmax > zero;
     bool const touches_zero = problem.xmin <= zero && problem.xmax >= zero;
+    bool const one_sided = !zero_inside;
     term_parity const parity = parity_of(free);
+    polynomial<real> const fixed = fixed_polynomial(terms);
     term_variable &v = plan.variable;
     v.lowest = free[0];
-    v.squared = parity != term_parity::mixed && (symmetric || !zero_inside);
-    polynomial<real> const fixed = fixed_polynomial(terms);
+    v.side = problem.xmax <= zero ? -1 : 1;
+    real const x_far = largest_abs(problem.xmin, problem.xmax);
 
-    if (v.squared && symmetric) {
-        without_fixed_terms const rest(*problem.f, fixed);
-        if (detect_parity(rest, problem.g, problem.xmax) != parity) {
-            plan.message = String::format(
-                "invalid terms: only %s powers on a range symmetric about 0 need an %s "
-                "f(x)%s and an even or odd weight, and f(x) = %s is not one",
-                parity_name(parity), parity_name(parity),
-                fixed.degree() >= 0 ? " once the fixed terms are taken off" : "",
-                problem.f_text.c_str());
-            return plan;
+    zil::array<int> in_z;
+    for (int p : free) in_z.push((p - v.lowest) / 2);
+    if (parity != term_parity::mixed && (symmetric || one_sided)) {
+        if (symmetric && !check_symmetry(problem, fixed, parity, &plan.message)) return plan;
+        if (touches_zero && is_zero_to_n(in_z)) {
+            // The exchange keeps both ends of its range among the reference points, and at
+            // x = 0 the error of x^p0 q(z) need not peak (it vanishes where the weight does
+            // not). In v = x on [-X, X], with F and G even by construction, 0 is an inner
+            // point; the best q is even, so its odd coefficients are rounding and are dropped.
+            v.mirrored = true;
+            plan.vmin = -x_far;
+            plan.vmax = x_far;
+            for (int k = 0; k <= 2 * in_z[in_z.m_count - 1]; k++) plan.engine_powers.push(k);
+        } else {
+            v.squared = true;
+            plan.vmin = touches_zero
+                            ? zero
+                            : zil::min(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
+            plan.vmax = x_far * x_far;
+            plan.engine_powers = in_z;
         }
-    }
-    if (v.squared) {
-        v.side = problem.xmax <= zero ? -1 : 1;
-        plan.vmin =
-            symmetric ? zero : zil::min(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
-        plan.vmax = zil::max(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
-        for (int p : free) plan.engine_powers.push((p - v.lowest) / 2);
+    } else if (one_sided) {
+        // Any distinct powers are a Chebyshev system on a range on one side of 0.
+        v.lowest = 0;
+        plan.vmin = problem.xmin;
+        plan.vmax = problem.xmax;
+        plan.engine_powers = free;
     } else {
         plan.vmin = problem.xmin;
         plan.vmax = problem.xmax;
         for (int p : free) plan.engine_powers.push(p - v.lowest);
-        if (zero_inside && !is_contiguous_from_zero(plan.engine_powers)) {
-            plan.message = String::format(
-                parity == term_parity::mixed
-                    ? "invalid terms: the free powers %s are not a Chebyshev system on a range "
-                      "with 0 inside (a polynomial in them can have more zeros than terms, so "
-                      "the best one need not be unique); use consecutive powers, a range on one "
-                      "side of 0, or only odd or only even powers on a range symmetric about 0"
-                    : "invalid terms: the free powers %s are not a Chebyshev system on a range "
-                      "with 0 inside that is not symmetric about 0 (a polynomial in them can "
-                      "have more zeros than terms, so the best one need not be unique); use a "
-                      "symmetric range or a range on one side of 0",
-                power_list(free).c_str());
+        if (!is_zero_to_n(plan.engine_powers)) {
+            plan.message = not_chebyshev(free, parity);
             return plan;
         }
     }
-    if (touches_zero && v.lowest > 0) {
-        if (error_at_zero_is_fixed(problem, fixed, &plan.message)) return plan;
-        v.min_abs_x =
-            zil::ldexp(largest_abs(problem.xmin, problem.xmax), -closeness_bits(terms, v.lowest));
-    }
+    if (touches_zero && free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message))
+        return plan;
+    if (touches_zero && v.lowest > 0)
+        v.min_abs_x = zil::ldexp(x_far, -closeness_bits(terms, v.lowest));
     plan.ok = true;
     return plan;
 }

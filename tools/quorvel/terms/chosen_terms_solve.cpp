@@ -15,7 +15,8 @@ polynomial<real> polynomial_in_x(polynomial<real> const &q, term_variable const 
     int const step = v.squared ? 2 : 1;
     int const top = v.lowest + step * q.degree();
     if (p.degree() < top) p.m_coefficients.resize(top + 1);
-    for (int j = 0; j <= q.degree(); j++) p.m_coefficients[v.lowest + step * j] += q[j];
+    for (int j = 0; j <= q.degree(); j++)
+        if (!v.mirrored || j % 2 == 0) p.m_coefficients[v.lowest + step * j] += q[j];
     p.reduce_degree();
     return p;
 }
@@ -42,13 +43,6 @@ class observer_in_x : public solve_observer
     polynomial<real> const &m_fixed;
 };
 
-bool is_contiguous_from_zero(zil::array<int> const &powers)
-{
-    for (int64_t i = 0; i < powers.m_count; i++)
-        if (powers[i] != i) return false;
-    return true;
-}
-
 } // namespace
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
@@ -72,7 +66,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
         reduced.g_text = problem.g_text;
         reduced.xmin = plan.vmin;
         reduced.xmax = plan.vmax;
-        if (is_contiguous_from_zero(plan.engine_powers))
+        if (is_zero_to_n(plan.engine_powers))
             reduced.degree = static_cast<int>(plan.engine_powers.m_count) - 1;
         else
             reduced.powers = plan.engine_powers;
@@ -86,12 +80,22 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
         r.p = polynomial_in_x(m.p, plan.variable, fixed);
         r.level = m.level;
         r.iterations = m.iterations;
-        for (real const &v : m.reference) r.reference.push(plan.variable.to_x(v));
+        // Mirrored, the reference is symmetric about 0 and its half in v >= 0 stands for both.
+        for (real const &v : m.reference)
+            if (!plan.variable.mirrored || !v.is_negative())
+                r.reference.push(plan.variable.to_x(v));
     } else {
         r.p = fixed;
     }
-    error_peak const peak =
-        max_weighted_error(r.p, *problem.f, problem.g, problem.xmin, problem.xmax, problem.digits);
+    minimax_problem original;
+    original.f = problem.f;
+    original.g = problem.g;
+    original.f_text = problem.f_text;
+    original.g_text = problem.g_text;
+    original.xmin = problem.xmin;
+    original.xmax = problem.xmax;
+    original.digits = problem.digits;
+    error_peak const peak = max_weighted_error(r.p, original);
     if (!peak.ok) {
         r.message = peak.message;
         return r;

@@ -36,7 +36,11 @@ term_parity term_choice::parity() const
 
 bool term_choice::is_plain() const
 {
-    if (fixed.m_count) return false;
+    return !fixed.m_count && is_zero_to_n(powers);
+}
+
+bool is_zero_to_n(zil::array<int> const &powers)
+{
     for (int64_t i = 0; i < powers.m_count; i++)
         if (powers[i] != i) return false;
     return true;

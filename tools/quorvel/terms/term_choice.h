@@ -42,6 +42,10 @@ struct term_choice
 term_choice all_terms(int degree);
 term_choice parity_terms(term_parity parity, int degree);
 
+// Whether the powers are exactly 0, 1, ..., n: the only lists that are a Chebyshev system on
+// a range with 0 inside.
+bool is_zero_to_n(zil::array<int> const &powers);
+
 // The parity that all the given powers share; `mixed` for an empty list.
 term_parity parity_of(zil::array<int> const &powers);
 

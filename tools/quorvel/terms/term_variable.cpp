@@ -8,7 +8,8 @@ using zil::real;
 
 real term_variable::to_x(real const &v) const
 {
-    real x = v;
+    if (!squared && !mirrored) return v;
+    real x = zil::fabs(v);
     if (squared) x = v.is_negative() ? real() : zil::sqrt(v);
     return side < 0 ? -x : x;
 }
@@ -18,11 +19,6 @@ real term_variable::evaluation_x(real const &v) const
     real const x = to_x(v);
     if (min_abs_x.is_zero() || zil::fabs(x) >= min_abs_x) return x;
     return x.is_negative() ? -min_abs_x : min_abs_x;
-}
-
-real term_variable::to_v(real const &x) const
-{
-    return squared ? x * x : x;
 }
 
 real term_variable::factor(real const &x) const

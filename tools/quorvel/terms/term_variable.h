@@ -1,6 +1,7 @@
 // The change of variable behind a chosen-terms solve. With p0 the lowest free power, the free
 // part of the polynomial is x^p0 q(v), where v is x itself or, for only odd or only even
-// powers, z = x * x; the engine then solves the plain problem for q in v with
+// powers, z = x * x (or x = |v| on [-X, X] where the range reaches 0); the engine then solves the
+// plain problem for q in v with
 //   F(v) = (f(x) - fixed(x)) / x^p0   and   G(v) = g(x) / x^p0,
 // whose weighted error (q - F) / G is exactly the original (p - f) / g.
 #pragma once
@@ -13,9 +14,10 @@
 
 struct term_variable
 {
-    bool squared = false; // v = z = x * x; otherwise v = x
-    int side = 1;         // through z: x = side * sqrt(z)
-    int lowest = 0;       // p0
+    bool squared = false;  // v = z = x * x
+    bool mirrored = false; // v in [-X, X] and x = side * |v|, q even
+    int side = 1;          // where x <= 0: x = -sqrt(z), or -|v|
+    int lowest = 0;        // p0
     // Where 0 is in the range and x^p0 divides, |x| is kept at least this large: F and G are
     // 0/0 or c/0 at x = 0 and the engine sees the values a little way off instead, their
     // limits to far below any output precision (or, for c/0, an error that vanishes).
@@ -24,7 +26,6 @@ struct term_variable
     // The x that v stands for; evaluation_x keeps it away from 0 as min_abs_x says.
     zil::real to_x(zil::real const &v) const;
     zil::real evaluation_x(zil::real const &v) const;
-    zil::real to_v(zil::real const &x) const;
     // x^p0 at the x that to_x gives.
     zil::real factor(zil::real const &x) const;
 };

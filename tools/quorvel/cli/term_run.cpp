@@ -1,0 +1,130 @@
+// The approximation run in chosen terms.
+#include "term_run.h"
+
+#include "chosen_terms.h"
+#include "expression.h"
+#include "fatal_error.h"
+#include "term_layout.h"
+
+using zil::real;
+
+namespace {
+
+// The binary format behind each output type: precision and the exponents of its smallest
+// normal and its largest finite numbers.
+struct binary_format
+{
+    int bits;
+    int min_exponent;
+    int max_exponent;
+};
+
+binary_format format_of(output_type const &type)
+{
+    if (type.digits <= 8) return {24, -126, 127};
+    if (type.digits <= 17) return {53, -1022, 1023};
+    return {64, -16382, 16383};
+}
+
+// VALUE of --fix: a constant expression, rounded to the output type.
+real fixed_value(zil::String const &text, output_type const &type)
+{
+    grammar::expression e;
+    if (!e.parse(text.c_str())) fatal_error("invalid fixed coefficient syntax: %s", text.c_str());
+    if (!e.is_constant())
+        fatal_error("invalid fixed coefficient: %s must be constant", text.c_str());
+    real const value = e.eval(zil::real_zero());
+    if (value.is_marker()) fatal_error("invalid fixed coefficient: %s is not finite", text.c_str());
+    binary_format const f = format_of(type);
+    real const rounded = zil::round_to_format(value, f.bits, f.min_exponent);
+    real const largest =
+        zil::ldexp(real(2) - zil::ldexp(zil::real_one(), 1 - f.bits), f.max_exponent);
+    if (zil::fabs(rounded) > largest)
+        fatal_error("invalid fixed coefficient: %s is beyond the range of %s", text.c_str(),
+                    type.name);
+    return rounded;
+}
+
+term_choice listed_terms(run_settings const &settings, int degree)
+{
+    using option = run_settings::term_option;
+    switch (settings.terms) {
+    case option::odd:
+        return parity_terms(term_parity::odd, degree);
+    case option::even:
+        return parity_terms(term_parity::even, degree);
+    case option::list: {
+        term_choice c;
+        c.powers = settings.term_powers;
+        return c;
+    }
+    case option::none:
+        break;
+    }
+    return all_terms(degree);
+}
+
+// The printed terms: those fixed at 0 are not terms at all.
+term_layout layout_of(term_choice const &terms)
+{
+    term_layout layout;
+    for (int p : terms.powers) {
+        bool zero = false;
+        for (fixed_term const &t : terms.fixed)
+            if (t.power == p) {
+                zero = t.value.is_zero();
+                if (!zero) layout.fixed.push(p);
+            }
+        if (!zero) layout.powers.push(p);
+    }
+    layout.in_z = parity_of(layout.powers) != term_parity::mixed;
+    return layout;
+}
+
+} // namespace
+
+bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms)
+{
+    using option = run_settings::term_option;
+    if (settings.terms == option::none && !settings.fixes.m_count) {
+        // An odd or even f on a symmetric range: its best polynomial has only odd or only even
+        // powers, solved and printed as such rather than with vanishing noise terms.
+        if (problem.xmin != -problem.xmax) return false;
+        term_parity parity = detect_parity(*problem.f, problem.g, problem.xmax);
+        if (parity == term_parity::mixed) return false;
+        *terms = parity_terms(parity, problem.degree);
+        return true;
+    }
+    if (settings.terms == option::list && settings.degree > 0 &&
+        settings.degree != settings.term_powers[settings.term_powers.m_count - 1])
+        fatal_error("invalid terms: the largest power is %d but the degree is %d",
+                    settings.term_powers[settings.term_powers.m_count - 1], settings.degree);
+    *terms = listed_terms(settings, problem.degree);
+    if (!terms->powers.m_count) fatal_error("invalid terms: no power up to the degree");
+    for (fix_text const &fix : settings.fixes) {
+        if (!terms->has(fix.power))
+            fatal_error("invalid fixed coefficient: x^%d is not among the terms", fix.power);
+        terms->fix(fix.power, fixed_value(fix.value, settings.type));
+    }
+    return true;
+}
+
+int run_in_terms(minimax_engine &engine, run_settings const &settings,
+                 minimax_problem const &problem, term_choice const &terms, solve_observer *observer)
+{
+    chosen_problem chosen;
+    chosen.f = problem.f;
+    chosen.g = problem.g;
+    chosen.f_text = problem.f_text;
+    chosen.g_text = problem.g_text;
+    chosen.xmin = problem.xmin;
+    chosen.xmax = problem.xmax;
+    chosen.terms = terms;
+    chosen.digits = problem.digits;
+    chosen_result result = solve_chosen_terms(engine, chosen, observer);
+    if (!result.ok) fatal_error("%s", result.message.c_str());
+    print_c_code_in_terms(result.p, layout_of(terms), settings.type, problem.f_text.c_str(),
+                          problem.g ? problem.g_text.c_str() : nullptr, settings.xmin_text.c_str(),
+                          settings.xmax_text.c_str());
+    return 0;
+}
