@@ -45,8 +45,9 @@ bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> cons
     real const fx = problem.f->value(zero);
     real const gx = problem.g ? problem.g->value(zero) : zil::real_one();
     if (fx.is_marker() || gx.is_marker() || gx.is_zero()) return false;
+    // f(0) itself may be off by a rounding of real's functions (cos(0) a unit of 2^-512 from 1).
     real const rest = fx - fixed.eval(zero);
-    if (rest.is_zero()) return false;
+    if (!(zil::fabs(rest) > zil::ldexp(zil::fabs(fx), -400))) return false;
     char f_text[64], p_text[64];
     fx.write_text(f_text, 8);
     fixed.eval(zero).write_text(p_text, 8);
@@ -154,7 +155,9 @@ term_plan plan_terms(chosen_problem const &problem)
             v.mirrored = true;
             plan.vmin = -x_far;
             plan.vmax = x_far;
-            for (int k = 0; k <= 2 * in_z[in_z.m_count - 1]; k++) plan.engine_powers.push(k);
+            // A single free term is q = constant: degree 1 in v, whose odd top term vanishes.
+            int const degree = 2 * in_z[in_z.m_count - 1];
+            for (int k = 0; k <= (degree > 0 ? degree : 1); k++) plan.engine_powers.push(k);
         } else {
             v.squared = true;
             plan.vmin = touches_zero
