@@ -108,7 +108,7 @@ TEST(cli_bad_input, texts_that_are_valid_but_extreme)
     expect_rows(
         {
             {{"-d", "1", long_sum}, 0, "return u * x + "},
-            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2. */\n"},
+            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2 in the terms 1, x^2. */\n"},
         },
         60);
 }

@@ -254,17 +254,20 @@ TEST(cli_run, ordinary_run_prints_what_it_printed_before_the_outer_check)
 TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
 {
     // cos is even and its best polynomial of degree 10 is also the best of degree 11: the
-    // result has degree 10 and its odd coefficients are rounding (they were about 1e-11).
+    // result is found even and printed in its even terms only, in z = x * x, exactly as
+    // --even prints it; its odd coefficients (rounding, about 1e-148) are not printed at all.
     cli::result r = cli::run({"-d", "10", "cos(x)"}, 60);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(" * with a polynomial of degree 10. */"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" * with a polynomial of degree 10 in the terms 1, x^2, x^4, x^6, x^8, "
+                         "x^10. */"),
+              std::string::npos)
+        << r.out;
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 17u) << r.out;
-    // Line 5 holds x^10, line 6 x^9, ...: every second one is an odd power.
-    for (size_t at = 6; at < 16; at += 2) {
-        std::string coefficient = out[at].substr(out[at].rfind(' ') + 1);
-        EXPECT_LT(std::abs(std::stod(coefficient)), 1e-100) << out[at];
-    }
+    ASSERT_EQ(out.size(), 13u) << r.out;
+    EXPECT_EQ(out[5], "    double z = x * x;");
+    for (size_t at = 7; at < 11; at++) EXPECT_TRUE(starts_with(out[at], "    u = u * z + ")) << out[at];
+    EXPECT_TRUE(starts_with(out[11], "    return u * z + ")) << out[11];
+    EXPECT_EQ(cli::run({"--even", "-d", "10", "cos(x)"}, 60).out, r.out);
 }
 
 TEST(cli_run, weighted_runs_end)
@@ -274,14 +277,17 @@ TEST(cli_run, weighted_runs_end)
     const std::string vanishes = "weight function vanishes at x = 0.0, where the weighted "
                                  "error cannot be levelled: ";
     const cli::row rows[] = {
-        // Relative error with P - f and g both vanishing inside the range: 0/0 the
-        // arithmetic cannot resolve.
-        {{"-d", "4", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
-        {{"-d", "5", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
         // A weight that vanishes where the error does not: the weighted error is unbounded.
         {{"exp(x)", "x"}, 1, error(vanishes + "x"), std::nullopt},
     };
     for (auto const &row : rows) cli::expect(row, 60);
+    // Relative error with P - f and g both vanishing inside the range: sin is odd, so the
+    // run is one in x, x^3, ... where 0 is no longer a point of the levelled error.
+    for (const char *degree : {"4", "5"}) {
+        cli::result odd = cli::run({"-d", degree, "sin(x)", "sin(x)"}, 60);
+        EXPECT_EQ(odd.status, 0) << odd.out;
+        EXPECT_NE(odd.out.find(" in the terms x, x^3"), std::string::npos) << odd.out;
+    }
     // At the end of the range the zero of sin is a control point, where P = f holds.
     cli::result r = cli::run({"-r", "0:1", "sin(x)", "sin(x)"}, 60);
     EXPECT_EQ(r.status, 0) << r.out;

@@ -81,6 +81,20 @@ term_layout layout_of(term_choice const &terms)
     return layout;
 }
 
+chosen_problem chosen_from(minimax_problem const &problem, term_choice const &terms)
+{
+    chosen_problem chosen;
+    chosen.f = problem.f;
+    chosen.g = problem.g;
+    chosen.f_text = problem.f_text;
+    chosen.g_text = problem.g_text;
+    chosen.xmin = problem.xmin;
+    chosen.xmax = problem.xmax;
+    chosen.terms = terms;
+    chosen.digits = problem.digits;
+    return chosen;
+}
+
 } // namespace
 
 bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms)
@@ -93,7 +107,8 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
         term_parity parity = detect_parity(*problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;
         *terms = parity_terms(parity, problem.degree);
-        return true;
+        // Where the terms cannot take it (1/x is odd), the ordinary run says what is wrong.
+        return plan_terms(chosen_from(problem, *terms)).ok;
     }
     if (settings.terms == option::list && settings.degree > 0 &&
         settings.degree != settings.term_powers[settings.term_powers.m_count - 1])
@@ -112,16 +127,7 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
 int run_in_terms(minimax_engine &engine, run_settings const &settings,
                  minimax_problem const &problem, term_choice const &terms, solve_observer *observer)
 {
-    chosen_problem chosen;
-    chosen.f = problem.f;
-    chosen.g = problem.g;
-    chosen.f_text = problem.f_text;
-    chosen.g_text = problem.g_text;
-    chosen.xmin = problem.xmin;
-    chosen.xmax = problem.xmax;
-    chosen.terms = terms;
-    chosen.digits = problem.digits;
-    chosen_result result = solve_chosen_terms(engine, chosen, observer);
+    chosen_result result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
     print_c_code_in_terms(result.p, layout_of(terms), settings.type, problem.f_text.c_str(),
                           problem.g ? problem.g_text.c_str() : nullptr, settings.xmin_text.c_str(),

@@ -58,6 +58,17 @@ bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> cons
     return true;
 }
 
+// f at 0, or a limit there: the division by x^p0 and the mirror both rely on f being finite
+// near 0. Two points a little way off that agree to 2^-40 stand for the limit (sin(x)/x);
+// 1/x gives 2^100 and 2^110 and has none.
+bool finite_near_zero(real_function const &f, real const &x_far)
+{
+    if (!f.value(real()).is_marker()) return true;
+    real const a = f.value(zil::ldexp(x_far, -100)), b = f.value(zil::ldexp(x_far, -110));
+    if (a.is_marker() || b.is_marker()) return false;
+    return !(zil::fabs(a - b) > zil::ldexp(zil::fabs(a), -40));
+}
+
 real largest_abs(real const &a, real const &b)
 {
     return zil::max(zil::fabs(a), zil::fabs(b));
@@ -180,6 +191,16 @@ term_plan plan_terms(chosen_problem const &problem)
             plan.message = not_chebyshev(free, parity);
             return plan;
         }
+    }
+    if (touches_zero && !finite_near_zero(*problem.f, x_far)) {
+        plan.message = String::format("function is not finite at x = 0.0: %s",
+                                      problem.f_text.c_str());
+        return plan;
+    }
+    if (touches_zero && problem.g && !finite_near_zero(*problem.g, x_far)) {
+        plan.message = String::format("weight function is not finite at x = 0.0: %s",
+                                      problem.g_text.c_str());
+        return plan;
     }
     if (touches_zero && free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message))
         return plan;
