@@ -5,7 +5,7 @@
 // bits of the coefficients; only the grid of candidate points is in double.
 #include "chosen_terms.h"
 
-#include "math/real_support.h"
+#include "real_support.h"
 #include "zil/math/real_math.h"
 
 #include <gtest/gtest.h>
