@@ -120,7 +120,8 @@ TEST(cli_run, exact_fit_converges)
         std::vector<std::string> args;
         std::string leading;
     };
-    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    double u = 1.0;\n"},
+    // x*x is even: printed in z, where its coefficient 1 is not multiplied.
+    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    return z + "},
                          fit{{"-d", "4", "x*x"}, "    double u = "},
                          fit{{"-d", "12", "-r", "0:3", "2*x^3-x"}, "    double u = "}}) {
         cli::result r = cli::run(c.args, 60);

@@ -166,9 +166,11 @@ term_plan plan_terms(chosen_problem const &problem)
             v.mirrored = true;
             plan.vmin = -x_far;
             plan.vmax = x_far;
-            // A single free term is q = constant: degree 1 in v, whose odd top term vanishes.
-            int const degree = 2 * in_z[in_z.m_count - 1];
-            for (int k = 0; k <= (degree > 0 ? degree : 1); k++) plan.engine_powers.push(k);
+            // Degree 2k + 1 rather than 2k: for even F and |G| the best of both is the same even
+            // polynomial, and the odd degree has the reference (symmetric, with 0 in it) that
+            // the even one lacks, so the exchange needs no second start.
+            int const degree = 2 * in_z[in_z.m_count - 1] + 1;
+            for (int k = 0; k <= degree; k++) plan.engine_powers.push(k);
         } else {
             v.squared = true;
             plan.vmin = touches_zero
