@@ -195,19 +195,24 @@ term_plan plan_terms(chosen_problem const &problem)
         }
     }
     if (touches_zero && !finite_near_zero(*problem.f, x_far)) {
-        plan.message = String::format("function is not finite at x = 0.0: %s",
-                                      problem.f_text.c_str());
+        plan.message =
+            String::format("function is not finite at x = 0.0: %s", problem.f_text.c_str());
         return plan;
     }
     if (touches_zero && problem.g && !finite_near_zero(*problem.g, x_far)) {
-        plan.message = String::format("weight function is not finite at x = 0.0: %s",
-                                      problem.g_text.c_str());
+        plan.message =
+            String::format("weight function is not finite at x = 0.0: %s", problem.g_text.c_str());
         return plan;
     }
     if (touches_zero && free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message))
         return plan;
-    if (touches_zero && v.lowest > 0)
+    if (touches_zero && v.lowest > 0) {
         v.min_abs_x = zil::ldexp(x_far, -closeness_bits(terms, v.lowest));
+        reduced_function const g(problem.g, nullptr, v);
+        real const half = plan.variable.squared ? x_far * x_far / 4 : x_far / 2;
+        real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
+        if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);
+    }
     plan.ok = true;
     return plan;
 }

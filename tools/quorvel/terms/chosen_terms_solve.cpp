@@ -57,7 +57,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
     if (plan.engine_powers.m_count) {
         reduced_function const f(problem.f, fixed.degree() >= 0 ? &fixed : nullptr, plan.variable);
-        reduced_function const g(problem.g, nullptr, plan.variable);
+        reduced_function const g(problem.g, nullptr, plan.variable, true);
         minimax_problem reduced;
         reduced.f = &f;
         // Dividing by x^p0 turns even absolute error into a weighted one.

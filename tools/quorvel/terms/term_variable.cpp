@@ -35,7 +35,10 @@ real reduced_function::value(real const &v) const
     if (y.is_marker()) return y;
     if (m_fixed) y -= m_fixed->eval(x);
     if (m_variable.lowest == 0) return y;
-    return y / m_variable.factor(x);
+    y = y / m_variable.factor(x);
+    if (m_capped && !m_variable.weight_cap.is_zero() && zil::fabs(y) > m_variable.weight_cap)
+        return zil::copysign(m_variable.weight_cap, y);
+    return y;
 }
 
 real without_fixed_terms::value(real const &x) const

@@ -22,6 +22,11 @@ struct term_variable
     // 0/0 or c/0 at x = 0 and the engine sees the values a little way off instead, their
     // limits to far below any output precision (or, for c/0, an error that vanishes).
     zil::real min_abs_x;
+    // Where x^p0 divides and the weight's zero at 0 is of lower order (g = 1, or sin x under
+    // x^3), |G| grows without bound towards 0: the error there vanishes. G is capped at this
+    // value (zero: no cap), 2^40 times its size away from 0, so that the engine sees a weight,
+    // not a pole; where the cap acts the capped error is still far below the level.
+    zil::real weight_cap;
 
     // The x that v stands for; evaluation_x keeps it away from 0 as min_abs_x says.
     zil::real to_x(zil::real const &v) const;
@@ -31,13 +36,13 @@ struct term_variable
 };
 
 // F or G of the header; `source` null stands for the constant 1 (absolute error), `fixed`
-// is subtracted only where given.
+// is subtracted only where given, and `capped` applies the variable's weight cap (to G).
 class reduced_function : public real_function
 {
   public:
     reduced_function(real_function const *source, zil::polynomial<zil::real> const *fixed,
-                     term_variable const &variable)
-        : m_source(source), m_fixed(fixed), m_variable(variable)
+                     term_variable const &variable, bool capped = false)
+        : m_source(source), m_fixed(fixed), m_variable(variable), m_capped(capped)
     {
     }
     zil::real value(zil::real const &v) const override;
@@ -46,6 +51,7 @@ class reduced_function : public real_function
     real_function const *m_source;
     zil::polynomial<zil::real> const *m_fixed;
     term_variable const &m_variable;
+    bool m_capped;
 };
 
 // f(x) minus the fixed terms, in x: what the free terms approximate.
