@@ -90,8 +90,9 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
 
     run_observer observer(settings);
     term_choice terms;
-    if (choose_terms(settings, problem, &terms))
-        return run_in_terms(engine, settings, problem, terms, &observer);
+    if (choose_terms(settings, problem, &terms) &&
+        run_in_terms(engine, settings, problem, terms, &observer))
+        return 0;
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
     print_c_code(result.p, settings.type, argv[k], weight, settings.xmin_text.c_str(),

@@ -124,13 +124,16 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
     return true;
 }
 
-int run_in_terms(minimax_engine &engine, run_settings const &settings,
-                 minimax_problem const &problem, term_choice const &terms, solve_observer *observer)
+bool run_in_terms(minimax_engine &engine, run_settings const &settings,
+                  minimax_problem const &problem, term_choice const &terms,
+                  solve_observer *observer)
 {
     chosen_result result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
+    bool asked = settings.terms != run_settings::term_option::none || settings.fixes.m_count;
+    if (!result.ok && !asked) return false;
     if (!result.ok) fatal_error("%s", result.message.c_str());
     print_c_code_in_terms(result.p, layout_of(terms), settings.type, problem.f_text.c_str(),
                           problem.g ? problem.g_text.c_str() : nullptr, settings.xmin_text.c_str(),
                           settings.xmax_text.c_str());
-    return 0;
+    return true;
 }

@@ -10,7 +10,8 @@
 // fault in the options ending the run through fatal_error.
 bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms);
 
-// Solves and prints, or ends the run with the failure; returns the exit status 0.
-int run_in_terms(minimax_engine &engine, run_settings const &settings,
-                 minimax_problem const &problem, term_choice const &terms,
-                 solve_observer *observer);
+// Solves and prints, or ends the run with the failure. False, with nothing printed, when the
+// terms were found rather than asked for and the solve failed: the ordinary run then says why.
+bool run_in_terms(minimax_engine &engine, run_settings const &settings,
+                  minimax_problem const &problem, term_choice const &terms,
+                  solve_observer *observer);
