@@ -120,8 +120,8 @@ TEST(cli_run, exact_fit_converges)
         std::vector<std::string> args;
         std::string leading;
     };
-    // x*x is even: printed in z, where its coefficient 1 is not multiplied.
-    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    return z + "},
+    // x*x is even: printed in z.
+    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    double z = x * x;\n"},
                          fit{{"-d", "4", "x*x"}, "    double u = "},
                          fit{{"-d", "12", "-r", "0:3", "2*x^3-x"}, "    double u = "}}) {
         cli::result r = cli::run(c.args, 60);
