@@ -266,7 +266,8 @@ TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
     std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 13u) << r.out;
     EXPECT_EQ(out[5], "    double z = x * x;");
-    for (size_t at = 7; at < 11; at++) EXPECT_TRUE(starts_with(out[at], "    u = u * z + ")) << out[at];
+    for (size_t at = 7; at < 11; at++)
+        EXPECT_TRUE(starts_with(out[at], "    u = u * z + ")) << out[at];
     EXPECT_TRUE(starts_with(out[11], "    return u * z + ")) << out[11];
     EXPECT_EQ(cli::run({"--even", "-d", "10", "cos(x)"}, 60).out, r.out);
 }

@@ -10,9 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -235,40 +234,22 @@ struct measured_case
     std::vector<std::pair<int, double>> fixed;
 };
 
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_terms_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
 // Per point: x, |printed f(x) - f(x)| / |g(x)| and |g(x)|, in long double.
 std::vector<long double> run_printed(measured_case const &c, std::string const &code)
 {
-    std::string dir = temp_dir();
-    EXPECT_FALSE(dir.empty());
-    std::ofstream(dir + "/approx.c")
-        << "#include <math.h>\n#include <stdio.h>\n"
-        << code << "\nint main(void)\n{\n"
-        << "    for (int i = 0; i <= 2000; i++) {\n"
-        << "        " << c.type << " t = (" << c.type << ")(" << c.xmin << "L + (" << c.xmax
-        << "L - " << c.xmin << "L) * i / 2000);\n"
-        << "        long double x = t;\n"
-        << "        long double g = " << (c.weight ? c.weight : "1") << ";\n"
-        << "        if (g == 0) continue;\n"
-        << "        printf(\"%.20Le %.10Le %.10Le\\n\", x, fabsl((f(t) - (" << c.reference
-        << ")) / g), fabsl(g));\n"
-        << "    }\n    return 0;\n}\n";
-    std::string build = "cc -std=c99 -Wall -Werror -O1 -ffp-contract=off -o " + dir + "/approx " +
-                        dir + "/approx.c -lm 2>&1";
-    EXPECT_EQ(std::system(build.c_str()), 0) << code;
-    std::vector<long double> values;
-    FILE *out = popen((dir + "/approx").c_str(), "r");
-    long double v;
-    while (out && fscanf(out, "%Le", &v) == 1) values.push_back(v);
-    if (out) pclose(out);
-    std::system(("rm -rf " + dir).c_str());
-    return values;
+    std::ostringstream program;
+    program << "#include <math.h>\n#include <stdio.h>\n"
+            << code << "\nint main(void)\n{\n"
+            << "    for (int i = 0; i <= 2000; i++) {\n"
+            << "        " << c.type << " t = (" << c.type << ")(" << c.xmin << "L + (" << c.xmax
+            << "L - " << c.xmin << "L) * i / 2000);\n"
+            << "        long double x = t;\n"
+            << "        long double g = " << (c.weight ? c.weight : "1") << ";\n"
+            << "        if (g == 0) continue;\n"
+            << "        printf(\"%.20Le %.10Le %.10Le\\n\", x, fabsl((f(t) - (" << c.reference
+            << ")) / g), fabsl(g));\n"
+            << "    }\n    return 0;\n}\n";
+    return cli::compile_and_run(program.str());
 }
 
 TEST(cli_terms, compiled_forms_stay_within_their_error)
@@ -339,13 +320,13 @@ TEST(cli_terms, compiled_forms_stay_within_their_error)
         expression_function f, g;
         ASSERT_TRUE(f.parse(c.f));
         chosen_problem problem;
-        problem.f = &f;
+        problem.original.f = &f;
         if (c.g) {
             ASSERT_TRUE(g.parse(c.g));
-            problem.g = &g;
+            problem.original.g = &g;
         }
-        problem.xmin = c.xmin;
-        problem.xmax = c.xmax;
+        problem.original.xmin = c.xmin;
+        problem.original.xmax = c.xmax;
         for (int p : c.powers) problem.terms.powers.push(p);
         for (auto const &[power, value] : c.fixed) problem.terms.fix(power, zil::real(value));
         chosen_result solved = solve_chosen_terms(engine, problem);

@@ -148,15 +148,15 @@ void check_case(minimax_engine &engine, chosen_case const &c)
     expression_function f, g;
     ASSERT_TRUE(f.parse(c.f));
     chosen_problem problem;
-    problem.f = &f;
-    problem.f_text = c.f;
+    problem.original.f = &f;
+    problem.original.f_text = c.f;
     if (c.g) {
         ASSERT_TRUE(g.parse(c.g));
-        problem.g = &g;
-        problem.g_text = c.g;
+        problem.original.g = &g;
+        problem.original.g_text = c.g;
     }
-    problem.xmin = c.xmin;
-    problem.xmax = c.xmax;
+    problem.original.xmin = c.xmin;
+    problem.original.xmax = c.xmax;
     for (int p : c.powers) problem.terms.powers.push(p);
     for (auto const &[power, value] : c.fixed) problem.terms.fix(power, real(value));
     chosen_result r = solve_chosen_terms(engine, problem);

@@ -84,14 +84,8 @@ term_layout layout_of(term_choice const &terms)
 chosen_problem chosen_from(minimax_problem const &problem, term_choice const &terms)
 {
     chosen_problem chosen;
-    chosen.f = problem.f;
-    chosen.g = problem.g;
-    chosen.f_text = problem.f_text;
-    chosen.g_text = problem.g_text;
-    chosen.xmin = problem.xmin;
-    chosen.xmax = problem.xmax;
+    chosen.original = problem;
     chosen.terms = terms;
-    chosen.digits = problem.digits;
     return chosen;
 }
 

@@ -42,8 +42,8 @@ bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> cons
                             String *message)
 {
     real const zero;
-    real const fx = problem.f->value(zero);
-    real const gx = problem.g ? problem.g->value(zero) : zil::real_one();
+    real const fx = problem.original.f->value(zero);
+    real const gx = problem.original.g ? problem.original.g->value(zero) : zil::real_one();
     if (fx.is_marker() || gx.is_marker() || gx.is_zero()) return false;
     // f(0) itself may be off by a rounding of real's functions (cos(0) a unit of 2^-512 from 1).
     real const rest = fx - fixed.eval(zero);
@@ -78,13 +78,13 @@ real largest_abs(real const &a, real const &b)
 bool check_symmetry(chosen_problem const &problem, polynomial<real> const &fixed,
                     term_parity parity, String *message)
 {
-    without_fixed_terms const rest(*problem.f, fixed);
-    if (detect_parity(rest, problem.g, problem.xmax) == parity) return true;
+    without_fixed_terms const rest(*problem.original.f, fixed);
+    if (detect_parity(rest, problem.original.g, problem.original.xmax) == parity) return true;
     *message = String::format("invalid terms: only %s powers on a range symmetric about 0 need "
                               "an %s f(x)%s and an even or odd weight, and f(x) = %s is not one",
                               parity_name(parity), parity_name(parity),
                               fixed.degree() >= 0 ? " once the fixed terms are taken off" : "",
-                              problem.f_text.c_str());
+                              problem.original.f_text.c_str());
     return false;
 }
 
@@ -143,16 +143,16 @@ term_plan plan_terms(chosen_problem const &problem)
         return plan;
     }
     real const zero;
-    bool const symmetric = problem.xmin == -problem.xmax;
-    bool const zero_inside = problem.xmin < zero && problem.xmax > zero;
-    bool const touches_zero = problem.xmin <= zero && problem.xmax >= zero;
+    bool const symmetric = problem.original.xmin == -problem.original.xmax;
+    bool const zero_inside = problem.original.xmin < zero && problem.original.xmax > zero;
+    bool const touches_zero = problem.original.xmin <= zero && problem.original.xmax >= zero;
     bool const one_sided = !zero_inside;
     term_parity const parity = parity_of(free);
     polynomial<real> const fixed = fixed_polynomial(terms);
     term_variable &v = plan.variable;
     v.lowest = free[0];
-    v.side = problem.xmax <= zero ? -1 : 1;
-    real const x_far = largest_abs(problem.xmin, problem.xmax);
+    v.side = problem.original.xmax <= zero ? -1 : 1;
+    real const x_far = largest_abs(problem.original.xmin, problem.original.xmax);
 
     zil::array<int> in_z;
     for (int p : free) in_z.push((p - v.lowest) / 2);
@@ -173,42 +173,42 @@ term_plan plan_terms(chosen_problem const &problem)
             for (int k = 0; k <= degree; k++) plan.engine_powers.push(k);
         } else {
             v.squared = true;
-            plan.vmin = touches_zero
-                            ? zero
-                            : zil::min(problem.xmin * problem.xmin, problem.xmax * problem.xmax);
+            plan.vmin = touches_zero ? zero
+                                     : zil::min(problem.original.xmin * problem.original.xmin,
+                                                problem.original.xmax * problem.original.xmax);
             plan.vmax = x_far * x_far;
             plan.engine_powers = in_z;
         }
     } else if (one_sided) {
         // Any distinct powers are a Chebyshev system on a range on one side of 0.
         v.lowest = 0;
-        plan.vmin = problem.xmin;
-        plan.vmax = problem.xmax;
+        plan.vmin = problem.original.xmin;
+        plan.vmax = problem.original.xmax;
         plan.engine_powers = free;
     } else {
-        plan.vmin = problem.xmin;
-        plan.vmax = problem.xmax;
+        plan.vmin = problem.original.xmin;
+        plan.vmax = problem.original.xmax;
         for (int p : free) plan.engine_powers.push(p - v.lowest);
         if (!is_zero_to_n(plan.engine_powers)) {
             plan.message = not_chebyshev(free, parity);
             return plan;
         }
     }
-    if (touches_zero && !finite_near_zero(*problem.f, x_far)) {
-        plan.message =
-            String::format("function is not finite at x = 0.0: %s", problem.f_text.c_str());
+    if (touches_zero && !finite_near_zero(*problem.original.f, x_far)) {
+        plan.message = String::format("function is not finite at x = 0.0: %s",
+                                      problem.original.f_text.c_str());
         return plan;
     }
-    if (touches_zero && problem.g && !finite_near_zero(*problem.g, x_far)) {
-        plan.message =
-            String::format("weight function is not finite at x = 0.0: %s", problem.g_text.c_str());
+    if (touches_zero && problem.original.g && !finite_near_zero(*problem.original.g, x_far)) {
+        plan.message = String::format("weight function is not finite at x = 0.0: %s",
+                                      problem.original.g_text.c_str());
         return plan;
     }
     if (touches_zero && free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message))
         return plan;
     if (touches_zero && v.lowest > 0) {
         v.min_abs_x = zil::ldexp(x_far, -closeness_bits(terms, v.lowest));
-        reduced_function const g(problem.g, nullptr, v);
+        reduced_function const g(problem.original.g, nullptr, v);
         real const half = plan.variable.squared ? x_far * x_far / 4 : x_far / 2;
         real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
         if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);

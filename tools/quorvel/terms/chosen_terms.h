@@ -9,12 +9,10 @@
 
 struct chosen_problem
 {
-    real_function const *f = nullptr;
-    real_function const *g = nullptr; // nullptr: absolute error
-    zil::String f_text, g_text;
-    zil::real xmin = -1, xmax = 1;
+    // f, g (null: absolute error), their texts, the range and the digits; its powers and
+    // degree are not used.
+    minimax_problem original;
     term_choice terms;
-    int digits = 17;
 };
 
 struct chosen_result

@@ -56,21 +56,22 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
     if (plan.engine_powers.m_count) {
-        reduced_function const f(problem.f, fixed.degree() >= 0 ? &fixed : nullptr, plan.variable);
-        reduced_function const g(problem.g, nullptr, plan.variable, true);
+        reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
+                                 plan.variable);
+        reduced_function const g(problem.original.g, nullptr, plan.variable, true);
         minimax_problem reduced;
         reduced.f = &f;
         // Dividing by x^p0 turns even absolute error into a weighted one.
-        if (problem.g || plan.variable.lowest > 0) reduced.g = &g;
-        reduced.f_text = problem.f_text;
-        reduced.g_text = problem.g_text;
+        if (problem.original.g || plan.variable.lowest > 0) reduced.g = &g;
+        reduced.f_text = problem.original.f_text;
+        reduced.g_text = problem.original.g_text;
         reduced.xmin = plan.vmin;
         reduced.xmax = plan.vmax;
         if (is_zero_to_n(plan.engine_powers))
             reduced.degree = static_cast<int>(plan.engine_powers.m_count) - 1;
         else
             reduced.powers = plan.engine_powers;
-        reduced.digits = problem.digits;
+        reduced.digits = problem.original.digits;
         observer_in_x translated(observer, plan.variable, fixed);
         minimax_result const m = engine.solve(reduced, observer ? &translated : nullptr);
         if (!m.ok) {
@@ -87,14 +88,8 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     } else {
         r.p = fixed;
     }
-    minimax_problem original;
-    original.f = problem.f;
-    original.g = problem.g;
-    original.f_text = problem.f_text;
-    original.g_text = problem.g_text;
-    original.xmin = problem.xmin;
-    original.xmax = problem.xmax;
-    original.digits = problem.digits;
+    minimax_problem original = problem.original;
+    original.powers = zil::array<int>();
     error_peak const peak = max_weighted_error(r.p, original);
     if (!peak.ok) {
         r.message = peak.message;
