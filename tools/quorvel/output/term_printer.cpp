@@ -1,6 +1,5 @@
-// The C function of a polynomial in chosen terms. With powers P_0 < ... < P_m and v = x or
-// z = x * x, the polynomial is x^P_0 (a_0 + v^k_1 (a_1 + v^(k_2 - k_1) (a_2 + ...))), which
-// Horner's rule evaluates from a_m down; the final step leaves x^P_0 and a_0 = 1 unmultiplied.
+// A polynomial in chosen terms: the statements of its Horner scheme in x or z = x * x, in no
+// language, and the C function made of them with a header that names the terms.
 #include "result_printer.h"
 #include "term_layout.h"
 
@@ -67,70 +66,79 @@ void print_header_terms(term_layout const &layout)
     printf(". */\n");
 }
 
-void print_line(std::string const &text)
+void print_statement(body_statement const &s, output_type const &type)
 {
-    printf("    %s;\n", text.c_str());
+    switch (s.kind) {
+    case body_statement::declare:
+        printf("    %s %s = %s;\n", type.name, s.name.c_str(), s.value.c_str());
+        break;
+    case body_statement::assign:
+        printf("    %s = %s;\n", s.name.c_str(), s.value.c_str());
+        break;
+    case body_statement::give:
+        printf("    return %s;\n", s.value.c_str());
+        break;
+    }
 }
 
-void print_body(polynomial<real> const &p, term_layout const &layout, output_type const &type)
+} // namespace
+
+std::vector<body_statement> body_in_terms(polynomial<real> const &p, term_layout const &layout,
+                                          literal_writer const &literal)
 {
+    std::vector<body_statement> out;
+    auto give = [&](std::string const &value) { out.push_back({body_statement::give, "", value}); };
     zil::array<int> const &powers = layout.powers;
     int64_t const m = powers.m_count - 1;
     if (m < 0) {
-        print_line("return " + literal(real(), type));
-        return;
+        give(literal(real()));
+        return out;
     }
     bool const in_z = layout.in_z;
     int const step = in_z ? 2 : 1;
     const char *v = in_z ? "z" : "x";
-    std::string const type_name = type.name;
     std::string const prefix = power_of_x(powers[0], in_z);
     real const &one = zil::real_one();
-    if (in_z && (m > 0 || powers[0] > 1)) print_line(type_name + " z = x * x");
+    if (in_z && (m > 0 || powers[0] > 1)) out.push_back({body_statement::declare, "z", "x * x"});
     if (m == 0) {
         real const a = p[powers[0]];
         if (prefix.empty())
-            print_line("return " + literal(a, type));
+            give(literal(a));
         else if (a == one)
-            print_line("return " + prefix);
+            give(prefix);
         else
-            print_line("return " + literal(a, type) + " * " + prefix);
-        return;
+            give(literal(a) + " * " + prefix);
+        return out;
     }
     // u holds a_m + ... so far; a top coefficient 1 is never stored, only its power of v.
     bool u_is_one = p[powers[m]] == one;
     bool declared = false;
-    if (!u_is_one) {
-        print_line(type_name + " u = " + literal(p[powers[m]], type));
+    auto assign = [&](std::string const &value) {
+        out.push_back({declared ? body_statement::assign : body_statement::declare, "u", value});
         declared = true;
-    }
+        u_is_one = false;
+    };
+    if (!u_is_one) assign(literal(p[powers[m]]));
     auto times_u = [&](int64_t i) {
         std::string power = product(v, (powers[i + 1] - powers[i]) / step);
         return u_is_one ? power : "u * " + power;
     };
-    auto assign = [&](std::string const &value) {
-        print_line((declared ? "u = " : type_name + " u = ") + value);
-        declared = true;
-        u_is_one = false;
-    };
-    for (int64_t i = m - 1; i > 0; i--) assign(times_u(i) + " + " + literal(p[powers[i]], type));
+    for (int64_t i = m - 1; i > 0; i--) assign(times_u(i) + " + " + literal(p[powers[i]]));
     real const a0 = p[powers[0]];
     std::string const rest = times_u(0);
     if (a0 == one) {
         // rest is "u * v^k" or "v^k"; written as v^k * u after the prefix.
         std::string const tail =
             u_is_one ? rest : product(v, (powers[1] - powers[0]) / step) + " * u";
-        print_line(prefix.empty() ? "return " + literal(one, type) + " + " + tail
-                                  : "return " + prefix + " + " + prefix + " * " + tail);
+        give(prefix.empty() ? literal(one) + " + " + tail : prefix + " + " + prefix + " * " + tail);
     } else if (prefix.empty()) {
-        print_line("return " + rest + " + " + literal(a0, type));
+        give(rest + " + " + literal(a0));
     } else {
-        assign(rest + " + " + literal(a0, type));
-        print_line("return " + prefix + " * u");
+        assign(rest + " + " + literal(a0));
+        give(prefix + " * u");
     }
+    return out;
 }
-
-} // namespace
 
 void print_c_code_in_terms(polynomial<real> const &p, term_layout const &layout,
                            output_type const &type, const char *func, const char *weight,
@@ -139,6 +147,7 @@ void print_c_code_in_terms(polynomial<real> const &p, term_layout const &layout,
     print_problem_lines(func, weight, xmin, xmax);
     print_header_terms(layout);
     printf("%s f(%s x)\n{\n", type.name, type.name);
-    print_body(p, layout, type);
+    literal_writer const c_literal = [&](real const &c) { return literal(c, type); };
+    for (body_statement const &s : body_in_terms(p, layout, c_literal)) print_statement(s, type);
     printf("}\n");
 }
