@@ -109,7 +109,7 @@ TEST(cli_bad_input, texts_that_are_valid_but_extreme)
         {
             // x+x+... is odd: printed in its one term.
             {{"-d", "1", long_sum}, 0, "with a polynomial of degree 1 in the terms x. */\n"},
-            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2 in the terms 1, x^2. */\n"},
+            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2 in the terms x^2. */\n"},
         },
         60);
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,10 +42,18 @@ polynomial<real> polynomial_of(layout_case const &c, term_layout *layout)
 std::string printed(layout_case const &c, output_type const &type)
 {
     term_layout layout;
-    polynomial<real> p = polynomial_of(c, &layout);
-    testing::internal::CaptureStdout();
-    print_c_code_in_terms(p, layout, type, "f", nullptr, "-1", "1");
-    return testing::internal::GetCapturedStdout();
+    printed_function f;
+    f.type = type;
+    f.coefficients = polynomial_of(c, &layout);
+    f.header.push(zil::String("test"));
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    print_function_in_terms(out, f, layout, target_language{});
+    fclose(out);
+    std::string result(text, size);
+    free(text);
+    return result;
 }
 
 const layout_case cases[] = {
@@ -66,7 +75,7 @@ const layout_case cases[] = {
      "    u = u * z + 7.5e-1;\n    return x * z * u;\n"},
     {{{1, 1.0}, {2, 0.5}}, false, "    double u = 5.0e-1;\n    return x + x * x * u;\n"},
     {{{0, 1.0}, {2, 1.0}}, true, "    double z = x * x;\n    return 1.0 + z;\n"},
-    {{}, true, "    return 0.0;\n"},
+    {{}, true, "    (void)x;\n    return 0.0;\n"},
 };
 
 TEST(term_printer, forms)
@@ -79,19 +88,11 @@ TEST(term_printer, forms)
     }
     EXPECT_NE(printed(cases[1], float_output).find("    float u = 1.25e-1f;\n"), std::string::npos);
     term_layout named;
-    named.powers.push(0);
-    named.powers.push(1);
-    named.powers.push(3);
+    for (int p : {0, 1, 3}) named.powers.push(p);
     named.fixed.push(0);
     named.fixed.push(1);
-    polynomial<real> p = polynomial<real>::chebyshev(3);
-    testing::internal::CaptureStdout();
-    print_c_code_in_terms(p, named, double_output, "f", nullptr, "1", "2");
-    std::string header = testing::internal::GetCapturedStdout();
-    EXPECT_NE(header.find(" * with a polynomial of degree 3 in the terms 1, x, x^3, with 1 and x "
-                          "fixed. */\n"),
-              std::string::npos)
-        << header;
+    EXPECT_STREQ(terms_header_line(named).c_str(),
+                 "with a polynomial of degree 3 in the terms 1, x, x^3, with 1 and x fixed.");
 }
 
 TEST(term_printer, compiled_forms_compute_the_polynomial)

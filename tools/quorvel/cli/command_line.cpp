@@ -9,7 +9,6 @@
 
 #include "zil/base/getopt.h"
 
-#include <cctype>
 #include <climits>
 
 namespace {
@@ -20,12 +19,17 @@ enum option_code {
     opt_version_alias = 'V', // the help text advertises -V
     opt_degree = 'd',
     opt_range = 'r',
+    opt_output = 'o',
+    opt_quiet = 'q',
     opt_float = 200,
     opt_double,
     opt_long_double,
     opt_stats,
     opt_progress,
     opt_calc,
+    opt_name,
+    opt_lang,
+    opt_glsl_version,
     opt_odd,
     opt_even,
     opt_terms,
@@ -44,6 +48,11 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_stats, "stats", false);
     parser.add_opt(opt_progress, "progress", false);
     parser.add_opt(opt_calc, "calc", true);
+    parser.add_opt(opt_output, "output", true);
+    parser.add_opt(opt_quiet, "quiet", false);
+    parser.add_opt(opt_name, "name", true);
+    parser.add_opt(opt_lang, "lang", true);
+    parser.add_opt(opt_glsl_version, "glsl-version", true);
     parser.add_opt(opt_odd, "odd", false);
     parser.add_opt(opt_even, "even", false);
     parser.add_opt(opt_terms, "terms", true);
@@ -53,7 +62,7 @@ void register_options(zil::getopt &parser)
 
 int read_degree(const char *text)
 {
-    int degree = read_int_clamped(text);
+    int degree = int(zil::read_integer_clamped(text, INT_MAX));
     if (degree < 1) fatal_error("invalid degree: must be at least 1");
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
@@ -92,23 +101,20 @@ void read_fix_option(run_settings &settings, const char *text)
     settings.fixes.push(fix);
 }
 
-} // namespace
-
-int read_int_clamped(const char *text)
+void read_language(run_settings &settings, const char *text)
 {
-    while (isspace(static_cast<unsigned char>(*text))) text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
-    long long value = 0;
-    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
+    if (!read_language_name(text, &settings.target.kind))
+        fatal_error("invalid language: %s (c, glsl or rust)", text);
 }
+
+void read_version(run_settings &settings, const char *text)
+{
+    if (!read_glsl_version(text, &settings.target.glsl_version))
+        fatal_error("invalid GLSL version: %s (100, 300 es, 310 es, 320 es, or 110 to 460)", text);
+    settings.glsl_version_given = true;
+}
+
+} // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
@@ -136,6 +142,21 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_long_double:
             settings.type = long_double_output;
             break;
+        case opt_output:
+            settings.output_path = parser.arg;
+            break;
+        case opt_quiet:
+            settings.quiet = true;
+            break;
+        case opt_name:
+            settings.name = parser.arg;
+            break;
+        case opt_lang:
+            read_language(settings, parser.arg);
+            break;
+        case opt_glsl_version:
+            read_version(settings, parser.arg);
+            break;
         case opt_stats:
             settings.show_stats = true;
             break;
@@ -162,7 +183,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg);
+            return run_calculator(parser.arg, settings.output_path);
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);

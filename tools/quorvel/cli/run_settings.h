@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_language.h"
 #include "term_choice.h"
 
 #include "zil/base/string.h"
@@ -14,6 +15,14 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    // No "Iteration: N" counter on standard error.
+    bool quiet = false;
+    // Where the result goes: empty (or "-") for standard output.
+    zil::String output_path;
+    zil::String name = "f";
+    target_language target;
+    // Whether --glsl-version was given, which only GLSL output can use.
+    bool glsl_version_given = false;
     // --odd, --even or --terms; with none of them the terms are 0..degree, unless f is found
     // odd or even on a range symmetric about 0.
     enum class term_option { none, odd, even, list } terms = term_option::none;

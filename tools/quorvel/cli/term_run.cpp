@@ -5,26 +5,11 @@
 #include "expression.h"
 #include "fatal_error.h"
 #include "term_layout.h"
+#include "type_rounding.h"
 
 using zil::real;
 
 namespace {
-
-// The binary format behind each output type: precision and the exponents of its smallest
-// normal and its largest finite numbers.
-struct binary_format
-{
-    int bits;
-    int min_exponent;
-    int max_exponent;
-};
-
-binary_format format_of(output_type const &type)
-{
-    if (type.digits <= 8) return {24, -126, 127};
-    if (type.digits <= 17) return {53, -1022, 1023};
-    return {64, -16382, 16383};
-}
 
 // VALUE of --fix: a constant expression, rounded to the output type.
 real fixed_value(zil::String const &text, output_type const &type)
@@ -35,11 +20,8 @@ real fixed_value(zil::String const &text, output_type const &type)
         fatal_error("invalid fixed coefficient: %s must be constant", text.c_str());
     real const value = e.eval(zil::real_zero());
     if (value.is_marker()) fatal_error("invalid fixed coefficient: %s is not finite", text.c_str());
-    binary_format const f = format_of(type);
-    real const rounded = zil::round_to_format(value, f.bits, f.min_exponent);
-    real const largest =
-        zil::ldexp(real(2) - zil::ldexp(zil::real_one(), 1 - f.bits), f.max_exponent);
-    if (zil::fabs(rounded) > largest)
+    real const rounded = round_to_type(value, type);
+    if (rounded.is_marker())
         fatal_error("invalid fixed coefficient: %s is beyond the range of %s", text.c_str(),
                     type.name);
     return rounded;
@@ -62,23 +44,6 @@ term_choice listed_terms(run_settings const &settings, int degree)
         break;
     }
     return all_terms(degree);
-}
-
-// The printed terms: those fixed at 0 are not terms at all.
-term_layout layout_of(term_choice const &terms)
-{
-    term_layout layout;
-    for (int p : terms.powers) {
-        bool zero = false;
-        for (fixed_term const &t : terms.fixed)
-            if (t.power == p) {
-                zero = t.value.is_zero();
-                if (!zero) layout.fixed.push(p);
-            }
-        if (!zero) layout.powers.push(p);
-    }
-    layout.in_z = parity_of(layout.powers) != term_parity::mixed;
-    return layout;
 }
 
 chosen_problem chosen_from(minimax_problem const &problem, term_choice const &terms)
@@ -118,16 +83,30 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
     return true;
 }
 
-bool run_in_terms(minimax_engine &engine, run_settings const &settings,
-                  minimax_problem const &problem, term_choice const &terms,
-                  solve_observer *observer)
+bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
+                    term_choice const &terms, solve_observer *observer, chosen_result *result)
 {
-    chosen_result result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
-    bool asked = settings.terms != run_settings::term_option::none || settings.fixes.m_count;
-    if (!result.ok && !asked) return false;
-    if (!result.ok) fatal_error("%s", result.message.c_str());
-    print_c_code_in_terms(result.p, layout_of(terms), settings.type, problem.f_text.c_str(),
-                          problem.g ? problem.g_text.c_str() : nullptr, settings.xmin_text.c_str(),
-                          settings.xmax_text.c_str());
-    return true;
+    *result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
+    return result->ok;
+}
+
+bool asked_for_terms(run_settings const &settings)
+{
+    return settings.terms != run_settings::term_option::none || settings.fixes.m_count;
+}
+
+term_layout layout_of(term_choice const &terms)
+{
+    term_layout layout;
+    for (int p : terms.powers) {
+        bool zero = false;
+        for (fixed_term const &t : terms.fixed)
+            if (t.power == p) {
+                zero = t.value.is_zero();
+                if (!zero) layout.fixed.push(p);
+            }
+        if (!zero) layout.powers.push(p);
+    }
+    layout.in_z = parity_of(layout.powers) != term_parity::mixed;
+    return layout;
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_function.h"
+#include "printed_language.h"
 
 #include "zil/base/array.h"
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +39,13 @@ using literal_writer = std::function<std::string(zil::real const &)>;
 std::vector<body_statement> body_in_terms(zil::polynomial<zil::real> const &p,
                                           term_layout const &layout, literal_writer const &literal);
 
-// Like print_c_code, with only the layout's terms: a coefficient 1 of the lowest term is never
-// multiplied (return x + x * z * u), and the header names the terms.
-void print_c_code_in_terms(zil::polynomial<zil::real> const &p, term_layout const &layout,
-                           output_type const &type, const char *func, const char *weight,
-                           const char *xmin, const char *xmax);
+// The layout's terms whose coefficients in p are not zero, the fixed ones among them.
+term_layout printed_terms(term_layout const &layout, zil::polynomial<zil::real> const &p);
+
+// The last header line of a result in chosen terms, in place of result_header's degree line:
+// "with a polynomial of degree 7 in the terms x, x^3, x^5, x^7, with x fixed."
+zil::String terms_header_line(term_layout const &layout);
+
+// Like print_function, with the body in the layout's terms.
+void print_function_in_terms(FILE *out, printed_function const &f, term_layout const &layout,
+                             target_language const &target);

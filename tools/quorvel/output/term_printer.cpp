@@ -1,6 +1,6 @@
 // A polynomial in chosen terms: the statements of its Horner scheme in x or z = x * x, in no
-// language, and the C function made of them with a header that names the terms.
-#include "result_printer.h"
+// language, the header line that names the terms, and the function written through a
+// language back end.
 #include "term_layout.h"
 
 #include <cstdio>
@@ -10,15 +10,6 @@ using zil::polynomial;
 using zil::real;
 
 namespace {
-
-std::string literal(real const &c, output_type const &type)
-{
-    char text[128];
-    c.write_text(text, type.digits);
-    std::string out = text;
-    for (const char *s = type.line_end; *s && *s != ';'; s++) out += *s;
-    return out;
-}
 
 // v * v * ... * v, n >= 1 factors.
 std::string product(const char *v, int n)
@@ -52,33 +43,6 @@ std::string names(zil::array<int> const &powers)
         out += term_name(powers[i]);
     }
     return out;
-}
-
-void print_header_terms(term_layout const &layout)
-{
-    std::string list;
-    for (int64_t i = 0; i < layout.powers.m_count; i++)
-        list += (i ? ", " : "") + term_name(layout.powers[i]);
-    int degree = layout.powers.m_count ? layout.powers[layout.powers.m_count - 1] : 0;
-    printf(" * with a polynomial of degree %d in the terms %s", degree,
-           layout.powers.m_count ? list.c_str() : "(none)");
-    if (layout.fixed.m_count) printf(", with %s fixed", names(layout.fixed).c_str());
-    printf(". */\n");
-}
-
-void print_statement(body_statement const &s, output_type const &type)
-{
-    switch (s.kind) {
-    case body_statement::declare:
-        printf("    %s %s = %s;\n", type.name, s.name.c_str(), s.value.c_str());
-        break;
-    case body_statement::assign:
-        printf("    %s = %s;\n", s.name.c_str(), s.value.c_str());
-        break;
-    case body_statement::give:
-        printf("    return %s;\n", s.value.c_str());
-        break;
-    }
 }
 
 } // namespace
@@ -140,14 +104,48 @@ std::vector<body_statement> body_in_terms(polynomial<real> const &p, term_layout
     return out;
 }
 
-void print_c_code_in_terms(polynomial<real> const &p, term_layout const &layout,
-                           output_type const &type, const char *func, const char *weight,
-                           const char *xmin, const char *xmax)
+term_layout printed_terms(term_layout const &layout, polynomial<real> const &p)
 {
-    print_problem_lines(func, weight, xmin, xmax);
-    print_header_terms(layout);
-    printf("%s f(%s x)\n{\n", type.name, type.name);
-    literal_writer const c_literal = [&](real const &c) { return literal(c, type); };
-    for (body_statement const &s : body_in_terms(p, layout, c_literal)) print_statement(s, type);
-    printf("}\n");
+    term_layout out;
+    out.in_z = layout.in_z;
+    for (int k : layout.powers)
+        if (!p[k].is_zero()) out.powers.push(k);
+    for (int k : layout.fixed)
+        if (!p[k].is_zero()) out.fixed.push(k);
+    return out;
+}
+
+zil::String terms_header_line(term_layout const &layout)
+{
+    std::string list;
+    for (int64_t i = 0; i < layout.powers.m_count; i++)
+        list += (i ? ", " : "") + term_name(layout.powers[i]);
+    int degree = layout.powers.m_count ? layout.powers[layout.powers.m_count - 1] : 0;
+    std::string line = "with a polynomial of degree " + std::to_string(degree) + " in the terms " +
+                       (layout.powers.m_count ? list : "(none)");
+    if (layout.fixed.m_count) line += ", with " + names(layout.fixed) + " fixed";
+    return zil::String((line + ".").c_str());
+}
+
+void print_function_in_terms(FILE *out, printed_function const &f, term_layout const &layout,
+                             target_language const &target)
+{
+    std::unique_ptr<language_syntax> syntax = syntax_of(target);
+    term_layout const &printed = layout;
+    literal_writer const literal = [&](real const &c) {
+        return std::string(syntax->literal(c, f.type).c_str());
+    };
+    std::vector<body_statement> body = body_in_terms(f.coefficients, printed, literal);
+    bool uses_x = printed.powers.m_count > 0 && printed.powers[printed.powers.m_count - 1] > 0;
+    syntax->comment(out, f.header);
+    syntax->open(out, f, uses_x);
+    for (body_statement const &s : body) {
+        if (s.kind == body_statement::declare)
+            syntax->declare(out, f.type, s.name.c_str(), s.value.c_str());
+        else if (s.kind == body_statement::assign)
+            syntax->assign(out, s.name.c_str(), s.value.c_str());
+        else
+            syntax->give(out, s.value.c_str());
+    }
+    syntax->close(out);
 }
