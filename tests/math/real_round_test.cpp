@@ -112,35 +112,3 @@ TEST(real_factorial, truncated_range_stays_close)
         ASSERT_LT(std::fabs(mpfr_get_d(got, MPFR_RNDN)), 0x1p-500) << n;
     }
 }
-
-// The hardware's own narrowing conversions round to nearest with ties to even, subnormals
-// included: double to float, and long double to double, on values built to sit at and next to
-// the halfway points of the narrower format.
-TEST(real_round_to_format, agrees_with_hardware_narrowing)
-{
-    std::mt19937_64 bits(7);
-    auto halfway_heavy_double = [&](int exponent) {
-        // A float-sized significand, then either an exact half ulp of float or random bits.
-        uint64_t fraction = bits() >> 12;
-        if (bits() % 3 == 0) fraction = (fraction & ~uint64_t(0x1fffffff)) | (1u << 28);
-        double d = std::ldexp(1.0 + std::ldexp(double(fraction), -52), exponent);
-        return bits() % 2 ? -d : d;
-    };
-    for (int i = 0; i < 20000; i++) {
-        double d = halfway_heavy_double(int(bits() % 287) - 160);
-        real const r = zil::round_to_format(real(d), 24, -126);
-        ASSERT_TRUE(same_bits(r, real(static_cast<double>(static_cast<float>(d)))))
-            << d << " rounds to " << hex(r);
-    }
-    for (int i = 0; i < 20000; i++) {
-        long double x = std::ldexp(1.0L + std::ldexp(static_cast<long double>(bits() >> 1), -63),
-                                   int(bits() % 2100) - 1100);
-        if (bits() % 3 == 0) x = static_cast<long double>(static_cast<double>(x)) * (1 + 0x1p-53L);
-        real const r = zil::round_to_format(real(x), 53, -1022);
-        ASSERT_TRUE(same_bits(r, real(static_cast<double>(x))))
-            << static_cast<double>(x) << " rounds to " << hex(r);
-    }
-    EXPECT_TRUE(zil::round_to_format(real(0.0), 24, -126).is_zero());
-    // 1/3 in the 64-bit format of long double, against the hardware's own division.
-    EXPECT_TRUE(same_bits(zil::round_to_format(real(1) / real(3), 64, -16382), real(1.0L / 3)));
-}

@@ -158,10 +158,6 @@ real frexp(real const &x, int *e);
 real floor(real const &x);
 real ceil(real const &x);
 real round(real const &x);
-// The nearest number with `bits` significant bits (ties to even), as a binary format with
-// that precision and smallest normal exponent 2^min_exponent stores it, its subnormals
-// included; no upper limit: the caller checks the format's largest number.
-real round_to_format(real const &x, int bits, int min_exponent);
 real fract(real const &x);
 real modf(real const &x, real *ip);
 real remainder(real const &x, real const &y);

@@ -1,5 +1,4 @@
-// Rounding real to integers and to a shorter binary format, the remainders built on it, and
-// the factorial.
+// Rounding real to integers, the remainders built on it, and the factorial.
 #include "zil/math/real.h"
 
 #include <bit>
@@ -41,22 +40,6 @@ real round(real const &x)
     real half(real_one());
     half.m_signexp -= 1;
     return floor(x + half);
-}
-
-real round_to_format(real const &x, int bits, int min_exponent)
-{
-    if (x.is_zero() || x.is_marker()) return x;
-    int e = 0;
-    frexp(x, &e); // |x| = m 2^e with m in [0.5, 1)
-    // Below the smallest normal number the format keeps fewer bits, down to the subnormals'
-    // fixed quantum 2^(min_exponent - bits + 1).
-    int const lowest = (e - 1 > min_exponent ? e - 1 : min_exponent) - bits + 1;
-    real const scaled = ldexp(fabs(x), -lowest);
-    real n = floor(scaled);
-    real const rest = scaled - n;
-    real const half = ldexp(real_one(), -1);
-    if (rest > half || (rest == half && fract(ldexp(n, -1)) != real_zero())) n += real_one();
-    return copysign(ldexp(n, lowest), x);
 }
 
 real fract(real const &x)
