@@ -111,25 +111,37 @@ TEST(cli_terms, faults_and_refusals)
     for (auto const &row : rows) cli::expect(row);
 }
 
+// The text without the report's line that quotes the command.
+std::string without_command(std::string const &out)
+{
+    size_t at = out.find(" * Made by ");
+    if (at == std::string::npos) return out;
+    return out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+}
+
 TEST(cli_terms, sin_kernel_in_z)
 {
     cli::result r = cli::run(
         {"--float", "--odd", "--fix", "1=1", "-d", "7", "-r", "0:pi/4", "sin(x)", "sin(x)"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_LT(r.seconds, 5 * cli::time_scale());
-    EXPECT_EQ(r.out, "/* Approximation of f(x) = sin(x)\n"
-                     " * with weight function g(x) = sin(x)\n"
-                     " * on interval [ 0, pi/4 ]\n"
-                     " * with a polynomial of degree 7 in the terms x, x^3, x^5, x^7, with x "
-                     "fixed. */\n"
-                     "float f(float x)\n"
-                     "{\n"
-                     "    float z = x * x;\n"
-                     "    float u = -1.95152825e-4f;\n"
-                     "    u = u * z + 8.3321603e-3f;\n"
-                     "    u = u * z + -1.66666552e-1f;\n"
-                     "    return x + x * z * u;\n"
-                     "}\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find("/* Maximum")),
+              "/* Approximation of f(x) = sin(x)\n"
+              " * with weight function g(x) = sin(x)\n"
+              " * on interval [ 0, pi/4 ]\n"
+              " * with a polynomial of degree 7 in the terms x, x^3, x^5, x^7, with x fixed. */\n");
+    // Sollya's constrained remez on the same problem: 3.79108380e-9.
+    EXPECT_NE(r.out.find("/* Maximum relative error of the computed polynomial: 3.7911e-9\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find("float f(")), "float f(float x)\n"
+                                                    "{\n"
+                                                    "    float z = x * x;\n"
+                                                    "    float u = -1.95152825e-4f;\n"
+                                                    "    u = u * z + 8.3321603e-3f;\n"
+                                                    "    u = u * z + -1.66666552e-1f;\n"
+                                                    "    return x + x * z * u;\n"
+                                                    "}\n");
 }
 
 TEST(cli_terms, odd_and_even_f_print_the_same_with_and_without_the_option)
@@ -147,7 +159,7 @@ TEST(cli_terms, odd_and_even_f_print_the_same_with_and_without_the_option)
     for (pair const &p : pairs) {
         cli::result with = cli::run(p.with, 60), without = cli::run(p.without, 60);
         ASSERT_EQ(with.status, 0) << with.out;
-        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(without_command(with.out), without_command(without.out));
         // Every literal is a coefficient: none of the noise terms of about 1e-148.
         int literals = 0;
         for (size_t at = with.out.find("{");
@@ -293,7 +305,11 @@ TEST(cli_terms, compiled_forms_stay_within_their_error)
         for (auto const &[power, value] : c.fixed) problem.terms.fix(power, zil::real(value));
         chosen_result solved = solve_chosen_terms(engine, problem);
         ASSERT_TRUE(solved.ok) << solved.message.c_str();
-        double level = static_cast<double>(solved.max_error);
+        // The error the report states for the printed coefficients.
+        size_t stated = r.out.find("error as printed: ");
+        ASSERT_NE(stated, std::string::npos) << r.out;
+        double level = std::stod(r.out.substr(stated + 18));
+        EXPECT_LE(static_cast<double>(solved.max_error), level * 1.0001 + 1e-300) << r.out;
 
         std::vector<long double> values = run_printed(c, r.out);
         ASSERT_GE(values.size(), 3u * 1990);
@@ -307,11 +323,31 @@ TEST(cli_terms, compiled_forms_stay_within_their_error)
                 scale +=
                     std::fabs(static_cast<long double>(solved.p[k])) * std::pow(std::fabs(x), k);
             long double rounding = 4 * (solved.p.degree() + 3) * c.unit * scale / gx;
-            EXPECT_LE(e, level * (1 + 1e-9) + rounding) << "x = " << static_cast<double>(x);
+            // The stated figure has five significant digits.
+            EXPECT_LE(e, level * (1 + 1e-4) + rounding) << "x = " << static_cast<double>(x);
             largest = std::max(largest, e);
         }
         EXPECT_GE(static_cast<double>(largest), level * 0.999) << r.out;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(cli_terms, json_names_the_form_and_its_powers)
+{
+    cli::result r = cli::run({"-q", "--format", "json", "--odd", "-d", "5", "sin(x)"}, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"form\": \"terms\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"powers\": [\n    1,\n    3,\n    5\n  ]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"variable\": \"z = x * x\""), std::string::npos) << r.out;
+    // Chosen terms have their own form; --form is for all the powers.
+    cli::result form = cli::run({"--odd", "--form", "chebyshev", "sin(x)"});
+    EXPECT_EQ(form.status, 1);
+    EXPECT_EQ(form.out, "Error: --form chebyshev prints all powers; chosen terms are printed in "
+                        "their own form\n" +
+                            cli::hint);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // bits of the coefficients; only the grid of candidate points is in double.
 #include "chosen_terms.h"
 
+#include "mpfr_functions.h"
 #include "real_support.h"
 #include "zil/math/real_math.h"
 
@@ -24,32 +25,8 @@ namespace {
 
 constexpr mpfr_prec_t bits = 600;
 
-using mp_function = void (*)(mpfr_ptr out, mpfr_srcptr x);
-
-void sin_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sin(out, x, MPFR_RNDN);
-}
-void cos_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_cos(out, x, MPFR_RNDN);
-}
-void atan_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_atan(out, x, MPFR_RNDN);
-}
-void exp_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp(out, x, MPFR_RNDN);
-}
-void sinh_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sinh(out, x, MPFR_RNDN);
-}
-void log_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_log(out, x, MPFR_RNDN);
-}
+using mp_function = mpfr_functions::function;
+using namespace mpfr_functions;
 
 struct chosen_case
 {
@@ -207,21 +184,21 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
     const double pi_4 = M_PI / 4;
     const chosen_case table[] = {
         // The float sin kernel: relative error, f(0) = 0, x fixed, a range ending at 0.
-        {"sin(x)", "sin(x)", 0, pi_4, {1, 3, 5, 7}, {{1, 1.0}}, sin_x, sin_x},
-        {"atan(x)", nullptr, -1, 1, {1, 3, 5, 7, 9, 11}, {}, atan_x, nullptr},
-        {"cos(x)", nullptr, -1, 1, {0, 2, 4, 6, 8, 10}, {}, cos_x, nullptr},
-        {"cos(x)", "cos(x)", -1, 1, {0, 2, 4, 6, 8}, {{0, 1.0}}, cos_x, cos_x},
-        {"atan(x)", "atan(x)", 0, 1, {1, 3, 5, 7, 9}, {}, atan_x, atan_x},
-        {"sinh(x)", nullptr, -2, 2, {1, 3, 5, 7, 9, 11, 13}, {}, sinh_x, nullptr},
+        {"sin(x)", "sin(x)", 0, pi_4, {1, 3, 5, 7}, {{1, 1.0}}, sin, sin},
+        {"atan(x)", nullptr, -1, 1, {1, 3, 5, 7, 9, 11}, {}, atan, nullptr},
+        {"cos(x)", nullptr, -1, 1, {0, 2, 4, 6, 8, 10}, {}, cos, nullptr},
+        {"cos(x)", "cos(x)", -1, 1, {0, 2, 4, 6, 8}, {{0, 1.0}}, cos, cos},
+        {"atan(x)", "atan(x)", 0, 1, {1, 3, 5, 7, 9}, {}, atan, atan},
+        {"sinh(x)", nullptr, -2, 2, {1, 3, 5, 7, 9, 11, 13}, {}, sinh, nullptr},
         // Through z on a range away from 0, and on the negative side.
-        {"cos(x)", nullptr, 1, 2, {0, 2, 4, 6}, {}, cos_x, nullptr},
-        {"sinh(x)", "sinh(x)", -1, 0, {1, 3, 5, 7}, {{1, 1.0}}, sinh_x, sinh_x},
+        {"cos(x)", nullptr, 1, 2, {0, 2, 4, 6}, {}, cos, nullptr},
+        {"sinh(x)", "sinh(x)", -1, 0, {1, 3, 5, 7}, {{1, 1.0}}, sinh, sinh},
         // x^0 fixed on a range with 0 inside: the free terms x .. x^5 after a division by x.
-        {"exp(x)", nullptr, -1, 1, {0, 1, 2, 3, 4, 5}, {{0, 1.0}}, exp_x, nullptr},
+        {"exp(x)", nullptr, -1, 1, {0, 1, 2, 3, 4, 5}, {{0, 1.0}}, exp, nullptr},
         // A single free term.
-        {"sin(x)", "sin(x)", 0, pi_4, {1, 3}, {{1, 1.0}}, sin_x, sin_x},
+        {"sin(x)", "sin(x)", 0, pi_4, {1, 3}, {{1, 1.0}}, sin, sin},
         // A general list on a range without 0, through the engine's list of powers.
-        {"log(x)", nullptr, 1, 2, {0, 1, 3}, {}, log_x, nullptr},
+        {"log(x)", nullptr, 1, 2, {0, 1, 3}, {}, log, nullptr},
     };
     minimax_engine engine;
     for (chosen_case const &c : table) check_case(engine, c);

@@ -1,6 +1,7 @@
 // The C function of a polynomial in chosen terms: the exact text of the forms (gaps in x and in
 // z, a lowest power above 1, a fixed 1, the zero polynomial), and every form compiled by the
 // system compiler and evaluated against polynomial::eval to the precision of its type.
+#include "result_printer.h"
 #include "term_layout.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,11 @@ std::string printed(layout_case const &c, output_type const &type)
     f.type = type;
     f.coefficients = polynomial_of(c, &layout);
     f.header.push(zil::String("test"));
+    f.form = make_printed_in_terms(f.coefficients, layout, type, real(-1), real(1));
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    print_function_in_terms(out, f, layout, target_language{});
+    print_function(out, f, target_language{});
     fclose(out);
     std::string result(text, size);
     free(text);
@@ -93,6 +95,10 @@ TEST(term_printer, forms)
     named.fixed.push(1);
     EXPECT_STREQ(terms_header_line(named).c_str(),
                  "with a polynomial of degree 3 in the terms 1, x, x^3, with 1 and x fixed.");
+    term_layout even;
+    for (int p = 0; p <= 60; p += 2) even.powers.push(p);
+    EXPECT_STREQ(terms_header_line(even).c_str(),
+                 "with a polynomial of degree 60 in the terms 1, x^2, ..., x^60.");
 }
 
 TEST(term_printer, compiled_forms_compute_the_polynomial)

@@ -8,7 +8,9 @@
 #include "fatal_error.h"
 #include "printed_function.h"
 #include "result_file.h"
+#include "result_output.h"
 #include "result_printer.h"
+#include "result_report.h"
 #include "term_run.h"
 
 #include <cstdio>
@@ -109,29 +111,27 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
-// layout: the chosen terms the result is printed in, or null for all powers up to its degree.
-void print_result(minimax_problem const &problem, zil::polynomial<real> const &p,
-                  run_settings const &settings, result_file &file, term_layout const *layout)
+// terms: the chosen terms the result is printed in, or null for all powers up to its degree.
+void print_result(minimax_problem const &problem, minimax_result const &result,
+                  run_settings const &settings, result_file &file, term_layout const *terms)
 {
     printed_function f;
     f.name = settings.name;
     f.type = settings.type;
     unfit_coefficient unfit =
-        round_coefficients(p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
+        round_coefficients(result.p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
-    // Only the terms whose coefficients print as something other than zero; a result that
-    // is then a constant alone is printed as the ordinary run prints it.
-    term_layout const printed = layout ? printed_terms(*layout, f.coefficients) : term_layout();
+    // Only the terms whose coefficients print as something other than zero; a result found
+    // odd or even that is then a constant alone is printed as the ordinary run prints it.
+    term_layout printed;
+    if (terms) printed = printed_terms(*terms, f.coefficients);
     bool const constant =
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
-    if (layout && !(constant && !asked_for_terms(settings))) {
-        f.header.last() = terms_header_line(printed);
-        print_function_in_terms(file.stream(), f, printed, settings.target);
-    } else {
-        print_function(file.stream(), f, settings.target);
-    }
+    bool const in_terms = terms && !(constant && !asked_for_terms(settings));
+    if (in_terms) f.header.last() = terms_header_line(printed);
+    report_result(problem, result, settings, f, file.stream(), in_terms ? &printed : nullptr);
     file.commit();
 }
 
@@ -140,6 +140,8 @@ void print_result(minimax_problem const &problem, zil::polynomial<real> const &p
 int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
                       int positional)
 {
+    // The parser's lines, --stats and --progress must not mix with the document.
+    if (settings.json) divert_standard_output();
     check_output(settings);
     minimax_problem problem;
     if (settings.degree > 0) problem.degree = settings.degree;
@@ -169,10 +171,14 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     run_observer observer(settings);
     term_choice terms;
     if (choose_terms(settings, problem, &terms)) {
+        if (settings.form != print_form::horner && asked_for_terms(settings))
+            fatal_error("--form %s prints all powers; chosen terms are printed in their own "
+                        "form",
+                        form_name(settings.form));
         chosen_result chosen;
         if (solve_in_terms(engine, problem, terms, &observer, &chosen)) {
             term_layout const layout = layout_of(terms);
-            print_result(problem, chosen.p, settings, file, &layout);
+            print_result(problem, as_minimax_result(chosen), settings, file, &layout);
             return 0;
         }
         // Terms found rather than asked for: the ordinary run says what is wrong.
@@ -180,6 +186,6 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     }
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
-    print_result(problem, result.p, settings, file, nullptr);
+    print_result(problem, result, settings, file, nullptr);
     return 0;
 }

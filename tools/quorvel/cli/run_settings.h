@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_forms.h"
 #include "printed_language.h"
 #include "term_choice.h"
 
@@ -28,4 +29,8 @@ struct run_settings
     enum class term_option { none, odd, even, list } terms = term_option::none;
     zil::array<int> term_powers; // --terms
     zil::array<fix_text> fixes;  // --fix, in command-line order; the last one of a power counts
+    print_form form = print_form::horner;
+    bool json = false;     // --format json: a JSON document instead of the function
+    zil::String plot_path; // --plot: where the SVG goes; empty for none
+    zil::String command;   // the command line as typed, for the report
 };

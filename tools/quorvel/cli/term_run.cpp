@@ -62,7 +62,8 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
     if (settings.terms == option::none && !settings.fixes.m_count) {
         // An odd or even f on a symmetric range: its best polynomial has only odd or only even
         // powers, solved and printed as such rather than with vanishing noise terms.
-        if (problem.xmin != -problem.xmax) return false;
+        // --form asks for its own form of all the powers.
+        if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return false;
         term_parity parity = detect_parity(*problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;
         *terms = parity_terms(parity, problem.degree);
@@ -88,6 +89,19 @@ bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
 {
     *result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
     return result->ok;
+}
+
+minimax_result as_minimax_result(chosen_result const &chosen)
+{
+    minimax_result r;
+    r.ok = chosen.ok;
+    r.message = chosen.message;
+    r.p = chosen.p;
+    r.level = chosen.level;
+    r.max_error = chosen.max_error;
+    r.reference = chosen.reference;
+    r.iterations = chosen.iterations;
+    return r;
 }
 
 bool asked_for_terms(run_settings const &settings)

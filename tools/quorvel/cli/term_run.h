@@ -2,9 +2,9 @@
 // their fixed coefficients in the output type, the solve and the layout it is printed in.
 #pragma once
 
+#include "chosen_terms.h"
 #include "minimax.h"
 #include "run_settings.h"
-#include "chosen_terms.h"
 #include "term_choice.h"
 #include "term_layout.h"
 
@@ -18,6 +18,9 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
 bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
                     term_choice const &terms, solve_observer *observer, chosen_result *result);
 bool asked_for_terms(run_settings const &settings);
+
+// The result as the report takes it.
+minimax_result as_minimax_result(chosen_result const &chosen);
 
 // The printed terms of a result: those fixed at 0 are no terms at all.
 term_layout layout_of(term_choice const &terms);

@@ -1,9 +1,7 @@
-// A polynomial in chosen terms: the statements of its Horner scheme in x or z = x * x, in no
-// language, the header line that names the terms, and the function written through a
-// language back end.
+// A polynomial in chosen terms: its printed form, the statements of its Horner scheme in x or
+// z = x * x, and the header line that names the terms.
 #include "term_layout.h"
 
-#include <cstdio>
 #include <string>
 
 using zil::polynomial;
@@ -47,25 +45,30 @@ std::string names(zil::array<int> const &powers)
 
 } // namespace
 
-std::vector<body_statement> body_in_terms(polynomial<real> const &p, term_layout const &layout,
-                                          literal_writer const &literal)
+zil::array<form_statement> terms_statements(printed_polynomial const &form,
+                                            literal_writer const &written)
 {
-    std::vector<body_statement> out;
-    auto give = [&](std::string const &value) { out.push_back({body_statement::give, "", value}); };
-    zil::array<int> const &powers = layout.powers;
+    zil::array<form_statement> out;
+    auto literal = [&](real const &c) { return std::string(written(c).c_str()); };
+    auto add = [&](form_statement::kind_t kind, const char *name, std::string const &value) {
+        out.push({kind, zil::String(name), zil::String(value.c_str())});
+    };
+    auto give = [&](std::string const &value) { add(form_statement::give, "", value); };
+    auto p = [&](int k) { return form.coefficients[k].value; };
+    zil::array<int> const &powers = form.powers;
     int64_t const m = powers.m_count - 1;
     if (m < 0) {
         give(literal(real()));
         return out;
     }
-    bool const in_z = layout.in_z;
+    bool const in_z = form.in_z;
     int const step = in_z ? 2 : 1;
     const char *v = in_z ? "z" : "x";
     std::string const prefix = power_of_x(powers[0], in_z);
     real const &one = zil::real_one();
-    if (in_z && (m > 0 || powers[0] > 1)) out.push_back({body_statement::declare, "z", "x * x"});
+    if (in_z && (m > 0 || powers[0] > 1)) add(form_statement::declare, "z", "x * x");
     if (m == 0) {
-        real const a = p[powers[0]];
+        real const a = p(powers[0]);
         if (prefix.empty())
             give(literal(a));
         else if (a == one)
@@ -75,20 +78,20 @@ std::vector<body_statement> body_in_terms(polynomial<real> const &p, term_layout
         return out;
     }
     // u holds a_m + ... so far; a top coefficient 1 is never stored, only its power of v.
-    bool u_is_one = p[powers[m]] == one;
+    bool u_is_one = p(powers[m]) == one;
     bool declared = false;
     auto assign = [&](std::string const &value) {
-        out.push_back({declared ? body_statement::assign : body_statement::declare, "u", value});
+        add(declared ? form_statement::assign : form_statement::declare, "u", value);
         declared = true;
         u_is_one = false;
     };
-    if (!u_is_one) assign(literal(p[powers[m]]));
+    if (!u_is_one) assign(literal(p(powers[m])));
     auto times_u = [&](int64_t i) {
         std::string power = product(v, (powers[i + 1] - powers[i]) / step);
         return u_is_one ? power : "u * " + power;
     };
-    for (int64_t i = m - 1; i > 0; i--) assign(times_u(i) + " + " + literal(p[powers[i]]));
-    real const a0 = p[powers[0]];
+    for (int64_t i = m - 1; i > 0; i--) assign(times_u(i) + " + " + literal(p(powers[i])));
+    real const a0 = p(powers[0]);
     std::string const rest = times_u(0);
     if (a0 == one) {
         // rest is "u * v^k" or "v^k"; written as v^k * u after the prefix.
@@ -117,9 +120,18 @@ term_layout printed_terms(term_layout const &layout, polynomial<real> const &p)
 
 zil::String terms_header_line(term_layout const &layout)
 {
+    zil::array<int> const &powers = layout.powers;
     std::string list;
-    for (int64_t i = 0; i < layout.powers.m_count; i++)
-        list += (i ? ", " : "") + term_name(layout.powers[i]);
+    for (int64_t i = 0; i < powers.m_count; i++)
+        list += (i ? ", " : "") + term_name(powers[i]);
+    // A long run of every or every second power, with nothing fixed inside it, is named by its
+    // first two terms and its last.
+    bool run = powers.m_count > 6 && layout.fixed.m_count == 0;
+    for (int64_t i = 2; run && i < powers.m_count; i++)
+        run = powers[i] - powers[i - 1] == powers[1] - powers[0] && powers[1] - powers[0] <= 2;
+    if (run)
+        list = term_name(powers[0]) + ", " + term_name(powers[1]) + ", ..., " +
+               term_name(powers.last());
     int degree = layout.powers.m_count ? layout.powers[layout.powers.m_count - 1] : 0;
     std::string line = "with a polynomial of degree " + std::to_string(degree) + " in the terms " +
                        (layout.powers.m_count ? list : "(none)");
@@ -127,25 +139,14 @@ zil::String terms_header_line(term_layout const &layout)
     return zil::String((line + ".").c_str());
 }
 
-void print_function_in_terms(FILE *out, printed_function const &f, term_layout const &layout,
-                             target_language const &target)
+printed_polynomial make_printed_in_terms(polynomial<real> const &p, term_layout const &layout,
+                                         output_type const &type, real const &xmin,
+                                         real const &xmax)
 {
-    std::unique_ptr<language_syntax> syntax = syntax_of(target);
-    term_layout const &printed = layout;
-    literal_writer const literal = [&](real const &c) {
-        return std::string(syntax->literal(c, f.type).c_str());
-    };
-    std::vector<body_statement> body = body_in_terms(f.coefficients, printed, literal);
-    bool uses_x = printed.powers.m_count > 0 && printed.powers[printed.powers.m_count - 1] > 0;
-    syntax->comment(out, f.header);
-    syntax->open(out, f, uses_x);
-    for (body_statement const &s : body) {
-        if (s.kind == body_statement::declare)
-            syntax->declare(out, f.type, s.name.c_str(), s.value.c_str());
-        else if (s.kind == body_statement::assign)
-            syntax->assign(out, s.name.c_str(), s.value.c_str());
-        else
-            syntax->give(out, s.value.c_str());
-    }
-    syntax->close(out);
+    printed_polynomial r = make_printed(p, print_form::horner, type, xmin, xmax);
+    r.form = print_form::terms;
+    r.in_z = layout.in_z;
+    for (int k : layout.powers)
+        if (k <= r.degree() && !r.coefficients[k].value.is_zero()) r.powers.push(k);
+    return r;
 }
