@@ -122,8 +122,7 @@ zil::String terms_header_line(term_layout const &layout)
 {
     zil::array<int> const &powers = layout.powers;
     std::string list;
-    for (int64_t i = 0; i < powers.m_count; i++)
-        list += (i ? ", " : "") + term_name(powers[i]);
+    for (int64_t i = 0; i < powers.m_count; i++) list += (i ? ", " : "") + term_name(powers[i]);
     // A long run of every or every second power, with nothing fixed inside it, is named by its
     // first two terms and its last.
     bool run = powers.m_count > 6 && layout.fixed.m_count == 0;
