@@ -195,6 +195,9 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
         {"sinh(x)", "sinh(x)", -1, 0, {1, 3, 5, 7}, {{1, 1.0}}, sinh, sinh},
         // x^0 fixed on a range with 0 inside: the free terms x .. x^5 after a division by x.
         {"exp(x)", nullptr, -1, 1, {0, 1, 2, 3, 4, 5}, {{0, 1.0}}, exp, nullptr},
+        // Two fixed, the second the double nearest -1/6: f less the fixed terms is then
+        // (1/6 + c3) x^3 + ..., a term the free powers above it cannot take.
+        {"sin(x)", "sin(x)", 0, pi_4, {1, 3, 5, 7}, {{1, 1.0}, {3, -1.0 / 6}}, sin, sin},
         // A single free term.
         {"sin(x)", "sin(x)", 0, pi_4, {1, 3}, {{1, 1.0}}, sin, sin},
     };

@@ -28,9 +28,10 @@ const char *parity_name(term_parity p)
 // tiny), and 512 bits must leave a wide margin; without cancellation the limit is taken at 2^-200.
 int closeness_bits(term_choice const &terms, int lowest)
 {
+    // The lowest nonzero fixed power below p0 cancels the most.
     int below = -1;
     for (fixed_term const &t : terms.fixed)
-        if (t.power < lowest && !t.value.is_zero()) below = t.power;
+        if (t.power < lowest && !t.value.is_zero() && below < 0) below = t.power;
     if (below < 0) return 200;
     int bits = 212 / (lowest - below);
     return bits < 200 ? bits : 200;
@@ -67,6 +68,23 @@ bool finite_near_zero(real_function const &f, real const &x_far)
     real const a = f.value(zil::ldexp(x_far, -100)), b = f.value(zil::ldexp(x_far, -110));
     if (a.is_marker() || b.is_marker()) return false;
     return !(zil::fabs(a - b) > zil::ldexp(zil::fabs(a), -40));
+}
+
+// Whether F = (f - fixed) / x^p0 keeps its size towards 0, compared at |x| = X 2^-30 and
+// X 2^-60. Capping G is sound only then: where F grows too (a fixed coefficient that is not
+// f's own, -1/6 rounded to double under x^5), the capped error would grow with F although the
+// true one vanishes.
+bool stays_bounded_near_zero(chosen_problem const &problem, polynomial<real> const &fixed,
+                             term_variable const &v, real const &x_far)
+{
+    reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr, v);
+    auto at = [&](int bits) {
+        real const x = zil::ldexp(x_far, -bits) * real(v.side);
+        return zil::fabs(f.value(v.squared ? x * x : x));
+    };
+    real const near = at(30), nearer = at(60);
+    if (near.is_marker() || nearer.is_marker()) return false;
+    return !(nearer > zil::ldexp(near, 15) + zil::ldexp(zil::real_one(), -400));
 }
 
 real largest_abs(real const &a, real const &b)
@@ -211,7 +229,9 @@ term_plan plan_terms(chosen_problem const &problem)
         reduced_function const g(problem.original.g, nullptr, v);
         real const half = plan.variable.squared ? x_far * x_far / 4 : x_far / 2;
         real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
-        if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);
+        if (!typical.is_marker() && !typical.is_zero() &&
+            stays_bounded_near_zero(problem, fixed, v, x_far))
+            v.weight_cap = zil::ldexp(typical, 40);
     }
     plan.ok = true;
     return plan;

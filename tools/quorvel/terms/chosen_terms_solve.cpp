@@ -97,6 +97,18 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     r.max_error = peak.value;
     if (!plan.engine_powers.m_count) r.level = peak.value;
+    // The reduced problem's level holds for p only if nothing was lost on the way back to x
+    // (the evaluation near 0, the dropped odd coefficients of a mirrored solve).
+    real allowed = r.level + r.level / 1000;
+    if (r.max_error > allowed) {
+        char error[64], level[64];
+        r.max_error.write_text(error, 5);
+        r.level.write_text(level, 5);
+        r.message = zil::String::format("the result in the chosen terms could not be verified: "
+                                        "its largest error %s exceeds the levelled error %s",
+                                        error, level);
+        return r;
+    }
     r.ok = true;
     return r;
 }
