@@ -43,6 +43,18 @@ class observer_in_x : public solve_observer
     polynomial<real> const &m_fixed;
 };
 
+// sum |c_k| X^k, X the range's largest |x|: what the rounding of p's values is relative to.
+real size_over_range(polynomial<real> const &p, chosen_problem const &problem)
+{
+    real const reach = zil::max(zil::fabs(problem.original.xmin), zil::fabs(problem.original.xmax));
+    real size, power = zil::real_one();
+    for (int k = 0; k <= p.degree(); k++) {
+        size += zil::fabs(p[k]) * power;
+        power *= reach;
+    }
+    return size;
+}
+
 } // namespace
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
@@ -99,7 +111,8 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     if (!plan.engine_powers.m_count) r.level = peak.value;
     // The reduced problem's level holds for p only if nothing was lost on the way back to x
     // (the evaluation near 0, the dropped odd coefficients of a mirrored solve).
-    real allowed = r.level + r.level / 1000;
+    // Errors at the rounding of 512 bits (an exact fit's) are not measured that finely.
+    real allowed = r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
     if (r.max_error > allowed) {
         char error[64], level[64];
         r.max_error.write_text(error, 5);
