@@ -151,88 +151,119 @@ term_parity detect_parity(real_function const &f, real_function const *g, real c
     return term_parity::mixed;
 }
 
+namespace {
+
+// The range's place against 0, which decides the route.
+struct range_shape
+{
+    bool symmetric, zero_inside, touches_zero;
+    real x_far; // max |x|
+};
+
+range_shape shape_of(minimax_problem const &p)
+{
+    real const zero;
+    return {p.xmin == -p.xmax, p.xmin < zero && p.xmax > zero, p.xmin <= zero && p.xmax >= zero,
+            largest_abs(p.xmin, p.xmax)};
+}
+
+// Only odd or only even free powers, on a range symmetric about 0 or on one side of it.
+void plan_one_parity(chosen_problem const &problem, range_shape const &r,
+                     zil::array<int> const &free, term_plan &plan)
+{
+    term_variable &v = plan.variable;
+    zil::array<int> in_z;
+    for (int p : free) in_z.push((p - v.lowest) / 2);
+    if (r.touches_zero && is_zero_to_n(in_z)) {
+        // The exchange keeps both ends of its range among the reference points, and at
+        // x = 0 the error of x^p0 q(z) need not peak (it vanishes where the weight does
+        // not). In v = x on [-X, X], with F and G even by construction, 0 is an inner
+        // point; the best q is even, so its odd coefficients are rounding and are dropped.
+        v.mirrored = true;
+        plan.vmin = -r.x_far;
+        plan.vmax = r.x_far;
+        // Degree 2k + 1 rather than 2k: for even F and |G| the best of both is the same even
+        // polynomial, and the odd degree has the reference (symmetric, with 0 in it) that
+        // the even one lacks, so the exchange needs no second start.
+        int const degree = 2 * in_z[in_z.m_count - 1] + 1;
+        for (int k = 0; k <= degree; k++) plan.engine_powers.push(k);
+        return;
+    }
+    real const &a = problem.original.xmin, &b = problem.original.xmax;
+    v.squared = true;
+    plan.vmin = r.touches_zero ? real() : zil::min(a * a, b * b);
+    plan.vmax = r.x_far * r.x_far;
+    plan.engine_powers = in_z;
+}
+
+// Any other list: as it is on a range on one side of 0; with 0 inside only x^p0 (1, ..., x^m).
+bool plan_general(chosen_problem const &problem, range_shape const &r, zil::array<int> const &free,
+                  term_parity parity, term_plan &plan)
+{
+    plan.vmin = problem.original.xmin;
+    plan.vmax = problem.original.xmax;
+    if (!r.zero_inside) {
+        // Any distinct powers are a Chebyshev system on a range on one side of 0.
+        plan.variable.lowest = 0;
+        plan.engine_powers = free;
+        return true;
+    }
+    for (int p : free) plan.engine_powers.push(p - plan.variable.lowest);
+    if (is_zero_to_n(plan.engine_powers)) return true;
+    plan.message = not_chebyshev(free, parity);
+    return false;
+}
+
+// What 0 in the range asks for: f and g finite there (or limits), an error at 0 the free terms
+// can change, and the evaluation guard and weight cap of the division by x^p0.
+bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
+                    polynomial<real> const &fixed, zil::array<int> const &free, term_plan &plan)
+{
+    minimax_problem const &o = problem.original;
+    if (!finite_near_zero(*o.f, r.x_far)) {
+        plan.message = String::format("function is not finite at x = 0.0: %s", o.f_text.c_str());
+        return false;
+    }
+    if (o.g && !finite_near_zero(*o.g, r.x_far)) {
+        plan.message =
+            String::format("weight function is not finite at x = 0.0: %s", o.g_text.c_str());
+        return false;
+    }
+    if (free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message)) return false;
+    term_variable &v = plan.variable;
+    if (v.lowest == 0) return true;
+    v.min_abs_x = zil::ldexp(r.x_far, -closeness_bits(problem.terms, v.lowest));
+    reduced_function const g(o.g, nullptr, v);
+    real const half = v.squared ? r.x_far * r.x_far / 4 : r.x_far / 2;
+    real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
+    if (!typical.is_marker() && !typical.is_zero() &&
+        stays_bounded_near_zero(problem, fixed, v, r.x_far))
+        v.weight_cap = zil::ldexp(typical, 40);
+    return true;
+}
+
+} // namespace
+
 term_plan plan_terms(chosen_problem const &problem)
 {
     term_plan plan;
-    term_choice const &terms = problem.terms;
-    zil::array<int> const free = terms.free_powers();
+    zil::array<int> const free = problem.terms.free_powers();
     if (!free.m_count) {
         plan.ok = true;
         return plan;
     }
-    real const zero;
-    bool const symmetric = problem.original.xmin == -problem.original.xmax;
-    bool const zero_inside = problem.original.xmin < zero && problem.original.xmax > zero;
-    bool const touches_zero = problem.original.xmin <= zero && problem.original.xmax >= zero;
-    bool const one_sided = !zero_inside;
+    range_shape const r = shape_of(problem.original);
     term_parity const parity = parity_of(free);
-    polynomial<real> const fixed = fixed_polynomial(terms);
-    term_variable &v = plan.variable;
-    v.lowest = free[0];
-    v.side = problem.original.xmax <= zero ? -1 : 1;
-    real const x_far = largest_abs(problem.original.xmin, problem.original.xmax);
-
-    zil::array<int> in_z;
-    for (int p : free) in_z.push((p - v.lowest) / 2);
-    if (parity != term_parity::mixed && (symmetric || one_sided)) {
-        if (symmetric && !check_symmetry(problem, fixed, parity, &plan.message)) return plan;
-        if (touches_zero && is_zero_to_n(in_z)) {
-            // The exchange keeps both ends of its range among the reference points, and at
-            // x = 0 the error of x^p0 q(z) need not peak (it vanishes where the weight does
-            // not). In v = x on [-X, X], with F and G even by construction, 0 is an inner
-            // point; the best q is even, so its odd coefficients are rounding and are dropped.
-            v.mirrored = true;
-            plan.vmin = -x_far;
-            plan.vmax = x_far;
-            // Degree 2k + 1 rather than 2k: for even F and |G| the best of both is the same even
-            // polynomial, and the odd degree has the reference (symmetric, with 0 in it) that
-            // the even one lacks, so the exchange needs no second start.
-            int const degree = 2 * in_z[in_z.m_count - 1] + 1;
-            for (int k = 0; k <= degree; k++) plan.engine_powers.push(k);
-        } else {
-            v.squared = true;
-            plan.vmin = touches_zero ? zero
-                                     : zil::min(problem.original.xmin * problem.original.xmin,
-                                                problem.original.xmax * problem.original.xmax);
-            plan.vmax = x_far * x_far;
-            plan.engine_powers = in_z;
-        }
-    } else if (one_sided) {
-        // Any distinct powers are a Chebyshev system on a range on one side of 0.
-        v.lowest = 0;
-        plan.vmin = problem.original.xmin;
-        plan.vmax = problem.original.xmax;
-        plan.engine_powers = free;
-    } else {
-        plan.vmin = problem.original.xmin;
-        plan.vmax = problem.original.xmax;
-        for (int p : free) plan.engine_powers.push(p - v.lowest);
-        if (!is_zero_to_n(plan.engine_powers)) {
-            plan.message = not_chebyshev(free, parity);
-            return plan;
-        }
-    }
-    if (touches_zero && !finite_near_zero(*problem.original.f, x_far)) {
-        plan.message = String::format("function is not finite at x = 0.0: %s",
-                                      problem.original.f_text.c_str());
+    polynomial<real> const fixed = fixed_polynomial(problem.terms);
+    plan.variable.lowest = free[0];
+    plan.variable.side = problem.original.xmax <= real() ? -1 : 1;
+    if (parity != term_parity::mixed && (r.symmetric || !r.zero_inside)) {
+        if (r.symmetric && !check_symmetry(problem, fixed, parity, &plan.message)) return plan;
+        plan_one_parity(problem, r, free, plan);
+    } else if (!plan_general(problem, r, free, parity, plan)) {
         return plan;
     }
-    if (touches_zero && problem.original.g && !finite_near_zero(*problem.original.g, x_far)) {
-        plan.message = String::format("weight function is not finite at x = 0.0: %s",
-                                      problem.original.g_text.c_str());
-        return plan;
-    }
-    if (touches_zero && free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message))
-        return plan;
-    if (touches_zero && v.lowest > 0) {
-        v.min_abs_x = zil::ldexp(x_far, -closeness_bits(terms, v.lowest));
-        reduced_function const g(problem.original.g, nullptr, v);
-        real const half = plan.variable.squared ? x_far * x_far / 4 : x_far / 2;
-        real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
-        if (!typical.is_marker() && !typical.is_zero() &&
-            stays_bounded_near_zero(problem, fixed, v, x_far))
-            v.weight_cap = zil::ldexp(typical, 40);
-    }
+    if (r.touches_zero && !plan_near_zero(problem, r, fixed, free, plan)) return plan;
     plan.ok = true;
     return plan;
 }

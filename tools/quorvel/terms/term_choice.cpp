@@ -34,11 +34,6 @@ term_parity term_choice::parity() const
     return parity_of(powers);
 }
 
-bool term_choice::is_plain() const
-{
-    return !fixed.m_count && is_zero_to_n(powers);
-}
-
 bool is_zero_to_n(zil::array<int> const &powers)
 {
     for (int64_t i = 0; i < powers.m_count; i++)

@@ -33,8 +33,6 @@ struct term_choice
     zil::array<int> free_powers() const;
     // The parity shared by every power, fixed ones included.
     term_parity parity() const;
-    // Whether the powers are exactly 0..degree() with nothing fixed: the ordinary problem.
-    bool is_plain() const;
     // Sets or replaces the fixed value of a power, which must be in `powers`.
     void fix(int power, zil::real const &value);
 };
