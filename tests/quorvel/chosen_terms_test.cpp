@@ -198,8 +198,11 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
         // Two fixed, the second the double nearest -1/6: f less the fixed terms is then
         // (1/6 + c3) x^3 + ..., a term the free powers above it cannot take.
         {"sin(x)", "sin(x)", 0, pi_4, {1, 3, 5, 7}, {{1, 1.0}, {3, -1.0 / 6}}, sin, sin},
-        // A single free term.
+        // A single free term: in z, in x across 0 (the best constant of (e^x - 1) / x under
+        // the weight |x|), and on one side of 0.
         {"sin(x)", "sin(x)", 0, pi_4, {1, 3}, {{1, 1.0}}, sin, sin},
+        {"exp(x)", nullptr, -1, 1, {0, 1}, {{0, 1.0}}, exp, nullptr},
+        {"log(x)", nullptr, 1, 2, {3}, {}, log, nullptr},
     };
     minimax_engine engine;
     for (chosen_case const &c : table) check_case(engine, c);

@@ -203,9 +203,10 @@ bool plan_general(chosen_problem const &problem, range_shape const &r, zil::arra
     plan.vmin = problem.original.xmin;
     plan.vmax = problem.original.xmax;
     if (!r.zero_inside) {
-        // Any distinct powers are a Chebyshev system on a range on one side of 0.
-        plan.variable.lowest = 0;
-        plan.engine_powers = free;
+        // Any distinct powers are a Chebyshev system on a range on one side of 0. A single
+        // one is factored out, leaving the best constant.
+        if (free.m_count > 1) plan.variable.lowest = 0;
+        for (int p : free) plan.engine_powers.push(p - plan.variable.lowest);
         return true;
     }
     for (int p : free) plan.engine_powers.push(p - plan.variable.lowest);
@@ -257,8 +258,16 @@ term_plan plan_terms(chosen_problem const &problem)
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
     plan.variable.lowest = free[0];
     plan.variable.side = problem.original.xmax <= real() ? -1 : 1;
-    if (parity != term_parity::mixed && (r.symmetric || !r.zero_inside)) {
-        if (r.symmetric && !check_symmetry(problem, fixed, parity, &plan.message)) return plan;
+    bool one_parity = parity != term_parity::mixed && (r.symmetric || !r.zero_inside);
+    String asymmetric;
+    if (one_parity && r.symmetric && !check_symmetry(problem, fixed, parity, &asymmetric)) {
+        // f is not of the list's parity: consecutive powers (a single one, x alone after
+        // --fix 0=1) still make a problem in x; otherwise the symmetry is what is missing.
+        if (!plan_general(problem, r, free, parity, plan)) {
+            plan.message = asymmetric;
+            return plan;
+        }
+    } else if (one_parity) {
         plan_one_parity(problem, r, free, plan);
     } else if (!plan_general(problem, r, free, parity, plan)) {
         return plan;

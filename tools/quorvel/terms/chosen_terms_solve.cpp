@@ -55,6 +55,56 @@ real size_over_range(polynomial<real> const &p, chosen_problem const &problem)
     return size;
 }
 
+// The best constant c for max |c - F| / |G|, which the engine (from degree 1 up) does not
+// take: c levels the error at two points, and the peak of the error over the range, found by
+// max_weighted_error, replaces the point whose error has its sign, until the peak is the level.
+minimax_result best_constant(minimax_problem const &reduced)
+{
+    minimax_result out;
+    auto weight = [&](real const &v) {
+        return reduced.g ? zil::fabs(reduced.g->value(v)) : zil::real_one();
+    };
+    real v1 = reduced.xmin, v2 = reduced.xmax;
+    for (int n = 1; n <= 64; n++) {
+        real const f1 = reduced.f->value(v1), f2 = reduced.f->value(v2);
+        real const w1 = weight(v1), w2 = weight(v2);
+        if (f1.is_marker() || f2.is_marker() || w1.is_marker() || w2.is_marker() ||
+            (w1 + w2).is_zero()) {
+            out.message = "the best constant could not be levelled: the function or the weight "
+                          "is not finite at an end of the range";
+            return out;
+        }
+        // c - f1 = E w1 and c - f2 = -E w2.
+        real const c = (f1 * w2 + f2 * w1) / (w1 + w2);
+        real const level = w1.is_zero() ? zil::fabs(c - f2) / w2 : zil::fabs(c - f1) / w1;
+        polynomial<real> q;
+        q.m_coefficients.push(c);
+        q.reduce_degree();
+        error_peak const peak = max_weighted_error(q, reduced);
+        if (!peak.ok) {
+            out.message = peak.message;
+            return out;
+        }
+        if (!(peak.value > level + zil::ldexp(level, -60))) {
+            out.ok = true;
+            out.p = q;
+            out.level = level;
+            out.max_error = peak.value;
+            out.reference.push(zil::min(v1, v2));
+            out.reference.push(zil::max(v1, v2));
+            out.iterations = n;
+            return out;
+        }
+        real const e = c - reduced.f->value(peak.x);
+        if (e.is_negative() == (c - f1).is_negative())
+            v1 = peak.x;
+        else
+            v2 = peak.x;
+    }
+    out.message = "no convergence of the best constant after 64 exchanges";
+    return out;
+}
+
 } // namespace
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
@@ -85,7 +135,9 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
             reduced.powers = plan.engine_powers;
         reduced.digits = problem.original.digits;
         observer_in_x translated(observer, plan.variable, fixed);
-        minimax_result const m = engine.solve(reduced, observer ? &translated : nullptr);
+        bool const constant = plan.engine_powers.m_count == 1 && plan.engine_powers[0] == 0;
+        minimax_result const m = constant ? best_constant(reduced)
+                                          : engine.solve(reduced, observer ? &translated : nullptr);
         if (!m.ok) {
             r.message = m.message;
             return r;
