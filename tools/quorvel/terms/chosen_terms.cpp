@@ -70,21 +70,17 @@ bool finite_near_zero(real_function const &f, real const &x_far)
     return !(zil::fabs(a - b) > zil::ldexp(zil::fabs(a), -40));
 }
 
-// Whether F = (f - fixed) / x^p0 keeps its size towards 0, compared at |x| = X 2^-30 and
-// X 2^-60. Capping G is sound only then: where F grows too (a fixed coefficient that is not
-// f's own, -1/6 rounded to double under x^5), the capped error would grow with F although the
-// true one vanishes.
-bool stays_bounded_near_zero(chosen_problem const &problem, polynomial<real> const &fixed,
-                             term_variable const &v, real const &x_far)
+// Whether a reduced function (F or G) grows without bound towards 0, compared at
+// |x| = X 2^-30 and X 2^-60: one that behaves like x^-k there differs by 2^(30 k).
+bool grows_near_zero(reduced_function const &fn, term_variable const &v, real const &x_far)
 {
-    reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr, v);
     auto at = [&](int bits) {
         real const x = zil::ldexp(x_far, -bits) * real(v.side);
-        return zil::fabs(f.value(v.squared ? x * x : x));
+        return zil::fabs(fn.value(v.squared ? x * x : x));
     };
     real const near = at(30), nearer = at(60);
-    if (near.is_marker() || nearer.is_marker()) return false;
-    return !(nearer > zil::ldexp(near, 15) + zil::ldexp(zil::real_one(), -400));
+    if (near.is_marker() || nearer.is_marker()) return true;
+    return nearer > zil::ldexp(near, 15) + zil::ldexp(zil::real_one(), -400);
 }
 
 real largest_abs(real const &a, real const &b)
@@ -234,12 +230,19 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
     term_variable &v = plan.variable;
     if (v.lowest == 0) return true;
     v.min_abs_x = zil::ldexp(r.x_far, -closeness_bits(problem.terms, v.lowest));
+    reduced_function const f(o.f, fixed.degree() >= 0 ? &fixed : nullptr, v);
     reduced_function const g(o.g, nullptr, v);
+    if (!grows_near_zero(g, v, r.x_far)) return true;
+    // G grows without bound: the weighted error vanishes at 0, and the engine is to see a
+    // weight there, not a pole. G is capped at 2^40 times its size away from 0; where F grows
+    // too (a fixed coefficient that is not f's own, -1/6 rounded to double under x^5, leaves
+    // F ~ 1/x^2), F and G are taken at |x| >= X 2^-20 instead of closer, so that F stays
+    // bounded and the capped error with it. Either way the error there stays far below the
+    // level, as the measurement of the result on the user's f and g confirms.
+    if (grows_near_zero(f, v, r.x_far)) v.min_abs_x = zil::ldexp(r.x_far, -20);
     real const half = v.squared ? r.x_far * r.x_far / 4 : r.x_far / 2;
     real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
-    if (!typical.is_marker() && !typical.is_zero() &&
-        stays_bounded_near_zero(problem, fixed, v, r.x_far))
-        v.weight_cap = zil::ldexp(typical, 40);
+    if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);
     return true;
 }
 
