@@ -28,6 +28,19 @@ constexpr mpfr_prec_t bits = 600;
 using mp_function = mpfr_functions::function;
 using namespace mpfr_functions;
 
+void sin_less_x_plus_cube_sixth(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_prec_t const p = mpfr_get_prec(out);
+    mpfr_t c;
+    mpfr_init2(c, p);
+    mpfr_sin(out, x, MPFR_RNDN);
+    mpfr_sub(out, out, x, MPFR_RNDN);
+    mpfr_pow_ui(c, x, 3, MPFR_RNDN);
+    mpfr_div_ui(c, c, 6, MPFR_RNDN);
+    mpfr_add(out, out, c, MPFR_RNDN);
+    mpfr_clear(c);
+}
+
 struct chosen_case
 {
     const char *f, *g; // g null: absolute error
@@ -198,6 +211,8 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
         // Two fixed, the second the double nearest -1/6: f less the fixed terms is then
         // (1/6 + c3) x^3 + ..., a term the free powers above it cannot take.
         {"sin(x)", "sin(x)", 0, pi_4, {1, 3, 5, 7}, {{1, 1.0}, {3, -1.0 / 6}}, sin, sin},
+        // f's own text cancels near 0 to the order of the lowest power.
+        {"sin(x)-x+x^3/6", "sin(x)", 0, pi_4, {5, 7}, {}, sin_less_x_plus_cube_sixth, sin},
         // A single free term: in z, in x across 0 (the best constant of (e^x - 1) / x under
         // the weight |x|), and on one side of 0.
         {"sin(x)", "sin(x)", 0, pi_4, {1, 3}, {{1, 1.0}}, sin, sin},

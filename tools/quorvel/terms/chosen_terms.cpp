@@ -23,17 +23,13 @@ const char *parity_name(term_parity p)
     return p == term_parity::odd ? "odd" : "even";
 }
 
-// Bits of |x| / max|x| at which the evaluation stops nearing 0. Subtracting fixed terms below
-// p0 from f cancels about gap bits per bit of that distance (sin x - x is x^3 / 6 where x is
-// tiny), and 512 bits must leave a wide margin; without cancellation the limit is taken at 2^-200.
-int closeness_bits(term_choice const &terms, int lowest)
+// Bits of |x| / max|x| at which the evaluation stops nearing 0. F divides f - fixed by x^p0,
+// and f - fixed may cancel to that order, by the fixed terms (sin x - x is x^3 / 6 where x is
+// tiny) or within f's own text (sin(x)-x+x^3/6): about p0 bits lost per bit of that distance,
+// of which 512 must leave a wide margin. Without division the limit is 2^-200.
+int closeness_bits(int lowest)
 {
-    // The lowest nonzero fixed power below p0 cancels the most.
-    int below = -1;
-    for (fixed_term const &t : terms.fixed)
-        if (t.power < lowest && !t.value.is_zero() && below < 0) below = t.power;
-    if (below < 0) return 200;
-    int bits = 212 / (lowest - below);
+    int bits = lowest > 0 ? 212 / lowest : 200;
     return bits < 200 ? bits : 200;
 }
 
@@ -229,7 +225,7 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
     if (free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message)) return false;
     term_variable &v = plan.variable;
     if (v.lowest == 0) return true;
-    v.min_abs_x = zil::ldexp(r.x_far, -closeness_bits(problem.terms, v.lowest));
+    v.min_abs_x = zil::ldexp(r.x_far, -closeness_bits(v.lowest));
     reduced_function const f(o.f, fixed.degree() >= 0 ? &fixed : nullptr, v);
     reduced_function const g(o.g, nullptr, v);
     if (!grows_near_zero(g, v, r.x_far)) return true;

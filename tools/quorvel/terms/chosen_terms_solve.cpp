@@ -161,6 +161,21 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     r.max_error = peak.value;
     if (!plan.engine_powers.m_count) r.level = peak.value;
+    // No free coefficient at all (the fixed terms alone) does at least as well as the best;
+    // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
+    if (plan.engine_powers.m_count) {
+        error_peak const none = max_weighted_error(fixed, original);
+        if (none.ok && r.max_error > none.value + none.value / 1000) {
+            char error[64], trivial[64];
+            r.max_error.write_text(error, 5);
+            none.value.write_text(trivial, 5);
+            r.message = zil::String::format(
+                "the result in the chosen terms could not be verified: its largest error %s "
+                "exceeds %s, that of the fixed terms alone",
+                error, trivial);
+            return r;
+        }
+    }
     // The reduced problem's level holds for p only if nothing was lost on the way back to x
     // (the evaluation near 0, the dropped odd coefficients of a mirrored solve).
     // Errors at the rounding of 512 bits (an exact fit's) are not measured that finely.
