@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
 #   run:   what building the tool needs
-#   test:  that plus GoogleTest and the test oracles MPFR and GMP
-#   check: the sanitizer, fuzzing and valgrind tool chain as well (what CI uses)
+#   test:  that plus GoogleTest, the test oracles MPFR and GMP, the GLSL and Rust compilers
+#          for the printed code, EGL and Mesa's software renderer to run the GLSL, groff for
+#          the manual page, and what the plot tests use: rsvg-convert to render, libpng to
+#          read the picture, xmllint to parse the SVG
+#   check: the sanitizer, fuzzing and valgrind tool chain and the Debian packaging tools as
+#          well (what CI uses)
 #   bench: what bench/ needs besides the build: Google Benchmark, python3 and Sollya
 # The expected digits quoted in the tests were computed once with mpmath (the command is given
 # beside them); no test runs it.
@@ -10,9 +14,11 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make tao-pegtl-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev)
-check_packages=(clang-14 libclang-rt-14-dev valgrind)
+run_packages=(cmake g++ make tao-pegtl-dev nlohmann-json3-dev)
+test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
+               libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+               librsvg2-bin libpng-dev libxml2-utils)
+check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
 bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 
 case "${1:-run}" in

@@ -2,15 +2,17 @@
 
 #include "approximation_run.h"
 #include "calculator.h"
+#include "error_report.h"
 #include "fatal_error.h"
 #include "help_text.h"
 #include "minimax.h"
+#include "result_output.h"
 #include "run_settings.h"
 
 #include "zil/base/getopt.h"
 
-#include <cctype>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -20,12 +22,20 @@ enum option_code {
     opt_version_alias = 'V', // the help text advertises -V
     opt_degree = 'd',
     opt_range = 'r',
+    opt_output = 'o',
+    opt_quiet = 'q',
     opt_float = 200,
     opt_double,
     opt_long_double,
     opt_stats,
     opt_progress,
     opt_calc,
+    opt_name,
+    opt_lang,
+    opt_glsl_version,
+    opt_form = 220,
+    opt_format,
+    opt_plot,
 };
 
 void register_options(zil::getopt &parser)
@@ -40,12 +50,20 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_stats, "stats", false);
     parser.add_opt(opt_progress, "progress", false);
     parser.add_opt(opt_calc, "calc", true);
+    parser.add_opt(opt_output, "output", true);
+    parser.add_opt(opt_quiet, "quiet", false);
+    parser.add_opt(opt_name, "name", true);
+    parser.add_opt(opt_lang, "lang", true);
+    parser.add_opt(opt_glsl_version, "glsl-version", true);
+    parser.add_opt(opt_form, "form", true);
+    parser.add_opt(opt_format, "format", true);
+    parser.add_opt(opt_plot, "plot", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
 int read_degree(const char *text)
 {
-    int degree = read_int_clamped(text);
+    int degree = int(zil::read_integer_clamped(text, INT_MAX));
     if (degree < 1) fatal_error("invalid degree: must be at least 1");
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
@@ -61,27 +79,56 @@ void read_range(run_settings &settings, const char *text)
     settings.xmax_text = pieces[1];
 }
 
-} // namespace
-
-int read_int_clamped(const char *text)
+print_form read_form(const char *text)
 {
-    while (isspace(static_cast<unsigned char>(*text))) text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
-    long long value = 0;
-    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
+    print_form form;
+    if (!read_form_name(text, &form))
+        fatal_error("invalid form: %s (horner, shifted or chebyshev)", text);
+    return form;
 }
+
+bool read_format(const char *text)
+{
+    if (strcmp(text, "json") == 0) return true;
+    if (strcmp(text, "code") != 0) fatal_error("invalid format: %s (code or json)", text);
+    return false;
+}
+
+// Whether the last --format before the end of the options asks for JSON, looked up before the
+// options are read, so that a mistake in any of them is already reported as a document.
+bool asks_for_json(int argc, char **argv)
+{
+    bool json = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) break;
+        if (strcmp(argv[i], "--format=json") == 0) json = true;
+        if (strncmp(argv[i], "--format=", 9) == 0 && strcmp(argv[i] + 9, "json") != 0) json = false;
+        if (strcmp(argv[i], "--format") == 0 && i + 1 < argc) json = strcmp(argv[++i], "json") == 0;
+    }
+    return json;
+}
+
+void read_language(run_settings &settings, const char *text)
+{
+    if (!read_language_name(text, &settings.target.kind))
+        fatal_error("invalid language: %s (c, glsl or rust)", text);
+}
+
+void read_version(run_settings &settings, const char *text)
+{
+    if (!read_glsl_version(text, &settings.target.glsl_version))
+        fatal_error("invalid GLSL version: %s (100, 300 es, 310 es, 320 es, or 110 to 460)", text);
+    settings.glsl_version_given = true;
+}
+
+} // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
     run_settings settings;
+    // Before the option parser reorders argv.
+    settings.command = quoted_command(argc, argv);
+    if (asks_for_json(argc, argv)) use_json_errors(settings.command);
     zil::getopt parser(argc, argv);
     register_options(parser);
 
@@ -105,11 +152,35 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_long_double:
             settings.type = long_double_output;
             break;
+        case opt_output:
+            settings.output_path = parser.arg;
+            break;
+        case opt_quiet:
+            settings.quiet = true;
+            break;
+        case opt_name:
+            settings.name = parser.arg;
+            break;
+        case opt_lang:
+            read_language(settings, parser.arg);
+            break;
+        case opt_glsl_version:
+            read_version(settings, parser.arg);
+            break;
         case opt_stats:
             settings.show_stats = true;
             break;
         case opt_progress:
             settings.show_progress = true;
+            break;
+        case opt_form:
+            settings.form = read_form(parser.arg);
+            break;
+        case opt_format:
+            settings.json = read_format(parser.arg);
+            break;
+        case opt_plot:
+            settings.plot_path = parser.arg;
             break;
         case opt_help:
             print_help();
@@ -119,7 +190,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg);
+            return run_calculator(parser.arg, settings.output_path);
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);

@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+#include "quorvel_version.h"
+
 #include <cstdio>
 
 namespace {
@@ -23,18 +25,41 @@ void print_help()
            "      --stats                print timing statistics\n"
            "  -h, --help                 display this help and exit\n"
            "  -V, --version              output version information and exit\n"
+           "  -v                         the same as -V\n"
+           "  -o, --output <file>        write the result to file, replacing it only when\n"
+           "                               complete (default: standard output)\n"
+           "  -q, --quiet                no iteration counter on standard error\n"
+           "      --name <name>          name of the printed function (default f)\n"
+           "      --lang <language>      output language: c, glsl or rust (default c)\n"
+           "      --glsl-version <v>     GLSL version the result must compile under: 100,\n"
+           "                               300 es, 450... (default: any, so float only)\n"
+           "      --float                coefficients and arithmetic in float\n"
+           "      --double               coefficients and arithmetic in double (default)\n"
+           "      --long-double          long double coefficients and arithmetic, C only\n"
+           "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
+           "      --form <form>          horner (default), shifted (Horner in x - c) or\n"
+           "                               chebyshev (Clenshaw), c the centre of the range\n"
+           "      --format <format>      code (default), or json for a JSON document\n"
+           "      --plot <file.svg>      draw the weighted error over the range as SVG\n"
+           "Without -d the degree is 4; without -r the range is -1:1.\n"
            "\n"
            "Examples:\n"
            "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
            "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
            "\n"
-           "See README.md for a tutorial, the expression syntax and the output types.\n");
+           "See README.md and the manual page quorvel(1) for the expressions, the output\n"
+           "and more examples.\n");
     printf("%s", author_line);
+}
+
+const char *tool_version()
+{
+    return QUORVEL_VERSION;
 }
 
 void print_version()
 {
-    printf("quorvel %s\n", "0.4");
+    printf("quorvel %s\n", tool_version());
     printf("Copyright (C) 2026 the quorvel developers.\n"
            "This is free software: you may use, copy, modify and redistribute it under the\n"
            "terms of the MIT licence, provided the copyright notice is kept.\n"

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_forms.h"
+#include "printed_language.h"
 
 #include "zil/base/string.h"
 
@@ -13,4 +15,16 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    // No "Iteration: N" counter on standard error.
+    bool quiet = false;
+    // Where the result goes: empty (or "-") for standard output.
+    zil::String output_path;
+    zil::String name = "f";
+    target_language target;
+    // Whether --glsl-version was given, which only GLSL output can use.
+    bool glsl_version_given = false;
+    print_form form = print_form::horner;
+    bool json = false;     // --format json: a JSON document instead of the function
+    zil::String plot_path; // --plot: where the SVG goes; empty for none
+    zil::String command;   // the command line as typed, for the report
 };
