@@ -19,9 +19,15 @@ struct result
     std::string err;
 };
 
+// Where the program's standard output goes: a pipe the harness reads (the result's `out`),
+// or one of the places a write fails: /dev/full, a closed descriptor, a pipe whose reader has
+// gone (with SIGPIPE ignored, so that the write returns EPIPE).
+enum class output_to { pipe, full_device, closed, broken_pipe };
+
 // Runs quorvel with the given arguments (argv[0] is added), no standard input, and kills it
 // after timeout_seconds times the factor in QUORVEL_TEST_TIME_SCALE (default 1).
-result run(std::vector<std::string> const &args, double timeout_seconds = 20);
+result run(std::vector<std::string> const &args, double timeout_seconds = 20,
+           output_to output = output_to::pipe);
 double time_scale();
 
 inline const std::optional<std::string> any = std::nullopt;

@@ -161,6 +161,15 @@ real modf(real const &x, real *ip);
 real remainder(real const &x, real const &y);
 real factorial(unsigned n);
 
+// e^x - 1, ln(1 + x), the error function and its complement, each within a few units of
+// 2^-512 relative over its range, tiny arguments included (real_expm1.cpp, real_log1p.cpp,
+// real_erf.cpp). ln(1 + x) for x = -1 is the negative infinity marker, for x < -1 the
+// not-a-number marker; erfc underflows to zero beyond about x = 27300.
+real expm1(real const &x);
+real log1p(real const &x);
+real erf(real const &x);
+real erfc(real const &x);
+
 // Shared small constants, built on first use with the runtime's guarded initialisation.
 real const &real_zero();
 real const &real_one();
