@@ -18,6 +18,15 @@ std::string error(std::string const &message)
     return "Error: " + message + "\n" + cli::hint;
 }
 
+// What --calc prints for a text that does not parse: the parser's position and complaint, then
+// the error naming the text.
+std::string parse_failure(int column, std::string const &complaint, std::string const &text)
+{
+    std::string const at = std::to_string(column);
+    return "parse error: expression:1:" + at + "(" + at + "): " + complaint +
+           error("invalid range syntax: " + text);
+}
+
 } // namespace
 
 TEST(calc_cli, prints_the_value_with_40_digits)
@@ -70,27 +79,11 @@ TEST(calc_cli, rejects_texts_without_a_constant_value)
     const cli::row rows[] = {
         {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), ""},
         {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "1+"},
-         1,
-         "parse error: expression:1:1(1): " + text_left + error("invalid range syntax: 1+"),
-         ""},
-        {{"--calc", ""},
-         1,
-         "parse error: expression:1:0(0): " + no_expression + error("invalid range syntax: "),
-         ""},
-        {{"--calc", "2x"},
-         1,
-         "parse error: expression:1:1(1): " + text_left + error("invalid range syntax: 2x"),
-         ""},
-        {{"--calc", "100%"},
-         1,
-         "parse error: expression:1:3(3): " + text_left + error("invalid range syntax: 100%"),
-         ""},
-        {{"--calc", deep},
-         1,
-         "parse error: expression:1:256(256): nesting deeper than 256 levels\n" +
-             error("invalid range syntax: " + deep),
-         ""},
+        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), ""},
+        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), ""},
+        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), ""},
+        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), ""},
+        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), ""},
     };
     for (auto const &r : rows) cli::expect(r);
 }
