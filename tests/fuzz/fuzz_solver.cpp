@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     error_peak peak = max_weighted_error(r.p, problem);
     if (!peak.ok) __builtin_trap();
     zil::real allowed = r.max_error + r.max_error * zil::real("1e-10");
-    zil::real noise = zil::ldexp(size_of(problem), -380);
+    // Rounding: relative to f / g's size, or, where f is nothing but rounding of terms near one
+    // (1-x/x, whose x/x is 1 - 2^-512 here and there), at the working precision.
+    zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
     if (peak.value > allowed && peak.value > noise) __builtin_trap();
     // An independent look: evenly spaced points, which share none but the ends with the
     // engine's Chebyshev grids, must not find more than the stated error either.
