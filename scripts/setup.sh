@@ -7,7 +7,7 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make tao-pegtl-dev)
+run_packages=(cmake g++ make pkg-config tao-pegtl-dev libfplll-dev)
 test_packages=(libgtest-dev libmpfr-dev libgmp-dev python3 python3-mpmath
                libbenchmark-dev)
 check_packages=(clang-14 libclang-rt-14-dev valgrind)

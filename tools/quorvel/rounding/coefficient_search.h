@@ -1,0 +1,39 @@
+// Searches for representable coefficients on a residual grid: the walk over neighbouring
+// representable values, and the rounding of one coefficient after another with the others
+// re-solved between the steps.
+#pragma once
+
+#include "binary_format.h"
+#include "residual_grid.h"
+
+namespace rounding {
+
+// Free coefficients and their residuals on a grid, with the largest residual.
+struct candidate
+{
+    std::vector<zil::real> c;
+    std::vector<double> r;
+    double peak = 0;
+};
+
+candidate make_candidate(residual_grid const &grid, std::vector<zil::real> const &c);
+
+// Moves single coefficients by one or two representable steps and pairs of them by one step
+// each, always taking the move that lowers the largest residual most, until none does.
+// Coefficients with movable[j] false stay where they are.
+void neighbour_walk(residual_grid const &grid, binary_format const &format,
+                    std::vector<bool> const &movable, candidate &x);
+
+// Rounds the coefficients one at a time in the given order, both representable neighbours of
+// each kept as branches and the free rest re-solved on the grid after each choice; the
+// `width` branches with the smallest re-solved error survive each step. The start holds the
+// continuous coefficients (those with movable[j] false are already final).
+candidate round_in_order(residual_grid const &grid, binary_format const &format,
+                         std::vector<int> const &order, std::vector<bool> const &movable,
+                         candidate const &start, int width);
+
+// The continuous optimum of the coefficients with free[j] true, the others held: the
+// coefficients move by the best correction on the grid. False where it cannot be found.
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x);
+
+} // namespace rounding

@@ -1,0 +1,228 @@
+// The rounded coefficients in four steps: a grid of sample points; starting points (each
+// minimax coefficient rounded to nearest, the lattice step on Chebyshev nodes, and the
+// rounding one coefficient at a time with the others re-solved); a walk over neighbouring
+// representable values from each; and the exact measure of the best, whose peak joins the
+// grid when the grid missed it, after which the walks go on.
+#include "rounded_coefficients.h"
+
+#include "coefficient_search.h"
+#include "lattice_step.h"
+
+#include "zil/math/real_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+using zil::real;
+
+namespace rounding {
+
+namespace {
+
+// The k Chebyshev nodes of the first kind on [xmin, xmax].
+std::vector<real> chebyshev_nodes(real const &xmin, real const &xmax, int k)
+{
+    real const center = (xmin + xmax) / 2;
+    real const half = (xmax - xmin) / 2;
+    std::vector<real> nodes;
+    for (int i = 0; i < k; i++) {
+        real const angle = zil::real_pi() * real(2 * (k - 1 - i) + 1) / real(2 * k);
+        nodes.push_back(center + half * zil::cos(angle));
+    }
+    return nodes;
+}
+
+grid_problem grid_of(rounding_problem const &problem)
+{
+    return grid_problem{problem.f, problem.g, problem.powers, problem.fixed};
+}
+
+residual_grid sample_grid(rounding_problem const &problem)
+{
+    residual_grid grid(grid_of(problem));
+    int const k = int(problem.powers.size());
+    // Dense enough that the error between two points rarely rises far above them; the
+    // peaks the grid misses are added after each exact measure.
+    int const n = std::clamp(40 * (k + 2), 240, 1200);
+    for (real const &x : chebyshev_nodes(problem.xmin, problem.xmax, n)) grid.add_point(x);
+    grid.add_point(problem.xmin);
+    grid.add_point(problem.xmax);
+    for (real const &x : problem.hints)
+        if (x >= problem.xmin && x <= problem.xmax) grid.add_point(x);
+    return grid;
+}
+
+zil::polynomial<real> assemble(rounding_problem const &problem, std::vector<real> const &c)
+{
+    zil::polynomial<real> p = problem.fixed;
+    int top = p.degree();
+    for (int power : problem.powers) top = std::max(top, power);
+    p.m_coefficients.resize(top + 1);
+    for (int j = 0; j < int(c.size()); j++) p.m_coefficients[problem.powers[j]] += c[j];
+    p.reduce_degree();
+    return p;
+}
+
+// The scale of a coefficient's grid in the lattice: its quantum, or for a coefficient too
+// small to matter, none (it is rounded once and left alone).
+struct term_scales
+{
+    std::vector<int> quantum;
+    std::vector<bool> movable;
+    std::vector<double> sensitivity; // the weighted error of one unit in the last place
+};
+
+term_scales scales_of(rounding_problem const &problem, residual_grid const &grid)
+{
+    term_scales s;
+    double const level = double(problem.minimax_error);
+    for (int j = 0; j < int(problem.powers.size()); j++) {
+        real const &c = problem.minimax[j];
+        int const q = quantum_exponent(c, problem.format);
+        double const peak = grid.basis_peak(j);
+        double const reach = std::fabs(double(c)) * peak;
+        s.quantum.push_back(q);
+        s.movable.push_back(!c.is_zero() && !(level > 0 && reach < level * 0x1p-40));
+        s.sensitivity.push_back(std::ldexp(peak, q));
+    }
+    return s;
+}
+
+std::vector<real> rounded_to_nearest(rounding_problem const &problem)
+{
+    std::vector<real> c;
+    for (real const &v : problem.minimax) c.push_back(round_to_format(v, problem.format));
+    return c;
+}
+
+// The lattice step on `count` Chebyshev nodes: integers m_j for the movable terms that bring
+// sum m_j 2^q_j x^p_j / |g| closest to the target at the nodes.
+bool lattice_start(rounding_problem const &problem, term_scales const &s, int count,
+                   std::vector<real> &out)
+{
+    residual_grid nodes(grid_of(problem));
+    for (real const &x : chebyshev_nodes(problem.xmin, problem.xmax, count)) nodes.add_point(x);
+    std::vector<real> const fixed_part = rounded_to_nearest(problem);
+    std::vector<int> index;
+    for (int j = 0; j < int(s.movable.size()); j++)
+        if (s.movable[j]) index.push_back(j);
+    if (index.size() == 0 || nodes.size() < int(index.size())) return false;
+
+    std::vector<std::vector<real>> basis;
+    for (int j : index) {
+        std::vector<real> v;
+        for (int i = 0; i < nodes.size(); i++)
+            v.push_back(zil::ldexp(nodes.exact_basis(i, j), s.quantum[j]));
+        basis.push_back(v);
+    }
+    std::vector<real> target;
+    for (int i = 0; i < nodes.size(); i++) {
+        real t = nodes.target(i);
+        for (int j = 0; j < int(s.movable.size()); j++)
+            if (!s.movable[j]) t -= fixed_part[j] * nodes.exact_basis(i, j);
+        target.push_back(t);
+    }
+    double smallest = 0;
+    for (int j : index)
+        if (smallest == 0 || s.sensitivity[j] < smallest) smallest = s.sensitivity[j];
+    double const level = double(problem.minimax_error);
+    real const resolution = real(std::ldexp(level > 0 ? std::fmin(level, smallest) : smallest,
+                                            -24));
+    std::vector<real> m;
+    if (!closest_lattice_vector(basis, target, resolution, m)) return false;
+    out = fixed_part;
+    for (int t = 0; t < int(index.size()); t++) {
+        int const j = index[t];
+        out[j] = round_to_format(zil::ldexp(m[t], s.quantum[j]), problem.format);
+        if (out[j].is_marker()) return false;
+    }
+    return true;
+}
+
+std::vector<candidate> starting_points(rounding_problem const &problem, residual_grid const &grid,
+                                      term_scales const &s)
+{
+    std::vector<candidate> starts;
+    starts.push_back(make_candidate(grid, rounded_to_nearest(problem)));
+    int const k = int(problem.powers.size());
+    for (int count : {k, 2 * k, 4 * k}) {
+        std::vector<real> c;
+        if (lattice_start(problem, s, count, c)) starts.push_back(make_candidate(grid, c));
+    }
+    // The terms with the largest effect of one unit in the last place go first: once they
+    // are fixed the others can still make up for them.
+    std::vector<int> order;
+    for (int j = 0; j < k; j++)
+        if (s.movable[j]) order.push_back(j);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return s.sensitivity[a] > s.sensitivity[b]; });
+    std::vector<real> continuous = problem.minimax;
+    std::vector<real> const nearest = rounded_to_nearest(problem);
+    for (int j = 0; j < k; j++)
+        if (!s.movable[j]) continuous[j] = nearest[j];
+    starts.push_back(round_in_order(grid, problem.format, order, s.movable,
+                               make_candidate(grid, continuous), 6));
+    return starts;
+}
+
+bool contains_point(residual_grid const &grid, real const &x)
+{
+    for (int i = 0; i < grid.size(); i++)
+        if (grid.point(i) == x) return true;
+    return false;
+}
+
+} // namespace
+
+rounded_result round_coefficients(rounding_problem const &problem, error_measure const &measure)
+{
+    rounded_result out;
+    if (problem.minimax.size() != problem.powers.size() || problem.powers.size() == 0) {
+        out.message = "no free coefficients to round";
+        return out;
+    }
+    residual_grid grid = sample_grid(problem);
+    if (grid.size() < int(problem.powers.size()) + 1) {
+        out.message = "the weighted error cannot be sampled on the interval";
+        return out;
+    }
+    term_scales const s = scales_of(problem, grid);
+
+    measured_error const plain = measure(assemble(problem, rounded_to_nearest(problem)));
+    if (!plain.ok) {
+        out.message = plain.message;
+        return out;
+    }
+    out.plain_error = plain.value;
+    out.p = assemble(problem, rounded_to_nearest(problem));
+    out.error = plain.value;
+
+    std::vector<candidate> walkers = starting_points(problem, grid, s);
+    // Each round walks every start on the grid as it stands and measures the best exactly;
+    // a peak the grid missed joins it, and the next round walks on from where this one ended.
+    for (int round = 0; round < 12; round++) {
+        for (candidate &x : walkers) {
+            x = make_candidate(grid, x.c);
+            neighbour_walk(grid, problem.format, s.movable, x);
+        }
+        std::sort(walkers.begin(), walkers.end(),
+                  [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+        bool grew = false;
+        for (int t = 0; t < int(walkers.size()) && t < 2; t++) {
+            zil::polynomial<real> const p = assemble(problem, walkers[t].c);
+            measured_error const m = measure(p);
+            if (!m.ok) continue;
+            if (m.value < out.error) {
+                out.p = p;
+                out.error = m.value;
+            }
+            bool const missed = double(m.value) > walkers[t].peak * (1 + 1e-3);
+            if (missed && !contains_point(grid, m.x)) grew = grid.add_point(m.x) || grew;
+        }
+        if (!grew) break;
+    }
+    out.ok = true;
+    return out;
+}
+
+} // namespace rounding
