@@ -76,7 +76,7 @@ TEST(remez_solver_init, defaults_give_degree_4_and_40_digits)
     remez_solver s;
     EXPECT_EQ(s.m_order, 4);
     EXPECT_EQ(s.m_digits, 40);
-    EXPECT_FALSE(s.m_show_stats);
+    EXPECT_EQ(s.m_observer, nullptr);
     ASSERT_TRUE(s.set_func("x"));
     s.init();
     // epsilon = 10^-42: compare relatively, since pow itself rounds.

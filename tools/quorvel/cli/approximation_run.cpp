@@ -1,6 +1,6 @@
-// The approximation run: evaluates the range, checks the arguments, configures the solver and
-// iterates it to convergence, printing a counter on standard error and the result on standard
-// output.
+// The approximation run: evaluates the range, checks the arguments, hands the problem to the
+// engine and prints what comes back: a counter on standard error while it works, then the
+// result on standard output, or the engine's failure as the run's error.
 #include "approximation_run.h"
 
 #include "expression.h"
@@ -25,45 +25,72 @@ real read_bound(grammar::expression &bound, zil::String const &text, const char 
     return value;
 }
 
-void set_up(remez_solver &solver, run_settings const &settings, int argc, char **argv, int k)
+// The counter, and with --stats and --progress the phase lines and the polynomial after each
+// iteration.
+class run_observer : public solve_observer
 {
-    if (settings.degree > remez_solver::max_order)
-        fatal_error("invalid degree: must be at most %d", remez_solver::max_order);
-    if (settings.degree > 0) solver.set_order(settings.degree);
+  public:
+    explicit run_observer(run_settings const &settings) : m_settings(settings) {}
 
-    grammar::expression bound;
-    real xmin = read_bound(bound, settings.xmin_text, "xmin");
-    real xmax = read_bound(bound, settings.xmax_text, "xmax");
-    if (xmin >= xmax) fatal_error("invalid range: xmin >= xmax");
-    solver.set_range(xmin, xmax);
+    void iteration(int n) override
+    {
+        fprintf(stderr, "Iteration: %d\r", n);
+        fflush(stderr);
+    }
+    void phase(const char *name, double ms) override
+    {
+        if (m_settings.show_stats) printf(" -:- timing for %s: %f ms\n", name, ms);
+    }
+    void error(real const &e) override
+    {
+        if (!m_settings.show_stats) return;
+        printf(" -:- error: ");
+        e.print(m_settings.type.digits);
+        printf("\n");
+    }
+    void estimate(zil::polynomial<real> const &p) override
+    {
+        if (m_settings.show_progress) print_progress(p, m_settings.type.digits);
+    }
 
-    if (k >= argc) fatal_error("too few arguments: no function specified");
-    if (k + 2 < argc) fatal_error("too many arguments");
-    if (!solver.set_func(argv[k])) fatal_error("invalid function: %s", argv[k]);
-    if (k + 1 < argc && !solver.set_weight(argv[k + 1]))
-        fatal_error("invalid weight function: %s", argv[k + 1]);
-
-    solver.set_digits(settings.type.digits);
-    solver.m_show_stats = settings.show_stats;
-    solver.init();
-}
+  private:
+    run_settings const &m_settings;
+};
 
 } // namespace
 
-int run_approximation(remez_solver &solver, run_settings const &settings, int argc, char **argv,
+int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
                       int positional)
 {
-    set_up(solver, settings, argc, argv, positional);
-    for (int n = 0;; n++) {
-        if (n == remez_solver::max_iterations)
-            fatal_error("no convergence after %d iterations", remez_solver::max_iterations);
-        fprintf(stderr, "Iteration: %d\r", n);
-        fflush(stderr);
-        if (!solver.step()) break;
-        if (settings.show_progress) print_progress(solver.get_estimate(), settings.type.digits);
+    minimax_problem problem;
+    if (settings.degree > minimax_engine::max_degree)
+        fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
+    if (settings.degree > 0) problem.degree = settings.degree;
+
+    grammar::expression bound;
+    problem.xmin = read_bound(bound, settings.xmin_text, "xmin");
+    problem.xmax = read_bound(bound, settings.xmax_text, "xmax");
+    if (problem.xmin >= problem.xmax) fatal_error("invalid range: xmin >= xmax");
+
+    int k = positional;
+    if (k >= argc) fatal_error("too few arguments: no function specified");
+    if (k + 2 < argc) fatal_error("too many arguments");
+    expression_function f, g;
+    if (!f.parse(argv[k])) fatal_error("invalid function: %s", argv[k]);
+    problem.f = &f;
+    problem.f_text = argv[k];
+    const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
+    if (weight) {
+        if (!g.parse(weight)) fatal_error("invalid weight function: %s", weight);
+        problem.g = &g;
+        problem.g_text = weight;
     }
-    const char *weight = positional + 1 < argc ? argv[positional + 1] : nullptr;
-    print_c_code(solver.get_estimate(), settings.type, argv[positional], weight,
-                 settings.xmin_text.c_str(), settings.xmax_text.c_str());
+    problem.digits = settings.type.digits;
+
+    run_observer observer(settings);
+    minimax_result result = engine.solve(problem, &observer);
+    if (!result.ok) fatal_error("%s", result.message.c_str());
+    print_c_code(result.p, settings.type, argv[k], weight, settings.xmin_text.c_str(),
+                 settings.xmax_text.c_str());
     return 0;
 }

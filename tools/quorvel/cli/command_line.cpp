@@ -4,7 +4,7 @@
 #include "calculator.h"
 #include "fatal_error.h"
 #include "help_text.h"
-#include "remez_solver.h"
+#include "minimax.h"
 #include "run_settings.h"
 
 #include "zil/base/getopt.h"
@@ -48,8 +48,8 @@ int read_degree(const char *text)
     int degree = read_int_clamped(text);
     if (degree < 1) fatal_error("invalid degree: must be at least 1");
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
-    if (degree > remez_solver::max_order)
-        fatal_error("invalid degree: must be at most %d", remez_solver::max_order);
+    if (degree > minimax_engine::max_degree)
+        fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
     return degree;
 }
 
@@ -79,7 +79,7 @@ int read_int_clamped(const char *text)
     return static_cast<int>(value);
 }
 
-int run_command_line(remez_solver &solver, int argc, char **argv)
+int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
     run_settings settings;
     zil::getopt parser(argc, argv);
@@ -89,7 +89,7 @@ int run_command_line(remez_solver &solver, int argc, char **argv)
         int code = parser.parse();
         switch (code) {
         case -1:
-            return run_approximation(solver, settings, argc, argv, parser.index);
+            return run_approximation(engine, settings, argc, argv, parser.index);
         case opt_degree:
             settings.degree = read_degree(parser.arg);
             break;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include "expression.h"
+#include "minimax.h"
 
 #include "zil/base/array.h"
 #include "zil/base/queue.h"
 #include "zil/base/string.h"
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
+
+#include "zil/base/stopwatch.h"
 
 #include <cstdint>
 #include <thread>
@@ -27,6 +30,14 @@ struct search_state
     // Steps taken on the record in the current search.
     int steps = 0;
 };
+
+// A failure of the solve, thrown on the caller's thread only (never while a worker holds a
+// job) and caught by the engine, which returns it as a value.
+struct solve_failure
+{
+    zil::String message;
+};
+[[noreturn]] void engine_failure(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 class remez_solver
 {
@@ -53,9 +64,13 @@ class remez_solver
     // has no result to give.
     static constexpr int max_iterations = 300;
 
-    bool m_show_stats = false;
-    grammar::expression m_func;
-    grammar::expression m_weight;
+    // Told of each phase and of the error after each extremum search; may be null.
+    solve_observer *m_observer = nullptr;
+    real_function const *m_func = nullptr;
+    real_function const *m_weight = nullptr;
+    // What set_func and set_weight parse into.
+    expression_function m_own_func;
+    expression_function m_own_weight;
     zil::real m_xmin = -1;
     zil::real m_xmax = 1;
     int m_order = 4;
@@ -108,7 +123,12 @@ class remez_solver
     void set_range(zil::real xmin, zil::real xmax);
     bool set_func(const char *text);
     bool set_weight(const char *text);
+    // f and g (null: no weight) given as functions; their texts go in m_func_text and
+    // m_weight_text.
+    void set_functions(real_function const *f, real_function const *g);
 
+    // Back to the state of a new solver, for the next problem.
+    void reset();
     void init();
     // One exchange iteration; false once it has converged.
     bool step();
@@ -184,15 +204,4 @@ class remez_solver
     void lower_order();
 
     void worker_thread();
-};
-
-// Elapsed time of one solver phase, in milliseconds as the statistics lines print them.
-class stopwatch
-{
-  public:
-    stopwatch();
-    double elapsed_ms() const;
-
-  private:
-    int64_t m_start;
 };

@@ -1,11 +1,9 @@
 // Extremum search: between consecutive zeros, the largest weighted error by successive
 // parabolic interpolation, falling back to the bracket's midpoint; one step per job.
-#include "fatal_error.h"
+#include "point_text.h"
 #include "remez_solver.h"
 
 #include "zil/math/real_math.h"
-
-#include <cstdio>
 
 using zil::real;
 
@@ -53,7 +51,7 @@ real remez_solver::end_error(real const &t) const
 
 void remez_solver::find_extrema()
 {
-    stopwatch clock;
+    zil::stopwatch clock;
     int n = m_order;
     m_control[0] = -1;
     m_control[n + 1] = 1;
@@ -63,13 +61,9 @@ void remez_solver::find_extrema()
              &remez_solver::accept_extremum_job);
     report_failed_record(m_extremum_search);
     report_vanishing_weight();
-    if (m_show_stats) {
-        printf(" -:- timing for extrema: %f ms\n", clock.elapsed_ms());
-        printf(" -:- error: ");
-        zil::array<char> text;
-        text.resize(m_digits + 64);
-        m_error.write_text(text.begin(), m_digits);
-        printf("%s\n", text.begin());
+    if (m_observer) {
+        m_observer->phase("extrema", clock.elapsed_ms());
+        m_observer->error(m_error);
     }
 }
 
@@ -119,15 +113,11 @@ void remez_solver::report_vanishing_weight() const
 {
     if (!m_weight_vanishes) return;
     // The point is known only to the bracket limit; one that close to zero is zero.
-    real x = to_x(m_vanishing_point);
-    if (zil::fabs(x) <= zil::ldexp(width_limit() * (zil::fabs(m_center) + m_half_width), 64))
-        x = zil::real_zero();
-    zil::array<char> text;
-    text.resize(m_digits + 64);
-    x.write_text(text.begin(), m_digits);
-    fatal_error("weight function vanishes at x = %s, where the weighted error cannot be "
-                "levelled: %s",
-                text.begin(), m_weight_text.c_str());
+    real snap = zil::ldexp(width_limit() * (zil::fabs(m_center) + m_half_width), 64);
+    engine_failure("weight function vanishes at x = %s, where the weighted error cannot be "
+                   "levelled: %s",
+                   point_text(to_x(m_vanishing_point), m_digits, snap).c_str(),
+                   m_weight_text.c_str());
 }
 
 void remez_solver::extremum_step(search_state &s) const

@@ -2,13 +2,13 @@
 // result from t back to x, the evaluation helpers and the stopwatch of the statistics lines.
 #include "solver_basis.h"
 
-#include "fatal_error.h"
+#include "function_limits.h"
+#include "point_text.h"
+
 #include "matrix.h"
 #include "remez_solver.h"
 
 #include "zil/math/real_math.h"
-
-#include <chrono>
 
 using zil::polynomial;
 using zil::real;
@@ -32,15 +32,36 @@ void remez_solver::set_range(real xmin, real xmax)
 bool remez_solver::set_func(const char *text)
 {
     m_func_text = text;
-    return m_func.parse(text);
+    m_func = &m_own_func;
+    return m_own_func.parse(text);
 }
 
 bool remez_solver::set_weight(const char *text)
 {
     m_has_weight = text != nullptr;
+    m_weight = text ? &m_own_weight : nullptr;
     if (!text) return true;
     m_weight_text = text;
-    return m_weight.parse(text);
+    return m_own_weight.parse(text);
+}
+
+void remez_solver::set_functions(real_function const *f, real_function const *g)
+{
+    m_func = f;
+    m_weight = g;
+    m_has_weight = g != nullptr;
+}
+
+void remez_solver::reset()
+{
+    m_error = real();
+    m_level = real();
+    m_level_spread = real();
+    m_level_scale = real();
+    m_random_state = 1;
+    m_requested_order = 0;
+    m_stuck_job = -1;
+    m_weight_vanishes = false;
 }
 
 void remez_solver::init()
@@ -104,13 +125,13 @@ real remez_solver::to_x(real const &t) const
 
 real remez_solver::eval_func(real const &t) const
 {
-    return m_func.eval(to_x(t));
+    return finite_value(*m_func, to_x(t), m_xmin, m_xmax);
 }
 
 real remez_solver::eval_weight(real const &t) const
 {
     if (!m_has_weight) return zil::real_one();
-    return m_weight.eval(to_x(t));
+    return finite_value(*m_weight, to_x(t), m_xmin, m_xmax);
 }
 
 real remez_solver::eval_estimate(real const &t) const
@@ -134,21 +155,17 @@ real remez_solver::eval_error(real const &t) const
 
 [[noreturn]] void remez_solver::report_not_finite(real const &t) const
 {
-    // A zero point prints as 0.0 whichever sign the arithmetic left on it.
-    zil::real x = to_x(t);
-    if (x.is_zero()) x = zil::real_zero();
-    zil::array<char> text;
-    text.resize(m_digits + 64);
-    x.write_text(text.begin(), m_digits);
-    const char *x_text = text.begin();
+    zil::String text = point_text(to_x(t), m_digits);
+    const char *x_text = text.c_str();
     if (eval_func(t).is_marker())
-        fatal_error("function is not finite at x = %s: %s", x_text, m_func_text.c_str());
+        engine_failure("function is not finite at x = %s: %s", x_text, m_func_text.c_str());
     real g = eval_weight(t);
     if (g.is_marker())
-        fatal_error("weight function is not finite at x = %s: %s", x_text, m_weight_text.c_str());
+        engine_failure("weight function is not finite at x = %s: %s", x_text,
+                       m_weight_text.c_str());
     if (g.is_zero())
-        fatal_error("weight function is zero at x = %s: %s", x_text, m_weight_text.c_str());
-    fatal_error("weighted error is not finite at x = %s", x_text);
+        engine_failure("weight function is zero at x = %s: %s", x_text, m_weight_text.c_str());
+    engine_failure("weighted error is not finite at x = %s", x_text);
 }
 
 int remez_solver::next_random()
@@ -163,20 +180,4 @@ float remez_solver::start_fraction()
 {
     float r = static_cast<float>(next_random());
     return r / 32767.0f * 0.20000002f + 0.4f;
-}
-
-stopwatch::stopwatch()
-    : m_start(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count())
-{
-}
-
-double stopwatch::elapsed_ms() const
-{
-    int64_t end = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-    float ms = static_cast<float>(end - m_start) / 1e9f * 1000.0f;
-    return static_cast<double>(ms);
 }

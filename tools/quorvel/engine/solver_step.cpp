@@ -2,13 +2,10 @@
 // convergence test and the zeros of the new error.
 #include "solver_basis.h"
 
-#include "fatal_error.h"
 #include "matrix.h"
 #include "remez_solver.h"
 
 #include "zil/math/real_math.h"
-
-#include <cstdio>
 
 using zil::real;
 
@@ -52,8 +49,8 @@ void remez_solver::lower_order()
     // at most 1, so comparing it with the error bounds what dropping it changes.
     real size = zil::fabs(m_estimate[top]);
     if (size > m_error * m_epsilon)
-        fatal_error("no polynomial of degree %d levels the error of %s", m_requested_order,
-                    m_func_text.c_str());
+        engine_failure("no polynomial of degree %d levels the error of %s", m_requested_order,
+                       m_func_text.c_str());
     m_estimate.m_coefficients.pop();
     m_estimate.reduce_degree();
 }
@@ -109,7 +106,7 @@ bool remez_solver::level_is_rounding() const
 // at the n+2 control points.
 void remez_solver::remez_step()
 {
-    stopwatch clock;
+    zil::stopwatch clock;
     int n = m_order;
     zil::array<real> f;
     f.reserve(n + 2);
@@ -132,7 +129,7 @@ void remez_solver::remez_step()
     m_estimate = solver_basis::combine_chebyshev(x);
     m_level_spread = level_spread(f);
     m_level_scale = weighted_size(f);
-    if (m_show_stats) printf(" -:- timing for inversion: %f ms\n", clock.elapsed_ms());
+    if (m_observer) m_observer->phase("inversion", clock.elapsed_ms());
 }
 
 // The largest |f| / |g| over the control points.

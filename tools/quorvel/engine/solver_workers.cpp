@@ -1,6 +1,5 @@
 // The four worker threads and the hand-over of job numbers: start-up, the worker loop, the
 // posting and collecting of a search's jobs, and shutdown.
-#include "fatal_error.h"
 #include "remez_solver.h"
 
 namespace {
@@ -87,6 +86,6 @@ void remez_solver::report_failed_record(zil::array<search_state> const &records)
     for (search_state const &s : records)
         if (s.probe_value.is_marker()) report_not_finite(s.probe);
     if (m_stuck_job >= 0)
-        fatal_error("%s search did not narrow after %d steps",
-                    m_stuck_job < extremum_job_base ? "zero" : "extremum", max_search_steps);
+        engine_failure("%s search did not narrow after %d steps",
+                       m_stuck_job < extremum_job_base ? "zero" : "extremum", max_search_steps);
 }

@@ -4,8 +4,6 @@
 
 #include "zil/math/real_math.h"
 
-#include <cstdio>
-
 using zil::real;
 
 namespace {
@@ -34,10 +32,10 @@ real const &remez_solver::width_limit()
 
 void remez_solver::find_zeros()
 {
-    stopwatch clock;
+    zil::stopwatch clock;
     run_jobs(0, m_order + 1, &remez_solver::prepare_zero_job, &remez_solver::accept_zero_job);
     report_failed_record(m_zero_search);
-    if (m_show_stats) printf(" -:- timing for zeros: %f ms\n", clock.elapsed_ms());
+    if (m_observer) m_observer->phase("zeros", clock.elapsed_ms());
 }
 
 bool remez_solver::prepare_zero_job(int i)

@@ -1,0 +1,72 @@
+#include "function_limits.h"
+
+#include "zil/math/real_math.h"
+
+using zil::real;
+
+real not_finite()
+{
+    static const real marker = zil::reciprocal(zil::real_zero());
+    return marker;
+}
+
+namespace {
+
+// Distances from the point, as powers of two of the range's width. Richardson's step on each
+// pair cancels the term linear in the distance; what is left is of the order of the square of
+// the distance plus the rounding of 512 bits divided by the distance, both far below 2^-160.
+constexpr int near_shift = 100;
+constexpr int far_shift = 70;
+// Two estimates agree when they differ by less than this fraction of their size (or of the
+// function's size nearby, for a limit of zero).
+constexpr int agreement_shift = 120;
+
+// The limit along one side (direction +1 or -1), or the marker.
+real side_limit(real_function const &f, real const &x, real const &width, int direction,
+                real const &scale)
+{
+    real estimates[2];
+    int shifts[2] = {far_shift, near_shift};
+    for (int k = 0; k < 2; k++) {
+        real h = zil::ldexp(width, -shifts[k]);
+        if (direction < 0) h = -h;
+        real v1 = f.value(x + h);
+        real v2 = f.value(x + h / 2);
+        if (v1.is_marker() || v2.is_marker()) return not_finite();
+        estimates[k] = v2 * 2 - v1;
+    }
+    real size = zil::max(zil::max(zil::fabs(estimates[0]), zil::fabs(estimates[1])), scale);
+    if (zil::fabs(estimates[0] - estimates[1]) > zil::ldexp(size, -agreement_shift))
+        return not_finite();
+    return estimates[1];
+}
+
+} // namespace
+
+real finite_value(real_function const &f, real const &x, real const &lo, real const &hi)
+{
+    real v = f.value(x);
+    if (!v.is_marker()) [[likely]]
+        return v;
+    real width = hi - lo;
+    // The size of f a little way off, for a limit that is zero.
+    real scale;
+    real probe = x - lo > hi - x ? x - zil::ldexp(width, -4) : x + zil::ldexp(width, -4);
+    real near = f.value(probe);
+    if (!near.is_marker()) scale = zil::fabs(near);
+    bool left = x > lo, right = x < hi;
+    real from_left, from_right;
+    if (left) {
+        from_left = side_limit(f, x, width, -1, scale);
+        if (from_left.is_marker()) return from_left;
+    }
+    if (right) {
+        from_right = side_limit(f, x, width, 1, scale);
+        if (from_right.is_marker()) return from_right;
+    }
+    if (!(left && right)) return left ? from_left : from_right;
+    // A jump: the two sides disagree.
+    real size = zil::max(zil::max(zil::fabs(from_left), zil::fabs(from_right)), scale);
+    if (zil::fabs(from_left - from_right) > zil::ldexp(size, -agreement_shift)) return not_finite();
+    return (from_left + from_right) / 2;
+}

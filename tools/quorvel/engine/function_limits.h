@@ -1,0 +1,15 @@
+// Values of f and g where a solve needs them. A function that is not finite at a point may
+// still have a finite limit there from inside the range, as sin(x)/x at 0: the value used is
+// then that limit, formed from nearby points inside the range and accepted only where the
+// estimates from two distances (and from both sides, inside the range) agree to far below
+// any output tolerance. Poles, jumps and log at 0 have no such limit and stay not finite.
+#pragma once
+
+#include "minimax.h"
+
+// The marker, as real's arithmetic produces it for 1/0.
+zil::real not_finite();
+
+// f(x), or its limit at x from inside [lo, hi]; the marker when neither is finite.
+zil::real finite_value(real_function const &f, zil::real const &x, zil::real const &lo,
+                       zil::real const &hi);

@@ -1,0 +1,122 @@
+// The minimax engine as its callers see it: a problem (f, an optional weight g, a range, the
+// powers of x allowed, the tolerance) goes in, a result comes out, and a failure is a value
+// with its message, never the end of the process. One engine owns the worker threads and
+// serves any number of solves, one after the other.
+#pragma once
+
+#include "expression.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+#include <memory>
+#include <string>
+
+// f or the weight g as the engine sees them. value() is called from several threads at once;
+// a value that is not finite comes back as real's marker (is_marker()).
+class real_function
+{
+  public:
+    virtual ~real_function() = default;
+    virtual zil::real value(zil::real const &x) const = 0;
+};
+
+// The usual case: a parsed expression in x.
+class expression_function : public real_function
+{
+  public:
+    expression_function() = default;
+    explicit expression_function(grammar::expression e)
+        : m_expression(static_cast<grammar::expression &&>(e))
+    {
+    }
+    // Replaces the expression by the one of `text`; false, after the parser's own line on
+    // standard output, on a syntax error.
+    bool parse(std::string const &text) { return m_expression.parse(text); }
+    zil::real value(zil::real const &x) const override { return m_expression.eval(x); }
+
+    grammar::expression m_expression;
+};
+
+struct minimax_problem
+{
+    real_function const *f = nullptr;
+    real_function const *g = nullptr; // nullptr: absolute error
+    zil::String f_text, g_text;       // how messages name them
+    zil::real xmin = -1, xmax = 1;
+    // Ascending distinct powers of x the polynomial may use; empty means 0..degree.
+    zil::array<int> powers;
+    int degree = 4;  // used when powers is empty
+    int digits = 17; // the output type's significant digits: they set the tolerance
+};
+
+struct minimax_result
+{
+    bool ok = false;
+    zil::String message;             // on failure: the text that follows "Error: "
+    zil::polynomial<zil::real> p;    // in x; powers outside the problem's list are zero
+    zil::real level;                 // the levelled weighted error
+    zil::real max_error;             // verified global maximum of |p - f| / |g|
+    zil::array<zil::real> reference; // the final reference points, in x
+    int iterations = 0;
+};
+
+// What the iteration counter, --stats and --progress need. Called on the caller's thread
+// during solve(), in this order for each iteration: iteration, phase("extrema"), error,
+// phase("inversion"), then, unless the iteration converged, phase("zeros") and estimate.
+class solve_observer
+{
+  public:
+    virtual ~solve_observer() = default;
+    // Iteration n (0, 1, ...) starts.
+    virtual void iteration(int n) { (void)n; }
+    // One phase of the iteration ended after `ms` milliseconds: "extrema", "inversion", "zeros".
+    virtual void phase(const char *name, double ms)
+    {
+        (void)name;
+        (void)ms;
+    }
+    // The largest weighted error the extremum phase found.
+    virtual void error(zil::real const &e) { (void)e; }
+    // The polynomial in x after an iteration that has not converged yet.
+    virtual void estimate(zil::polynomial<zil::real> const &p) { (void)p; }
+};
+
+// Owns the worker threads and the two bounded queues; one engine serves many solves.
+class minimax_engine
+{
+  public:
+    // The highest degree a problem may ask for.
+    static constexpr int max_degree = 200;
+
+    minimax_engine();
+    ~minimax_engine();
+    minimax_engine(minimax_engine const &) = delete;
+    minimax_engine &operator=(minimax_engine const &) = delete;
+
+    minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
+
+    struct state;
+
+  private:
+    std::unique_ptr<state> m_state;
+};
+
+// The global maximum of the weighted error of any polynomial p (for example one with the
+// coefficients exactly as printed) over [xmin, xmax]: dense sampling plus local refinement, in
+// 512 bits. ok is false, with a message, where f or g is not finite and has no finite limit,
+// or where g vanishes and p - f does not.
+struct error_peak
+{
+    bool ok = false;
+    zil::String message;
+    zil::real value;
+    zil::real x;
+};
+error_peak max_weighted_error(zil::polynomial<zil::real> const &p, real_function const &f,
+                              real_function const *g, zil::real const &xmin, zil::real const &xmax,
+                              int digits = 17);
+// The same for a problem's f, g and range, with messages naming its texts in its digits.
+error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem);

@@ -1,0 +1,193 @@
+// Brent's two searches in real. The bookkeeping follows the classic formulations (golden
+// section with successive parabolic interpolation for the maximum; bisection safeguarding the
+// secant and inverse quadratic steps for the zero); only the stopping rules differ, as they
+// are tied to the caller's tolerance rather than to a machine epsilon.
+#include "search.h"
+
+#include "zil/math/real_math.h"
+
+using zil::real;
+
+namespace search {
+
+namespace {
+
+real const &golden()
+{
+    // (3 - sqrt 5) / 2, the golden section of a unit interval.
+    static const real c = (zil::real_three() - zil::sqrt(real(5))) / 2;
+    return c;
+}
+
+bool opposite(real const &a, real const &b)
+{
+    return (a.is_negative() && !b.is_negative()) || (!a.is_negative() && b.is_negative());
+}
+
+} // namespace
+
+point maximum(function const &v, real const &a0, real const &b0, real const &start,
+              real const &start_value, real const &tolerance, int max_evaluations)
+{
+    // Minimises -v.
+    point out;
+    real a = a0, b = b0;
+    real x = start, w = start, u = start;
+    real fx = -start_value, fw = fx, fv = fx;
+    real vv = start;
+    real d, e;
+    real const &c = golden();
+    for (;;) {
+        real m = (a + b) / 2;
+        real tol1 = tolerance;
+        real tol2 = tol1 * 2;
+        if (zil::fabs(x - m) <= tol2 - (b - a) / 2) break;
+        if (out.evaluations >= max_evaluations) break;
+        bool golden_step = true;
+        if (zil::fabs(e) > tol1) {
+            real r = (x - w) * (fx - fv);
+            real q = (x - vv) * (fx - fw);
+            real p = (x - vv) * q - (x - w) * r;
+            q = (q - r) * 2;
+            if (q > zil::real_zero())
+                p = -p;
+            else
+                q = -q;
+            real etemp = e;
+            e = d;
+            if (!(zil::fabs(p) >= zil::fabs(q * etemp / 2) || p <= q * (a - x) ||
+                  p >= q * (b - x)) &&
+                !q.is_zero()) {
+                d = p / q;
+                u = x + d;
+                if (u - a < tol2 || b - u < tol2) d = m >= x ? tol1 : -tol1;
+                golden_step = false;
+            }
+        }
+        if (golden_step) {
+            e = x >= m ? a - x : b - x;
+            d = c * e;
+        }
+        u = zil::fabs(d) >= tol1 ? x + d : (d.is_negative() ? x - tol1 : x + tol1);
+        real value = v(u);
+        out.evaluations++;
+        if (value.is_marker()) {
+            out.x = u;
+            out.value = value;
+            out.failed = true;
+            return out;
+        }
+        real fu = -value;
+        if (fu <= fx) {
+            if (u >= x)
+                a = x;
+            else
+                b = x;
+            vv = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
+        } else {
+            if (u < x)
+                a = u;
+            else
+                b = u;
+            if (fu <= fw || w == x) {
+                vv = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu <= fv || vv == x || vv == w) {
+                vv = u;
+                fv = fu;
+            }
+        }
+    }
+    out.x = x;
+    out.value = -fx;
+    return out;
+}
+
+point zero(function const &v, real const &a0, real const &va, real const &b0, real const &vb,
+           real const &tolerance, int max_evaluations)
+{
+    point out;
+    real a = a0, b = b0, fa = va, fb = vb;
+    if (fa.is_zero()) {
+        out.x = a;
+        return out;
+    }
+    if (fb.is_zero()) {
+        out.x = b;
+        return out;
+    }
+    real c = a, fc = fa;
+    real d = b - a, e = d;
+    for (;;) {
+        if (opposite(fb, fc) == false) {
+            c = a;
+            fc = fa;
+            d = b - a;
+            e = d;
+        }
+        if (zil::fabs(fc) < zil::fabs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        real tol1 = tolerance;
+        real m = (c - b) / 2;
+        if (zil::fabs(m) <= tol1 || fb.is_zero() || out.evaluations >= max_evaluations) break;
+        if (zil::fabs(e) >= tol1 && zil::fabs(fa) > zil::fabs(fb)) {
+            real s = fb / fa;
+            real p, q;
+            if (a == c) {
+                p = m * 2 * s;
+                q = zil::real_one() - s;
+            } else {
+                real qq = fa / fc;
+                real r = fb / fc;
+                p = s * (m * 2 * qq * (qq - r) - (b - a) * (r - zil::real_one()));
+                q = (qq - zil::real_one()) * (r - zil::real_one()) * (s - zil::real_one());
+            }
+            if (p > zil::real_zero())
+                q = -q;
+            else
+                p = -p;
+            if (p * 2 < m * 3 * q - zil::fabs(q * tol1) && p < zil::fabs(e * q / 2)) {
+                e = d;
+                d = p / q;
+            } else {
+                d = m;
+                e = m;
+            }
+        } else {
+            d = m;
+            e = m;
+        }
+        a = b;
+        fa = fb;
+        if (zil::fabs(d) > tol1)
+            b += d;
+        else
+            b += m.is_negative() ? -tol1 : tol1;
+        fb = v(b);
+        out.evaluations++;
+        if (fb.is_marker()) {
+            out.x = b;
+            out.value = fb;
+            out.failed = true;
+            return out;
+        }
+    }
+    out.x = b;
+    out.value = fb;
+    return out;
+}
+
+} // namespace search

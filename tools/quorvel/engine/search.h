@@ -1,0 +1,36 @@
+// The engine's one-dimensional searches on real: the largest value of a function on a bracket
+// (Brent's method: golden sections with parabolic steps) and a zero inside a bracket whose
+// ends have opposite signs (Brent's method: bisection, secant and inverse quadratic steps).
+// Both stop when the point stops moving, to an absolute tolerance the caller ties to its
+// working precision, or after a number of evaluations that no ordinary search reaches.
+#pragma once
+
+#include "zil/math/real.h"
+
+#include <functional>
+
+namespace search {
+
+// A function evaluation that may fail: the marker means the function is not finite there.
+using function = std::function<zil::real(zil::real const &)>;
+
+struct point
+{
+    zil::real x;
+    zil::real value;
+    int evaluations = 0;
+    // True when the search met a value that is not finite; x is then that point.
+    bool failed = false;
+};
+
+// The largest value of v on [a, b], starting from the interior point `start` with value
+// `start_value`. The ends themselves are never evaluated; callers compare them as they need.
+point maximum(function const &v, zil::real const &a, zil::real const &b, zil::real const &start,
+              zil::real const &start_value, zil::real const &tolerance, int max_evaluations = 400);
+
+// A zero of v between a and b, where va and vb are v's values with opposite signs (or one is
+// zero). The result's bracket is narrower than 2 * tolerance around x.
+point zero(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
+           zil::real const &vb, zil::real const &tolerance, int max_evaluations = 400);
+
+} // namespace search
