@@ -3,9 +3,11 @@
 // result on standard output, or the engine's failure as the run's error.
 #include "approximation_run.h"
 
+#include "degree_search.h"
 #include "expression.h"
 #include "fatal_error.h"
 #include "result_printer.h"
+#include "rounded_solve.h"
 
 #include <cstdio>
 
@@ -57,6 +59,114 @@ class run_observer : public solve_observer
     run_settings const &m_settings;
 };
 
+rounding::binary_format format_of(output_type const &type)
+{
+    if (type.digits == float_output.digits) return rounding::binary32;
+    if (type.digits == long_double_output.digits) return rounding::x87_extended;
+    return rounding::binary64;
+}
+
+// A rounded coefficient must come back from its literal as the very same value: the printed
+// digits are those that take every value of the type to text and back.
+output_type printed_type(run_settings const &settings)
+{
+    output_type type = settings.type;
+    if (!settings.rounded) return type;
+    if (type.digits == float_output.digits) type.digits = 9;
+    if (type.digits == long_double_output.digits) type.digits = 21;
+    return type;
+}
+
+real read_target(zil::String const &text)
+{
+    grammar::expression e;
+    if (!e.parse(text.c_str())) fatal_error("invalid target syntax: %s", text.c_str());
+    if (!e.is_constant()) fatal_error("invalid target: must be constant");
+    real value = e.eval(zil::real_zero());
+    if (value.is_marker() || value <= zil::real_zero())
+        fatal_error("invalid target: must be positive and finite");
+    return value;
+}
+
+rounding::degree_attempt attempt_of(minimax_result const &r)
+{
+    rounding::degree_attempt a;
+    a.ok = r.ok;
+    a.message = r.message;
+    a.p = r.p;
+    a.error = r.max_error;
+    return a;
+}
+
+rounding::degree_attempt attempt_of(rounding::rounded_result const &r)
+{
+    rounding::degree_attempt a;
+    a.ok = r.ok;
+    a.message = r.message;
+    a.p = r.p;
+    a.error = r.error;
+    return a;
+}
+
+void print_error_value(real const &e)
+{
+    char text[64];
+    e.write_text(text, 5);
+    fprintf(stderr, "%s", text);
+}
+
+// Standard error: one line per degree tried, then the choice.
+void report_degrees(rounding::degree_choice const &choice, zil::String const &target_text)
+{
+    for (auto const &t : choice.tried) {
+        if (!t.ok) {
+            fprintf(stderr, "Degree %d: no result: %s\n", t.degree, t.message.c_str());
+            continue;
+        }
+        fprintf(stderr, "Degree %d: %s ", t.degree, t.as_printed ? "error as printed" : "error");
+        print_error_value(t.error);
+        fprintf(stderr, "\n");
+    }
+    if (!choice.ok) return;
+    fprintf(stderr, "Degree %d is the smallest whose error reaches the target %s\n",
+            choice.degree, target_text.c_str());
+}
+
+zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem problem,
+                                       run_settings const &settings, solve_observer &observer)
+{
+    if (settings.degree > 0) fatal_error("--target and --degree cannot be used together");
+    real const target = read_target(settings.target_text);
+    minimax_result last;
+    auto solve = [&](int n) {
+        problem.degree = n;
+        last = engine.solve(problem, &observer);
+        return attempt_of(last);
+    };
+    std::function<rounding::degree_attempt(int)> round;
+    if (settings.rounded)
+        round = [&](int) {
+            return attempt_of(round_minimax(problem, last, format_of(settings.type)));
+        };
+    rounding::degree_steps steps;
+    steps.last = minimax_engine::max_degree;
+    rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
+    report_degrees(choice, settings.target_text);
+    if (!choice.ok) fatal_error("%s", choice.message.c_str());
+    return choice.p;
+}
+
+zil::polynomial<real> solve_once(minimax_engine &engine, minimax_problem const &problem,
+                                 run_settings const &settings, solve_observer &observer)
+{
+    minimax_result result = engine.solve(problem, &observer);
+    if (!result.ok) fatal_error("%s", result.message.c_str());
+    if (!settings.rounded) return result.p;
+    rounding::rounded_result const r = round_minimax(problem, result, format_of(settings.type));
+    if (!r.ok) fatal_error("%s", r.message.c_str());
+    return r.p;
+}
+
 } // namespace
 
 int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
@@ -88,9 +198,10 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     problem.digits = settings.type.digits;
 
     run_observer observer(settings);
-    minimax_result result = engine.solve(problem, &observer);
-    if (!result.ok) fatal_error("%s", result.message.c_str());
-    print_c_code(result.p, settings.type, argv[k], weight, settings.xmin_text.c_str(),
+    zil::polynomial<real> const p = settings.target_text.count() > 0
+                                        ? solve_for_target(engine, problem, settings, observer)
+                                        : solve_once(engine, problem, settings, observer);
+    print_c_code(p, printed_type(settings), argv[k], weight, settings.xmin_text.c_str(),
                  settings.xmax_text.c_str());
     return 0;
 }

@@ -26,6 +26,8 @@ enum option_code {
     opt_stats,
     opt_progress,
     opt_calc,
+    opt_rounded,
+    opt_target,
 };
 
 void register_options(zil::getopt &parser)
@@ -40,6 +42,8 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_stats, "stats", false);
     parser.add_opt(opt_progress, "progress", false);
     parser.add_opt(opt_calc, "calc", true);
+    parser.add_opt(opt_rounded, "rounded", false);
+    parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -120,6 +124,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             return 0;
         case opt_calc:
             return run_calculator(parser.arg);
+        case opt_rounded:
+            settings.rounded = true;
+            break;
+        case opt_target:
+            settings.target_text = parser.arg;
+            break;
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);

@@ -13,4 +13,8 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    // --rounded: coefficients exactly representable in the type.
+    bool rounded = false;
+    // --target: the error the degree is chosen for; empty when none was given.
+    zil::String target_text;
 };
