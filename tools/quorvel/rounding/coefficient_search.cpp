@@ -17,27 +17,22 @@ namespace rounding {
 
 namespace {
 
-// The step from c to its representable neighbour `count` places up or down.
-real step_of(real const &c, binary_format const &format, int count)
-{
-    real v = c;
-    for (int s = 0; s < (count < 0 ? -count : count); s++) v = neighbour(v, format, count > 0);
-    return v.is_marker() ? real() : v - c;
-}
-
 struct move
 {
-    int j = -1, l = -1;
-    double dj = 0, dl = 0;
-    real sj, sl;
+    int a = -1, b = -1; // directions; b is -1 for a move along one
+    int ma = 0, mb = 0; // their multiples
 };
 
-double peak_after(residual_grid const &grid, candidate const &x, move const &m, double bound)
+double peak_after(candidate const &x, std::vector<direction> const &d, move const &m,
+                  double bound)
 {
+    double const sa = m.ma, sb = m.mb;
+    std::vector<double> const &ea = d[m.a].effect;
+    std::vector<double> const *eb = m.b >= 0 ? &d[m.b].effect : nullptr;
     double peak = 0;
-    for (int i = 0; i < grid.size(); i++) {
-        double v = x.r[i] + m.dj * grid.basis(i, m.j);
-        if (m.l >= 0) v += m.dl * grid.basis(i, m.l);
+    for (size_t i = 0; i < x.r.size(); i++) {
+        double v = x.r[i] + sa * ea[i];
+        if (eb) v += sb * (*eb)[i];
         peak = std::fmax(peak, std::fabs(v));
         // Already no better than the best move found: the rest of the grid cannot help.
         if (peak >= bound) return peak;
@@ -45,71 +40,43 @@ double peak_after(residual_grid const &grid, candidate const &x, move const &m, 
     return peak;
 }
 
-void apply(residual_grid const &grid, move const &m, candidate &x)
+// The coefficients after the move, or false when one of them leaves the format.
+bool moved(candidate const &x, std::vector<direction> const &d, move const &m,
+           binary_format const &format, std::vector<real> &c)
 {
-    x.c[m.j] += m.sj;
-    if (m.l >= 0) x.c[m.l] += m.sl;
-    for (int i = 0; i < grid.size(); i++) {
-        x.r[i] += m.dj * grid.basis(i, m.j);
-        if (m.l >= 0) x.r[i] += m.dl * grid.basis(i, m.l);
+    c = x.c;
+    for (size_t j = 0; j < c.size(); j++) {
+        real change = d[m.a].delta[j] * m.ma;
+        if (m.b >= 0) change += d[m.b].delta[j] * m.mb;
+        if (change.is_zero()) continue;
+        c[j] += change;
+        if (!is_representable(c[j], format)) return false;
+    }
+    return true;
+}
+
+void apply(std::vector<direction> const &d, move const &m, std::vector<real> const &c,
+           candidate &x)
+{
+    x.c = c;
+    for (size_t i = 0; i < x.r.size(); i++) {
+        x.r[i] += m.ma * d[m.a].effect[i];
+        if (m.b >= 0) x.r[i] += m.mb * d[m.b].effect[i];
     }
     x.peak = max_abs(x.r);
 }
 
-// The steps of every movable coefficient: -2, -1, +1, +2 places.
-void collect_steps(candidate const &x, binary_format const &format,
-                   std::vector<bool> const &movable, std::vector<std::vector<real>> &steps)
+// Every move of the neighbourhood, the best first after sorting by the peak they give.
+std::vector<move> neighbourhood(int count)
 {
-    static constexpr int counts[] = {-2, -1, 1, 2};
-    steps = {};
-    for (int j = 0; j < int(x.c.size()); j++) {
-        std::vector<real> s;
-        if (movable[j])
-            for (int count : counts) s.push_back(step_of(x.c[j], format, count));
-        steps.push_back(s);
+    std::vector<move> moves;
+    for (int a = 0; a < count; a++) {
+        for (int m : {-2, -1, 1, 2}) moves.push_back({a, -1, m, 0});
+        for (int b = a + 1; b < count; b++)
+            for (int ma : {-1, 1})
+                for (int mb : {-1, 1}) moves.push_back({a, b, ma, mb});
     }
-}
-
-move best_move(residual_grid const &grid, candidate const &x,
-               std::vector<std::vector<real>> const &steps, double &best)
-{
-    move chosen;
-    int const k = int(x.c.size());
-    auto consider = [&](move const &m) {
-        double const p = peak_after(grid, x, m, best);
-        if (p < best) {
-            best = p;
-            chosen = m;
-        }
-    };
-    for (int j = 0; j < k; j++) {
-        for (real const &s : steps[j]) {
-            if (s.is_zero()) continue;
-            move m;
-            m.j = j;
-            m.sj = s;
-            m.dj = double(s);
-            consider(m);
-        }
-        // Pairs: one place each (the steps at index 1 and 2), every sign combination.
-        for (int l = j + 1; l < k && steps[j].size() > 0; l++) {
-            if (steps[l].size() == 0) continue;
-            for (int a = 1; a <= 2; a++) {
-                for (int b = 1; b <= 2; b++) {
-                    move m;
-                    m.j = j;
-                    m.l = l;
-                    m.sj = steps[j][a];
-                    m.sl = steps[l][b];
-                    if (m.sj.is_zero() || m.sl.is_zero()) continue;
-                    m.dj = double(m.sj);
-                    m.dl = double(m.sl);
-                    consider(m);
-                }
-            }
-        }
-    }
-    return chosen;
+    return moves;
 }
 
 // The coefficient c rounded towards the continuous value v, on the given side.
@@ -133,18 +100,49 @@ candidate make_candidate(residual_grid const &grid, std::vector<real> const &c)
     return x;
 }
 
-void neighbour_walk(residual_grid const &grid, binary_format const &format,
-                    std::vector<bool> const &movable, candidate &x)
+direction make_direction(residual_grid const &grid, std::vector<real> const &delta)
 {
-    std::vector<std::vector<real>> steps;
+    direction d;
+    d.delta = delta;
+    d.effect.assign(grid.size(), 0.0);
+    for (size_t j = 0; j < delta.size(); j++) {
+        if (delta[j].is_zero()) continue;
+        double const s = double(delta[j]);
+        for (int i = 0; i < grid.size(); i++) d.effect[i] += s * grid.basis(i, int(j));
+    }
+    return d;
+}
+
+void neighbour_walk(residual_grid const &grid, binary_format const &format,
+                    std::vector<direction> const &directions, candidate &x)
+{
+    std::vector<move> const moves = neighbourhood(int(directions.size()));
+    std::vector<real> c;
     // Each accepted move lowers the peak; the bound only guards against a walk that the
     // double residuals could make cycle between two equal peaks.
-    for (int moves = 0; moves < 2000; moves++) {
-        collect_steps(x, format, movable, steps);
-        double best = x.peak * (1 - 1e-12);
-        move const m = best_move(grid, x, steps, best);
-        if (m.j < 0) break;
-        apply(grid, m, x);
+    std::vector<bool> refused(moves.size());
+    for (int steps = 0; steps < 2000; steps++) {
+        // The best move; one that takes a coefficient out of the format (rare: only at the
+        // top of a binade) is refused and the next best looked for.
+        std::fill(refused.begin(), refused.end(), false);
+        bool taken = false;
+        for (;;) {
+            double best = x.peak * (1 - 1e-12);
+            int chosen = -1;
+            for (int t = 0; t < int(moves.size()); t++) {
+                if (refused[t]) continue;
+                double const p = peak_after(x, directions, moves[t], best);
+                if (p < best) best = p, chosen = t;
+            }
+            if (chosen < 0) break;
+            if (moved(x, directions, moves[chosen], format, c)) {
+                apply(directions, moves[chosen], c, x);
+                taken = true;
+                break;
+            }
+            refused[chosen] = true;
+        }
+        if (!taken) break;
     }
     // The double residuals drift a little over many moves; the final ones are exact again.
     x = make_candidate(grid, x.c);

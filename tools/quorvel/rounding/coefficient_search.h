@@ -18,11 +18,21 @@ struct candidate
 
 candidate make_candidate(residual_grid const &grid, std::vector<zil::real> const &c);
 
-// Moves single coefficients by one or two representable steps and pairs of them by one step
-// each, always taking the move that lowers the largest residual most, until none does.
-// Coefficients with movable[j] false stay where they are.
+// A direction of the walk: an exact change of the coefficients and, in double, its effect on
+// every residual of the grid.
+struct direction
+{
+    std::vector<zil::real> delta;
+    std::vector<double> effect;
+};
+
+direction make_direction(residual_grid const &grid, std::vector<zil::real> const &delta);
+
+// Moves along one direction by one or two steps, or along two directions by one step each,
+// always taking the move that lowers the largest residual most while every coefficient stays
+// representable, until no move lowers it.
 void neighbour_walk(residual_grid const &grid, binary_format const &format,
-                    std::vector<bool> const &movable, candidate &x);
+                    std::vector<direction> const &directions, candidate &x);
 
 // Rounds the coefficients one at a time in the given order, both representable neighbours of
 // each kept as branches and the free rest re-solved on the grid after each choice; the

@@ -63,7 +63,8 @@ int scale_shift(real const &resolution)
 
 bool closest_lattice_vector(std::vector<std::vector<real>> const &basis,
                             std::vector<real> const &target, real const &resolution,
-                            std::vector<real> &coordinates)
+                            std::vector<real> &coordinates,
+                            std::vector<std::vector<real>> *reduced_basis)
 {
     int const k = int(basis.size());
     int const m = int(target.size());
@@ -102,6 +103,14 @@ bool closest_lattice_vector(std::vector<std::vector<real>> const &basis,
             sum.add(sum, product);
         }
         coordinates.push_back(from_integer(sum.get_data()));
+    }
+    if (reduced_basis) {
+        reduced_basis->clear();
+        for (int i = 0; i < k; i++) {
+            std::vector<real> row;
+            for (int j = 0; j < k; j++) row.push_back(from_integer(u[i][j].get_data()));
+            reduced_basis->push_back(row);
+        }
     }
     return true;
 }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using zil::real;
 
@@ -95,13 +97,15 @@ std::vector<real> rounded_to_nearest(rounding_problem const &problem)
     return c;
 }
 
-// The lattice step on `count` Chebyshev nodes: integers m_j for the movable terms that bring
+// The lattice step on the given nodes: integers m_j for the movable terms that bring
 // sum m_j 2^q_j x^p_j / |g| closest to the target at the nodes.
-bool lattice_start(rounding_problem const &problem, term_scales const &s, int count,
-                   std::vector<real> &out)
+// With `reduced`, also the reduced basis as changes of the coefficients.
+bool lattice_start(rounding_problem const &problem, term_scales const &s,
+                   std::vector<real> const &points, std::vector<real> &out,
+                   std::vector<std::vector<real>> *reduced = nullptr)
 {
     residual_grid nodes(grid_of(problem));
-    for (real const &x : chebyshev_nodes(problem.xmin, problem.xmax, count)) nodes.add_point(x);
+    for (real const &x : points) nodes.add_point(x);
     std::vector<real> const fixed_part = rounded_to_nearest(problem);
     std::vector<int> index;
     for (int j = 0; j < int(s.movable.size()); j++)
@@ -115,11 +119,17 @@ bool lattice_start(rounding_problem const &problem, term_scales const &s, int co
             v.push_back(zil::ldexp(nodes.exact_basis(i, j), s.quantum[j]));
         basis.push_back(v);
     }
+    // The target is taken relative to the lattice point of the minimax coefficients rounded
+    // to nearest: what is left is a few lattice vectors long, so the enumeration, which works
+    // in floating point, sees the distances that matter and not coordinates of 2^53.
+    std::vector<real> centre;
+    for (int j : index) centre.push_back(zil::ldexp(fixed_part[j], -s.quantum[j]));
     std::vector<real> target;
     for (int i = 0; i < nodes.size(); i++) {
         real t = nodes.target(i);
         for (int j = 0; j < int(s.movable.size()); j++)
             if (!s.movable[j]) t -= fixed_part[j] * nodes.exact_basis(i, j);
+        for (size_t u = 0; u < index.size(); u++) t -= centre[u] * basis[u][i];
         target.push_back(t);
     }
     double smallest = 0;
@@ -129,25 +139,62 @@ bool lattice_start(rounding_problem const &problem, term_scales const &s, int co
     real const resolution = real(std::ldexp(level > 0 ? std::fmin(level, smallest) : smallest,
                                             -24));
     std::vector<real> m;
-    if (!closest_lattice_vector(basis, target, resolution, m)) return false;
+    std::vector<std::vector<real>> short_vectors;
+    if (!closest_lattice_vector(basis, target, resolution, m, &short_vectors)) return false;
+    if (reduced) {
+        reduced->clear();
+        for (auto const &v : short_vectors) {
+            std::vector<real> delta(s.movable.size());
+            for (size_t t = 0; t < index.size(); t++)
+                delta[index[t]] = zil::ldexp(v[t], s.quantum[index[t]]);
+            reduced->push_back(delta);
+        }
+    }
     out = fixed_part;
     for (int t = 0; t < int(index.size()); t++) {
         int const j = index[t];
-        out[j] = round_to_format(zil::ldexp(m[t], s.quantum[j]), problem.format);
+        out[j] = round_to_format(zil::ldexp(m[t] + centre[t], s.quantum[j]), problem.format);
         if (out[j].is_marker()) return false;
     }
     return true;
 }
 
+// The zeros of the minimax polynomial's weighted error, between the grid points where it
+// changes sign, by linear interpolation: the grid is dense enough for interpolation nodes.
+std::vector<real> minimax_zeros(rounding_problem const &problem, residual_grid const &grid)
+{
+    std::vector<double> r;
+    grid.residuals(problem.minimax, r);
+    std::vector<real> zeros;
+    for (int i = 0; i + 1 < grid.size(); i++) {
+        if (r[i] == 0) {
+            zeros.push_back(grid.point(i));
+        } else if ((r[i] < 0) != (r[i + 1] < 0) && r[i + 1] != 0) {
+            real const t(r[i] / (r[i] - r[i + 1]));
+            zeros.push_back(grid.point(i) + t * (grid.point(i + 1) - grid.point(i)));
+        }
+    }
+    return zeros;
+}
+
 std::vector<candidate> starting_points(rounding_problem const &problem, residual_grid const &grid,
-                                      term_scales const &s)
+                                      term_scales const &s,
+                                      std::vector<std::vector<real>> &short_vectors)
 {
     std::vector<candidate> starts;
-    starts.push_back(make_candidate(grid, rounded_to_nearest(problem)));
     int const k = int(problem.powers.size());
-    for (int count : {k, 2 * k, 4 * k}) {
+    // Where the minimax polynomial interpolates f, the nodes that make the lattice's closest
+    // vector the nearest representable interpolant; Chebyshev nodes, more of them too, for
+    // a least-squares fit over the whole interval.
+    std::vector<std::vector<real>> node_sets = {minimax_zeros(problem, grid)};
+    for (int count : {k, 2 * k, 4 * k})
+        node_sets.push_back(chebyshev_nodes(problem.xmin, problem.xmax, count));
+    for (auto const &nodes : node_sets) {
         std::vector<real> c;
-        if (lattice_start(problem, s, count, c)) starts.push_back(make_candidate(grid, c));
+        // The densest set's reduced basis: the short vectors of the fit over the interval.
+        bool const last = &nodes == &node_sets.back();
+        if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
+            starts.push_back(make_candidate(grid, c));
     }
     // The terms with the largest effect of one unit in the last place go first: once they
     // are fixed the others can still make up for them.
@@ -160,9 +207,32 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     std::vector<real> const nearest = rounded_to_nearest(problem);
     for (int j = 0; j < k; j++)
         if (!s.movable[j]) continuous[j] = nearest[j];
+    if (getenv("RSTART")) {
+        std::vector<real> c;
+        char *t = getenv("RSTART");
+        while (*t) { c.push_back(real(t)); while (*t && *t != ',') t++; if (*t) t++; }
+        starts.push_back(make_candidate(grid, c));
+    }
     starts.push_back(round_in_order(grid, problem.format, order, s.movable,
                                make_candidate(grid, continuous), 6));
     return starts;
+}
+
+// One unit in the last place of each movable coefficient, and the lattice's short vectors:
+// in a basis as ill-conditioned as the powers of x on [1, 2], the changes that keep the error
+// small move many coefficients by many units at once.
+std::vector<direction> walk_directions(residual_grid const &grid, term_scales const &s,
+                                       std::vector<std::vector<real>> const &short_vectors)
+{
+    std::vector<direction> out;
+    for (size_t j = 0; j < s.movable.size(); j++) {
+        if (!s.movable[j]) continue;
+        std::vector<real> delta(s.movable.size());
+        delta[j] = zil::ldexp(zil::real_one(), s.quantum[j]);
+        out.push_back(make_direction(grid, delta));
+    }
+    for (auto const &v : short_vectors) out.push_back(make_direction(grid, v));
+    return out;
 }
 
 bool contains_point(residual_grid const &grid, real const &x)
@@ -197,14 +267,18 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     out.p = assemble(problem, rounded_to_nearest(problem));
     out.error = plain.value;
 
-    std::vector<candidate> walkers = starting_points(problem, grid, s);
+    std::vector<std::vector<real>> short_vectors;
+    std::vector<candidate> walkers = starting_points(problem, grid, s, short_vectors);
+    if (getenv("RDEBUG")) for (auto &x : walkers) fprintf(stderr, "start peak %.6g\n", x.peak);
     // Each round walks every start on the grid as it stands and measures the best exactly;
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
+        std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
         for (candidate &x : walkers) {
             x = make_candidate(grid, x.c);
-            neighbour_walk(grid, problem.format, s.movable, x);
+            neighbour_walk(grid, problem.format, directions, x);
         }
+        if (getenv("RDEBUG")) for (auto &x : walkers) fprintf(stderr, "round %d walker peak %.6g\n", round, x.peak);
         std::sort(walkers.begin(), walkers.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         bool grew = false;
@@ -212,6 +286,7 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             zil::polynomial<real> const p = assemble(problem, walkers[t].c);
             measured_error const m = measure(p);
             if (!m.ok) continue;
+            if (getenv("RDEBUG")) fprintf(stderr, "  exact %.6g grid %.6g\n", double(m.value), walkers[t].peak);
             if (m.value < out.error) {
                 out.p = p;
                 out.error = m.value;
