@@ -27,8 +27,8 @@ struct format_case
     const char *name;
     binary_format format;
 };
-const format_case formats[] = {{"binary32", binary32}, {"binary64", binary64},
-                               {"x87", x87_extended}};
+const format_case formats[] = {
+    {"binary32", binary32}, {"binary64", binary64}, {"x87", x87_extended}};
 
 // real(double) drops subnormals; the significand and exponent apart keep every value.
 template <class T> real exact_real(T x)
@@ -50,7 +50,10 @@ real mpfr_rounded(real const &x, binary_format const &f)
     mpfr_set_emax(f.emax + 1);
     mpfr_t r;
     mpfr_init2(r, f.precision);
-    int const t = mpfr_set(r, exact, MPFR_RNDN);
+    // The exact value lies in the default exponent range; the check brings it into the
+    // format's before the subnormal rounding.
+    int t = mpfr_set(r, exact, MPFR_RNDN);
+    t = mpfr_check_range(r, t, MPFR_RNDN);
     mpfr_clear(exact);
     mpfr_subnormalize(r, t, MPFR_RNDN);
     mpfr_set_emin(old_min);
@@ -95,7 +98,8 @@ TEST(binary_format, rounds_to_nearest_even_like_mpfr)
             x.write_hex_text(text);
             ASSERT_TRUE(ours == theirs || (ours.is_marker() && theirs.is_marker()))
                 << c.name << " " << text << " ours " << double(ours) << " mpfr " << double(theirs);
-            EXPECT_EQ(is_representable(x, c.format), ours == x) << c.name << " " << text << " ours " << double(ours) << " mpfr " << double(theirs);
+            EXPECT_EQ(is_representable(x, c.format), ours == x)
+                << c.name << " " << text << " ours " << double(ours) << " mpfr " << double(theirs);
         }
     }
 }
@@ -111,7 +115,8 @@ template <class T> void check_neighbours(binary_format const &f, std::vector<T> 
                 if (std::isinf(expected)) {
                     EXPECT_TRUE(ours.is_marker()) << double(x);
                 } else {
-                    EXPECT_TRUE(ours == exact_real(expected)) << double(x) << (up ? " up" : " down");
+                    EXPECT_TRUE(ours == exact_real(expected))
+                        << double(x) << (up ? " up" : " down");
                 }
             }
         }
@@ -128,43 +133,60 @@ TEST(binary_format, neighbours_match_nextafter)
     check_neighbours<long double>(x87_extended, {0.0L, 1.0L, 0.1L, 3.0L, 1e-4940L, 1024.0L});
 }
 
-TEST(lattice_step, finds_the_closest_vector_of_small_lattices)
+// A lattice point of known coordinates, moved by far less than half the shortest
+// Gram-Schmidt vector, must come back with exactly those coordinates: the scaling into
+// integers, the reduction and the return through the reduction's transform all take part.
+void expect_recovered(std::vector<std::vector<real>> const &basis, std::vector<long> const &m,
+                      real const &noise, real const &resolution, const char *what)
+{
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    size_t const dim = basis[0].size();
+    std::vector<real> target(dim);
+    for (size_t i = 0; i < dim; i++) {
+        target[i] = noise * real(unit(random));
+        for (size_t j = 0; j < basis.size(); j++) target[i] += basis[j][i] * real(m[j]);
+    }
+    std::vector<real> found;
+    ASSERT_TRUE(nearby_lattice_vector(basis, target, resolution, found)) << what;
+    ASSERT_EQ(found.size(), m.size()) << what;
+    for (size_t j = 0; j < m.size(); j++)
+        EXPECT_TRUE(found[j] == real(m[j]))
+            << what << " coordinate " << j << ": " << double(found[j]) << " for " << m[j];
+}
+
+TEST(lattice_step, recovers_a_lattice_point_near_the_target)
 {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> entry(-1, 1);
-    for (int trial = 0; trial < 20; trial++) {
-        int const k = 2 + trial % 2, m = k + trial % 3;
-        std::vector<std::vector<real>> basis(k, std::vector<real>(m));
-        std::vector<real> target(m);
+    std::uniform_int_distribution<long> coordinate(-100000, 100000);
+    for (int trial = 0; trial < 12; trial++) {
+        int const k = 2 + trial % 5, dim = k + trial % 3;
+        std::vector<std::vector<real>> basis(k, std::vector<real>(dim));
         for (auto &v : basis)
             for (auto &x : v) x = real(entry(random));
-        for (auto &x : target) x = real(entry(random) * 20);
-        std::vector<real> found;
-        ASSERT_TRUE(closest_lattice_vector(basis, target, real(1e-12), found));
-        ASSERT_EQ(int(found.size()), k);
-        auto distance = [&](std::vector<long> const &c) {
-            double d = 0;
-            for (int i = 0; i < m; i++) {
-                double s = -double(target[i]);
-                for (int j = 0; j < k; j++) s += double(basis[j][i]) * c[j];
-                d += s * s;
-            }
-            return d;
-        };
-        std::vector<long> ours;
-        for (real const &c : found) ours.push_back(long(double(c)));
-        // Every integer vector in a box of 60 around the origin, which holds the answer of
-        // such small entries and targets.
-        double best = INFINITY;
-        std::vector<long> c(k, -60);
-        for (;;) {
-            best = std::min(best, distance(c));
-            int j = 0;
-            while (j < k && ++c[j] > 60) c[j++] = -60;
-            if (j == k) break;
-        }
-        EXPECT_LE(distance(ours), best * (1 + 1e-9)) << "trial " << trial;
+        std::vector<long> m;
+        for (int j = 0; j < k; j++) m.push_back(coordinate(random));
+        expect_recovered(basis, m, real(1e-9), real(1e-12), "random basis");
     }
+    // The kind of lattice the rounding builds: units in the last place of double coefficients
+    // of 1, x, ..., x^8 at nodes in [1, 2], nearly parallel vectors of very different
+    // lengths. Nodes with ten fraction bits keep every entry a multiple of the resolution,
+    // so that coordinates of 2^52 are as exact in integers as in the reals.
+    int const k = 9;
+    std::vector<std::vector<real>> basis(k);
+    std::vector<long> m;
+    for (int j = 0; j < k; j++) {
+        for (int i = 0; i < k; i++) {
+            real const x = real(1.5) + real(0.5) * zil::cos(zil::real_pi() * real(2 * i + 1) /
+                                                            real(2 * k));
+            real const node = zil::ldexp(zil::round(zil::ldexp(x, 10)), -10);
+            basis[j].push_back(zil::ldexp(zil::pow(node, real(j)), -52 - 3 * j));
+        }
+        m.push_back((long(1) << 52) + coordinate(random) * (j + 1));
+    }
+    expect_recovered(basis, m, zil::ldexp(real(1), -200), zil::ldexp(real(1), -190),
+                     "powers of x");
 }
 
 TEST(discrete_minimax, levels_a_cubic_with_the_best_quadratic)

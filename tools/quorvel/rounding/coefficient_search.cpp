@@ -23,14 +23,16 @@ struct move
     int ma = 0, mb = 0; // their multiples
 };
 
+// The points are visited from the largest residual down: a move that does not lower the
+// peak shows it within the first few, and the search stops there.
 double peak_after(candidate const &x, std::vector<direction> const &d, move const &m,
-                  double bound)
+                  std::vector<int> const &order, double bound)
 {
     double const sa = m.ma, sb = m.mb;
     std::vector<double> const &ea = d[m.a].effect;
     std::vector<double> const *eb = m.b >= 0 ? &d[m.b].effect : nullptr;
     double peak = 0;
-    for (size_t i = 0; i < x.r.size(); i++) {
+    for (int i : order) {
         double v = x.r[i] + sa * ea[i];
         if (eb) v += sb * (*eb)[i];
         peak = std::fmax(peak, std::fabs(v));
@@ -55,8 +57,7 @@ bool moved(candidate const &x, std::vector<direction> const &d, move const &m,
     return true;
 }
 
-void apply(std::vector<direction> const &d, move const &m, std::vector<real> const &c,
-           candidate &x)
+void apply(std::vector<direction> const &d, move const &m, std::vector<real> const &c, candidate &x)
 {
     x.c = c;
     for (size_t i = 0; i < x.r.size(); i++) {
@@ -121,17 +122,22 @@ void neighbour_walk(residual_grid const &grid, binary_format const &format,
     // Each accepted move lowers the peak; the bound only guards against a walk that the
     // double residuals could make cycle between two equal peaks.
     std::vector<bool> refused(moves.size());
-    for (int steps = 0; steps < 2000; steps++) {
+    for (int steps = 0; steps < 1000; steps++) {
         // The best move; one that takes a coefficient out of the format (rare: only at the
         // top of a binade) is refused and the next best looked for.
         std::fill(refused.begin(), refused.end(), false);
+        std::vector<int> order(x.r.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
         bool taken = false;
         for (;;) {
-            double best = x.peak * (1 - 1e-12);
+            // Gains below this are far below what the measure resolves.
+            double best = x.peak * (1 - 1e-10);
             int chosen = -1;
             for (int t = 0; t < int(moves.size()); t++) {
                 if (refused[t]) continue;
-                double const p = peak_after(x, directions, moves[t], best);
+                double const p = peak_after(x, directions, moves[t], order, best);
                 if (p < best) best = p, chosen = t;
             }
             if (chosen < 0) break;

@@ -60,10 +60,10 @@ degree_choice choose_degree(real const &target, degree_steps const &steps,
         out.message = last_failure;
         return out;
     }
-    out.message = zil::String::format("no degree reaches the target error %s: the smallest "
-                                      "error is %s, at degree %d",
-                                      error_text(target).c_str(), error_text(best).c_str(),
-                                      best_degree);
+    out.message =
+        zil::String::format("no degree reaches the target error %s: the smallest "
+                            "error is %s, at degree %d",
+                            error_text(target).c_str(), error_text(best).c_str(), best_degree);
     return out;
 }
 

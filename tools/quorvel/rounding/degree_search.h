@@ -24,7 +24,7 @@ struct degree_attempt
 struct degree_trial
 {
     int degree;
-    bool ok;              // false: the degree has no result, for the reason in `message`
+    bool ok; // false: the degree has no result, for the reason in `message`
     zil::String message;
     zil::real error;
     bool as_printed; // the error of the rounded polynomial, or the minimax error

@@ -1,10 +1,15 @@
 // fplll works on integer matrices of GMP integers. The reals are scaled, rounded and moved
 // into mpz_t through their fraction words, exactly; the coordinates come back the same way.
+// fplll reduces the basis; the nearest plane step is done here, since fplll's exact
+// enumeration spends about half a second on the ill-conditioned lattices of polynomial
+// coefficients that the nearest plane and the walk after it settle in a millisecond.
 #include "lattice_step.h"
 
 #include "zil/math/real_math.h"
 
 #include <fplll.h>
+
+#include <cmath>
 
 using zil::real;
 
@@ -52,6 +57,61 @@ real from_integer(mpz_t const in)
     return negative ? -r : r;
 }
 
+long double to_long_double(integer const &z)
+{
+    long e = 0;
+    double const m = mpz_get_d_2exp(&e, z.get_data());
+    return std::ldexp(static_cast<long double>(m), int(e));
+}
+
+// Babai's nearest plane on the reduced basis: from the last Gram-Schmidt vector to the first,
+// the multiple of each basis vector that brings the target nearest to the plane of the ones
+// before it. The projections are in long double, which a reduced basis tolerates; the target
+// is updated in exact integers, so nothing accumulates. A target far from the origin (large
+// coordinates) loses the low bits of its projections; the pass is then repeated on what is
+// left of the target, until a pass moves nothing.
+std::vector<integer> nearest_plane(fplll::ZZ_mat<mpz_t> const &b, std::vector<integer> t)
+{
+    int const k = b.get_rows(), m = b.get_cols();
+    std::vector<std::vector<long double>> star(k, std::vector<long double>(m));
+    std::vector<long double> norm(k);
+    for (int j = 0; j < k; j++) {
+        for (int i = 0; i < m; i++) star[j][i] = to_long_double(b[j][i]);
+        for (int l = 0; l < j; l++) {
+            long double dot = 0;
+            for (int i = 0; i < m; i++) dot += to_long_double(b[j][i]) * star[l][i];
+            long double const mu = dot / norm[l];
+            for (int i = 0; i < m; i++) star[j][i] -= mu * star[l][i];
+        }
+        norm[j] = 0;
+        for (int i = 0; i < m; i++) norm[j] += star[j][i] * star[j][i];
+    }
+    std::vector<integer> c(k);
+    for (auto &z : c) z = 0;
+    integer step, product;
+    for (int pass = 0; pass < 16; pass++) {
+        bool moved = false;
+        for (int j = k - 1; j >= 0; j--) {
+            long double dot = 0;
+            for (int i = 0; i < m; i++) dot += to_long_double(t[i]) * star[j][i];
+            long double const q = std::nearbyint(dot / norm[j]);
+            if (std::fabs(q) < 0x1p62L)
+                step = static_cast<long>(q);
+            else
+                mpz_set_d(step.get_data(), static_cast<double>(q));
+            if (step.sgn() == 0) continue;
+            moved = true;
+            c[j].add(c[j], step);
+            for (int i = 0; i < m; i++) {
+                product.mul(step, b[j][i]);
+                t[i].sub(t[i], product);
+            }
+        }
+        if (!moved) break;
+    }
+    return c;
+}
+
 int scale_shift(real const &resolution)
 {
     int e = 0;
@@ -61,10 +121,10 @@ int scale_shift(real const &resolution)
 
 } // namespace
 
-bool closest_lattice_vector(std::vector<std::vector<real>> const &basis,
-                            std::vector<real> const &target, real const &resolution,
-                            std::vector<real> &coordinates,
-                            std::vector<std::vector<real>> *reduced_basis)
+bool nearby_lattice_vector(std::vector<std::vector<real>> const &basis,
+                           std::vector<real> const &target, real const &resolution,
+                           std::vector<real> &coordinates,
+                           std::vector<std::vector<real>> *reduced_basis)
 {
     int const k = int(basis.size());
     int const m = int(target.size());
@@ -90,10 +150,7 @@ bool closest_lattice_vector(std::vector<std::vector<real>> const &basis,
         for (int i = 0; i < m && zero; i++) zero = b[j][i].sgn() == 0;
         if (zero) return false;
     }
-    std::vector<integer> reduced;
-    if (fplll::closest_vector(b, t, reduced, fplll::CVPM_FAST) != 0) return false;
-    if (int(reduced.size()) != k) return false;
-
+    std::vector<integer> reduced = nearest_plane(b, t);
     coordinates = {};
     integer sum, product;
     for (int j = 0; j < k; j++) {

@@ -7,9 +7,9 @@
 // they choose is measured again in 512 bits.
 #pragma once
 
-#include <vector>
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
+#include <vector>
 
 #include <functional>
 

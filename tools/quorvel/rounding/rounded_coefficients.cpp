@@ -11,6 +11,7 @@
 #include "zil/math/real_math.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,11 +137,11 @@ bool lattice_start(rounding_problem const &problem, term_scales const &s,
     for (int j : index)
         if (smallest == 0 || s.sensitivity[j] < smallest) smallest = s.sensitivity[j];
     double const level = double(problem.minimax_error);
-    real const resolution = real(std::ldexp(level > 0 ? std::fmin(level, smallest) : smallest,
-                                            -24));
+    real const resolution =
+        real(std::ldexp(level > 0 ? std::fmin(level, smallest) : smallest, -24));
     std::vector<real> m;
     std::vector<std::vector<real>> short_vectors;
-    if (!closest_lattice_vector(basis, target, resolution, m, &short_vectors)) return false;
+    if (!nearby_lattice_vector(basis, target, resolution, m, &short_vectors)) return false;
     if (reduced) {
         reduced->clear();
         for (auto const &v : short_vectors) {
@@ -178,8 +179,8 @@ std::vector<real> minimax_zeros(rounding_problem const &problem, residual_grid c
 }
 
 std::vector<candidate> starting_points(rounding_problem const &problem, residual_grid const &grid,
-                                      term_scales const &s,
-                                      std::vector<std::vector<real>> &short_vectors)
+                                       term_scales const &s,
+                                       std::vector<std::vector<real>> &short_vectors)
 {
     std::vector<candidate> starts;
     int const k = int(problem.powers.size());
@@ -193,8 +194,12 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
         std::vector<real> c;
         // The densest set's reduced basis: the short vectors of the fit over the interval.
         bool const last = &nodes == &node_sets.back();
+        auto t0 = std::chrono::steady_clock::now();
         if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
             starts.push_back(make_candidate(grid, c));
+        if (getenv("RDEBUG"))
+            fprintf(stderr, "lattice %zu nodes %.3f s\n", nodes.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     // The terms with the largest effect of one unit in the last place go first: once they
     // are fixed the others can still make up for them.
@@ -210,11 +215,15 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     if (getenv("RSTART")) {
         std::vector<real> c;
         char *t = getenv("RSTART");
-        while (*t) { c.push_back(real(t)); while (*t && *t != ',') t++; if (*t) t++; }
+        while (*t) {
+            c.push_back(real(t));
+            while (*t && *t != ',') t++;
+            if (*t) t++;
+        }
         starts.push_back(make_candidate(grid, c));
     }
     starts.push_back(round_in_order(grid, problem.format, order, s.movable,
-                               make_candidate(grid, continuous), 6));
+                                    make_candidate(grid, continuous), 6));
     return starts;
 }
 
@@ -235,11 +244,43 @@ std::vector<direction> walk_directions(residual_grid const &grid, term_scales co
     return out;
 }
 
+// The starts worth a walk: distinct, and within a factor of the best. A start far behind
+// would walk a long way in small steps and rarely end ahead.
+std::vector<candidate> promising(std::vector<candidate> starts)
+{
+    std::sort(starts.begin(), starts.end(),
+              [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+    std::vector<candidate> kept;
+    for (candidate const &x : starts) {
+        if (!kept.empty() && x.peak > 1.2 * kept[0].peak) break;
+        bool seen = false;
+        for (candidate const &k : kept) seen = seen || k.c == x.c;
+        if (!seen) kept.push_back(x);
+    }
+    return kept;
+}
+
 bool contains_point(residual_grid const &grid, real const &x)
 {
     for (int i = 0; i < grid.size(); i++)
         if (grid.point(i) == x) return true;
     return false;
+}
+
+// Measures a candidate exactly and keeps it in `out` when it beats what is there; returns its
+// error (the marker when the measure failed).
+real take_if_better(rounding_problem const &problem, error_measure const &measure,
+                    candidate const &x, rounded_result &out, measured_error *seen = nullptr)
+{
+    zil::polynomial<real> const p = assemble(problem, x.c);
+    measured_error const m = measure(p);
+    if (seen) *seen = m;
+    if (!m.ok) return real(1e300) * real(1e300);
+    if (m.value < out.error) {
+        out.p = p;
+        out.error = m.value;
+    }
+    return m.value;
 }
 
 } // namespace
@@ -268,8 +309,16 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     out.error = plain.value;
 
     std::vector<std::vector<real>> short_vectors;
-    std::vector<candidate> walkers = starting_points(problem, grid, s, short_vectors);
-    if (getenv("RDEBUG")) for (auto &x : walkers) fprintf(stderr, "start peak %.6g\n", x.peak);
+    std::vector<candidate> walkers = promising(starting_points(problem, grid, s, short_vectors));
+    if (getenv("RDEBUG"))
+        for (auto &x : walkers) fprintf(stderr, "start peak %.6g\n", x.peak);
+    // No polynomial beats the minimax error; a start this close to it needs no walk, as when
+    // the type's precision is far finer than the error.
+    real const good_enough = problem.minimax_error * real(1 + 1e-6);
+    if (walkers.empty() || take_if_better(problem, measure, walkers[0], out) <= good_enough) {
+        out.ok = true;
+        return out;
+    }
     // Each round walks every start on the grid as it stands and measures the best exactly;
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
@@ -278,19 +327,17 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             x = make_candidate(grid, x.c);
             neighbour_walk(grid, problem.format, directions, x);
         }
-        if (getenv("RDEBUG")) for (auto &x : walkers) fprintf(stderr, "round %d walker peak %.6g\n", round, x.peak);
+        if (getenv("RDEBUG"))
+            for (auto &x : walkers) fprintf(stderr, "round %d walker peak %.6g\n", round, x.peak);
         std::sort(walkers.begin(), walkers.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         bool grew = false;
         for (int t = 0; t < int(walkers.size()) && t < 2; t++) {
-            zil::polynomial<real> const p = assemble(problem, walkers[t].c);
-            measured_error const m = measure(p);
+            measured_error m;
+            take_if_better(problem, measure, walkers[t], out, &m);
             if (!m.ok) continue;
-            if (getenv("RDEBUG")) fprintf(stderr, "  exact %.6g grid %.6g\n", double(m.value), walkers[t].peak);
-            if (m.value < out.error) {
-                out.p = p;
-                out.error = m.value;
-            }
+            if (getenv("RDEBUG"))
+                fprintf(stderr, "  exact %.6g grid %.6g\n", double(m.value), walkers[t].peak);
             bool const missed = double(m.value) > walkers[t].peak * (1 + 1e-3);
             if (missed && !contains_point(grid, m.x)) grew = grid.add_point(m.x) || grew;
         }

@@ -19,7 +19,7 @@ struct rounding_problem
     std::vector<int> powers;          // the free powers, ascending
     zil::polynomial<zil::real> fixed; // terms whose coefficients are given (representable)
     std::vector<zil::real> minimax;   // the minimax coefficient of each free power
-    zil::real minimax_error;         // its maximum weighted error
+    zil::real minimax_error;          // its maximum weighted error
     std::vector<zil::real> hints;     // points worth sampling, such as the minimax reference
     binary_format format = binary64;
 };
