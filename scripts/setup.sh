@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check
+# Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
 #   run:   what building the tool needs
-#   test:  that plus the test oracles and tools (GoogleTest, MPFR, mpmath, clang, valgrind)
-#   check: the sanitizer and fuzzing tool chain as well (what CI uses)
+#   test:  that plus GoogleTest and the test oracles MPFR and GMP
+#   check: the sanitizer, fuzzing and valgrind tool chain as well (what CI uses)
+#   bench: what bench/ needs besides the build: Google Benchmark, python3 and Sollya
+# The expected digits quoted in the tests were computed once with mpmath (the command is given
+# beside them); no test runs it.
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed
 # and the script stops with status 1.
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config tao-pegtl-dev libfplll-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev python3 python3-mpmath
-               libbenchmark-dev)
+test_packages=(libgtest-dev libmpfr-dev libgmp-dev)
 check_packages=(clang-14 libclang-rt-14-dev valgrind)
+bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   check) wanted=("${run_packages[@]}" "${test_packages[@]}" "${check_packages[@]}") ;;
-  *) echo "usage: $0 run|test|check" >&2; exit 2 ;;
+  bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 run|test|check|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -6,6 +6,45 @@
 
 using zil::array;
 
+namespace {
+
+// An element that counts how often it is copied and how many are alive.
+struct counted
+{
+    static inline int copies = 0;
+    static inline int alive = 0;
+    int value;
+
+    counted(int v) : value(v) { alive++; }
+    counted(counted const &other) : value(other.value)
+    {
+        copies++;
+        alive++;
+    }
+    counted(counted &&other) noexcept : value(other.value) { alive++; }
+    counted &operator=(counted const &other)
+    {
+        copies++;
+        value = other.value;
+        return *this;
+    }
+    counted &operator=(counted &&other) noexcept
+    {
+        value = other.value;
+        return *this;
+    }
+    ~counted() { alive--; }
+};
+
+array<counted> counted_array(int n)
+{
+    array<counted> a;
+    for (int i = 0; i < n; i++) a.push(counted(i));
+    return a;
+}
+
+} // namespace
+
 TEST(array_push, grows_by_thirteen_eighths_plus_eight)
 {
     array<int> a;
@@ -85,6 +124,51 @@ TEST(array_copy, is_deep_and_self_assignment_is_harmless)
     a = alias;
     EXPECT_EQ(a.m_count, 2);
     EXPECT_EQ(a[1], "two");
+}
+
+TEST(array_move, construction_and_assignment_hand_over_the_storage_without_copies)
+{
+    counted::copies = counted::alive = 0;
+    {
+        array<counted> a = counted_array(30); // grows four times on the way
+        counted *const storage = a.m_data;
+        array<counted> b(std::move(a));
+        EXPECT_EQ(b.m_data, storage);
+        EXPECT_EQ(b.m_count, 30);
+        EXPECT_EQ(b[29].value, 29);
+        EXPECT_EQ(a.m_data, nullptr);
+        EXPECT_EQ(a.m_count, 0);
+        EXPECT_EQ(a.m_reserved, 0);
+
+        array<counted> c = counted_array(3);
+        c = std::move(b);
+        EXPECT_EQ(c.m_data, storage);
+        EXPECT_EQ(c.m_count, 30);
+        EXPECT_EQ(b.m_data, nullptr);
+        EXPECT_EQ(counted::alive, 30) << "the three elements c held are destroyed";
+
+        array<counted> &alias = c;
+        c = std::move(alias);
+        EXPECT_EQ(c.m_data, storage);
+        EXPECT_EQ(c[0].value, 0);
+
+        // A moved-from array is empty and usable.
+        b.push(counted(7));
+        EXPECT_EQ(b.m_count, 1);
+        EXPECT_EQ(b[0].value, 7);
+    }
+    EXPECT_EQ(counted::copies, 0);
+    EXPECT_EQ(counted::alive, 0);
+}
+
+TEST(array_move, pushing_an_element_of_the_full_array_itself_survives_reallocation)
+{
+    array<std::string> a;
+    for (int i = 0; i < 8; i++) a.push("element " + std::to_string(i));
+    ASSERT_EQ(a.m_count, a.m_reserved);
+    a.push(std::move(a[2]));
+    EXPECT_EQ(a.m_count, 9);
+    EXPECT_EQ(a[8], "element 2");
 }
 
 TEST(array_index, element_zero_of_an_empty_array_is_the_storage_pointer)

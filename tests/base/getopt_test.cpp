@@ -119,3 +119,16 @@ TEST(getopt_parse, each_parser_keeps_its_own_position)
     EXPECT_EQ(pb.parse(), -1);
     EXPECT_EQ(pa.parse(), -1);
 }
+
+TEST(getopt_parse, option_added_between_parses_is_recognised)
+{
+    command_line cl({"-h", "--late", "--later"});
+    zil::getopt parser(cl.argc(), cl.argv.data());
+    register_tool_options(parser);
+    EXPECT_EQ(parser.parse(), 'h');
+    parser.add_opt(300, "late", false);
+    EXPECT_EQ(parser.parse(), 300);
+    parser.add_opt(301, "later", false);
+    EXPECT_EQ(parser.parse(), 301);
+    EXPECT_EQ(parser.parse(), -1);
+}

@@ -6,14 +6,7 @@
 #include "zil/math/real_math.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    if (!freopen("/dev/null", "w", stdout)) return 1;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

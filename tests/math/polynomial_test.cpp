@@ -1,23 +1,24 @@
 // polynomial<real>: normal form, coefficient reads, Horner evaluation, composition, the ring
 // operations, and the Chebyshev polynomials against the literal 64-bit recursion, exact big
 // integers (GMP) and cos(n acos x) / cosh(n acosh x) (MPFR).
+#include "real_support.h"
+
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
-
-#include <gmp.h>
-#include <mpfr.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
 
+using real_test::mpfr_value;
+using real_test::same_bits;
+using real_test::to_mpfr;
 using zil::polynomial;
 using zil::real;
 
@@ -43,12 +44,6 @@ std::string describe(poly const &p)
     return s + "]";
 }
 
-bool same_bits(real const &a, real const &b)
-{
-    return a.m_signexp == b.m_signexp &&
-           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
-}
-
 // Same length and coefficient by coefficient equal.
 ::testing::AssertionResult same(poly const &actual, poly const &expected)
 {
@@ -60,34 +55,8 @@ bool same_bits(real const &a, real const &b)
            << "got " << describe(actual) << ", expected " << describe(expected);
 }
 
-// The exact value of a real: 513 significant bits fit a 1024-bit MPFR number.
-struct big
-{
-    mpfr_t v;
-    big() { mpfr_init2(v, 1024); }
-    explicit big(real const &x) : big() { set(x); }
-    ~big() { mpfr_clear(v); }
-    big(big const &) = delete;
-    big &operator=(big const &) = delete;
-
-    void set(real const &x)
-    {
-        if (x.is_zero()) {
-            mpfr_set_zero(v, x.is_negative() ? -1 : 1);
-            return;
-        }
-        mpz_t z;
-        mpz_init_set_ui(z, 1);
-        for (uint32_t word : x.m_mantissa) {
-            mpz_mul_2exp(z, z, 32);
-            mpz_add_ui(z, z, word);
-        }
-        long e = static_cast<long>(x.exponent_field()) - static_cast<long>(real::bias);
-        mpfr_set_z_2exp(v, z, e - 32 * real::words, MPFR_RNDN);
-        if (x.is_negative()) mpfr_neg(v, v, MPFR_RNDN);
-        mpz_clear(z);
-    }
-};
+// Room for the exact products and sums of the closed-form checks.
+constexpr mpfr_prec_t wide_bits = 1024;
 
 // The literal definition: signed 64-bit, a type-erased callable that calls itself, created
 // afresh for every polynomial and never memoised.
@@ -378,7 +347,8 @@ TEST(polynomial_chebyshev, exact_big_integers_beyond_64_bits)
             mpz_mul_2exp(t, t, k);
             mpz_divexact_ui(expected, t, 2 * (n - m));
             if (m & 1) mpz_neg(expected, expected);
-            big value(p[k]);
+            mpfr_value value(wide_bits);
+            to_mpfr(value, p[k]);
             ASSERT_TRUE(mpfr_integer_p(value.v)) << "T_" << n << " x^" << k;
             mpfr_get_z(actual, value.v, MPFR_RNDN);
             EXPECT_EQ(mpz_cmp(actual, expected), 0) << "T_" << n << " x^" << k;
@@ -399,7 +369,8 @@ TEST(polynomial_chebyshev, evaluates_to_the_closed_form)
     // sign^n cosh(n acosh |x|) outside. Horner's error is at most about 2n ulps of
     // sum |c_k x^k|, which the cancellation of the large coefficients makes far above |T_n(x)|.
     const double points[] = {-1.5, -1, -0.75, -0.3125, 0, 0.125, 0.5, 0.9375, 1, 1.25};
-    big exact, got, bound, term, angle;
+    mpfr_value exact(wide_bits), got(wide_bits), bound(wide_bits), term(wide_bits),
+        angle(wide_bits);
     for (int n = 0; n <= 80; n++) {
         poly t = poly::chebyshev(n);
         for (double x : points) {
@@ -417,7 +388,7 @@ TEST(polynomial_chebyshev, evaluates_to_the_closed_form)
             }
             mpfr_set_zero(bound.v, 1);
             for (int k = 0; k <= n; k++) {
-                term.set(t[k]);
+                to_mpfr(term, t[k]);
                 mpfr_abs(term.v, term.v, MPFR_RNDN);
                 mpfr_mul_d(term.v, term.v, std::pow(std::fabs(x), k), MPFR_RNDN);
                 mpfr_add(bound.v, bound.v, term.v, MPFR_RNDN);
@@ -427,7 +398,7 @@ TEST(polynomial_chebyshev, evaluates_to_the_closed_form)
             // The oracle's own error: acos(0) is pi/2 rounded to 1024 bits.
             mpfr_set_si_2exp(term.v, n + 1, -1000, MPFR_RNDN);
             mpfr_add(bound.v, bound.v, term.v, MPFR_RNDN);
-            got.set(t.eval(real(x)));
+            to_mpfr(got, t.eval(real(x)));
             mpfr_sub(got.v, got.v, exact.v, MPFR_RNDN);
             mpfr_abs(got.v, got.v, MPFR_RNDN);
             EXPECT_LE(mpfr_cmp(got.v, bound.v), 0)

@@ -179,7 +179,7 @@ void check_against_mpfr(oracle_case const &c, uint64_t seed)
         2000, [&] { return source.draw(c.m_lo, c.m_hi, c.m_any_sign); }, c.m_function,
         [&](mpfr_ptr out, mpfr_srcptr x) { c.m_oracle(out, x, MPFR_RNDN); });
     std::printf("[ measured ] %-6s worst %.2f units of 2^-512\n", c.m_name, worst.m_units);
-    EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_argument;
+    EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_arguments;
 }
 
 real real_sqrt(real const &x)
@@ -244,36 +244,30 @@ TEST(real_functions, agree_with_mpfr)
 TEST(real_div, agrees_with_mpfr)
 {
     argument_source source(0xd1d);
-    double worst = 0;
-    mpfr_value a(oracle_bits), b(oracle_bits), exact(oracle_bits);
-    for (int i = 0; i < 4000; ++i) {
-        real const x = source.draw(-100, 100, true);
-        real const y = source.draw(-100, 100, true);
-        to_mpfr(a, x);
-        to_mpfr(b, y);
-        mpfr_div(exact, a, b, MPFR_RNDN);
-        worst = std::max(worst, error_units(x / y, exact));
-    }
-    std::printf("[ measured ] div    worst %.2f units of 2^-512\n", worst);
-    EXPECT_LE(worst, 6.0);
+    worst_case const worst = measure(
+        4000,
+        [&] {
+            return std::array{source.draw(-100, 100, true), source.draw(-100, 100, true)};
+        },
+        [](real const &x, real const &y) { return x / y; },
+        [](mpfr_ptr out, mpfr_srcptr x, mpfr_srcptr y) { mpfr_div(out, x, y, MPFR_RNDN); });
+    std::printf("[ measured ] div    worst %.2f units of 2^-512\n", worst.m_units);
+    EXPECT_LE(worst.m_units, 6.0) << "at " << worst.m_arguments;
 }
 
 TEST(real_pow, agrees_with_mpfr)
 {
     // The error of exp(y log x) grows with |y log x|, here up to about 40.
     argument_source source(0x9011);
-    double worst = 0;
-    mpfr_value a(oracle_bits), b(oracle_bits), exact(oracle_bits);
-    for (int i = 0; i < 2000; ++i) {
-        real const x = source.draw(-3, 3, false);
-        real const y = source.uniform(16);
-        to_mpfr(a, x);
-        to_mpfr(b, y);
-        mpfr_pow(exact, a, b, MPFR_RNDN);
-        worst = std::max(worst, error_units(zil::pow(x, y), exact));
-    }
-    std::printf("[ measured ] pow    worst %.2f units of 2^-512\n", worst);
-    EXPECT_LE(worst, 200.0);
+    worst_case const worst = measure(
+        2000,
+        [&] {
+            return std::array{source.draw(-3, 3, false), source.uniform(16)};
+        },
+        [](real const &x, real const &y) { return zil::pow(x, y); },
+        [](mpfr_ptr out, mpfr_srcptr x, mpfr_srcptr y) { mpfr_pow(out, x, y, MPFR_RNDN); });
+    std::printf("[ measured ] pow    worst %.2f units of 2^-512\n", worst.m_units);
+    EXPECT_LE(worst.m_units, 200.0) << "at " << worst.m_arguments;
 }
 
 TEST(real_series_tables, give_the_bits_of_the_division)

@@ -278,25 +278,22 @@ TEST(real_trig_functions, agree_with_mpfr)
             [&](mpfr_ptr out, mpfr_srcptr x) { c.m_oracle(out, x, MPFR_RNDN); });
         std::printf("[ measured ] %-5s |x| < %-4g worst %.2f units of 2^-512\n", c.m_name,
                     c.m_limit, worst.m_units);
-        EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_argument;
+        EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_arguments;
     }
 }
 
 TEST(real_atan2, agrees_with_mpfr)
 {
     argument_source source(0xa7a2);
-    double worst = 0;
-    mpfr_value a(oracle_bits), b(oracle_bits), exact(oracle_bits);
-    for (int i = 0; i < 2000; ++i) {
-        real const y = source.draw(-20, 20, true);
-        real const x = source.draw(-20, 20, true);
-        to_mpfr(a, y);
-        to_mpfr(b, x);
-        mpfr_atan2(exact, a, b, MPFR_RNDN);
-        worst = std::max(worst, error_units(zil::atan2(y, x), exact));
-    }
-    std::printf("[ measured ] atan2 worst %.2f units of 2^-512\n", worst);
-    EXPECT_LE(worst, 16.0);
+    worst_case const worst = measure(
+        2000,
+        [&] {
+            return std::array{source.draw(-20, 20, true), source.draw(-20, 20, true)};
+        },
+        [](real const &y, real const &x) { return zil::atan2(y, x); },
+        [](mpfr_ptr out, mpfr_srcptr y, mpfr_srcptr x) { mpfr_atan2(out, y, x, MPFR_RNDN); });
+    std::printf("[ measured ] atan2 worst %.2f units of 2^-512\n", worst.m_units);
+    EXPECT_LE(worst.m_units, 16.0) << "at " << worst.m_arguments;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 // Helpers shared by the expression tests: a readable listing of a program, and bit-exact
-// comparison of reals.
+// comparison of reals from the shared test support.
 #pragma once
 
 #include "expression.h"
+#include "real_support.h"
 
-#include <cstring>
 #include <string>
 
 namespace expression_test {
@@ -39,10 +39,6 @@ inline std::string listing(grammar::expression const &e)
     return text;
 }
 
-inline bool same_bits(zil::real const &a, zil::real const &b)
-{
-    return memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0 &&
-           a.m_signexp == b.m_signexp;
-}
+using real_test::same_bits;
 
 } // namespace expression_test

@@ -1,13 +1,13 @@
 // matrix and inverse: storage order, exact small inverses, the zero-pivot repairs, the
 // untouched argument, and residuals of A * inverse(A) for random well-conditioned matrices.
 #include "matrix.h"
+#include "real_support.h"
 
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -32,9 +32,7 @@ bool same_bits(matrix const &a, matrix const &b)
 {
     if (a.cols != b.cols || a.rows != b.rows) return false;
     for (int64_t k = 0; k < a.cols * a.rows; k++) {
-        real const &x = a.elements[k], &y = b.elements[k];
-        if (x.m_signexp != y.m_signexp || std::memcmp(x.m_mantissa, y.m_mantissa, 64) != 0)
-            return false;
+        if (!real_test::same_bits(a.elements[k], b.elements[k])) return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
-// The engine's growable array: checked element access, deep copies, and a growth rule of
-// count * 13 / 8 + 8 for appends. Every other operation that needs room allocates exactly.
+// The engine's growable array: checked element access, deep copies, moves that hand over the
+// storage, and a growth rule of count * 13 / 8 + 8 for appends. Every other operation that
+// needs room allocates exactly.
 #pragma once
 
 #include "zil/base/assert.h"
@@ -27,11 +28,14 @@ template <class T> class array
         m_count = other.m_count;
     }
 
-    ~array()
+    // The storage changes hands; other is left empty, without storage.
+    array(array &&other) noexcept
+        : m_data(other.m_data), m_count(other.m_count), m_reserved(other.m_reserved)
     {
-        destroy_range(0, m_count);
-        ::operator delete(m_data);
+        other.release();
     }
+
+    ~array() { deallocate(); }
 
     array &operator=(array const &other)
     {
@@ -45,6 +49,17 @@ template <class T> class array
         return *this;
     }
 
+    array &operator=(array &&other) noexcept
+    {
+        if (this == &other) return *this;
+        deallocate();
+        m_data = other.m_data;
+        m_count = other.m_count;
+        m_reserved = other.m_reserved;
+        other.release();
+        return *this;
+    }
+
     array &push(T const &x)
     {
         if (m_count < m_reserved) {
@@ -53,7 +68,21 @@ template <class T> class array
             // x may live in this very array, which the reallocation is about to destroy.
             T copy(x);
             grow();
-            new (m_data + m_count) T(copy);
+            new (m_data + m_count) T(std::move(copy));
+        }
+        m_count++;
+        return *this;
+    }
+
+    array &push(T &&x)
+    {
+        if (m_count < m_reserved) {
+            new (m_data + m_count) T(std::move(x));
+        } else {
+            // As above: x may be an element of this array.
+            T moved(std::move(x));
+            grow();
+            new (m_data + m_count) T(std::move(moved));
         }
         m_count++;
         return *this;
@@ -62,7 +91,7 @@ template <class T> class array
     T pop()
     {
         zil_assert(m_count > 0);
-        T result(m_data[m_count - 1]);
+        T result(std::move(m_data[m_count - 1]));
         remove(m_count - 1, 1);
         return result;
     }
@@ -144,13 +173,26 @@ template <class T> class array
         T *data = static_cast<T *>(::operator new(sizeof(T) * static_cast<size_t>(n)));
         if (m_data) {
             for (int64_t i = 0; i < m_count; i++) {
-                new (data + i) T(m_data[i]);
+                new (data + i) T(std::move(m_data[i]));
                 m_data[i].~T();
             }
             ::operator delete(m_data);
         }
         m_data = data;
         m_reserved = n;
+    }
+
+    void deallocate()
+    {
+        destroy_range(0, m_count);
+        ::operator delete(m_data);
+    }
+
+    void release()
+    {
+        m_data = nullptr;
+        m_count = 0;
+        m_reserved = 0;
     }
 
     void destroy_range(int64_t from, int64_t to)

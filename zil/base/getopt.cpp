@@ -12,10 +12,14 @@ struct getopt::state
     int argc;
     char **argv;
     String short_options;
+    // Always ends in the all-zero record up to which getopt_long reads the table.
     array<option> long_options;
 };
 
-getopt::getopt(int argc, char **argv) : m_state(new state{argc, argv, String(), {}}) {}
+getopt::getopt(int argc, char **argv) : m_state(new state{argc, argv, String(), {}})
+{
+    m_state->long_options.push(option{nullptr, 0, nullptr, 0});
+}
 
 getopt::~getopt()
 {
@@ -24,7 +28,8 @@ getopt::~getopt()
 
 void getopt::add_opt(int code, const char *name, bool has_argument)
 {
-    m_state->long_options.push(option{name, has_argument ? 1 : 0, nullptr, code});
+    m_state->long_options.last() = option{name, has_argument ? 1 : 0, nullptr, code};
+    m_state->long_options.push(option{nullptr, 0, nullptr, 0});
     add_short_opt(code, has_argument);
 }
 
@@ -45,8 +50,6 @@ int getopt::parse()
 {
     optind = index;
     optarg = arg;
-    // getopt_long reads the table up to the first all-zero record.
-    m_state->long_options.push(option{nullptr, 0, nullptr, 0});
     int long_index = 0;
     int result = getopt_long(m_state->argc, m_state->argv, m_state->short_options.c_str(),
                              &m_state->long_options[0], &long_index);

@@ -73,6 +73,19 @@ template <int N> class Real
     bool is_marker() const { return exponent_field() == marker; }
     uint32_t sign_bit() const { return m_signexp & sign_mask; }
 
+    // The zero and the marker of the given sign with all fraction words zero, the two values a
+    // result saturates to. Every special value is built from these (see real_special.h).
+    void set_zero(uint32_t sign)
+    {
+        std::memset(m_mantissa, 0, sizeof m_mantissa);
+        m_signexp = sign;
+    }
+    void set_marker(uint32_t sign)
+    {
+        std::memset(m_mantissa, 0, sizeof m_mantissa);
+        m_signexp = sign | marker;
+    }
+
     // Stores sign | e, saturating an e outside 1..max_exponent as described at the top.
     void set_exponent(uint32_t sign, int64_t e)
     {
@@ -80,8 +93,10 @@ template <int N> class Real
             m_signexp = sign | uint32_t(e);
             return;
         }
-        std::memset(m_mantissa, 0, sizeof m_mantissa);
-        m_signexp = e > 0 ? sign | marker : sign;
+        if (e > 0)
+            set_marker(sign);
+        else
+            set_zero(sign);
     }
 
     Real operator+() const { return *this; }

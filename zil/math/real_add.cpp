@@ -12,7 +12,7 @@ namespace {
 
 using detail::load_limb;
 using detail::load_limbs;
-using detail::scalar;
+using detail::vector_barrier;
 using detail::store_limbs;
 
 // b's significand 2^(64L) + fraction shifted right by d < 64L bits, as L + 1 limbs.
@@ -23,7 +23,7 @@ template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *
         // The common case of close exponents, without a branch on S (a shift by 64 - S would be
         // undefined for S = 0; two shifts give zero instead).
         for (int k = 0; k < L - 1; ++k)
-            out[k] = (detail::scalar(b[k]) >> S) | (b[k + 1] << 1 << (63 - S));
+            out[k] = (detail::vector_barrier(b[k]) >> S) | (b[k + 1] << 1 << (63 - S));
         out[L - 1] = (b[L - 1] >> S) | (uint64_t(2) << (63 - S));
         out[L] = uint64_t(1) >> S;
         return;
@@ -158,11 +158,8 @@ void subtract_magnitudes(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_
     }
     // The leading one was consumed: the first set bit becomes the new one.
     int const n = normalise<L>(x);
+    if (n == 0) return r.set_zero(sign); // an exact cancellation
     store_limbs(r, x);
-    if (n == 0) {
-        r.m_signexp = sign;
-        return;
-    }
     r.set_exponent(sign, int64_t(a.exponent_field()) - n);
 }
 
@@ -178,8 +175,7 @@ template <int N> bool magnitude_less(Real<N> const &a, Real<N> const &b)
 // a + b where b carries the sign b_sign instead of its own; b is nonzero. This is the whole
 // sign dispatch of + and -: equal signs add the magnitudes under that sign; different signs
 // subtract the smaller magnitude from the larger, under a's sign, flipped when |a| < |b|.
-// The result is built in place by the routines above: a local copied out would be read back
-// right after its words were stored, which stalls.
+// The result is built in place by the routines above (see real_in_place.h).
 template <int N>
 inline void add_signed(Real<N> &r, Real<N> const &a, Real<N> const &b, uint32_t b_sign)
 {
@@ -286,7 +282,7 @@ void three_minus(real &r, real const &p)
         load_limbs(g, p);
         g[0] &= ~uint64_t(1);
         uint64_t any = 0;
-        for (int k = 0; k < L; ++k) any |= scalar(g[k]);
+        for (int k = 0; k < L; ++k) any |= vector_barrier(g[k]);
         uint64_t borrow = 0;
         for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
         store_limbs(r, g);

@@ -45,7 +45,7 @@ template <int N> bool Real<N>::operator==(Real const &b) const
         uint64_t x, y;
         std::memcpy(&x, &m_mantissa[k], sizeof x);
         std::memcpy(&y, &b.m_mantissa[k], sizeof y);
-        differ |= detail::scalar(x) ^ y;
+        differ |= detail::vector_barrier(x) ^ y;
     }
     return differ == 0;
 }

@@ -6,6 +6,7 @@
 #include "zil/math/real_constants.h"
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
+#include "zil/math/real_special.h"
 
 #include <bit>
 #include <cmath>
@@ -13,62 +14,7 @@
 
 namespace zil {
 
-namespace detail {
-
-namespace {
-
-constexpr int small_reciprocals = 1024;
-constexpr unsigned factorial_reciprocals = 256;
-
-// reciprocal(real(j)) for 1 <= j < small_reciprocals; the series of the logarithm and of the
-// arc tangent divide by every odd j up to a few hundred.
-struct reciprocal_table
-{
-    real m_value[small_reciprocals];
-    reciprocal_table()
-    {
-        for (int j = 1; j < small_reciprocals; ++j) m_value[j] = reciprocal(real(j));
-    }
-};
-
-// reciprocal(factorial(n)) for n < factorial_reciprocals; the scaled sums of the exponential
-// and of the sine end with one division by n!, n about 100.
-struct factorial_table
-{
-    real m_value[factorial_reciprocals];
-    factorial_table()
-    {
-        for (unsigned n = 0; n < factorial_reciprocals; ++n) m_value[n] = reciprocal(factorial(n));
-    }
-};
-
-} // namespace
-
-void div_by(real &r, real const &x, int j)
-{
-    static reciprocal_table const table;
-    if (j > 0 && j < small_reciprocals)
-        multiply(r, x, table.m_value[j]);
-    else
-        r = x / real(j);
-}
-
-real div_by(real const &x, int j)
-{
-    real r{real::uninitialized_t{}};
-    div_by(r, x, j);
-    return r;
-}
-
-real div_by_factorial(real const &x, unsigned n)
-{
-    static factorial_table const table;
-    if (n < factorial_reciprocals) return x * table.m_value[n];
-    return x / factorial(n);
-}
-
-} // namespace detail
-
+using detail::log_marker;
 using detail::scaled;
 
 namespace {
@@ -98,16 +44,6 @@ real estimate_from_float(float f, uint32_t sign, int64_t field)
 int float_exponent(float f)
 {
     return int(std::bit_cast<uint32_t>(f) >> 23 & 0xff) - 127;
-}
-
-// The marker of a logarithm of a non-positive number: x with sign and exponent all ones and
-// fraction word 0 all ones.
-real log_marker(real const &x)
-{
-    real r(x);
-    r.m_signexp = 0xffffffff;
-    r.m_mantissa[0] = 0xffffffff;
-    return r;
 }
 
 // Beyond this magnitude of the reduced quotient the result lies outside the exponent range
@@ -143,21 +79,21 @@ bool fits_int(double d)
 
 real sqrt(real const &x)
 {
-    // One named result on every path, and the steps computed in place: every assignment of a
-    // real copies limbs just stored, which stalls.
+    // One named result on every path, and the steps computed in place (see real_in_place.h).
     real y{real::uninitialized_t{}};
     if (x.is_zero() || x.is_negative()) {
         y = x.is_zero() ? x : detail::not_a_number();
         return y;
     }
 
-    // First estimate of 1/sqrt(x): c covers [1, 2) for an even unbiased exponent, [2, 4) for
-    // an odd one, so the remaining power of two has an exact square root.
-    uint32_t const field = x.exponent_field();
-    float const c = leading_bits_as_float(x, (field & 1) ? 0 : 1);
+    // First estimate of 1/sqrt(x): c covers [1, 2) for an even unbiased exponent u, [2, 4) for
+    // an odd one, so x = c 2^(2h) with h = floor(u / 2), and 1/sqrt(x) is about e 2^-h.
+    int64_t const u = int64_t(x.exponent_field()) - int64_t(real::bias);
+    float const c = leading_bits_as_float(x, int(u & 1));
     float const d = 1.0f / std::sqrt(c);
     float const e = (c * d * d - 3.0f) * (d * -0.5f);
-    set_estimate(y, e, 0, int64_t(float_exponent(e)) + 127 - (int64_t(field) + 1) / 2 + 1610612608);
+    int64_t const h = u >> 1; // rounds toward minus infinity
+    set_estimate(y, e, 0, int64_t(real::bias) + float_exponent(e) - h);
 
     // Five times y = y (3 - (y y) x) / 2.
     real p{real::uninitialized_t{}}, q{real::uninitialized_t{}};
@@ -192,7 +128,7 @@ real cbrt(real const &x)
 real exp_minus(real const &x, real const &y)
 {
     // s holds the partial sum scaled by n!, so the whole series costs one division. The terms
-    // are computed in place: every assignment of a real copies limbs just stored, which stalls.
+    // are computed in place (see real_in_place.h).
     real s = real_one() - y;
     real t = x;
     real next{real::uninitialized_t{}};
@@ -232,8 +168,7 @@ real log_near_one(real const &x)
     real const s = sqrt(x);
     real const z = (s - real_one()) / (s + real_one());
     real const z2 = z * z;
-    // In place, the sum and its successor trading places: every assignment of a real copies
-    // limbs just stored, which stalls.
+    // In place (see real_in_place.h), the sum and its successor trading places.
     real sums[2] = {real_one(), real()};
     real *sum = &sums[0], *next = &sums[1];
     real t = z2;

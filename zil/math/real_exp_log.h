@@ -13,7 +13,9 @@ real log(real const &x);
 real log2(real const &x);
 real log10(real const &x);
 real pow(real const &x, real const &y);
-// e^x - y by the Taylor series, for small x.
+// e^x - y by the Taylor series, for small x. exp and exp2 pass y = 0, the hyperbolic functions
+// y = 1 (e^x - 1 without cancellation). y stays a real, as in real's documented interface: it
+// enters once, as the series' first term 1 - y, and costs nothing per term.
 real exp_minus(real const &x, real const &y);
 // ln x by the inverse hyperbolic tangent series, for x in [1, 2).
 real log_near_one(real const &x);

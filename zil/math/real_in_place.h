@@ -1,6 +1,9 @@
 // In-place forms of real's arithmetic for the Newton steps and the series loops, which write
-// their results into existing values: each assignment of a real would copy limbs just stored
-// one by one, and reading them back at once stalls.
+// their results into existing values. The kernels store a result's words one limb at a time; a
+// copy of that real made right after (an assignment, or a returned local other than the one
+// named result the caller's place receives) reads the words back in wider loads, which wait
+// until those stores have left the core. So the loops compute in place, and the functions of
+// real build one named result.
 //
 // Also the differences of the Newton steps of the reciprocal and the square root, 2 - p and
 // 3 - p for a product p near one. For p in [0.5, 2) the subtraction's rule takes no borrow for

@@ -13,12 +13,12 @@
 
 namespace zil::detail {
 
-template <int N> constexpr int limb_count = N / 2;
-
-// Keeps the compiler from merging the limb loops below into vector code: their limbs are
-// written and read one at a time by the kernels, and a vector load of two limbs just stored
-// one by one stalls until both stores have left the core.
-inline uint64_t scalar(uint64_t v)
+// Returns v, but the compiler cannot see through it: it keeps the limb loops below (and a few
+// in the kernels) from being merged into vector code. Their limbs are written and read one at
+// a time by the kernels, and a vector load of two limbs just stored one by one stalls until
+// both stores have left the core. Without it division, square root and exp run about 30%
+// slower in bench/real_bench; the bits are the same either way.
+inline uint64_t vector_barrier(uint64_t v)
 {
 #if defined(__GNUC__)
     asm("" : "+r"(v));
@@ -33,7 +33,7 @@ template <int N> inline uint64_t load_limb(Real<N> const &x, int k)
     if constexpr (std::endian::native == std::endian::little) {
         uint64_t v;
         std::memcpy(&v, &x.m_mantissa[N - 2 - 2 * k], sizeof v);
-        return std::rotl(scalar(v), 32);
+        return std::rotl(vector_barrier(v), 32);
     } else {
         return (uint64_t(x.m_mantissa[N - 2 - 2 * k]) << 32) | x.m_mantissa[N - 1 - 2 * k];
     }
@@ -42,7 +42,7 @@ template <int N> inline uint64_t load_limb(Real<N> const &x, int k)
 template <int N> inline void store_limb(Real<N> &x, int k, uint64_t v)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        v = scalar(std::rotl(v, 32));
+        v = vector_barrier(std::rotl(v, 32));
         std::memcpy(&x.m_mantissa[N - 2 - 2 * k], &v, sizeof v);
     } else {
         x.m_mantissa[N - 2 - 2 * k] = uint32_t(v >> 32);
@@ -57,7 +57,7 @@ template <int N> inline void load_limbs(uint64_t *out, Real<N> const &x)
 
 template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
 {
-    for (int k = 0; k < N / 2; ++k) store_limb(x, k, scalar(in[k]));
+    for (int k = 0; k < N / 2; ++k) store_limb(x, k, vector_barrier(in[k]));
 }
 
 // Stores the fraction of a significand whose integer part is 0, 1 or 2; a nonzero integer
@@ -67,7 +67,7 @@ template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, ui
 {
     constexpr int L = N / 2;
     uint64_t const shift = integer != 0;
-    uint64_t const mask = scalar(0 - shift);
+    uint64_t const mask = vector_barrier(0 - shift);
     for (int k = 0; k < L; ++k) {
         uint64_t const here = in[k];
         uint64_t const above = k + 1 < L ? in[k + 1] : integer >> 1;

@@ -3,6 +3,7 @@
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_limbs.h"
 #include "zil/math/real_product.h"
+#include "zil/math/real_special.h"
 
 #include <bit>
 #include <utility>
@@ -33,7 +34,13 @@ inline uint64_t significand_product_portable(uint64_t *high, uint64_t const *a, 
 }
 
 #if ZIL_REAL_ROW_KERNEL
-bool const row_kernel = detail::cpu_has_row_kernel();
+// Asked on first use rather than by a namespace-scope initialiser, whose turn among the other
+// files' initialisers nothing fixes: a product computed while they run gets the answer too.
+inline bool row_kernel()
+{
+    static bool const available = detail::cpu_has_row_kernel();
+    return available;
+}
 #endif
 
 // Zero limbs at the bottom (short fractions) or the top (fractions just above zero).
@@ -61,7 +68,7 @@ uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const
     detail::load_limbs(y, b);
 #if ZIL_REAL_ROW_KERNEL
     if constexpr (L == 8) {
-        if (row_kernel) [[likely]] {
+        if (row_kernel()) [[likely]] {
             // The rows follow the sparser operand and skip its zero limbs.
             bool const swap = sparse(x, L) && !sparse(y, L);
             uint64_t integer;
@@ -82,7 +89,7 @@ template <int N> uint64_t significand_square(uint64_t *high, Real<N> const &a)
     constexpr int L = N / 2;
     uint64_t m;
     if constexpr (L == 8) {
-        if (row_kernel && !detail::short_fraction(a, m)) [[likely]] {
+        if (row_kernel() && !detail::short_fraction(a, m)) [[likely]] {
             uint64_t x[L];
             detail::load_limbs(x, a);
             uint64_t integer;
@@ -105,12 +112,6 @@ inline void store_product(Real<N> &r, uint64_t const *p, uint64_t integer, uint3
     r.set_exponent(sign, exponent + carry);
 }
 
-template <int N> inline void store_zero(Real<N> &r, uint32_t sign)
-{
-    std::memset(r.m_mantissa, 0, sizeof r.m_mantissa);
-    r.m_signexp = sign;
-}
-
 } // namespace
 
 namespace detail {
@@ -121,7 +122,7 @@ void multiply(real &r, real const &a, real const &b)
     constexpr int L = real::words / 2;
     uint32_t const sign = (a.m_signexp ^ b.m_signexp) & real::sign_mask;
     if (a.is_zero() || b.is_zero()) [[unlikely]]
-        return store_zero(r, sign);
+        return r.set_zero(sign);
     uint64_t p[L];
     uint64_t const integer = significand_product_any(p, a, b);
     store_product(r, p, integer, sign,
@@ -132,7 +133,7 @@ void square(real &r, real const &a)
 {
     constexpr int L = real::words / 2;
     if (a.is_zero()) [[unlikely]]
-        return store_zero(r, 0);
+        return r.set_zero(0);
     uint64_t p[L];
     uint64_t const integer = significand_square(p, a);
     store_product(r, p, integer, 0, 2 * int64_t(a.exponent_field()) - int64_t(real::bias));
@@ -142,8 +143,7 @@ void square(real &r, real const &a)
 
 template <int N> Real<N> Real<N>::mul(Real const &a, Real const &b)
 {
-    // One named result, built in the caller's place: a copy out of a local would read back the
-    // words just stored one by one, which stalls.
+    // One named result, built in the caller's place (see real_in_place.h).
     Real r{uninitialized_t{}};
     detail::multiply(r, a, b);
     return r;
@@ -169,7 +169,7 @@ void multiply(real &r, real const &a, int b)
     constexpr int L = real::words / 2;
     uint32_t const sign = (a.m_signexp ^ (b < 0 ? real::sign_mask : 0)) & real::sign_mask;
     if (a.is_zero() || b == 0) [[unlikely]]
-        return store_zero(r, sign);
+        return r.set_zero(sign);
     uint64_t const magnitude = b < 0 ? 0 - uint64_t(int64_t(b)) : uint64_t(b);
     int const top = std::bit_width(magnitude) - 1;
     uint64_t x[L], p[L];
@@ -206,13 +206,10 @@ template Real<16> Real<16>::div_int(Real<16> const &, int);
 
 real reciprocal(real const &x)
 {
-    // One named result, and the steps computed in place: every assignment of a real copies the
-    // limbs just stored, which stalls.
+    // One named result, and the steps computed in place (see real_in_place.h).
     real y{real::uninitialized_t{}};
     if (x.is_zero()) {
-        y = x;
-        y.m_signexp = x.sign_bit() | real::marker;
-        y.m_mantissa[0] = 0;
+        detail::store_reciprocal_of_zero(y, x);
         return y;
     }
     // Single-precision estimate of 1 / 1.m from the top 23 fraction bits.

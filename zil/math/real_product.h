@@ -106,6 +106,15 @@ inline bool cpu_has_row_kernel()
 #define ZIL_T8 ZIL_T7, [t14] "+r"(t[7])
 #define ZIL_T9 ZIL_T8, [t15] "+r"(t[8])
 
+// One row of a times the limb row[j], which mulx takes in rdx; a zero limb's row is skipped.
+// Clearing lo clears both carry flags; the last carry goes into the row's fresh top limb.
+#define ZIL_ROW(row, j, products, top, limbs)                                                      \
+    if (uint64_t const limb = row[j])                                                              \
+    asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
+        : limbs, [lo] "=&r"(lo), [hi] "=&r"(hi)                                                    \
+        : [a] "r"(a), "d"(limb), "m"(*(uint64_t const(*)[8])a)                                     \
+        : "cc")
+
 // The guarded product of eight limbs row by row: row j adds a × b[j] from column 6 up into the
 // registers t7 ... t15 that hold columns 7 to 15, its low halves on the carry flag's chain and
 // its high halves on the overflow flag's. Of the products in column 6 only the high halves
@@ -116,34 +125,25 @@ inline bool cpu_has_row_kernel()
 [[gnu::always_inline]] inline bool significand_product_rows(uint64_t *high, uint64_t &integer,
                                                             uint64_t const *a, uint64_t const *b)
 {
-// Clearing lo clears both carry flags; the last carry goes into the row's fresh top limb.
-#define ZIL_ROW(j, products, top, limbs)                                                           \
-    if (uint64_t const bj = b[j])                                                                  \
-    asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
-        : limbs, [lo] "=&r"(lo), [hi] "=&r"(hi)                                                    \
-        : [a] "r"(a), "d"(bj), "m"(*(uint64_t const(*)[8])a)                                       \
-        : "cc")
-
     uint64_t t[9] = {}, lo, hi;
     // clang-format off
-    ZIL_ROW(0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
-    ZIL_ROW(1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
-    ZIL_ROW(2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
+    ZIL_ROW(b, 0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
+    ZIL_ROW(b, 1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
+    ZIL_ROW(b, 2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
             ZIL_T4);
-    ZIL_ROW(3, ZIL_FIRST(3) ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10)
+    ZIL_ROW(b, 3, ZIL_FIRST(3) ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10)
                ZIL_MUL(7, t10, t11), t11, ZIL_T5);
-    ZIL_ROW(4, ZIL_FIRST(2) ZIL_MUL(3, t7, t8) ZIL_MUL(4, t8, t9) ZIL_MUL(5, t9, t10)
+    ZIL_ROW(b, 4, ZIL_FIRST(2) ZIL_MUL(3, t7, t8) ZIL_MUL(4, t8, t9) ZIL_MUL(5, t9, t10)
                ZIL_MUL(6, t10, t11) ZIL_MUL(7, t11, t12), t12, ZIL_T6);
-    ZIL_ROW(5, ZIL_FIRST(1) ZIL_MUL(2, t7, t8) ZIL_MUL(3, t8, t9) ZIL_MUL(4, t9, t10)
+    ZIL_ROW(b, 5, ZIL_FIRST(1) ZIL_MUL(2, t7, t8) ZIL_MUL(3, t8, t9) ZIL_MUL(4, t9, t10)
                ZIL_MUL(5, t10, t11) ZIL_MUL(6, t11, t12) ZIL_MUL(7, t12, t13), t13, ZIL_T7);
-    ZIL_ROW(6, ZIL_FIRST(0) ZIL_MUL(1, t7, t8) ZIL_MUL(2, t8, t9) ZIL_MUL(3, t9, t10)
+    ZIL_ROW(b, 6, ZIL_FIRST(0) ZIL_MUL(1, t7, t8) ZIL_MUL(2, t8, t9) ZIL_MUL(3, t9, t10)
                ZIL_MUL(4, t10, t11) ZIL_MUL(5, t11, t12) ZIL_MUL(6, t12, t13)
                ZIL_MUL(7, t13, t14), t14, ZIL_T8);
-    ZIL_ROW(7, ZIL_MUL(0, t7, t8) ZIL_MUL(1, t8, t9) ZIL_MUL(2, t9, t10) ZIL_MUL(3, t10, t11)
+    ZIL_ROW(b, 7, ZIL_MUL(0, t7, t8) ZIL_MUL(1, t8, t9) ZIL_MUL(2, t9, t10) ZIL_MUL(3, t10, t11)
                ZIL_MUL(4, t11, t12) ZIL_MUL(5, t12, t13) ZIL_MUL(6, t13, t14)
                ZIL_MUL(7, t14, t15), t15, ZIL_T9);
     // clang-format on
-#undef ZIL_ROW
     // 1 + a + b + ab: a and b join the columns of the result, one after the other. Two chains
     // woven limb by limb would share the one carry flag, saving and restoring it at each limb.
     uint64_t carry_a = 0, carry_b = 0;
@@ -161,12 +161,6 @@ inline bool cpu_has_row_kernel()
 [[gnu::always_inline]] inline bool significand_square_rows(uint64_t *high, uint64_t &integer,
                                                            uint64_t const *a)
 {
-#define ZIL_ROW(j, products, top, limbs)                                                           \
-    if (uint64_t const aj = a[j])                                                                  \
-    asm("xorl %k[lo], %k[lo]\n\t" products "adcq $0, %[" #top "]\n\t"                              \
-        : limbs, [lo] "=&r"(lo), [hi] "=&r"(hi)                                                    \
-        : [a] "r"(a), "d"(aj), "m"(*(uint64_t const(*)[8])a)                                       \
-        : "cc")
 #define ZIL_SQUARE(i, tl, th)                                                                      \
     "movq 8*" #i "(%[a]), %[d]\n\t"                                                                \
     "mulxq %[d], %[lo], %[hi]\n\t"                                                                 \
@@ -175,15 +169,15 @@ inline bool cpu_has_row_kernel()
 
     uint64_t t[9] = {}, lo, hi, d;
     // clang-format off
-    ZIL_ROW(0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
-    ZIL_ROW(1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
-    ZIL_ROW(2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
+    ZIL_ROW(a, 0, ZIL_FIRST(6) ZIL_MUL(7, t7, t8), t8, ZIL_T2);
+    ZIL_ROW(a, 1, ZIL_FIRST(5) ZIL_MUL(6, t7, t8) ZIL_MUL(7, t8, t9), t9, ZIL_T3);
+    ZIL_ROW(a, 2, ZIL_FIRST(4) ZIL_MUL(5, t7, t8) ZIL_MUL(6, t8, t9) ZIL_MUL(7, t9, t10), t10,
             ZIL_T4);
-    ZIL_ROW(3, ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10) ZIL_MUL(7, t10, t11),
+    ZIL_ROW(a, 3, ZIL_MUL(4, t7, t8) ZIL_MUL(5, t8, t9) ZIL_MUL(6, t9, t10) ZIL_MUL(7, t10, t11),
             t11, ZIL_T5);
-    ZIL_ROW(4, ZIL_MUL(5, t9, t10) ZIL_MUL(6, t10, t11) ZIL_MUL(7, t11, t12), t12, ZIL_T6);
-    ZIL_ROW(5, ZIL_MUL(6, t11, t12) ZIL_MUL(7, t12, t13), t13, ZIL_T7);
-    ZIL_ROW(6, ZIL_MUL(7, t13, t14), t14, ZIL_T8);
+    ZIL_ROW(a, 4, ZIL_MUL(5, t9, t10) ZIL_MUL(6, t10, t11) ZIL_MUL(7, t11, t12), t12, ZIL_T6);
+    ZIL_ROW(a, 5, ZIL_MUL(6, t11, t12) ZIL_MUL(7, t12, t13), t13, ZIL_T7);
+    ZIL_ROW(a, 6, ZIL_MUL(7, t13, t14), t14, ZIL_T8);
     // Doubled, then the squares: the high half of a[3]^2 in column 7, a[i]^2 from column 2i.
     asm("addq %[t7], %[t7]\n\t"
         "adcq %[t8], %[t8]\n\t"
@@ -285,7 +279,7 @@ inline uint64_t significand_product_short(uint64_t *high, uint64_t const *a, uin
         carry = uint64_t(t >> 64);
     }
     p[L] = carry + m;
-    for (int k = 0; k < L; ++k) high[k] = scalar(p[k]) >> 62 | p[k + 1] << 2;
+    for (int k = 0; k < L; ++k) high[k] = vector_barrier(p[k]) >> 62 | p[k + 1] << 2;
     return (p[L] >> 62) - 1;
 }
 

@@ -1,5 +1,6 @@
 // Helpers shared by the series of real's elementary functions: quotients by small integers and
-// by factorials through tables of reciprocals built once, and exponent steps that saturate.
+// by factorials through tables of reciprocals built once (real_series.cpp), and exponent steps
+// that saturate.
 // A quotient of real is the product with the divisor's reciprocal, so a cached reciprocal
 // gives the same bits as the division it replaces.
 #pragma once
@@ -24,25 +25,6 @@ inline real scaled(real x, int64_t k)
 {
     if (!x.is_zero()) x.set_exponent(x.sign_bit(), int64_t(x.exponent_field()) + k);
     return x;
-}
-
-// The infinity marker with the given sign bit: exponent field all ones, fraction zero.
-inline real infinity_marker(uint32_t sign)
-{
-    real r;
-    r.m_signexp = sign | real::marker;
-    return r;
-}
-
-// The not-a-number marker of a negative square root: sign +, exponent field all ones, fraction
-// word 0 = 65535. The arc sine of |x| > 1 and the sine of an argument too large to reduce
-// return it too.
-inline real not_a_number()
-{
-    real r;
-    r.m_signexp = real::marker;
-    r.m_mantissa[0] = 65535;
-    return r;
 }
 
 } // namespace zil::detail

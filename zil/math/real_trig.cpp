@@ -7,6 +7,7 @@
 #include "zil/math/real_exp_log.h"
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
+#include "zil/math/real_special.h"
 
 #include <utility>
 
@@ -54,7 +55,7 @@ bool reduction_failed(real const &q, real const &period)
 // q - q^3/3! + q^5/5! - ..., summed scaled by n! and divided once at the end.
 real sine_series(real const &q)
 {
-    // In place: every assignment of a real copies limbs just stored, which stalls.
+    // In place (see real_in_place.h).
     real sum;
     real term = q;
     real const m = (-q) * q;
@@ -166,8 +167,7 @@ namespace {
 // x - x^3/3 + x^5/5 - ... for |x| < 1/2; also serves 1/a for a >= 2.
 real arc_tangent_series(real const &x)
 {
-    // In place, the sum and its successor trading places: every assignment of a real copies
-    // limbs just stored, which stalls.
+    // In place (see real_in_place.h), the sum and its successor trading places.
     real sums[2] = {x, real()};
     real *sum = &sums[0], *next = &sums[1];
     real power = x;

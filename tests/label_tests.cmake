@@ -1,0 +1,32 @@
+# Run by CTest once the test programs' discovered tests are read: gives every test the labels
+# whose lists (quorvel_labels_<label>) name its GoogleTest suite or the test itself, and stops
+# at a name that matches no test.
+set(all_tests "")
+foreach(program IN LISTS quorvel_test_programs)
+  list(APPEND all_tests ${${program}_TESTS})
+endforeach()
+
+foreach(test IN LISTS all_tests)
+  set(labels_of_${test} "")
+endforeach()
+foreach(label IN LISTS quorvel_labels)
+  foreach(name IN LISTS quorvel_labels_${label})
+    set(matched FALSE)
+    foreach(test IN LISTS all_tests)
+      string(FIND "${test}" "${name}." at)
+      if(test STREQUAL name OR at EQUAL 0)
+        list(APPEND labels_of_${test} ${label})
+        set(matched TRUE)
+      endif()
+    endforeach()
+    if(NOT matched)
+      message(FATAL_ERROR "label ${label}: no test or suite is named ${name}; "
+                          "rename it in tests/CMakeLists.txt, or build the test programs")
+    endif()
+  endforeach()
+endforeach()
+foreach(test IN LISTS all_tests)
+  if(labels_of_${test})
+    set_tests_properties(${test} PROPERTIES LABELS "${labels_of_${test}}")
+  endif()
+endforeach()
