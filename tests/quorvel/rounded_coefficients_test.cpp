@@ -8,7 +8,7 @@
 #include "remez_solver.h"
 #include "rounded_coefficients.h"
 
-#include "quorvel/mpfr_error_measure.h"
+#include "printed_error.h"
 
 #include "zil/math/real_math.h"
 
@@ -42,9 +42,8 @@ template <class T> real exact_real(T x)
 real mpfr_rounded(real const &x, binary_format const &f)
 {
     // Converted first: the exact value's intermediate steps need the full exponent range.
-    mpfr_t exact;
-    mpfr_init2(exact, mpfr_measure::real_bits);
-    mpfr_measure::set_exact(exact, x);
+    real_test::mpfr_value exact;
+    real_test::to_mpfr(exact, x);
     mpfr_exp_t const old_min = mpfr_get_emin(), old_max = mpfr_get_emax();
     mpfr_set_emin(f.emin + 2 - f.precision);
     mpfr_set_emax(f.emax + 1);
@@ -54,7 +53,6 @@ real mpfr_rounded(real const &x, binary_format const &f)
     // format's before the subnormal rounding.
     int t = mpfr_set(r, exact, MPFR_RNDN);
     t = mpfr_check_range(r, t, MPFR_RNDN);
-    mpfr_clear(exact);
     mpfr_subnormalize(r, t, MPFR_RNDN);
     mpfr_set_emin(old_min);
     mpfr_set_emax(old_max);

@@ -4,6 +4,8 @@
 // maxima, all in MPFR at 320 bits. Shared by the engine's tests and the command line's.
 #pragma once
 
+#include "real_support.h"
+
 #include "zil/math/real.h"
 
 #include <mpfr.h>
@@ -42,37 +44,13 @@ class number
     mpfr_t v;
 };
 
-// Exact into a value of at least 513 bits: (-1)^s (2^512 + F) 2^(E - bias - 512).
-inline void set_exact(mpfr_t out, zil::real const &r)
-{
-    if (r.is_zero()) {
-        mpfr_set_zero(out, r.is_negative() ? -1 : 1);
-        return;
-    }
-    mpz_t m;
-    mpz_init_set_ui(m, 1);
-    for (int i = 0; i < zil::real::words; i++) {
-        mpz_mul_2exp(m, m, 32);
-        mpz_add_ui(m, m, r.m_mantissa[i]);
-    }
-    mpfr_set_z(out, m, MPFR_RNDN);
-    mpz_clear(m);
-    long e = long(r.exponent_field()) - long(zil::real::bias) - 32 * zil::real::words;
-    mpfr_mul_2si(out, out, e, MPFR_RNDN);
-    if (r.is_negative()) mpfr_neg(out, out, MPFR_RNDN);
-}
-
-constexpr mpfr_prec_t real_bits = 32 * zil::real::words + 1;
-
 // Rounded to the measure's precision, far beyond what any error needs.
 inline number from_real(zil::real const &r)
 {
-    mpfr_t exact;
-    mpfr_init2(exact, real_bits);
-    set_exact(exact, r);
+    real_test::mpfr_value exact;
+    real_test::to_mpfr(exact, r);
     number out;
     mpfr_set(out.v, exact, MPFR_RNDN);
-    mpfr_clear(exact);
     return out;
 }
 

@@ -1,0 +1,271 @@
+// --rounded and --target from the command line. The printed literals are read back into the
+// type as a C compiler reads them and measured in MPFR against MPFR's own f and g; the
+// degree a target chose is checked against the errors of its neighbours, measured the same
+// way.
+#include "cli_harness.h"
+#include "printed_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class c_type { float_type, double_type, long_double_type };
+
+std::string error(std::string const &message)
+{
+    return "Error: " + message + "\n" + cli::hint;
+}
+
+// The coefficients of the printed Horner form, constant term first, as the literals read.
+std::vector<std::string> literals(std::string const &out)
+{
+    std::vector<std::string> found;
+    std::regex const line(R"((?:u = |u \* x \+ )([-+0-9.eE]+)[fl]?;)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1]);
+    return std::vector<std::string>(found.rbegin(), found.rend());
+}
+
+// The literal read into the type, as an exact MPFR value.
+mpfr_measure::number in_type(std::string const &literal, c_type type)
+{
+    mpfr_measure::number v;
+    if (type == c_type::float_type)
+        mpfr_set_flt(v.v, std::strtof(literal.c_str(), nullptr), MPFR_RNDN);
+    else if (type == c_type::double_type)
+        mpfr_set_d(v.v, std::strtod(literal.c_str(), nullptr), MPFR_RNDN);
+    else
+        mpfr_set_ld(v.v, std::strtold(literal.c_str(), nullptr), MPFR_RNDN);
+    return v;
+}
+
+int significant_digits(std::string const &literal)
+{
+    int n = 0;
+    bool leading = true;
+    for (char c : literal) {
+        if (c == 'e' || c == 'E') break;
+        if (c < '0' || c > '9') continue;
+        if (c != '0') leading = false;
+        if (!leading) n++;
+    }
+    return n;
+}
+
+// The value the type holds, printed with the literal's number of digits, is the literal's
+// number again: the coefficient the tool chose is the value the compiler will use.
+bool round_trips(std::string const &literal, c_type type)
+{
+    mpfr_measure::number const value = in_type(literal, type);
+    int const digits = std::max(significant_digits(literal), 1);
+    char *text = nullptr;
+    mpfr_asprintf(&text, "%.*Re", digits - 1, value.v);
+    mpfr_measure::number const reprinted{std::string(text)};
+    mpfr_free_str(text);
+    mpfr_measure::number const written{literal};
+    return mpfr_equal_p(reprinted.v, written.v) != 0;
+}
+
+struct printed_run
+{
+    bool ok = false;
+    std::vector<std::string> literals;
+    double error = 0; // measured in MPFR
+    std::string out, err;
+};
+
+printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
+                            mpfr_measure::problem const &problem)
+{
+    printed_run p;
+    cli::result const r = cli::run(args, 120);
+    p.out = r.out;
+    p.err = r.err;
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return p;
+    p.literals = literals(r.out);
+    std::vector<mpfr_measure::number> coefficients;
+    for (auto const &l : p.literals) coefficients.push_back(in_type(l, type));
+    p.error = mpfr_measure::measure(problem, coefficients).maximum().value;
+    p.ok = !p.literals.empty();
+    return p;
+}
+
+void exp_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_exp(out, x, MPFR_RNDN);
+}
+void exp2_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_exp2(out, x, MPFR_RNDN);
+}
+void log1p_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_log1p(out, x, MPFR_RNDN);
+}
+void atan_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_atan(out, x, MPFR_RNDN);
+}
+
+struct rounded_row
+{
+    std::vector<std::string> args; // without --rounded
+    c_type type;
+    mpfr_measure::problem problem;
+};
+
+const rounded_row rounded_rows[] = {
+    {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"}, c_type::double_type, {exp2_x, exp2_x, 0, 1}},
+    {{"--float", "-d", "6", "exp(x)"}, c_type::float_type, {exp_x, nullptr, -1, 1}},
+    {{"--float", "-d", "8", "-r", "0:1", "log(1+x)", "log(1+x)"},
+     c_type::float_type,
+     {log1p_x, log1p_x, 0, 1}},
+    {{"--long-double", "-d", "9", "-r", "0:1", "exp(x)", "exp(x)"},
+     c_type::long_double_type,
+     {exp_x, exp_x, 0, 1}},
+};
+
+TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minimax)
+{
+    for (auto const &row : rounded_rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "--rounded");
+        SCOPED_TRACE(args.back());
+        printed_run const rounded = run_and_measure(args, row.type, row.problem);
+        ASSERT_TRUE(rounded.ok) << rounded.out;
+        for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, row.type)) << l;
+        // The minimax coefficients as the same type reads them.
+        printed_run const plain = run_and_measure(row.args, row.type, row.problem);
+        ASSERT_TRUE(plain.ok);
+        EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+    }
+    // Where plain rounding costs most, far better: 3.3e-18 against 2.4e-17 (a factor 7).
+    printed_run const exp2 =
+        run_and_measure({"--rounded", "-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+                        c_type::double_type, rounded_rows[0].problem);
+    printed_run const plain = run_and_measure({"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+                                              c_type::double_type, rounded_rows[0].problem);
+    EXPECT_LT(exp2.error * 4, plain.error);
+}
+
+// The degree named on standard error's last line.
+int chosen_degree(std::string const &err)
+{
+    std::smatch m;
+    std::regex const line("Degree ([0-9]+) is the smallest whose error reaches the target");
+    if (!std::regex_search(err, m, line)) return -1;
+    return std::stoi(m[1]);
+}
+
+std::vector<std::string> with_degree(std::vector<std::string> args, int n)
+{
+    args.insert(args.begin(), {"-d", std::to_string(n)});
+    return args;
+}
+
+struct target_row
+{
+    std::vector<std::string> options; // before the target
+    std::string target;
+    double target_value;
+    std::vector<std::string> problem_args; // range, f, g
+    c_type type;
+    mpfr_measure::problem problem;
+    int expected; // the degree, where it is known independently; 0 otherwise
+};
+
+TEST(cli_target, picks_the_smallest_degree_within_the_target)
+{
+    const target_row rows[] = {
+        {{}, "1e-10", 1e-10, {"exp(x)"}, c_type::double_type, {exp_x, nullptr, -1, 1}, 10},
+        {{"--float", "--rounded"},
+         "2^-23",
+         std::ldexp(1.0, -23),
+         {"-r", "0:1", "log(1+x)", "log(1+x)"},
+         c_type::float_type,
+         {log1p_x, log1p_x, 0, 1},
+         0},
+        {{},
+         "1e-6",
+         1e-6,
+         {"-r", "0:1", "atan(x)"},
+         c_type::double_type,
+         {atan_x, nullptr, 0, 1},
+         0},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.options;
+        args.push_back("--target");
+        args.push_back(row.target);
+        args.insert(args.end(), row.problem_args.begin(), row.problem_args.end());
+        SCOPED_TRACE(row.problem_args.back() + " target " + row.target);
+        cli::result const r = cli::run(args, 120);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        int const n = chosen_degree(r.err);
+        ASSERT_GT(n, 1) << r.err;
+        if (row.expected) {
+            EXPECT_EQ(n, row.expected);
+        }
+        // The same degree, asked for directly, prints the same coefficients; it reaches the
+        // target and the degree below does not.
+        std::vector<std::string> fixed = row.options;
+        fixed.insert(fixed.end(), row.problem_args.begin(), row.problem_args.end());
+        printed_run const at = run_and_measure(with_degree(fixed, n), row.type, row.problem);
+        printed_run const below = run_and_measure(with_degree(fixed, n - 1), row.type, row.problem);
+        EXPECT_EQ(at.literals, literals(r.out));
+        // Without --rounded the figure is the error of the polynomial itself, which the
+        // printed double carries to well within this margin.
+        EXPECT_LE(at.error, row.target_value * (1 + 1e-6));
+        EXPECT_GT(below.error, row.target_value);
+        // Every degree tried has its line, the chosen one last.
+        EXPECT_NE(r.err.find("Degree " + std::to_string(n - 1) + ": "), std::string::npos);
+        EXPECT_NE(r.err.find("Degree " + std::to_string(n) + ": "), std::string::npos);
+    }
+}
+
+TEST(cli_target, refuses_bad_targets)
+{
+    const cli::row rows[] = {
+        {{"--target", "2^", "exp(x)"}, 1, cli::any, cli::any},
+        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), ""},
+        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), ""},
+        {{"--target", "-1e-3", "exp(x)"},
+         1,
+         error("invalid target: must be positive and finite"),
+         ""},
+        {{"--target", "1/0", "exp(x)"},
+         1,
+         error("invalid target: must be positive and finite"),
+         ""},
+        {{"-d", "4", "--target", "1e-3", "exp(x)"},
+         1,
+         error("--target and --degree cannot be used together"),
+         ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+    cli::result const r = cli::run({"--target", "2^", "exp(x)"});
+    EXPECT_NE(r.out.find(error("invalid target syntax: 2^")), std::string::npos) << r.out;
+}
+
+TEST(cli_target, a_failure_at_every_degree_ends_the_search_with_it)
+{
+    std::string const why = "function is not finite at x = 0.0: log(x)";
+    std::string err;
+    for (int n = 1; n <= 4; n++)
+        err += "Degree " + std::to_string(n) + ": no result: " + why + "\n";
+    cli::result const r = cli::run({"--target", "1e-3", "-r", "0:1", "log(x)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, error(why));
+    // The counter's lines come first in each solve; what is left are the degree lines.
+    EXPECT_EQ(std::regex_replace(r.err, std::regex("Iteration: [0-9]+\r"), ""), err);
+}
+
+} // namespace
