@@ -11,10 +11,7 @@
 #include "zil/math/real_math.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 using zil::real;
 
@@ -194,12 +191,8 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
         std::vector<real> c;
         // The densest set's reduced basis: the short vectors of the fit over the interval.
         bool const last = &nodes == &node_sets.back();
-        auto t0 = std::chrono::steady_clock::now();
         if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
             starts.push_back(make_candidate(grid, c));
-        if (getenv("RDEBUG"))
-            fprintf(stderr, "lattice %zu nodes %.3f s\n", nodes.size(),
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     // The terms with the largest effect of one unit in the last place go first: once they
     // are fixed the others can still make up for them.
@@ -212,16 +205,6 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     std::vector<real> const nearest = rounded_to_nearest(problem);
     for (int j = 0; j < k; j++)
         if (!s.movable[j]) continuous[j] = nearest[j];
-    if (getenv("RSTART")) {
-        std::vector<real> c;
-        char *t = getenv("RSTART");
-        while (*t) {
-            c.push_back(real(t));
-            while (*t && *t != ',') t++;
-            if (*t) t++;
-        }
-        starts.push_back(make_candidate(grid, c));
-    }
     starts.push_back(round_in_order(grid, problem.format, order, s.movable,
                                     make_candidate(grid, continuous), 6));
     return starts;
@@ -310,8 +293,6 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
 
     std::vector<std::vector<real>> short_vectors;
     std::vector<candidate> walkers = promising(starting_points(problem, grid, s, short_vectors));
-    if (getenv("RDEBUG"))
-        for (auto &x : walkers) fprintf(stderr, "start peak %.6g\n", x.peak);
     // No polynomial beats the minimax error; a start this close to it needs no walk, as when
     // the type's precision is far finer than the error.
     real const good_enough = problem.minimax_error * real(1 + 1e-6);
@@ -327,8 +308,6 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             x = make_candidate(grid, x.c);
             neighbour_walk(grid, problem.format, directions, x);
         }
-        if (getenv("RDEBUG"))
-            for (auto &x : walkers) fprintf(stderr, "round %d walker peak %.6g\n", round, x.peak);
         std::sort(walkers.begin(), walkers.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         bool grew = false;
@@ -336,8 +315,6 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             measured_error m;
             take_if_better(problem, measure, walkers[t], out, &m);
             if (!m.ok) continue;
-            if (getenv("RDEBUG"))
-                fprintf(stderr, "  exact %.6g grid %.6g\n", double(m.value), walkers[t].peak);
             bool const missed = double(m.value) > walkers[t].peak * (1 + 1e-3);
             if (missed && !contains_point(grid, m.x)) grew = grid.add_point(m.x) || grew;
         }
