@@ -88,6 +88,16 @@ term_scales scales_of(rounding_problem const &problem, residual_grid const &grid
     return s;
 }
 
+// The starting values: the minimax coefficients rounded to nearest, those too small to
+// matter set to zero, where they cannot upset a relative error at a zero of f.
+std::vector<real> settled(rounding_problem const &problem, term_scales const &s)
+{
+    std::vector<real> c;
+    for (size_t j = 0; j < problem.minimax.size(); j++)
+        c.push_back(s.movable[j] ? round_to_format(problem.minimax[j], problem.format) : real());
+    return c;
+}
+
 std::vector<real> rounded_to_nearest(rounding_problem const &problem)
 {
     std::vector<real> c;
@@ -104,7 +114,7 @@ bool lattice_start(rounding_problem const &problem, term_scales const &s,
 {
     residual_grid nodes(grid_of(problem));
     for (real const &x : points) nodes.add_point(x);
-    std::vector<real> const fixed_part = rounded_to_nearest(problem);
+    std::vector<real> const fixed_part = settled(problem, s);
     std::vector<int> index;
     for (int j = 0; j < int(s.movable.size()); j++)
         if (s.movable[j]) index.push_back(j);
@@ -202,7 +212,7 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return s.sensitivity[a] > s.sensitivity[b]; });
     std::vector<real> continuous = problem.minimax;
-    std::vector<real> const nearest = rounded_to_nearest(problem);
+    std::vector<real> const nearest = settled(problem, s);
     for (int j = 0; j < k; j++)
         if (!s.movable[j]) continuous[j] = nearest[j];
     starts.push_back(round_in_order(grid, problem.format, order, s.movable,
@@ -282,6 +292,12 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     }
     term_scales const s = scales_of(problem, grid);
 
+    for (real const &c : rounded_to_nearest(problem)) {
+        if (c.is_marker()) {
+            out.message = "a coefficient is beyond the range of the output type";
+            return out;
+        }
+    }
     measured_error const plain = measure(assemble(problem, rounded_to_nearest(problem)));
     if (!plain.ok) {
         out.message = plain.message;
