@@ -88,23 +88,14 @@ real read_target(zil::String const &text)
     return value;
 }
 
-rounding::degree_attempt attempt_of(minimax_result const &r)
+// A minimax result with its verified error, or a rounded one with its error as printed.
+template <class result> rounding::degree_attempt attempt_of(result const &r, real const &error)
 {
     rounding::degree_attempt a;
     a.ok = r.ok;
     a.message = r.message;
     a.p = r.p;
-    a.error = r.max_error;
-    return a;
-}
-
-rounding::degree_attempt attempt_of(rounding::rounded_result const &r)
-{
-    rounding::degree_attempt a;
-    a.ok = r.ok;
-    a.message = r.message;
-    a.p = r.p;
-    a.error = r.error;
+    a.error = error;
     return a;
 }
 
@@ -128,8 +119,8 @@ void report_degrees(rounding::degree_choice const &choice, zil::String const &ta
         fprintf(stderr, "\n");
     }
     if (!choice.ok) return;
-    fprintf(stderr, "Degree %d is the smallest whose error reaches the target %s\n",
-            choice.degree, target_text.c_str());
+    fprintf(stderr, "Degree %d is the smallest whose error reaches the target %s\n", choice.degree,
+            target_text.c_str());
 }
 
 zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem problem,
@@ -141,12 +132,14 @@ zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem p
     auto solve = [&](int n) {
         problem.degree = n;
         last = engine.solve(problem, &observer);
-        return attempt_of(last);
+        return attempt_of(last, last.max_error);
     };
     std::function<rounding::degree_attempt(int)> round;
     if (settings.rounded)
         round = [&](int) {
-            return attempt_of(round_minimax(problem, last, format_of(settings.type)));
+            rounding::rounded_result const r =
+                round_minimax(problem, last, format_of(settings.type));
+            return attempt_of(r, r.error);
         };
     rounding::degree_steps steps;
     steps.last = minimax_engine::max_degree;
