@@ -37,6 +37,13 @@ grid_problem grid_of(rounding_problem const &problem)
     return grid_problem{problem.f, problem.g, problem.powers, problem.fixed};
 }
 
+// Where the sampling starts: an error even about 0 is sampled on [0, xmax] alone, where the
+// free powers, all odd or all even, are a Haar system as the grid's exchange needs.
+real sampled_from(rounding_problem const &problem)
+{
+    return problem.even_error ? zil::real_zero() : problem.xmin;
+}
+
 residual_grid sample_grid(rounding_problem const &problem)
 {
     residual_grid grid(grid_of(problem));
@@ -44,11 +51,12 @@ residual_grid sample_grid(rounding_problem const &problem)
     // Dense enough that the error between two points rarely rises far above them; the
     // peaks the grid misses are added after each exact measure.
     int const n = std::clamp(40 * (k + 2), 240, 1200);
-    for (real const &x : chebyshev_nodes(problem.xmin, problem.xmax, n)) grid.add_point(x);
-    grid.add_point(problem.xmin);
+    real const lo = sampled_from(problem);
+    for (real const &x : chebyshev_nodes(lo, problem.xmax, n)) grid.add_point(x);
+    grid.add_point(lo);
     grid.add_point(problem.xmax);
     for (real const &x : problem.hints)
-        if (x >= problem.xmin && x <= problem.xmax) grid.add_point(x);
+        if (x >= lo && x <= problem.xmax) grid.add_point(x);
     return grid;
 }
 
@@ -196,7 +204,7 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     // a least-squares fit over the whole interval.
     std::vector<std::vector<real>> node_sets = {minimax_zeros(problem, grid)};
     for (int count : {k, 2 * k, 4 * k})
-        node_sets.push_back(chebyshev_nodes(problem.xmin, problem.xmax, count));
+        node_sets.push_back(chebyshev_nodes(sampled_from(problem), problem.xmax, count));
     for (auto const &nodes : node_sets) {
         std::vector<real> c;
         // The densest set's reduced basis: the short vectors of the fit over the interval.

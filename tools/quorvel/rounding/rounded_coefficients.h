@@ -21,6 +21,9 @@ struct rounding_problem
     std::vector<zil::real> minimax;   // the minimax coefficient of each free power
     zil::real minimax_error;          // its maximum weighted error
     std::vector<zil::real> hints;     // points worth sampling, such as the minimax reference
+    // The weighted error of every candidate is even about 0 (xmin = -xmax, f and the free and
+    // fixed powers all odd or all even, |g| even): [0, xmax] tells all.
+    bool even_error = false;
     binary_format format = binary64;
 };
 
