@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using zil::real;
 
@@ -284,6 +285,34 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
     return m.value;
 }
 
+// A fixed sequence of kicks: the same problem always gives the same coefficients.
+candidate kicked_walks(residual_grid const &grid, binary_format const &format,
+                       std::vector<direction> const &directions, candidate best)
+{
+    std::mt19937 random(12345);
+    int const n = int(directions.size());
+    if (n == 0) return best;
+    std::uniform_int_distribution<int> pick(0, n - 1), sign(0, 1);
+    for (int kick = 0; kick < 24; kick++) {
+        candidate x = best;
+        bool valid = true;
+        for (int t = 0; t < 3 && valid; t++) {
+            direction const &d = directions[pick(random)];
+            int const m = sign(random) ? 1 : -1;
+            for (size_t j = 0; j < x.c.size() && valid; j++) {
+                if (d.delta[j].is_zero()) continue;
+                x.c[j] += d.delta[j] * m;
+                valid = is_representable(x.c[j], format);
+            }
+        }
+        if (!valid) continue;
+        x = make_candidate(grid, x.c);
+        neighbour_walk(grid, format, directions, x);
+        if (x.peak < best.peak) best = x;
+    }
+    return best;
+}
+
 } // namespace
 
 rounded_result round_coefficients(rounding_problem const &problem, error_measure const &measure)
@@ -344,6 +373,11 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
         }
         if (!grew) break;
     }
+    // The walk ends in a local minimum; kicks along a few directions at once and a walk from
+    // there find the neighbouring minima, of which the best is kept.
+    std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
+    candidate const best = kicked_walks(grid, problem.format, directions, walkers[0]);
+    if (best.peak < walkers[0].peak) take_if_better(problem, measure, best, out);
     out.ok = true;
     return out;
 }
