@@ -5,7 +5,7 @@
 #include "discrete_minimax.h"
 #include "expression.h"
 #include "lattice_step.h"
-#include "remez_solver.h"
+#include "minimax.h"
 #include "rounded_coefficients.h"
 
 #include "printed_error.h"
@@ -176,15 +176,14 @@ TEST(lattice_step, recovers_a_lattice_point_near_the_target)
     std::vector<long> m;
     for (int j = 0; j < k; j++) {
         for (int i = 0; i < k; i++) {
-            real const x = real(1.5) + real(0.5) * zil::cos(zil::real_pi() * real(2 * i + 1) /
-                                                            real(2 * k));
+            real const x =
+                real(1.5) + real(0.5) * zil::cos(zil::real_pi() * real(2 * i + 1) / real(2 * k));
             real const node = zil::ldexp(zil::round(zil::ldexp(x, 10)), -10);
             basis[j].push_back(zil::ldexp(zil::pow(node, real(j)), -52 - 3 * j));
         }
         m.push_back((long(1) << 52) + coordinate(random) * (j + 1));
     }
-    expect_recovered(basis, m, zil::ldexp(real(1), -200), zil::ldexp(real(1), -190),
-                     "powers of x");
+    expect_recovered(basis, m, zil::ldexp(real(1), -200), zil::ldexp(real(1), -190), "powers of x");
 }
 
 TEST(discrete_minimax, levels_a_cubic_with_the_best_quadratic)
@@ -211,47 +210,48 @@ TEST(discrete_minimax, levels_a_cubic_with_the_best_quadratic)
 
 namespace {
 
+// A problem in x, solved by the engine in z = x^s (s = 1, or 2 for odd powers): the minimax
+// polynomial in z of f_z / g_z gives the coefficients of x^(s k + offset).
 struct rounding_case
 {
-    const char *func;
-    const char *weight; // null: absolute error
+    const char *name;
+    const char *f_text, *g_text;   // in x, for the rounding
+    const char *fz_text, *gz_text; // in z, for the engine
     double xmin, xmax;
-    int degree;
+    int degree_z;
+    int stride, offset; // power of x = stride * k + offset
     binary_format format;
-    mpfr_measure::function f;
-    mpfr_measure::function g;
+    mpfr_measure::function f, g;
 };
 
-real eval_text(const char *text, real const &x)
+struct engine_minimax
 {
-    grammar::expression e;
-    e.parse(text);
-    return e.eval(x);
-}
-
-// The minimax polynomial from the exchange solver, with its reference and error.
-struct minimax
-{
-    zil::polynomial<real> p;
-    real error;
-    std::vector<real> reference;
+    minimax_result result;
+    std::vector<real> reference; // in x
 };
 
-minimax solve(rounding_case const &c)
+engine_minimax solve(rounding_case const &c)
 {
-    remez_solver s;
-    s.set_order(c.degree);
-    s.set_range(real(c.xmin), real(c.xmax));
-    EXPECT_TRUE(s.set_func(c.func));
-    EXPECT_TRUE(s.set_weight(c.weight));
-    s.set_digits(c.format.precision > 24 ? 17 : 8);
-    s.init();
-    while (s.step()) {
-    }
-    minimax out;
-    out.p = s.get_estimate();
-    out.error = s.m_error;
-    for (real const &t : s.m_control) out.reference.push_back(s.to_x(t));
+    static minimax_engine engine;
+    expression_function fz, gz;
+    EXPECT_TRUE(fz.parse(c.fz_text));
+    EXPECT_TRUE(gz.parse(c.gz_text));
+    minimax_problem problem;
+    problem.f = &fz;
+    problem.g = &gz;
+    problem.f_text = c.fz_text;
+    problem.g_text = c.gz_text;
+    auto z_of = [&](double x) { return c.stride == 2 ? real(x) * real(x) : real(x); };
+    // The engine's limit at z = 0 of sin(sqrt(z))/sqrt(z) does not converge yet; starting a
+    // hair above it changes the minimax polynomial far below what the rounding sees.
+    problem.xmin = c.stride == 2 && c.xmin == 0 ? real(1e-12) : z_of(c.xmin);
+    problem.xmax = z_of(c.xmax);
+    problem.degree = c.degree_z;
+    problem.digits = c.format.precision > 24 ? 17 : 8;
+    engine_minimax out;
+    out.result = engine.solve(problem);
+    for (real const &z : out.result.reference)
+        out.reference.push_back(c.stride == 2 ? zil::sqrt(z) : z);
     return out;
 }
 
@@ -262,28 +262,37 @@ std::vector<mpfr_measure::number> exact_coefficients(zil::polynomial<real> const
     return out;
 }
 
-TEST(rounded_coefficients, beat_plain_rounding_and_are_representable)
+TEST(rounded_coefficients, representable_and_no_worse_than_plain_rounding)
 {
     auto exp2_x = [](mpfr_t out, mpfr_t const x) { mpfr_exp2(out, x, MPFR_RNDN); };
+    auto sin_x = [](mpfr_t out, mpfr_t const x) { mpfr_sin(out, x, MPFR_RNDN); };
+    auto exp_x = [](mpfr_t out, mpfr_t const x) { mpfr_exp(out, x, MPFR_RNDN); };
+    const char *sinc = "sin(sqrt(x))/sqrt(x)";
     const rounding_case cases[] = {
-        {"exp2(x)", "exp2(x)", 0, 1, 10, binary64, exp2_x, exp2_x},
-        {"exp2(x)", "exp2(x)", 0, 1, 11, binary64, exp2_x, exp2_x},
-        {"exp2(x)", "exp2(x)", 0, 1, 12, binary64, exp2_x, exp2_x},
+        {"exp2 degree 11", "exp2(x)", "exp2(x)", "exp2(x)", "exp2(x)", 0, 1, 11, 1, 0, binary64,
+         exp2_x, exp2_x},
+        {"sin, odd 1..7", "sin(x)", "sin(x)", sinc, sinc, 0, M_PI / 4, 3, 2, 1, binary32, sin_x,
+         sin_x},
+        {"exp degree 7 in x87", "exp(x)", "exp(x)", "exp(x)", "exp(x)", -0.5, 0.5, 7, 1, 0,
+         x87_extended, exp_x, exp_x},
     };
     for (auto const &c : cases) {
-        SCOPED_TRACE(std::string(c.func) + " degree " + std::to_string(c.degree));
-        minimax const m = solve(c);
-        mpfr_measure::problem const oracle{c.f, c.weight ? c.g : nullptr, c.xmin, c.xmax};
+        SCOPED_TRACE(c.name);
+        engine_minimax const m = solve(c);
+        ASSERT_TRUE(m.result.ok) << m.result.message.c_str();
+        mpfr_measure::problem const oracle{c.f, c.g, c.xmin, c.xmax};
         rounding_problem problem;
-        problem.f = [&](real const &x) { return eval_text(c.func, x); };
-        if (c.weight) problem.g = [&](real const &x) { return eval_text(c.weight, x); };
+        expression_function fx, gx;
+        ASSERT_TRUE(fx.parse(c.f_text) && gx.parse(c.g_text));
+        problem.f = [&](real const &x) { return fx.value(x); };
+        problem.g = [&](real const &x) { return gx.value(x); };
         problem.xmin = real(c.xmin);
         problem.xmax = real(c.xmax);
-        for (int i = 0; i <= c.degree; i++) {
-            problem.powers.push_back(i);
-            problem.minimax.push_back(m.p[i]);
+        for (int k = 0; k <= c.degree_z; k++) {
+            problem.powers.push_back(c.stride * k + c.offset);
+            problem.minimax.push_back(m.result.p[k]);
         }
-        problem.minimax_error = m.error;
+        problem.minimax_error = m.result.max_error;
         problem.hints = m.reference;
         problem.format = c.format;
         auto measure = [&](zil::polynomial<real> const &p) {
@@ -297,10 +306,17 @@ TEST(rounded_coefficients, beat_plain_rounding_and_are_representable)
         };
         rounded_result const r = round_coefficients(problem, measure);
         ASSERT_TRUE(r.ok) << r.message.c_str();
-        printf("minimax %.5g plain %.5g rounded %.5g\n", double(m.error), double(r.plain_error),
-               double(r.error));
-        for (int i = 0; i <= r.p.degree(); i++)
+        for (int i = 0; i <= r.p.degree(); i++) {
             EXPECT_TRUE(is_representable(r.p[i], c.format)) << "coefficient " << i;
+            // Only the chosen powers appear.
+            bool const chosen = i % c.stride == c.offset % c.stride;
+            if (!chosen) {
+                EXPECT_TRUE(r.p[i].is_zero()) << "coefficient " << i;
+            }
+        }
+        // No better than the minimax polynomial, which no polynomial beats, and no worse than
+        // the minimax coefficients rounded to nearest, all measured by the same oracle.
+        EXPECT_GE(double(r.error), double(m.result.max_error) * (1 - 1e-6));
         EXPECT_LE(double(r.error), double(r.plain_error));
     }
 }
