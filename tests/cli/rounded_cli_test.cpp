@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,14 +21,24 @@ std::string error(std::string const &message)
     return "Error: " + message + "\n" + cli::hint;
 }
 
-// The coefficients of the printed Horner form, constant term first, as the literals read.
+// The coefficients of the printed Horner form, constant term first, as the literals read:
+// the text after "u = " or "u * x + " up to the type's suffix and the semicolon.
 std::vector<std::string> literals(std::string const &out)
 {
     std::vector<std::string> found;
-    std::regex const line(R"((?:u = |u \* x \+ )([-+0-9.eE]+)[fl]?;)");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1]);
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string const line = out.substr(start, end - start);
+        if (line.empty() || line.back() != ';') continue;
+        size_t at = line.rfind("u * x + ");
+        size_t skip = 8;
+        if (at == std::string::npos) at = line.rfind("u = "), skip = 4;
+        if (at == std::string::npos) continue;
+        std::string literal = line.substr(at + skip, line.size() - 1 - at - skip);
+        if (!literal.empty() && (literal.back() == 'f' || literal.back() == 'l'))
+            literal.pop_back();
+        found.push_back(literal);
+    }
     return std::vector<std::string>(found.rbegin(), found.rend());
 }
 
@@ -159,10 +168,19 @@ TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minim
 // The degree named on standard error's last line.
 int chosen_degree(std::string const &err)
 {
-    std::smatch m;
-    std::regex const line("Degree ([0-9]+) is the smallest whose error reaches the target");
-    if (!std::regex_search(err, m, line)) return -1;
-    return std::stoi(m[1]);
+    std::string const tail = " is the smallest whose error reaches the target";
+    size_t const end = err.find(tail);
+    size_t const start = err.rfind("Degree ", end);
+    if (end == std::string::npos || start == std::string::npos) return -1;
+    return std::atoi(err.c_str() + start + 7);
+}
+
+// Standard error without the counter's "Iteration: N\r" lines.
+std::string without_counter(std::string err)
+{
+    for (size_t at; (at = err.find("Iteration: ")) != std::string::npos;)
+        err.erase(at, err.find('\r', at) + 1 - at);
+    return err;
 }
 
 std::vector<std::string> with_degree(std::vector<std::string> args, int n)
@@ -265,7 +283,7 @@ TEST(cli_target, a_failure_at_every_degree_ends_the_search_with_it)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, error(why));
     // The counter's lines come first in each solve; what is left are the degree lines.
-    EXPECT_EQ(std::regex_replace(r.err, std::regex("Iteration: [0-9]+\r"), ""), err);
+    EXPECT_EQ(without_counter(r.err), err);
 }
 
 } // namespace
