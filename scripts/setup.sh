@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
 #   run:   what building the tool needs
-#   test:  that plus GoogleTest and the test oracles MPFR and GMP
-#   check: the sanitizer, fuzzing and valgrind tool chain as well (what CI uses)
+#   test:  that plus GoogleTest, the test oracles MPFR and GMP, the GLSL and Rust compilers
+#          for the printed code, EGL and Mesa's software renderer to run the GLSL, and groff
+#          for the manual page
+#   check: the sanitizer, fuzzing and valgrind tool chain and the Debian packaging tools as
+#          well (what CI uses)
 #   bench: what bench/ needs besides the build: Google Benchmark, python3 and Sollya
 # The expected digits quoted in the tests were computed once with mpmath (the command is given
 # beside them); no test runs it.
@@ -11,8 +14,9 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config tao-pegtl-dev libfplll-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev)
-check_packages=(clang-14 libclang-rt-14-dev valgrind)
+test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
+               libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
+check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
 bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 
 case "${1:-run}" in

@@ -89,3 +89,27 @@ TEST(string_death, index_checks)
     EXPECT_DEATH(String(nullptr), "assertion at .*: str\n$");
     EXPECT_DEATH(s.resize(-2), "assertion at .*: item_count >= 0\n$");
 }
+
+TEST(read_integer_clamped, reads_as_atoi_and_holds_the_bound)
+{
+    const struct
+    {
+        const char *text;
+        long long bound;
+        long long expected;
+    } cases[] = {
+        {"42", 1000, 42},
+        {"  \t-17x", 1000, -17},
+        {"+8", 1000, 8},
+        {"3abc", 1000, 3},
+        {"abc", 1000, 0},
+        {"", 1000, 0},
+        {"- 5", 1000, 0},
+        {"1000", 1000, 1000},
+        {"1001", 1000, 1000},
+        {"-99999999999999999999", 2147483647, -2147483647},
+        {"99999999999999999999999999", 4294967296, 4294967296},
+    };
+    for (auto const &c : cases)
+        EXPECT_EQ(zil::read_integer_clamped(c.text, c.bound), c.expected) << c.text;
+}

@@ -107,7 +107,8 @@ TEST(cli_bad_input, texts_that_are_valid_but_extreme)
     long_sum += repeated("+x", 60000);
     expect_rows(
         {
-            {{"-d", "1", long_sum}, 0, "return u * x + "},
+            // 60001 x and nothing else: the constant term is rounding noise and left out.
+            {{"-d", "1", long_sum}, 0, "    return u * x;\n"},
             {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2. */\n"},
         },
         60);

@@ -1,6 +1,8 @@
 // The option loop: help, version, option errors and the order in which options act.
 #include "cli_harness.h"
 
+#include "quorvel_version.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,20 +20,34 @@ const std::string help_text =
     "      --stats                print timing statistics\n"
     "  -h, --help                 display this help and exit\n"
     "  -V, --version              output version information and exit\n"
-    "      --rounded              coefficients exactly representable in the output\n"
-    "                             type, chosen for the smallest error as printed\n"
+    "  -v                         the same as -V\n"
+    "  -o, --output <file>        write the result to file, replacing it only when\n"
+    "                               complete (default: standard output)\n"
+    "  -q, --quiet                no iteration counter on standard error\n"
+    "      --name <name>          name of the printed function (default f)\n"
+    "      --lang <language>      output language: c, glsl or rust (default c)\n"
+    "      --glsl-version <v>     GLSL version the result must compile under: 100,\n"
+    "                               300 es, 450... (default: any, so float only)\n"
+    "      --float                coefficients and arithmetic in float\n"
+    "      --double               coefficients and arithmetic in double (default)\n"
+    "      --long-double          long double coefficients and arithmetic, C only\n"
+    "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
+    "      --rounded              coefficients exactly representable in the type,\n"
+    "                               chosen for the smallest error as printed\n"
     "      --target <error>       choose the smallest degree whose error reaches\n"
-    "                             <error> (a constant expression such as 2^-24)\n"
+    "                               <error> (a constant expression such as 2^-24)\n"
+    "Without -d the degree is 4; without -r the range is -1:1.\n"
     "\n"
     "Examples:\n"
     "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
     "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
     "\n"
-    "See README.md for a tutorial, the expression syntax and the output types.\n"
+    "See README.md and the manual page quorvel(1) for the expressions, the output\n"
+    "and more examples.\n"
     "Written by the quorvel developers; report bugs to the project's issue tracker.\n";
 
 const std::string version_text =
-    "quorvel 0.4\n"
+    "quorvel " QUORVEL_VERSION "\n"
     "Copyright (C) 2026 the quorvel developers.\n"
     "This is free software: you may use, copy, modify and redistribute it under the\n"
     "terms of the MIT licence, provided the copyright notice is kept.\n"

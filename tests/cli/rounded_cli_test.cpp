@@ -22,7 +22,7 @@ std::string error(std::string const &message)
 }
 
 // The coefficients of the printed Horner form, constant term first, as the literals read:
-// the text after "u = " or "u * x + " up to the type's suffix and the semicolon.
+// each step u * x + c adds a power, and a step without "+ c" (a term left out) adds a zero.
 std::vector<std::string> literals(std::string const &out)
 {
     std::vector<std::string> found;
@@ -30,11 +30,18 @@ std::vector<std::string> literals(std::string const &out)
     for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string const line = out.substr(start, end - start);
         if (line.empty() || line.back() != ';') continue;
-        size_t at = line.rfind("u * x + ");
-        size_t skip = 8;
-        if (at == std::string::npos) at = line.rfind("u = "), skip = 4;
-        if (at == std::string::npos) continue;
-        std::string literal = line.substr(at + skip, line.size() - 1 - at - skip);
+        std::string literal;
+        size_t at;
+        if ((at = line.rfind("u * x + ")) != std::string::npos)
+            literal = line.substr(at + 8, line.size() - at - 9);
+        else if (line.size() >= 6 && line.compare(line.size() - 6, 6, "u * x;") == 0)
+            literal = "0";
+        else if ((at = line.rfind("u = ")) != std::string::npos)
+            literal = line.substr(at + 4, line.size() - at - 5);
+        else if ((at = line.rfind("return ")) != std::string::npos)
+            literal = line.substr(at + 7, line.size() - at - 8);
+        else
+            continue;
         if (!literal.empty() && (literal.back() == 'f' || literal.back() == 'l'))
             literal.pop_back();
         found.push_back(literal);

@@ -1,8 +1,8 @@
-// The printed C function compiles and computes the polynomial: print_c_code's output for a few
+// The printed C function compiles and computes the polynomial: print_function's C for a few
 // polynomials in each output type goes into one C file with a main that evaluates every
 // function at fixed points; the system compiler builds it and its output is compared with
 // polynomial::eval to the precision of the type.
-#include "result_printer.h"
+#include "printer_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 const double points[] = {-2, -1, -0.625, 0, 0.3, 0.75, 1, 1.5};
 
-struct printed_function
+struct sample_function
 {
     polynomial<real> p;
     output_type type;
@@ -46,21 +46,16 @@ std::vector<polynomial<real>> sample_polynomials()
     return all;
 }
 
-std::string captured_c_code(polynomial<real> const &p, output_type const &type)
-{
-    testing::internal::CaptureStdout();
-    print_c_code(p, type, "test", nullptr, "-1", "1");
-    return testing::internal::GetCapturedStdout();
-}
-
-// Each printed function is renamed f_<index> so that they all live in one file.
-std::string c_program(std::vector<printed_function> const &functions)
+// Each printed function is named f_<index> so that they all live in one file.
+std::string c_program(std::vector<sample_function> const &functions)
 {
     std::ostringstream c;
     c << "#include <stdio.h>\n\n";
-    for (size_t i = 0; i < functions.size(); i++)
-        c << "#define f f_" << i << "\n"
-          << captured_c_code(functions[i].p, functions[i].type) << "#undef f\n\n";
+    for (size_t i = 0; i < functions.size(); i++) {
+        printed_function f = printed_from(functions[i].p, functions[i].type, "test");
+        f.name = zil::String::format("f_%zu", i);
+        c << printed_text(f) << "\n";
+    }
     c << "int main(void)\n{\n    static const double points[] = {";
     for (double x : points) c << x << ", ";
     c << "};\n    for (int k = 0; k < " << std::size(points) << "; k++) {\n";
@@ -95,7 +90,7 @@ std::vector<long double> run(std::string const &command)
 
 TEST(printed_c, compiles_and_evaluates_the_polynomial)
 {
-    std::vector<printed_function> functions;
+    std::vector<sample_function> functions;
     for (auto const &p : sample_polynomials()) {
         functions.push_back({p, float_output, FLT_EPSILON / 2});
         functions.push_back({p, double_output, DBL_EPSILON / 2});
@@ -105,7 +100,8 @@ TEST(printed_c, compiles_and_evaluates_the_polynomial)
     ASSERT_FALSE(dir.empty());
     std::string source = dir + "/printed.c", binary = dir + "/printed";
     std::ofstream(source) << c_program(functions);
-    std::string compile = "cc -std=c99 -Wall -Werror -pedantic -O1 -o " + binary + " " + source;
+    std::string compile =
+        "cc -std=c99 -Wall -Wextra -Werror -pedantic -O1 -o " + binary + " " + source;
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
     std::vector<long double> values = run(binary);
     ASSERT_EQ(values.size(), std::size(points) * functions.size());

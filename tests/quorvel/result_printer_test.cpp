@@ -1,6 +1,6 @@
 // The result printer's exact texts: the C function in the three output types, the optional
 // weight line, the range texts as typed, the degenerate polynomials, and the progress line.
-#include "result_printer.h"
+#include "printer_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,17 @@ polynomial<real> make(std::initializer_list<double> coefficients)
 std::string c_code(polynomial<real> const &p, output_type const &type, const char *weight,
                    const char *xmin = "-1", const char *xmax = "1", const char *func = "exp(x)")
 {
-    testing::internal::CaptureStdout();
-    print_c_code(p, type, func, weight, xmin, xmax);
-    return testing::internal::GetCapturedStdout();
+    return printed_text(printed_from(p, type, func, weight, xmin, xmax));
 }
 
 std::string progress(polynomial<real> const &p, int digits)
 {
-    testing::internal::CaptureStdout();
-    print_progress(p, digits);
-    return testing::internal::GetCapturedStdout();
+    return written([&](FILE *out) { print_progress(out, p, digits); });
 }
 
 } // namespace
 
-TEST(print_c_code, degree_two_in_each_type)
+TEST(print_function_c, degree_two_in_each_type)
 {
     polynomial<real> p = make({0.5, -1.25, 3});
     struct
@@ -76,7 +72,7 @@ TEST(print_c_code, degree_two_in_each_type)
     for (auto const &c : cases) EXPECT_EQ(c_code(p, c.type, nullptr), c.expected) << c.type.name;
 }
 
-TEST(print_c_code, weight_line_and_range_texts_as_typed)
+TEST(print_function_c, weight_line_and_range_texts_as_typed)
 {
     std::string text = c_code(make({1, 2}), double_output, "x*x", "0", "pi/4", "atan(exp(1+x))");
     EXPECT_EQ(text, "/* Approximation of f(x) = atan(exp(1+x))\n"
@@ -95,7 +91,7 @@ TEST(print_c_code, weight_line_and_range_texts_as_typed)
     EXPECT_NE(odd.find("[  -1e+0 , 2 % 3 ]\n"), std::string::npos);
 }
 
-TEST(print_c_code, middle_lines_in_descending_powers)
+TEST(print_function_c, middle_lines_in_descending_powers_zeros_left_out)
 {
     std::string text = c_code(make({1, 0, -2, 0.25}), float_output, nullptr);
     EXPECT_EQ(text, "/* Approximation of f(x) = exp(x)\n"
@@ -105,12 +101,12 @@ TEST(print_c_code, middle_lines_in_descending_powers)
                     "{\n"
                     "    float u = 2.5e-1f;\n"
                     "    u = u * x + -2.0f;\n"
-                    "    u = u * x + 0.0f;\n"
+                    "    u = u * x;\n"
                     "    return u * x + 1.0f;\n"
                     "}\n");
 }
 
-TEST(print_c_code, degenerate_polynomials_still_return)
+TEST(print_function_c, degenerate_polynomials_still_return)
 {
     struct
     {
@@ -128,7 +124,8 @@ TEST(print_c_code, degenerate_polynomials_still_return)
         std::string expected = std::string("/* Approximation of f(x) = exp(x)\n"
                                            " * on interval [ -1, 1 ]\n"
                                            " * with a polynomial of degree 0. */\n") +
-                               c.type.name + " f(" + c.type.name + " x)\n{\n" + c.body + "}\n";
+                               c.type.name + " f(" + c.type.name + " x)\n{\n    (void)x;\n" +
+                               c.body + "}\n";
         EXPECT_EQ(c_code(c.p, c.type, nullptr), expected);
     }
 }
@@ -158,4 +155,36 @@ TEST(print_progress, ten_powers)
     for (int i = 0; i <= 10; i++) p.m_coefficients.push(real(i % 2 ? -1 : 1));
     EXPECT_EQ(progress(p, 8), "1.0-1.0*x+1.0*x**2-1.0*x**3+1.0*x**4-1.0*x**5+1.0*x**6-1.0*x**7+"
                               "1.0*x**8-1.0*x**9+1.0*x**10\n");
+}
+
+TEST(print_function_languages, glsl_and_rust_texts)
+{
+    printed_function f = printed_from(make({0.5, 0, 3}), float_output, "x*/2+1\n");
+    f.name = "kernel";
+    EXPECT_EQ(printed_text(f, {language::glsl, 0}), "/* Approximation of f(x) = x* /2+1\n"
+                                                    "\n"
+                                                    " * on interval [ -1, 1 ]\n"
+                                                    " * with a polynomial of degree 2. */\n"
+                                                    "float kernel(float x)\n"
+                                                    "{\n"
+                                                    "    float u = 3.0;\n"
+                                                    "    u = u * x;\n"
+                                                    "    return u * x + 5.0e-1;\n"
+                                                    "}\n");
+    EXPECT_EQ(printed_text(f, {language::rust, 0}), "// Approximation of f(x) = x*/2+1 \n"
+                                                    "// on interval [ -1, 1 ]\n"
+                                                    "// with a polynomial of degree 2.\n"
+                                                    "pub fn kernel(x: f32) -> f32 {\n"
+                                                    "    let u: f32 = 3.0;\n"
+                                                    "    let u = u * x;\n"
+                                                    "    u * x + 5.0e-1\n"
+                                                    "}\n");
+    printed_function d = printed_from(make({-1.25}), double_output);
+    d.name = "Constant";
+    std::string glsl = printed_text(d, {language::glsl, 450});
+    EXPECT_EQ(glsl.substr(glsl.find(" */\n") + 4),
+              "double Constant(double x)\n{\n    return -1.25lf;\n}\n");
+    std::string rust = printed_text(d, {language::rust, 0});
+    EXPECT_EQ(rust.substr(rust.find("degree 0.\n") + 10),
+              "#[allow(non_snake_case)]\npub fn Constant(_x: f64) -> f64 {\n    -1.25\n}\n");
 }

@@ -1,12 +1,12 @@
-// Rounded coefficients: the exact rounding to the binary formats against MPFR and the
-// hardware's nextafter, the lattice step against brute force, the exchange on a grid against
-// a known best approximation, and whole problems whose polynomials are measured in MPFR.
-#include "binary_format.h"
+// Rounded coefficients: the steps between a type's values against the hardware's nextafter,
+// the lattice step on points of known coordinates, the exchange on a grid against a known
+// best approximation, and whole problems whose polynomials are measured in MPFR.
 #include "discrete_minimax.h"
 #include "expression.h"
 #include "lattice_step.h"
 #include "minimax.h"
 #include "rounded_coefficients.h"
+#include "type_steps.h"
 
 #include "printed_error.h"
 
@@ -22,14 +22,6 @@ using namespace rounding;
 
 namespace {
 
-struct format_case
-{
-    const char *name;
-    binary_format format;
-};
-const format_case formats[] = {
-    {"binary32", binary32}, {"binary64", binary64}, {"x87", x87_extended}};
-
 // real(double) drops subnormals; the significand and exponent apart keep every value.
 template <class T> real exact_real(T x)
 {
@@ -38,71 +30,7 @@ template <class T> real exact_real(T x)
     return zil::ldexp(real(m), e);
 }
 
-// MPFR's rounding to nearest with the format's exponent range and gradual underflow.
-real mpfr_rounded(real const &x, binary_format const &f)
-{
-    // Converted first: the exact value's intermediate steps need the full exponent range.
-    real_test::mpfr_value exact;
-    real_test::to_mpfr(exact, x);
-    mpfr_exp_t const old_min = mpfr_get_emin(), old_max = mpfr_get_emax();
-    mpfr_set_emin(f.emin + 2 - f.precision);
-    mpfr_set_emax(f.emax + 1);
-    mpfr_t r;
-    mpfr_init2(r, f.precision);
-    // The exact value lies in the default exponent range; the check brings it into the
-    // format's before the subnormal rounding.
-    int t = mpfr_set(r, exact, MPFR_RNDN);
-    t = mpfr_check_range(r, t, MPFR_RNDN);
-    mpfr_subnormalize(r, t, MPFR_RNDN);
-    mpfr_set_emin(old_min);
-    mpfr_set_emax(old_max);
-    real out;
-    if (mpfr_inf_p(r))
-        out.set_exponent(mpfr_signbit(r) ? real::sign_mask : 0, int64_t(real::marker));
-    else
-        // Every value of the three formats is a long double.
-        out = exact_real(mpfr_get_ld(r, MPFR_RNDN));
-    mpfr_clear(r);
-    return out;
-}
-
-// Values near representable ones: exact ties, a little above and below, near powers of two,
-// in the subnormal range and at the top of the range.
-std::vector<real> awkward_values(binary_format const &f, std::mt19937_64 &random)
-{
-    std::vector<real> out;
-    std::uniform_int_distribution<int> exponent(f.emin - f.precision - 3, f.emax);
-    for (int i = 0; i < 400; i++) {
-        int const e = i % 4 == 0 ? (i % 8 == 0 ? f.emin - 1 - i % 20 : f.emax) : exponent(random);
-        real m = real(1) + zil::ldexp(real(double(random() >> 11)), -53);
-        m = zil::ldexp(zil::round(zil::ldexp(m, f.precision + 1)), -f.precision - 1);
-        if (i % 3 == 0) m += zil::ldexp(real(1), -f.precision - 300);
-        if (i % 5 == 0) m -= zil::ldexp(real(1), -f.precision - 301);
-        if (i % 7 == 0) m = real(1);
-        real x = zil::ldexp(m, e);
-        out.push_back(i % 2 ? -x : x);
-    }
-    return out;
-}
-
-TEST(binary_format, rounds_to_nearest_even_like_mpfr)
-{
-    std::mt19937_64 random(7);
-    for (auto const &c : formats) {
-        for (real const &x : awkward_values(c.format, random)) {
-            real const ours = round_to_format(x, c.format);
-            real const theirs = mpfr_rounded(x, c.format);
-            char text[160];
-            x.write_hex_text(text);
-            ASSERT_TRUE(ours == theirs || (ours.is_marker() && theirs.is_marker()))
-                << c.name << " " << text << " ours " << double(ours) << " mpfr " << double(theirs);
-            EXPECT_EQ(is_representable(x, c.format), ours == x)
-                << c.name << " " << text << " ours " << double(ours) << " mpfr " << double(theirs);
-        }
-    }
-}
-
-template <class T> void check_neighbours(binary_format const &f, std::vector<T> const &values)
+template <class T> void check_neighbours(output_type const &f, std::vector<T> const &values)
 {
     for (T v : values) {
         for (T x : {v, -v}) {
@@ -121,14 +49,14 @@ template <class T> void check_neighbours(binary_format const &f, std::vector<T> 
     }
 }
 
-TEST(binary_format, neighbours_match_nextafter)
+TEST(type_steps, neighbours_match_nextafter)
 {
-    check_neighbours<float>(binary32, {0.0f, 1.0f, 1.5f, 3.0e-39f, 1.17549435e-38f, 1.4e-45f,
-                                       3.4028235e38f, 0.1f, 65536.0f});
-    check_neighbours<double>(binary64, {0.0, 1.0, 0.1, 2.2250738585072014e-308, 4.9e-324,
-                                        1.7976931348623157e308, 1024.0, 1e-310});
+    check_neighbours<float>(float_output, {0.0f, 1.0f, 1.5f, 3.0e-39f, 1.17549435e-38f, 1.4e-45f,
+                                           3.4028235e38f, 0.1f, 65536.0f});
+    check_neighbours<double>(double_output, {0.0, 1.0, 0.1, 2.2250738585072014e-308, 4.9e-324,
+                                             1.7976931348623157e308, 1024.0, 1e-310});
     // long double steps near 1 are below double's resolution but real holds them exactly.
-    check_neighbours<long double>(x87_extended, {0.0L, 1.0L, 0.1L, 3.0L, 1e-4940L, 1024.0L});
+    check_neighbours<long double>(long_double_output, {0.0L, 1.0L, 0.1L, 3.0L, 1e-4940L, 1024.0L});
 }
 
 // A lattice point of known coordinates, moved by far less than half the shortest
@@ -220,7 +148,7 @@ struct rounding_case
     double xmin, xmax;
     int degree_z;
     int stride, offset; // power of x = stride * k + offset
-    binary_format format;
+    output_type format;
     mpfr_measure::function f, g;
 };
 
@@ -247,7 +175,7 @@ engine_minimax solve(rounding_case const &c)
     problem.xmin = c.stride == 2 && c.xmin == 0 ? real(1e-12) : z_of(c.xmin);
     problem.xmax = z_of(c.xmax);
     problem.degree = c.degree_z;
-    problem.digits = c.format.precision > 24 ? 17 : 8;
+    problem.digits = c.format.digits;
     engine_minimax out;
     out.result = engine.solve(problem);
     for (real const &z : out.result.reference)
@@ -269,12 +197,12 @@ TEST(rounded_coefficients, representable_and_no_worse_than_plain_rounding)
     auto exp_x = [](mpfr_t out, mpfr_t const x) { mpfr_exp(out, x, MPFR_RNDN); };
     const char *sinc = "sin(sqrt(x))/sqrt(x)";
     const rounding_case cases[] = {
-        {"exp2 degree 11", "exp2(x)", "exp2(x)", "exp2(x)", "exp2(x)", 0, 1, 11, 1, 0, binary64,
-         exp2_x, exp2_x},
-        {"sin, odd 1..7", "sin(x)", "sin(x)", sinc, sinc, 0, M_PI / 4, 3, 2, 1, binary32, sin_x,
+        {"exp2 degree 11", "exp2(x)", "exp2(x)", "exp2(x)", "exp2(x)", 0, 1, 11, 1, 0,
+         double_output, exp2_x, exp2_x},
+        {"sin, odd 1..7", "sin(x)", "sin(x)", sinc, sinc, 0, M_PI / 4, 3, 2, 1, float_output, sin_x,
          sin_x},
         {"exp degree 7 in x87", "exp(x)", "exp(x)", "exp(x)", "exp(x)", -0.5, 0.5, 7, 1, 0,
-         x87_extended, exp_x, exp_x},
+         long_double_output, exp_x, exp_x},
     };
     for (auto const &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "zil/base/string.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -105,6 +106,19 @@ String String::format(const char *format, ...)
     String result = vformat(format, ap);
     va_end(ap);
     return result;
+}
+
+long long read_integer_clamped(const char *text, long long bound)
+{
+    while (isspace(static_cast<unsigned char>(*text))) text++;
+    bool const negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        value = value * 10 + (*text - '0');
+        if (value > bound) value = bound;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace zil

@@ -36,4 +36,8 @@ class String : public array<char>
     void check_char_index(int n) const;
 };
 
+// atoi's reading of a number (leading blanks, an optional sign, digits, stop at anything
+// else), with the magnitude held at `bound` (below LLONG_MAX / 10) instead of overflowing.
+long long read_integer_clamped(const char *text, long long bound);
+
 } // namespace zil

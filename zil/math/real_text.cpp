@@ -2,10 +2,11 @@
 // chosen number of significant decimal digits and the writer of the exact hexadecimal form.
 #include "zil/math/real.h"
 
+#include "zil/base/string.h"
+
 #include "zil/math/real_exp_log.h"
 #include "zil/math/real_series.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,19 +24,6 @@ constexpr long long binary_adjustment_bound = 4294967296;
 long long clamped(long long a, long long bound)
 {
     return a > bound ? bound : a < -bound ? -bound : a;
-}
-
-// atoi's reading (blanks, an optional sign, digits) with the value held at a bound instead of
-// overflowing.
-long long read_exponent(char const *text)
-{
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    bool const negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        value = clamped(value * 10 + (*text - '0'), binary_adjustment_bound);
-    return negative ? -value : value;
 }
 
 // The value of a digit character, or -1. Decimal mode accepts the letters a..d and f as the
@@ -99,11 +87,12 @@ template <int N> Real<N>::Real(char const *text) : Real()
             continue;
         }
         if ((c == 'e' || c == 'E') && !hexadecimal) {
-            adjustment += read_exponent(text + i + 1);
+            adjustment += read_integer_clamped(text + i + 1, binary_adjustment_bound);
             break;
         }
         if (c == 'p' || c == 'P') {
-            if (hexadecimal) adjustment += read_exponent(text + i + 1);
+            if (hexadecimal)
+                adjustment += read_integer_clamped(text + i + 1, binary_adjustment_bound);
             break;
         }
         if ((c == 'x' || c == 'X') && i == 1 && text[0] == '0') {

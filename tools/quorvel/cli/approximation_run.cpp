@@ -1,11 +1,14 @@
-// The approximation run: evaluates the range, checks the arguments, hands the problem to the
-// engine and prints what comes back: a counter on standard error while it works, then the
-// result on standard output, or the engine's failure as the run's error.
+// The approximation run: checks the output settings, evaluates the range, checks the
+// arguments, hands the problem to the engine and prints what comes back: a counter on
+// standard error while it works, then the result on standard output or into the -o file, or
+// the engine's failure as the run's error.
 #include "approximation_run.h"
 
 #include "degree_search.h"
 #include "expression.h"
 #include "fatal_error.h"
+#include "printed_function.h"
+#include "result_file.h"
 #include "result_printer.h"
 #include "rounded_solve.h"
 
@@ -27,8 +30,19 @@ real read_bound(grammar::expression &bound, zil::String const &text, const char 
     return value;
 }
 
-// The counter, and with --stats and --progress the phase lines and the polynomial after each
-// iteration.
+// The language, the type and the name must go together before any work is done.
+void check_output(run_settings const &settings)
+{
+    if (settings.glsl_version_given && settings.target.kind != language::glsl)
+        fatal_error("--glsl-version needs --lang glsl");
+    zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
+    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
+    refusal = refuse_name(settings.target, settings.name.c_str());
+    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
+}
+
+// The counter (unless --quiet), and with --stats and --progress the phase lines and the
+// polynomial after each iteration, all on the terminal whatever -o says.
 class run_observer : public solve_observer
 {
   public:
@@ -36,6 +50,7 @@ class run_observer : public solve_observer
 
     void iteration(int n) override
     {
+        if (m_settings.quiet) return;
         fprintf(stderr, "Iteration: %d\r", n);
         fflush(stderr);
     }
@@ -52,29 +67,62 @@ class run_observer : public solve_observer
     }
     void estimate(zil::polynomial<real> const &p) override
     {
-        if (m_settings.show_progress) print_progress(p, m_settings.type.digits);
+        if (m_settings.show_progress) print_progress(stdout, p, m_settings.type.digits);
     }
 
   private:
     run_settings const &m_settings;
 };
 
-rounding::binary_format format_of(output_type const &type)
+// The wider types the target language has, narrowest first.
+zil::array<output_type> wider_types(run_settings const &settings)
 {
-    if (type.digits == float_output.digits) return rounding::binary32;
-    if (type.digits == long_double_output.digits) return rounding::x87_extended;
-    return rounding::binary64;
+    zil::array<output_type> wider;
+    auto syntax = syntax_of(settings.target);
+    for (output_type const &t : {double_output, long_double_output})
+        if (t.precision > settings.type.precision && syntax->refuse_type(t).count() == 0)
+            wider.push(t);
+    return wider;
 }
 
-// A rounded coefficient must come back from its literal as the very same value: the printed
-// digits are those that take every value of the type to text and back.
-output_type printed_type(run_settings const &settings)
+const char *option_of(output_type const &type)
 {
-    output_type type = settings.type;
-    if (!settings.rounded) return type;
-    if (type.digits == float_output.digits) type.digits = 9;
-    if (type.digits == long_double_output.digits) type.digits = 21;
-    return type;
+    return type.precision == double_output.precision ? "--double" : "--long-double";
+}
+
+[[noreturn]] void report_unfit(unfit_coefficient const &unfit, run_settings const &settings)
+{
+    char value[64];
+    unfit.value.write_text(value, 5);
+    zil::String which = unfit.power == 0
+                            ? zil::String("the constant coefficient")
+                            : zil::String::format("the coefficient of x^%d", unfit.power);
+    zil::String problem =
+        unfit.too_large
+            ? zil::String::format("%s is %s, beyond the range of %s", which.c_str(), value,
+                                  settings.type.name)
+            : zil::String::format("%s is %s, below the smallest normal %s, which would lose "
+                                  "its accuracy",
+                                  which.c_str(), value, settings.type.name);
+    for (output_type const &t : wider_types(settings))
+        if (fits_normally(unfit.value, t))
+            fatal_error("%s; %s holds it", problem.c_str(), option_of(t));
+    fatal_error("%s", problem.c_str());
+}
+
+void print_result(minimax_problem const &problem, zil::polynomial<real> const &p,
+                  run_settings const &settings, result_file &file)
+{
+    printed_function f;
+    f.name = settings.name;
+    f.type = settings.type;
+    unfit_coefficient unfit =
+        round_coefficients(p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
+    if (unfit.power >= 0) report_unfit(unfit, settings);
+    f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
+                             settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
+    print_function(file.stream(), f, settings.target);
+    file.commit();
 }
 
 real read_target(zil::String const &text)
@@ -127,7 +175,7 @@ zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem p
                                        run_settings const &settings, solve_observer &observer)
 {
     if (settings.degree > 0) fatal_error("--target and --degree cannot be used together");
-    real const target = read_target(settings.target_text);
+    real const target = read_target(settings.target_error_text);
     minimax_result last;
     auto solve = [&](int n) {
         problem.degree = n;
@@ -137,14 +185,13 @@ zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem p
     std::function<rounding::degree_attempt(int)> round;
     if (settings.rounded)
         round = [&](int) {
-            rounding::rounded_result const r =
-                round_minimax(problem, last, format_of(settings.type));
+            rounding::rounded_result const r = round_minimax(problem, last, settings.type);
             return attempt_of(r, r.error);
         };
     rounding::degree_steps steps;
     steps.last = minimax_engine::max_degree;
     rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
-    report_degrees(choice, settings.target_text);
+    report_degrees(choice, settings.target_error_text);
     if (!choice.ok) fatal_error("%s", choice.message.c_str());
     return choice.p;
 }
@@ -155,7 +202,7 @@ zil::polynomial<real> solve_once(minimax_engine &engine, minimax_problem const &
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
     if (!settings.rounded) return result.p;
-    rounding::rounded_result const r = round_minimax(problem, result, format_of(settings.type));
+    rounding::rounded_result const r = round_minimax(problem, result, settings.type);
     if (!r.ok) fatal_error("%s", r.message.c_str());
     return r.p;
 }
@@ -165,9 +212,8 @@ zil::polynomial<real> solve_once(minimax_engine &engine, minimax_problem const &
 int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
                       int positional)
 {
+    check_output(settings);
     minimax_problem problem;
-    if (settings.degree > minimax_engine::max_degree)
-        fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
     if (settings.degree > 0) problem.degree = settings.degree;
 
     grammar::expression bound;
@@ -190,11 +236,12 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     }
     problem.digits = settings.type.digits;
 
+    // Opened before the work, so that a directory that cannot be written fails at once.
+    result_file file(settings.output_path);
     run_observer observer(settings);
-    zil::polynomial<real> const p = settings.target_text.count() > 0
+    zil::polynomial<real> const p = settings.target_error_text.count() > 0
                                         ? solve_for_target(engine, problem, settings, observer)
                                         : solve_once(engine, problem, settings, observer);
-    print_c_code(p, printed_type(settings), argv[k], weight, settings.xmin_text.c_str(),
-                 settings.xmax_text.c_str());
+    print_result(problem, p, settings, file);
     return 0;
 }

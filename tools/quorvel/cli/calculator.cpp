@@ -1,12 +1,14 @@
-// --calc: one constant expression, evaluated in real precision and printed with 40 digits.
+// --calc: one constant expression, evaluated in real precision and printed with 40 digits on
+// standard output, or into the file of an -o given before it.
 #include "calculator.h"
 
 #include "expression.h"
 #include "fatal_error.h"
+#include "result_file.h"
 
 #include <cstdio>
 
-int run_calculator(const char *text)
+int run_calculator(const char *text, zil::String const &output_path)
 {
     grammar::expression calc;
     // The parser has printed its own line by now; the fatal error names the whole text.
@@ -15,7 +17,10 @@ int run_calculator(const char *text)
     zil::real value = calc.eval(zil::real_zero());
     // The infinity / not-a-number marker would print as a huge number that looks genuine.
     if (value.is_marker()) fatal_error("value is not finite: %s", text);
-    value.print(40);
-    printf("\n");
+    char digits[40 + 42];
+    value.write_text(digits, 40);
+    result_file file(output_path);
+    fprintf(file.stream(), "%s\n", digits);
+    file.commit();
     return 0;
 }

@@ -9,7 +9,6 @@
 
 #include "zil/base/getopt.h"
 
-#include <cctype>
 #include <climits>
 
 namespace {
@@ -20,12 +19,17 @@ enum option_code {
     opt_version_alias = 'V', // the help text advertises -V
     opt_degree = 'd',
     opt_range = 'r',
+    opt_output = 'o',
+    opt_quiet = 'q',
     opt_float = 200,
     opt_double,
     opt_long_double,
     opt_stats,
     opt_progress,
     opt_calc,
+    opt_name,
+    opt_lang,
+    opt_glsl_version,
     opt_rounded,
     opt_target,
 };
@@ -42,6 +46,11 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_stats, "stats", false);
     parser.add_opt(opt_progress, "progress", false);
     parser.add_opt(opt_calc, "calc", true);
+    parser.add_opt(opt_output, "output", true);
+    parser.add_opt(opt_quiet, "quiet", false);
+    parser.add_opt(opt_name, "name", true);
+    parser.add_opt(opt_lang, "lang", true);
+    parser.add_opt(opt_glsl_version, "glsl-version", true);
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
@@ -49,7 +58,7 @@ void register_options(zil::getopt &parser)
 
 int read_degree(const char *text)
 {
-    int degree = read_int_clamped(text);
+    int degree = int(zil::read_integer_clamped(text, INT_MAX));
     if (degree < 1) fatal_error("invalid degree: must be at least 1");
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
@@ -65,23 +74,20 @@ void read_range(run_settings &settings, const char *text)
     settings.xmax_text = pieces[1];
 }
 
-} // namespace
-
-int read_int_clamped(const char *text)
+void read_language(run_settings &settings, const char *text)
 {
-    while (isspace(static_cast<unsigned char>(*text))) text++;
-    bool negative = *text == '-';
-    if (*text == '-' || *text == '+') text++;
-    long long value = 0;
-    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
-        value = value * 10 + (*text - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
+    if (!read_language_name(text, &settings.target.kind))
+        fatal_error("invalid language: %s (c, glsl or rust)", text);
 }
+
+void read_version(run_settings &settings, const char *text)
+{
+    if (!read_glsl_version(text, &settings.target.glsl_version))
+        fatal_error("invalid GLSL version: %s (100, 300 es, 310 es, 320 es, or 110 to 460)", text);
+    settings.glsl_version_given = true;
+}
+
+} // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
@@ -109,6 +115,21 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_long_double:
             settings.type = long_double_output;
             break;
+        case opt_output:
+            settings.output_path = parser.arg;
+            break;
+        case opt_quiet:
+            settings.quiet = true;
+            break;
+        case opt_name:
+            settings.name = parser.arg;
+            break;
+        case opt_lang:
+            read_language(settings, parser.arg);
+            break;
+        case opt_glsl_version:
+            read_version(settings, parser.arg);
+            break;
         case opt_stats:
             settings.show_stats = true;
             break;
@@ -123,12 +144,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg);
+            return run_calculator(parser.arg, settings.output_path);
         case opt_rounded:
             settings.rounded = true;
             break;
         case opt_target:
-            settings.target_text = parser.arg;
+            settings.target_error_text = parser.arg;
             break;
         default:
             // getopt_long has already said what is wrong on standard error.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_language.h"
 
 #include "zil/base/string.h"
 
@@ -13,8 +14,16 @@ struct run_settings
     output_type type = double_output;
     bool show_stats = false;
     bool show_progress = false;
+    // No "Iteration: N" counter on standard error.
+    bool quiet = false;
+    // Where the result goes: empty (or "-") for standard output.
+    zil::String output_path;
+    zil::String name = "f";
+    target_language target;
+    // Whether --glsl-version was given, which only GLSL output can use.
+    bool glsl_version_given = false;
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;
     // --target: the error the degree is chosen for; empty when none was given.
-    zil::String target_text;
+    zil::String target_error_text;
 };

@@ -1,72 +1,68 @@
-// The result printer. Coefficients go through real's own decimal writer, which shares standard
-// output's buffer with the printf calls around it.
+// The result printer: Horner's rule written through a language back end, and the progress
+// line.
 #include "result_printer.h"
 
-#include <cstdio>
+#include "zil/base/assert.h"
 
 using zil::polynomial;
 using zil::real;
 
 namespace {
 
-void print_header(int n, const char *func, const char *weight, const char *xmin, const char *xmax)
+// u * x, or u * x + c for a nonzero c.
+zil::String horner_step(language_syntax const &syntax, printed_function const &f, int k)
 {
-    printf("/* Approximation of f(x) = %s\n", func);
-    if (weight) printf(" * with weight function g(x) = %s\n", weight);
-    printf(" * on interval [ %s, %s ]\n", xmin, xmax);
-    // The zero polynomial is printed as the constant 0 below, so it is announced as degree 0
-    // rather than as the -1 its empty coefficient list would suggest.
-    printf(" * with a polynomial of degree %d. */\n", n > 0 ? n - 1 : 0);
-}
-
-void print_coefficient_line(const char *start, real const &c, output_type const &type)
-{
-    printf("    %s", start);
-    c.print(type.digits);
-    printf("%s", type.line_end);
+    real const &c = f.coefficients[k];
+    if (c.is_zero()) return zil::String("u * x");
+    return zil::String("u * x + ") + syntax.literal(c, f.type);
 }
 
 // Horner's rule needs at least two coefficients. A constant, and the zero polynomial with no
-// coefficient at all, become a single return of that constant so that the function is still
-// valid C; the zero is printed by real's writer too, so that it carries the type's suffix.
-void print_body(polynomial<real> const &p, output_type const &type)
+// coefficient at all, become a single result of that constant, printed by the literal writer
+// too so that it carries the type's suffix.
+void print_body(FILE *out, language_syntax const &syntax, printed_function const &f)
 {
-    int n = p.degree() + 1;
+    int const n = f.degree() + 1;
     if (n < 2) {
-        print_coefficient_line("return ", p[0], type);
+        real const c = n == 1 ? f.coefficients[0] : real();
+        syntax.give(out, syntax.literal(c, f.type).c_str());
         return;
     }
-    char declaration[64];
-    snprintf(declaration, sizeof declaration, "%s u = ", type.name);
-    print_coefficient_line(declaration, p[n - 1], type);
-    for (int i = n - 2; i > 0; i--) print_coefficient_line("u = u * x + ", p[i], type);
-    print_coefficient_line("return u * x + ", p[0], type);
+    syntax.declare(out, f.type, "u", syntax.literal(f.coefficients[n - 1], f.type).c_str());
+    for (int k = n - 2; k > 0; k--) syntax.assign(out, "u", horner_step(syntax, f, k).c_str());
+    syntax.give(out, horner_step(syntax, f, 0).c_str());
 }
 
 } // namespace
 
-void print_c_code(polynomial<real> const &p, output_type const &type, const char *func,
-                  const char *weight, const char *xmin, const char *xmax)
+void print_function(FILE *out, printed_function const &f, target_language const &target)
 {
-    print_header(p.degree() + 1, func, weight, xmin, xmax);
-    printf("%s f(%s x)\n{\n", type.name, type.name);
-    print_body(p, type);
-    printf("}\n");
+    std::unique_ptr<language_syntax> syntax = syntax_of(target);
+    syntax->comment(out, f.header);
+    syntax->open(out, f, f.degree() >= 1);
+    print_body(out, *syntax, f);
+    syntax->close(out);
 }
 
-void print_progress(polynomial<real> const &p, int digits)
+void print_progress(FILE *out, polynomial<real> const &p, int digits)
 {
+    char text[128];
+    zil_assert(digits >= 1 && digits + 42 <= int(sizeof text));
     // The zero polynomial has no coefficient to print; its line still shows a value.
-    if (p.degree() < 0) zil::real_zero().print(digits);
+    if (p.degree() < 0) {
+        zil::real_zero().write_text(text, digits);
+        fputs(text, out);
+    }
     for (int i = 0; i <= p.degree(); i++) {
         real c = p[i];
-        if (i > 0 && c >= zil::real_zero()) printf("+");
-        c.print(digits);
+        if (i > 0 && c >= zil::real_zero()) fputc('+', out);
+        c.write_text(text, digits);
+        fputs(text, out);
         if (i == 1)
-            printf("*x");
+            fputs("*x", out);
         else if (i >= 2)
-            printf("*x**%d", i);
+            fprintf(out, "*x**%d", i);
     }
-    printf("\n");
-    fflush(stdout);
+    fputc('\n', out);
+    fflush(out);
 }

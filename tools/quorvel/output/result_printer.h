@@ -1,15 +1,18 @@
-// Writes a polynomial in x on standard output: as the final C function in Horner form, or as
-// the one-line expression shown after each iteration with --progress.
+// Writes results on a stream the caller gives: the final function in Horner form in the
+// chosen language, or the one-line expression shown after each iteration with --progress.
 #pragma once
 
-#include "output_type.h"
+#include "printed_function.h"
+#include "printed_language.h"
 
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
-// weight is null when no weight function was given; the texts are echoed as typed.
-void print_c_code(zil::polynomial<zil::real> const &p, output_type const &type, const char *func,
-                  const char *weight, const char *xmin, const char *xmax);
+#include <cstdio>
+
+// The header comment, then the function evaluating f.coefficients by Horner's rule. A zero
+// coefficient below the top one adds nothing to its step.
+void print_function(FILE *out, printed_function const &f, target_language const &target);
 
 // c0+c1*x+c2*x**2... with `digits` significant digits, then a newline and a flush.
-void print_progress(zil::polynomial<zil::real> const &p, int digits);
+void print_progress(FILE *out, zil::polynomial<zil::real> const &p, int digits);

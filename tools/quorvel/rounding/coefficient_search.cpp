@@ -44,7 +44,7 @@ double peak_after(candidate const &x, std::vector<direction> const &d, move cons
 
 // The coefficients after the move, or false when one of them leaves the format.
 bool moved(candidate const &x, std::vector<direction> const &d, move const &m,
-           binary_format const &format, std::vector<real> &c)
+           output_type const &format, std::vector<real> &c)
 {
     c = x.c;
     for (size_t j = 0; j < c.size(); j++) {
@@ -81,9 +81,9 @@ std::vector<move> neighbourhood(int count)
 }
 
 // The coefficient c rounded towards the continuous value v, on the given side.
-real rounded_side(real const &v, binary_format const &format, bool up)
+real rounded_side(real const &v, output_type const &format, bool up)
 {
-    real const nearest = round_to_format(v, format);
+    real const nearest = round_to_type(v, format);
     if (nearest.is_marker()) return nearest;
     if (nearest == v) return nearest;
     bool const nearest_is_up = nearest > v;
@@ -114,7 +114,7 @@ direction make_direction(residual_grid const &grid, std::vector<real> const &del
     return d;
 }
 
-void neighbour_walk(residual_grid const &grid, binary_format const &format,
+void neighbour_walk(residual_grid const &grid, output_type const &format,
                     std::vector<direction> const &directions, candidate &x)
 {
     std::vector<move> const moves = neighbourhood(int(directions.size()));
@@ -184,7 +184,7 @@ bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, cand
     return true;
 }
 
-candidate round_in_order(residual_grid const &grid, binary_format const &format,
+candidate round_in_order(residual_grid const &grid, output_type const &format,
                          std::vector<int> const &order, std::vector<bool> const &movable,
                          candidate const &start, int width)
 {

@@ -3,8 +3,8 @@
 // re-solved between the steps.
 #pragma once
 
-#include "binary_format.h"
 #include "residual_grid.h"
+#include "type_steps.h"
 
 namespace rounding {
 
@@ -31,14 +31,14 @@ direction make_direction(residual_grid const &grid, std::vector<zil::real> const
 // Moves along one direction by one or two steps, or along two directions by one step each,
 // always taking the move that lowers the largest residual most while every coefficient stays
 // representable, until no move lowers it.
-void neighbour_walk(residual_grid const &grid, binary_format const &format,
+void neighbour_walk(residual_grid const &grid, output_type const &format,
                     std::vector<direction> const &directions, candidate &x);
 
 // Rounds the coefficients one at a time in the given order, both representable neighbours of
 // each kept as branches and the free rest re-solved on the grid after each choice; the
 // `width` branches with the smallest re-solved error survive each step. The start holds the
 // continuous coefficients (those with movable[j] false are already final).
-candidate round_in_order(residual_grid const &grid, binary_format const &format,
+candidate round_in_order(residual_grid const &grid, output_type const &format,
                          std::vector<int> const &order, std::vector<bool> const &movable,
                          candidate const &start, int width);
 

@@ -103,14 +103,14 @@ std::vector<real> settled(rounding_problem const &problem, term_scales const &s)
 {
     std::vector<real> c;
     for (size_t j = 0; j < problem.minimax.size(); j++)
-        c.push_back(s.movable[j] ? round_to_format(problem.minimax[j], problem.format) : real());
+        c.push_back(s.movable[j] ? round_to_type(problem.minimax[j], problem.format) : real());
     return c;
 }
 
 std::vector<real> rounded_to_nearest(rounding_problem const &problem)
 {
     std::vector<real> c;
-    for (real const &v : problem.minimax) c.push_back(round_to_format(v, problem.format));
+    for (real const &v : problem.minimax) c.push_back(round_to_type(v, problem.format));
     return c;
 }
 
@@ -170,7 +170,7 @@ bool lattice_start(rounding_problem const &problem, term_scales const &s,
     out = fixed_part;
     for (int t = 0; t < int(index.size()); t++) {
         int const j = index[t];
-        out[j] = round_to_format(zil::ldexp(m[t] + centre[t], s.quantum[j]), problem.format);
+        out[j] = round_to_type(zil::ldexp(m[t] + centre[t], s.quantum[j]), problem.format);
         if (out[j].is_marker()) return false;
     }
     return true;
@@ -286,7 +286,7 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
 }
 
 // A fixed sequence of kicks: the same problem always gives the same coefficients.
-candidate kicked_walks(residual_grid const &grid, binary_format const &format,
+candidate kicked_walks(residual_grid const &grid, output_type const &format,
                        std::vector<direction> const &directions, candidate best)
 {
     std::mt19937 random(12345);

@@ -4,8 +4,8 @@
 // coefficients rounded one by one.
 #pragma once
 
-#include "binary_format.h"
 #include "residual_grid.h"
+#include "type_steps.h"
 
 #include "zil/base/string.h"
 
@@ -24,7 +24,7 @@ struct rounding_problem
     // The weighted error of every candidate is even about 0 (xmin = -xmax, f and the free and
     // fixed powers all odd or all even, |g| even): [0, xmax] tells all.
     bool even_error = false;
-    binary_format format = binary64;
+    output_type format = double_output;
 };
 
 // The global maximum of the weighted error of a polynomial over the interval.

@@ -15,8 +15,7 @@ zil::array<int> problem_powers(minimax_problem const &problem)
 } // namespace
 
 rounding::rounded_result round_minimax(minimax_problem const &problem,
-                                       minimax_result const &minimax,
-                                       rounding::binary_format const &format,
+                                       minimax_result const &minimax, output_type const &format,
                                        zil::polynomial<real> const &fixed)
 {
     rounding::rounding_problem r;

@@ -3,13 +3,12 @@
 // weighted error as the judge of every candidate.
 #pragma once
 
-#include "binary_format.h"
 #include "minimax.h"
 #include "rounded_coefficients.h"
+#include "type_steps.h"
 
 // fixed: terms whose coefficients are given, already in the format; the other powers of the
 // problem (0..degree when it lists none) are chosen.
 rounding::rounded_result round_minimax(minimax_problem const &problem,
-                                       minimax_result const &minimax,
-                                       rounding::binary_format const &format,
+                                       minimax_result const &minimax, output_type const &format,
                                        zil::polynomial<zil::real> const &fixed = {});

@@ -1,0 +1,31 @@
+# bash completion for quorvel: its options, the values of --lang and --glsl-version, and
+# file names after -o.
+_quorvel()
+{
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    case $prev in
+    -o | --output)
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    --lang)
+        COMPREPLY=($(compgen -W 'c glsl rust' -- "$cur"))
+        return
+        ;;
+    --glsl-version)
+        COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
+        return
+        ;;
+    -d | --degree | -r | --range | --name | --calc | --target)
+        return
+        ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
+            --glsl-version --float --double --long-double --progress --stats --calc --rounded
+            --target -h --help -V -v --version' -- "$cur"))
+    fi
+}
+complete -o filenames -F _quorvel quorvel

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix: the installed tool runs, its manual page renders
+# without a groff warning, and the manual page and the bash completion know every option that
+# --help lists. Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+tool=$prefix/bin/quorvel
+page=$prefix/share/man/man1/quorvel.1
+completion=$prefix/share/bash-completion/completions/quorvel
+for f in "$tool" "$page" "$completion"; do [ -f "$f" ] || fail "not installed: $f"; done
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$("$tool" --version | head -1)" = "quorvel $version" ] || fail "installed --version"
+out=$("$tool" -q -d 2 "x*x")
+grep -qx '    double u = 1.0;' <<<"$out" || fail "installed run printed: $out"
+
+warnings=$(groff -man -ww -Tutf8 "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "groff: $warnings"
+rendered=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
+
+# Every long option of --help in the page and in the completion's word list.
+for option in $("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" <<<"$rendered" || fail "manual page lacks $option"
+  grep -q -- "$option" "$completion" || fail "completion lacks $option"
+done
+
+# The completion completes an option and the values of --lang.
+complete_words() { # words...
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quorvel
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+}
+[ "$(complete_words quorvel --glsl-v)" = "--glsl-version" ] || fail "completion of --glsl-v"
+[ "$(complete_words quorvel --lang r)" = "rust" ] || fail "completion of --lang r"
+echo "install: bin, manual page and completion in $prefix checked"

@@ -1,0 +1,48 @@
+// The C back end: the tool's classic output, a function in float, double or long double.
+#include "language_support.h"
+#include "printed_language.h"
+
+namespace {
+
+// The keywords of C99 to C23, including the spellings of C23 that were macros before.
+const char *const c_keywords[] = {
+    "auto",          "break",        "case",       "char",      "const",          "continue",
+    "default",       "do",           "double",     "else",      "enum",           "extern",
+    "float",         "for",          "goto",       "if",        "inline",         "int",
+    "long",          "register",     "restrict",   "return",    "short",          "signed",
+    "sizeof",        "static",       "struct",     "switch",    "typedef",        "union",
+    "unsigned",      "void",         "volatile",   "while",     "_Alignas",       "_Alignof",
+    "_Atomic",       "_BitInt",      "_Bool",      "_Complex",  "_Decimal128",    "_Decimal32",
+    "_Decimal64",    "_Generic",     "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local",
+    "alignas",       "alignof",      "bool",       "constexpr", "false",          "nullptr",
+    "static_assert", "thread_local", "true",       "typeof",    "typeof_unqual",  nullptr};
+
+class c_syntax : public c_like_syntax
+{
+  public:
+    zil::String refuse_type(output_type const &) const override { return zil::String(); }
+
+    bool is_reserved(const char *name) const override { return is_one_of(name, c_keywords); }
+
+    void open(FILE *out, printed_function const &f, bool uses_x) const override
+    {
+        fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
+        // A constant ignores its argument; this keeps -Wunused-parameter quiet about it.
+        if (!uses_x) fputs("    (void)x;\n", out);
+    }
+
+    zil::String literal(zil::real const &value, output_type const &type) const override
+    {
+        const char *suffix = type.precision == float_output.precision         ? "f"
+                             : type.precision == long_double_output.precision ? "l"
+                                                                              : "";
+        return suffixed_literal(value, type, suffix);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<language_syntax> make_c_syntax()
+{
+    return std::make_unique<c_syntax>();
+}

@@ -1,0 +1,33 @@
+// What the language back ends share: the C-style block comment and keyword look-up.
+#pragma once
+
+#include "output_type.h"
+#include "printed_language.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/real.h"
+
+#include <cstdio>
+#include <memory>
+
+// Whether name is one of the words of a null-terminated list.
+bool is_one_of(const char *name, const char *const *words);
+
+// The literal's digits (type_rounding.h) followed by a suffix.
+zil::String suffixed_literal(zil::real const &value, output_type const &type, const char *suffix);
+
+// C and GLSL write comments, declarations, assignments and the result alike.
+class c_like_syntax : public language_syntax
+{
+  public:
+    void comment(FILE *out, zil::array<zil::String> const &lines) const override;
+    void declare(FILE *out, output_type const &type, const char *name,
+                 const char *value) const override;
+    void assign(FILE *out, const char *name, const char *value) const override;
+    void give(FILE *out, const char *value) const override;
+};
+
+std::unique_ptr<language_syntax> make_c_syntax();
+std::unique_ptr<language_syntax> make_glsl_syntax(int version);
+std::unique_ptr<language_syntax> make_rust_syntax();

@@ -1,0 +1,105 @@
+// The language-neutral description of a printed result: its header and its coefficients as
+// the printed literals will stand for them.
+#include "printed_function.h"
+
+#include "type_rounding.h"
+
+#include "zil/base/assert.h"
+
+using zil::polynomial;
+using zil::real;
+
+zil::array<zil::String> result_header(const char *func, const char *weight, const char *xmin,
+                                      const char *xmax, int degree)
+{
+    zil::array<zil::String> lines;
+    lines.push(zil::String("Approximation of f(x) = ") + func);
+    if (weight) lines.push(zil::String("with weight function g(x) = ") + weight);
+    lines.push(zil::String("on interval [ ") + xmin + ", " + xmax + " ]");
+    // The zero polynomial is printed as the constant 0, so it is announced as degree 0 rather
+    // than as the -1 its empty coefficient list would suggest.
+    lines.push(zil::String::format("with a polynomial of degree %d.", degree > 0 ? degree : 0));
+    return lines;
+}
+
+namespace {
+
+// Beyond this the monomial coefficients carry too little of the solve to tell noise from
+// terms; no term is dropped on a larger ground.
+real const &ceiling()
+{
+    static real const value = zil::ldexp(zil::real_one(), -256);
+    return value;
+}
+
+// max |p| over the range, sampled densely: a lower bound of the true maximum, which can only
+// make fewer terms count as noise.
+real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax)
+{
+    int const samples = 8 * (p.degree() + 1) + 256;
+    real largest;
+    for (int i = 0; i <= samples; i++) {
+        real const x = i == samples ? xmax : xmin + (xmax - xmin) * real(i) / real(samples);
+        largest = zil::max(largest, zil::fabs(p.eval(x)));
+    }
+    return largest;
+}
+
+// |c_k| max|x|^k over the range.
+real term_size(real const &c, int k, real const &reach)
+{
+    real size = zil::fabs(c);
+    for (int i = 0; i < k; i++) size = size * reach;
+    return size;
+}
+
+} // namespace
+
+real working_precision(int degree, real const &xmin, real const &xmax)
+{
+    // The rounding noise of the solve grows like (1 + sqrt 2)^2n in the monomial coefficients
+    // (measured: 2.3 bits a degree on [-1, 1]); the change of variable t = (x - centre) /
+    // half_width multiplies a term's error by at most ((|centre| + reach) / half_width)^n.
+    // 24 bits of margin on top.
+    real const centre = (xmin + xmax) / 2;
+    real const half_width = (xmax - xmin) / 2;
+    real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
+    real const growth = real(5.8284271247461901) * (zil::fabs(centre) + reach) / half_width;
+    real precision = zil::ldexp(zil::real_one(), -488);
+    for (int i = 0; i < degree && precision < ceiling(); i++) precision = precision * growth;
+    return zil::min(precision, ceiling());
+}
+
+bool fits_normally(real const &c, output_type const &type)
+{
+    real const r = round_to_type(c, type);
+    return !r.is_marker() && (r.is_zero() || zil::fabs(r) >= smallest_normal(type));
+}
+
+unfit_coefficient round_coefficients(polynomial<real> const &p, real const &xmin, real const &xmax,
+                                     output_type const &type, polynomial<real> *rounded)
+{
+    unfit_coefficient unfit;
+    real const largest = largest_value(p, xmin, xmax);
+    real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
+    real const noise = working_precision(p.degree(), xmin, xmax) * largest;
+    real const visible = unit_roundoff(type) * largest;
+    zil_assert(rounded->degree() < 0);
+    for (int k = 0; k <= p.degree(); k++) {
+        real const size = term_size(p[k], k, reach);
+        real value = size < noise ? real() : round_to_type(p[k], type);
+        bool const below_normal = zil::fabs(value) < smallest_normal(type) && size >= noise;
+        // A subnormal or vanished coefficient is harmless while the error of its rounding,
+        // carried through its term, stays below the type's own rounding of the result.
+        bool const lost = below_normal && term_size(p[k] - value, k, reach) >= visible;
+        if (unfit.power < 0 && (value.is_marker() || lost)) {
+            unfit.power = k;
+            unfit.value = p[k];
+            unfit.too_large = value.is_marker();
+        }
+        rounded->m_coefficients.push(value);
+    }
+    while (rounded->m_coefficients.m_count > 0 && rounded->m_coefficients.last().is_zero())
+        rounded->m_coefficients.pop();
+    return unfit;
+}

@@ -1,0 +1,54 @@
+// What a printed result says, before any language is chosen: the header lines, the name, the
+// type and the coefficients as the values the printed literals stand for. The language back
+// ends (printed_language.h) only give this description a syntax.
+#pragma once
+
+#include "output_type.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+struct printed_function
+{
+    // The header comment, one entry per line, without any comment markers.
+    zil::array<zil::String> header;
+    zil::String name = "f";
+    output_type type;
+    // By increasing power: the value of the type nearest to each computed coefficient, or an
+    // exact zero for a coefficient that is not printed. The last one is never zero.
+    zil::polynomial<zil::real> coefficients;
+
+    int degree() const { return coefficients.degree(); }
+};
+
+// The classic header: the function (and weight) as typed, the range texts and the degree.
+// weight is null when no weight was given.
+zil::array<zil::String> result_header(const char *func, const char *weight, const char *xmin,
+                                      const char *xmax, int degree);
+
+// A coefficient the type cannot print as what was computed: beyond its range, or nonzero but
+// below its normal range where the term's size makes the lost accuracy visible.
+struct unfit_coefficient
+{
+    int power = -1; // -1: every coefficient fits
+    zil::real value;
+    bool too_large = false;
+};
+
+// The coefficients of p on [xmin, xmax] as `type` prints them, in *rounded (empty on entry). A
+// coefficient whose term stays below the working precision against the polynomial's largest value
+// over the range is rounding noise and becomes an exact zero; every other is rounded once to the
+// type. The first coefficient that does not fit is returned.
+unfit_coefficient round_coefficients(zil::polynomial<zil::real> const &p, zil::real const &xmin,
+                                     zil::real const &xmax, output_type const &type,
+                                     zil::polynomial<zil::real> *rounded);
+
+// Whether c rounds to a finite normal number of the type (or is zero).
+bool fits_normally(zil::real const &c, output_type const &type);
+
+// The relative precision the 512-bit solve leaves in the monomial coefficients of a degree-n
+// polynomial on [xmin, xmax], after the rounding of its linear systems, the change from the
+// Chebyshev basis and the change of variable from [-1, 1] to the range.
+zil::real working_precision(int degree, zil::real const &xmin, zil::real const &xmax);

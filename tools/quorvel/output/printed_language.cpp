@@ -1,0 +1,144 @@
+// Choosing a language back end, and the checks on its names that do not depend on the
+// language's own word list.
+#include "printed_language.h"
+
+#include "language_support.h"
+#include "type_rounding.h"
+
+#include <cctype>
+#include <cstring>
+
+// /* first line
+//  * next lines */ -- any "*/" inside a line is written "* /" so that it cannot end the
+// comment early.
+void c_like_syntax::comment(FILE *out, zil::array<zil::String> const &lines) const
+{
+    for (int i = 0; i < lines.m_count; i++) {
+        fputs(i == 0 ? "/* " : " * ", out);
+        for (const char *p = lines[i].c_str(); *p; p++) {
+            fputc(*p, out);
+            if (p[0] == '*' && p[1] == '/') fputc(' ', out);
+        }
+        fputs(i + 1 == lines.m_count ? " */\n" : "\n", out);
+    }
+}
+
+void c_like_syntax::declare(FILE *out, output_type const &type, const char *name,
+                            const char *value) const
+{
+    fprintf(out, "    %s %s = %s;\n", type.name, name, value);
+}
+
+void c_like_syntax::assign(FILE *out, const char *name, const char *value) const
+{
+    fprintf(out, "    %s = %s;\n", name, value);
+}
+
+void c_like_syntax::give(FILE *out, const char *value) const
+{
+    fprintf(out, "    return %s;\n", value);
+}
+
+bool is_one_of(const char *name, const char *const *words)
+{
+    for (; *words; words++)
+        if (strcmp(name, *words) == 0) return true;
+    return false;
+}
+
+zil::String suffixed_literal(zil::real const &value, output_type const &type, const char *suffix)
+{
+    return literal_text(value, type) + suffix;
+}
+
+std::unique_ptr<language_syntax> syntax_of(target_language const &target)
+{
+    switch (target.kind) {
+    case language::glsl:
+        return make_glsl_syntax(target.glsl_version);
+    case language::rust:
+        return make_rust_syntax();
+    case language::c:
+        break;
+    }
+    return make_c_syntax();
+}
+
+bool read_language_name(const char *text, language *kind)
+{
+    static const struct
+    {
+        const char *name;
+        language kind;
+    } names[] = {{"c", language::c}, {"glsl", language::glsl}, {"rust", language::rust}};
+    for (auto const &n : names)
+        if (strcmp(text, n.name) == 0) {
+            *kind = n.kind;
+            return true;
+        }
+    return false;
+}
+
+bool read_glsl_version(const char *text, int *version)
+{
+    static const int desktop[] = {110, 120, 130, 140, 150, 330, 400, 410, 420, 430, 440, 450, 460};
+    static const int es[] = {100, 300, 310, 320};
+    int number = 0, digits = 0;
+    for (; isdigit(static_cast<unsigned char>(*text)) && digits < 4; text++, digits++)
+        number = number * 10 + (*text - '0');
+    while (*text == ' ') text++;
+    bool const says_es = strcmp(text, "es") == 0;
+    if (!says_es && *text) return false;
+    // Version 100 is the ES one whether or not it says so; 300 to 320 exist only as ES.
+    for (int v : es)
+        if (number == v) {
+            *version = v;
+            return true;
+        }
+    if (says_es) return false;
+    for (int v : desktop)
+        if (number == v) {
+            *version = v;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+bool is_c_identifier(const char *name)
+{
+    if (!isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    for (name++; *name; name++)
+        if (!isalnum(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    return true;
+}
+
+const char *language_name(language kind)
+{
+    switch (kind) {
+    case language::glsl:
+        return "GLSL";
+    case language::rust:
+        return "Rust";
+    case language::c:
+        break;
+    }
+    return "C";
+}
+
+} // namespace
+
+zil::String refuse_name(target_language const &target, const char *name)
+{
+    if (!is_c_identifier(name))
+        return zil::String::format("invalid name: %s is not an identifier (letters, digits and _, "
+                                   "not starting with a digit)",
+                                   name);
+    if (strcmp(name, "main") == 0)
+        return zil::String("invalid name: main is the program's entry point");
+    if (syntax_of(target)->is_reserved(name))
+        return zil::String::format("invalid name: %s is reserved in %s", name,
+                                   language_name(target.kind));
+    return zil::String();
+}

@@ -1,0 +1,59 @@
+// The languages a result can be printed in. Each has a small back end that gives the
+// language-neutral printed_function its syntax: comments, the signature, literals with their
+// suffixes, and the statements of the evaluation. The arithmetic itself (u * x + c) reads the
+// same in all of them.
+#pragma once
+
+#include "output_type.h"
+#include "printed_function.h"
+
+#include "zil/base/string.h"
+#include "zil/math/real.h"
+
+#include <cstdio>
+#include <memory>
+
+enum class language { c, glsl, rust };
+
+struct target_language
+{
+    language kind = language::c;
+    // GLSL only: the #version number (100, 300 for 300 es, 450, ...), or 0 when the code must
+    // compile under every version.
+    int glsl_version = 0;
+};
+
+class language_syntax
+{
+  public:
+    virtual ~language_syntax() = default;
+
+    // Empty when the language has the type, else the text that follows "Error: ".
+    virtual zil::String refuse_type(output_type const &type) const = 0;
+    // Words the language keeps for itself, which cannot name the function.
+    virtual bool is_reserved(const char *name) const = 0;
+
+    virtual void comment(FILE *out, zil::array<zil::String> const &lines) const = 0;
+    // The signature and the opening brace. uses_x is false when the body never reads x.
+    virtual void open(FILE *out, printed_function const &f, bool uses_x) const = 0;
+    // The literal for a value of the type, with the suffix the language needs.
+    virtual zil::String literal(zil::real const &value, output_type const &type) const = 0;
+    // The first assignment of a local variable, a later one, and the result.
+    virtual void declare(FILE *out, output_type const &type, const char *name,
+                         const char *value) const = 0;
+    virtual void assign(FILE *out, const char *name, const char *value) const = 0;
+    virtual void give(FILE *out, const char *value) const = 0;
+    void close(FILE *out) const { fputs("}\n", out); }
+};
+
+std::unique_ptr<language_syntax> syntax_of(target_language const &target);
+
+// "c", "glsl", "rust" to a language; false for any other text.
+bool read_language_name(const char *text, language *kind);
+// A GLSL version as #version writes it ("100", "300 es", "450"; "300es" too) to its number;
+// false for a version that does not exist.
+bool read_glsl_version(const char *text, int *version);
+
+// Empty when `name` can name the function in the target language, else the text that follows
+// "Error: ".
+zil::String refuse_name(target_language const &target, const char *name);
