@@ -1,17 +1,25 @@
-# bash completion for quorvel: its options, the values of --lang and --glsl-version, and
-# file names after -o.
+# bash completion for quorvel: its options, the values of --lang, --glsl-version, --form and
+# --format, and file names after -o and --plot.
 _quorvel()
 {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-    -o | --output)
+    -o | --output | --plot)
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
     --lang)
         COMPREPLY=($(compgen -W 'c glsl rust' -- "$cur"))
+        return
+        ;;
+    --form)
+        COMPREPLY=($(compgen -W 'horner shifted chebyshev' -- "$cur"))
+        return
+        ;;
+    --format)
+        COMPREPLY=($(compgen -W 'code json' -- "$cur"))
         return
         ;;
     --glsl-version)
@@ -24,8 +32,8 @@ _quorvel()
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
-            --glsl-version --float --double --long-double --progress --stats --calc --rounded
-            --target -h --help -V -v --version' -- "$cur"))
+            --glsl-version --float --double --long-double --progress --stats --calc --form
+            --format --plot --rounded --target -h --help -V -v --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

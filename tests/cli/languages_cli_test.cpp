@@ -33,6 +33,10 @@ const language_case cases[] = {
     {true, {"-d", "4", "3"}},                    // a constant: x unused
     {false, {"-d", "7", "-r", "0:2", "atan(x)"}},
     {false, {"-d", "6", "-r", "0:1", "sin(x)", "sin(x)"}}, // no constant term
+    // The other forms: their locals and Clenshaw's two alternating ones in every language.
+    {true, {"--form", "shifted", "-d", "5", "-r", "2:3", "exp(x)"}},
+    {false, {"--form", "chebyshev", "-d", "7", "-r", "0:2", "atan(x)"}},
+    {true, {"--form", "chebyshev", "-d", "1", "-r", "0:1", "exp(x)"}},
 };
 
 const char *const rustc = "/usr/bin/rustc";

@@ -58,6 +58,16 @@ std::string contents(std::string const &path)
     return text.str();
 }
 
+// A result without the report line that quotes its own command line, which differs between
+// runs that differ only in where the result goes.
+std::string without_command(std::string text)
+{
+    size_t at = text.find(" * Made by quorvel ");
+    if (at == std::string::npos) return text;
+    size_t end = text.find(" */\n", at);
+    return text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 void write_file(std::string const &path, std::string const &text)
 {
     std::ofstream(path) << text;
@@ -79,7 +89,7 @@ TEST(cli_output, file_holds_the_result_and_stdout_only_the_stats)
 
     cli::result r = cli::run({"-o", dir / "f.c", "--stats", "-d", "3", "-r", "0:1", "exp(x)"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(contents(dir / "f.c"), plain.out);
+    EXPECT_EQ(without_command(contents(dir / "f.c")), without_command(plain.out));
     EXPECT_NE(r.out.find(" -:- timing for "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/*"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Iteration: 0\r"), std::string::npos);
@@ -92,9 +102,10 @@ TEST(cli_output, file_holds_the_result_and_stdout_only_the_stats)
     write_file(dir / "g.c", "old\n");
     chmod((dir / "g.c").c_str(), 0640);
     EXPECT_EQ(cli::run({"-q", "-o", dir / "g.c", "-d", "3", "-r", "0:1", "exp(x)"}).status, 0);
-    EXPECT_EQ(contents(dir / "g.c"), plain.out);
+    EXPECT_EQ(without_command(contents(dir / "g.c")), without_command(plain.out));
     EXPECT_EQ(mode_of(dir / "g.c"), 0640u);
-    EXPECT_EQ(cli::run({"-q", "-o", "-", "-d", "3", "-r", "0:1", "exp(x)"}).out, plain.out);
+    EXPECT_EQ(without_command(cli::run({"-q", "-o", "-", "-d", "3", "-r", "0:1", "exp(x)"}).out),
+              without_command(plain.out));
 }
 
 TEST(cli_output, failed_runs_leave_the_file_as_it_was)
@@ -192,7 +203,7 @@ TEST(cli_output, quiet_has_no_counter)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     cli::result loud = cli::run({"-d", "2", "exp(x)"});
-    EXPECT_EQ(loud.out, r.out);
+    EXPECT_EQ(without_command(loud.out), without_command(r.out));
     EXPECT_EQ(loud.err.rfind("Iteration: 0\r", 0), 0u) << loud.err;
 }
 

@@ -6,6 +6,7 @@
 #include "printed_error.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -93,9 +94,18 @@ struct printed_run
 {
     bool ok = false;
     std::vector<std::string> literals;
-    double error = 0; // measured in MPFR
+    double error = 0;  // measured in MPFR
+    double stated = 0; // the header's "error as printed", -1 when it has none
     std::string out, err;
 };
+
+// The figure after "error as printed: " in the header.
+double stated_error(std::string const &out)
+{
+    size_t const at = out.find("error as printed: ");
+    if (at == std::string::npos) return -1;
+    return std::strtod(out.c_str() + at + 18, nullptr);
+}
 
 printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
                             mpfr_measure::problem const &problem)
@@ -110,6 +120,7 @@ printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
     std::vector<mpfr_measure::number> coefficients;
     for (auto const &l : p.literals) coefficients.push_back(in_type(l, type));
     p.error = mpfr_measure::measure(problem, coefficients).maximum().value;
+    p.stated = stated_error(r.out);
     p.ok = !p.literals.empty();
     return p;
 }
@@ -158,6 +169,8 @@ TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minim
         printed_run const rounded = run_and_measure(args, row.type, row.problem);
         ASSERT_TRUE(rounded.ok) << rounded.out;
         for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, row.type)) << l;
+        // The header states the error of what it prints, as MPFR measures it.
+        EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
         // The minimax coefficients as the same type reads them.
         printed_run const plain = run_and_measure(row.args, row.type, row.problem);
         ASSERT_TRUE(plain.ok);
@@ -254,6 +267,38 @@ TEST(cli_target, picks_the_smallest_degree_within_the_target)
         EXPECT_NE(r.err.find("Degree " + std::to_string(n - 1) + ": "), std::string::npos);
         EXPECT_NE(r.err.find("Degree " + std::to_string(n) + ": "), std::string::npos);
     }
+}
+
+TEST(cli_target, json_holds_the_degrees_tried_and_the_choice)
+{
+    cli::result const r = cli::run(
+        {"--format", "json", "--rounded", "--target", "1e-8", "-r", "0:1", "exp(x)", "exp(x)"},
+        120);
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(doc["rounded"].get<bool>());
+    nlohmann::json const &t = doc["target"];
+    EXPECT_EQ(t["text"], "1e-8");
+    int const n = t["degree"].get<int>();
+    EXPECT_EQ(doc["degree"].get<int>(), n);
+    ASSERT_EQ(t["tried"].size(), size_t(n));
+    for (int i = 0; i < n; i++) EXPECT_EQ(t["tried"][i]["degree"].get<int>(), i + 1);
+    // The chosen degree counts as printed and reaches the target; the one below does not.
+    nlohmann::json const &last = t["tried"][n - 1];
+    EXPECT_TRUE(last["as_printed"].get<bool>());
+    EXPECT_LE(std::stod(last["error"].get<std::string>()), 1e-8);
+    EXPECT_GT(std::stod(t["tried"][n - 2]["error"].get<std::string>()), 1e-8);
+    // The document's error is that of the rounded polynomial, as printed.
+    EXPECT_EQ(doc["error"]["printed"], last["error"]);
+}
+
+TEST(cli_rounded, needs_the_horner_form)
+{
+    cli::expect({{"--rounded", "--form", "chebyshev", "exp(x)"},
+                 1,
+                 error("--rounded chooses the coefficients of the powers of x: it needs --form "
+                       "horner"),
+                 ""});
 }
 
 TEST(cli_target, refuses_bad_targets)

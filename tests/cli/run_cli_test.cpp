@@ -136,14 +136,17 @@ TEST(cli_run, default_example)
     cli::result r = cli::run({"-d", "4", "-r", "-1:1", "atan(exp(1+x))"});
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 11u) << r.out;
+    ASSERT_EQ(out.size(), 14u) << r.out;
     EXPECT_EQ(out[0], "/* Approximation of f(x) = atan(exp(1+x))");
     EXPECT_EQ(out[1], " * on interval [ -1, 1 ]");
     EXPECT_EQ(out[2], " * with a polynomial of degree 4. */");
-    EXPECT_EQ(out[3], "double f(double x)");
-    EXPECT_TRUE(starts_with(out[5], "    double u = "));
-    EXPECT_TRUE(starts_with(out[9], "    return u * x + "));
-    EXPECT_EQ(out[10], "}");
+    EXPECT_TRUE(starts_with(out[3], "/* Maximum error of the computed polynomial: "));
+    EXPECT_TRUE(starts_with(out[4], " * Maximum error as printed: "));
+    EXPECT_EQ(out[5], " * Made by quorvel 0.4: quorvel -d 4 -r -1:1 'atan(exp(1+x))' */");
+    EXPECT_EQ(out[6], "double f(double x)");
+    EXPECT_TRUE(starts_with(out[8], "    double u = "));
+    EXPECT_TRUE(starts_with(out[12], "    return u * x + "));
+    EXPECT_EQ(out[13], "}");
     // The counter goes to standard error alone; the run takes a handful of iterations.
     int iterations = counter_lines(r.err);
     EXPECT_GE(iterations, 3) << r.err;
@@ -242,6 +245,9 @@ TEST(cli_run, ordinary_run_prints_what_it_printed_before_the_outer_check)
                      "/* Approximation of f(x) = atan(exp(1+x))\n"
                      " * on interval [ -1, 1 ]\n"
                      " * with a polynomial of degree 4. */\n"
+                     "/* Maximum error of the computed polynomial: 3.9066e-4\n"
+                     " * Maximum error as printed: 3.9066e-4\n"
+                     " * Made by quorvel 0.4: quorvel --progress -d 4 -r -1:1 'atan(exp(1+x))' */\n"
                      "double f(double x)\n"
                      "{\n"
                      "    double u = 1.5874492841485822e-2;\n"
@@ -262,9 +268,9 @@ TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" * with a polynomial of degree 10. */"), std::string::npos) << r.out;
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 17u) << r.out;
-    // Line 5 holds x^10, line 6 x^9, ...: every second one is an odd power.
-    for (size_t at = 6; at < 16; at += 2) EXPECT_EQ(out[at], "    u = u * x;") << at;
+    ASSERT_EQ(out.size(), 20u) << r.out;
+    // Line 8 holds x^10, line 9 x^9, ...: every second one is an odd power.
+    for (size_t at = 9; at < 19; at += 2) EXPECT_EQ(out[at], "    u = u * x;") << at;
 }
 
 TEST(cli_run, weighted_runs_end)

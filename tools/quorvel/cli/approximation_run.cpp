@@ -9,7 +9,9 @@
 #include "fatal_error.h"
 #include "printed_function.h"
 #include "result_file.h"
+#include "result_output.h"
 #include "result_printer.h"
+#include "result_report.h"
 #include "rounded_solve.h"
 
 #include <cstdio>
@@ -39,6 +41,11 @@ void check_output(run_settings const &settings)
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
     refusal = refuse_name(settings.target, settings.name.c_str());
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
+    // The rounded coefficients are those of the powers of x; another form would round its own
+    // coefficients again.
+    if (settings.rounded && settings.form != print_form::horner)
+        fatal_error("--rounded chooses the coefficients of the powers of x: it needs --form "
+                    "horner");
 }
 
 // The counter (unless --quiet), and with --stats and --progress the phase lines and the
@@ -110,18 +117,18 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
-void print_result(minimax_problem const &problem, zil::polynomial<real> const &p,
-                  run_settings const &settings, result_file &file)
+void print_result(minimax_problem const &problem, minimax_result const &result,
+                  run_settings const &settings, result_file &file, degree_search_text const &search)
 {
     printed_function f;
     f.name = settings.name;
     f.type = settings.type;
     unfit_coefficient unfit =
-        round_coefficients(p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
+        round_coefficients(result.p, problem.xmin, problem.xmax, settings.type, &f.coefficients);
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
-    print_function(file.stream(), f, settings.target);
+    report_result(problem, result, settings, f, file.stream(), search);
     file.commit();
 }
 
@@ -171,12 +178,36 @@ void report_degrees(rounding::degree_choice const &choice, zil::String const &ta
             target_text.c_str());
 }
 
-zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem problem,
-                                       run_settings const &settings, solve_observer &observer)
+// The rounded polynomial in place of the minimax one: the header and the JSON document then
+// state its error, which is the error as printed.
+void take_rounded(minimax_result &result, rounding::rounded_result const &r)
+{
+    if (!r.ok) fatal_error("%s", r.message.c_str());
+    result.p = r.p;
+    result.max_error = r.error;
+}
+
+degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
+                               real const &target)
+{
+    degree_search_text out;
+    out.present = true;
+    out.target_text = text;
+    out.target = target;
+    out.chosen = choice.degree;
+    for (auto const &t : choice.tried)
+        out.tried.push({t.degree, t.ok, t.message, t.error, t.as_printed});
+    return out;
+}
+
+minimax_result solve_for_target(minimax_engine &engine, minimax_problem problem,
+                                run_settings const &settings, solve_observer &observer,
+                                degree_search_text &search)
 {
     if (settings.degree > 0) fatal_error("--target and --degree cannot be used together");
     real const target = read_target(settings.target_error_text);
     minimax_result last;
+    rounding::rounded_result rounded;
     auto solve = [&](int n) {
         problem.degree = n;
         last = engine.solve(problem, &observer);
@@ -185,26 +216,27 @@ zil::polynomial<real> solve_for_target(minimax_engine &engine, minimax_problem p
     std::function<rounding::degree_attempt(int)> round;
     if (settings.rounded)
         round = [&](int) {
-            rounding::rounded_result const r = round_minimax(problem, last, settings.type);
-            return attempt_of(r, r.error);
+            rounded = round_minimax(problem, last, settings.type);
+            return attempt_of(rounded, rounded.error);
         };
     rounding::degree_steps steps;
     steps.last = minimax_engine::max_degree;
     rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
     report_degrees(choice, settings.target_error_text);
     if (!choice.ok) fatal_error("%s", choice.message.c_str());
-    return choice.p;
+    search = search_text(choice, settings.target_error_text, target);
+    // The search ends at the degree it chose: the last solve, and the last rounding, are its.
+    if (settings.rounded) take_rounded(last, rounded);
+    return last;
 }
 
-zil::polynomial<real> solve_once(minimax_engine &engine, minimax_problem const &problem,
-                                 run_settings const &settings, solve_observer &observer)
+minimax_result solve_once(minimax_engine &engine, minimax_problem const &problem,
+                          run_settings const &settings, solve_observer &observer)
 {
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
-    if (!settings.rounded) return result.p;
-    rounding::rounded_result const r = round_minimax(problem, result, settings.type);
-    if (!r.ok) fatal_error("%s", r.message.c_str());
-    return r.p;
+    if (settings.rounded) take_rounded(result, round_minimax(problem, result, settings.type));
+    return result;
 }
 
 } // namespace
@@ -212,6 +244,8 @@ zil::polynomial<real> solve_once(minimax_engine &engine, minimax_problem const &
 int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
                       int positional)
 {
+    // The parser's lines, --stats and --progress must not mix with the document.
+    if (settings.json) divert_standard_output();
     check_output(settings);
     minimax_problem problem;
     if (settings.degree > 0) problem.degree = settings.degree;
@@ -239,9 +273,11 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     // Opened before the work, so that a directory that cannot be written fails at once.
     result_file file(settings.output_path);
     run_observer observer(settings);
-    zil::polynomial<real> const p = settings.target_error_text.count() > 0
-                                        ? solve_for_target(engine, problem, settings, observer)
-                                        : solve_once(engine, problem, settings, observer);
-    print_result(problem, p, settings, file);
+    degree_search_text search;
+    minimax_result const result =
+        settings.target_error_text.count() > 0
+            ? solve_for_target(engine, problem, settings, observer, search)
+            : solve_once(engine, problem, settings, observer);
+    print_result(problem, result, settings, file, search);
     return 0;
 }

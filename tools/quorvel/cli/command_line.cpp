@@ -2,14 +2,17 @@
 
 #include "approximation_run.h"
 #include "calculator.h"
+#include "error_report.h"
 #include "fatal_error.h"
 #include "help_text.h"
 #include "minimax.h"
+#include "result_output.h"
 #include "run_settings.h"
 
 #include "zil/base/getopt.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +33,9 @@ enum option_code {
     opt_name,
     opt_lang,
     opt_glsl_version,
+    opt_form = 220,
+    opt_format,
+    opt_plot,
     opt_rounded,
     opt_target,
 };
@@ -51,6 +57,9 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_name, "name", true);
     parser.add_opt(opt_lang, "lang", true);
     parser.add_opt(opt_glsl_version, "glsl-version", true);
+    parser.add_opt(opt_form, "form", true);
+    parser.add_opt(opt_format, "format", true);
+    parser.add_opt(opt_plot, "plot", true);
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
@@ -74,6 +83,35 @@ void read_range(run_settings &settings, const char *text)
     settings.xmax_text = pieces[1];
 }
 
+print_form read_form(const char *text)
+{
+    print_form form;
+    if (!read_form_name(text, &form))
+        fatal_error("invalid form: %s (horner, shifted or chebyshev)", text);
+    return form;
+}
+
+bool read_format(const char *text)
+{
+    if (strcmp(text, "json") == 0) return true;
+    if (strcmp(text, "code") != 0) fatal_error("invalid format: %s (code or json)", text);
+    return false;
+}
+
+// Whether the last --format before the end of the options asks for JSON, looked up before the
+// options are read, so that a mistake in any of them is already reported as a document.
+bool asks_for_json(int argc, char **argv)
+{
+    bool json = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) break;
+        if (strcmp(argv[i], "--format=json") == 0) json = true;
+        if (strncmp(argv[i], "--format=", 9) == 0 && strcmp(argv[i] + 9, "json") != 0) json = false;
+        if (strcmp(argv[i], "--format") == 0 && i + 1 < argc) json = strcmp(argv[++i], "json") == 0;
+    }
+    return json;
+}
+
 void read_language(run_settings &settings, const char *text)
 {
     if (!read_language_name(text, &settings.target.kind))
@@ -92,6 +130,9 @@ void read_version(run_settings &settings, const char *text)
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
     run_settings settings;
+    // Before the option parser reorders argv.
+    settings.command = quoted_command(argc, argv);
+    if (asks_for_json(argc, argv)) use_json_errors(settings.command);
     zil::getopt parser(argc, argv);
     register_options(parser);
 
@@ -135,6 +176,15 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_progress:
             settings.show_progress = true;
+            break;
+        case opt_form:
+            settings.form = read_form(parser.arg);
+            break;
+        case opt_format:
+            settings.json = read_format(parser.arg);
+            break;
+        case opt_plot:
+            settings.plot_path = parser.arg;
             break;
         case opt_help:
             print_help();

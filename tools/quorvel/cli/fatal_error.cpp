@@ -1,19 +1,41 @@
 #include "fatal_error.h"
 
+#include "help_text.h"
+#include "json_result.h"
+#include "result_output.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The option parser has said on standard error what is wrong with the command line; the
+// document still needs a message of its own.
+const char *const option_message = "invalid command line (see standard error)";
+
+[[noreturn]] void json_error(const char *format, va_list ap)
+{
+    zil::String message = format ? zil::String::vformat(format, ap) : option_message;
+    fflush(stdout);
+    FILE *out = result_output();
+    fputs(json_failure(tool_version(), json_error_command(), message.c_str()).c_str(), out);
+    exit(1);
+}
+
+} // namespace
+
 void fatal_error(const char *format, ...)
 {
+    va_list ap;
+    va_start(ap, format);
+    if (json_errors()) json_error(format, ap);
     if (format) {
         printf("Error: ");
-        va_list ap;
-        va_start(ap, format);
         vprintf(format, ap);
-        va_end(ap);
         printf("\n");
     }
+    va_end(ap);
     printf("Try 'quorvel --help' for more information.\n");
     exit(1);
 }

@@ -37,6 +37,10 @@ void print_help()
            "      --double               coefficients and arithmetic in double (default)\n"
            "      --long-double          long double coefficients and arithmetic, C only\n"
            "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
+           "      --form <form>          horner (default), shifted (Horner in x - c) or\n"
+           "                               chebyshev (Clenshaw), c the centre of the range\n"
+           "      --format <format>      code (default), or json for a JSON document\n"
+           "      --plot <file.svg>      draw the weighted error over the range as SVG\n"
            "      --rounded              coefficients exactly representable in the type,\n"
            "                               chosen for the smallest error as printed\n"
            "      --target <error>       choose the smallest degree whose error reaches\n"
@@ -52,9 +56,14 @@ void print_help()
     printf("%s", author_line);
 }
 
+const char *tool_version()
+{
+    return QUORVEL_VERSION;
+}
+
 void print_version()
 {
-    printf("quorvel %s\n", QUORVEL_VERSION);
+    printf("quorvel %s\n", tool_version());
     printf("Copyright (C) 2026 the quorvel developers.\n"
            "This is free software: you may use, copy, modify and redistribute it under the\n"
            "terms of the MIT licence, provided the copyright notice is kept.\n"

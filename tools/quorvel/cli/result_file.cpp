@@ -5,6 +5,7 @@
 #include "result_file.h"
 
 #include "fatal_error.h"
+#include "result_output.h"
 
 #include <cerrno>
 #include <csignal>
@@ -63,6 +64,8 @@ mode_t mode_for(const char *path)
 
 result_file::result_file(zil::String const &path) : m_path(path)
 {
+    // Standard output, or where a JSON run has kept it.
+    m_stream = result_output();
     if (path.count() == 0 || strcmp(path.c_str(), "-") == 0) return;
     struct stat existing;
     if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
@@ -87,13 +90,13 @@ result_file::result_file(zil::String const &path) : m_path(path)
 
 result_file::~result_file()
 {
-    if (m_stream != stdout && m_stream) fclose(m_stream);
+    if (m_stream != result_output() && m_stream) fclose(m_stream);
     remove_pending();
 }
 
 void result_file::commit()
 {
-    if (m_stream == stdout) return;
+    if (m_stream == result_output()) return;
     FILE *stream = m_stream;
     m_stream = nullptr;
     errno = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_forms.h"
 #include "printed_language.h"
 
 #include "zil/base/string.h"
@@ -22,6 +23,10 @@ struct run_settings
     target_language target;
     // Whether --glsl-version was given, which only GLSL output can use.
     bool glsl_version_given = false;
+    print_form form = print_form::horner;
+    bool json = false;     // --format json: a JSON document instead of the function
+    zil::String plot_path; // --plot: where the SVG goes; empty for none
+    zil::String command;   // the command line as typed, for the report
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;
     // --target: the error the degree is chosen for; empty when none was given.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "output_type.h"
+#include "printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"
@@ -19,6 +20,12 @@ struct printed_function
     // By increasing power: the value of the type nearest to each computed coefficient, or an
     // exact zero for a coefficient that is not printed. The last one is never zero.
     zil::polynomial<zil::real> coefficients;
+
+    // The report of the result's errors, a second comment after the header; empty for none.
+    zil::array<zil::String> report;
+    // The form the body evaluates, with its coefficients; with none, Horner's rule over
+    // `coefficients`.
+    printed_polynomial form;
 
     int degree() const { return coefficients.degree(); }
 };

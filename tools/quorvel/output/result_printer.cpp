@@ -2,6 +2,8 @@
 // line.
 #include "result_printer.h"
 
+#include "form_statements.h"
+
 #include "zil/base/assert.h"
 
 using zil::polynomial;
@@ -9,28 +11,36 @@ using zil::real;
 
 namespace {
 
-// u * x, or u * x + c for a nonzero c.
-zil::String horner_step(language_syntax const &syntax, printed_function const &f, int k)
+// Horner's rule over the coefficients alone, for a description that names no form.
+printed_polynomial horner_of(printed_function const &f)
 {
-    real const &c = f.coefficients[k];
-    if (c.is_zero()) return zil::String("u * x");
-    return zil::String("u * x + ") + syntax.literal(c, f.type);
+    printed_polynomial p;
+    p.type = f.type;
+    for (int k = 0; k <= f.degree(); k++)
+        p.coefficients.push({f.coefficients[k], "", f.coefficients[k]});
+    if (p.coefficients.m_count == 0) p.coefficients.push({real(), "", real()});
+    return p;
 }
 
-// Horner's rule needs at least two coefficients. A constant, and the zero polynomial with no
-// coefficient at all, become a single result of that constant, printed by the literal writer
-// too so that it carries the type's suffix.
-void print_body(FILE *out, language_syntax const &syntax, printed_function const &f)
+// The form's statements in the language. A constant, and the zero polynomial, become a single
+// result of that constant, printed by the literal writer too so that it carries the type's
+// suffix.
+void print_body(FILE *out, language_syntax const &syntax, printed_polynomial const &p)
 {
-    int const n = f.degree() + 1;
-    if (n < 2) {
-        real const c = n == 1 ? f.coefficients[0] : real();
-        syntax.give(out, syntax.literal(c, f.type).c_str());
-        return;
+    auto literal = [&](real const &v) { return syntax.literal(v, p.type); };
+    for (form_statement const &s : form_statements(p, literal)) {
+        switch (s.kind) {
+        case form_statement::declare:
+            syntax.declare(out, p.type, s.name.c_str(), s.value.c_str());
+            break;
+        case form_statement::assign:
+            syntax.assign(out, s.name.c_str(), s.value.c_str());
+            break;
+        case form_statement::give:
+            syntax.give(out, s.value.c_str());
+            break;
+        }
     }
-    syntax.declare(out, f.type, "u", syntax.literal(f.coefficients[n - 1], f.type).c_str());
-    for (int k = n - 2; k > 0; k--) syntax.assign(out, "u", horner_step(syntax, f, k).c_str());
-    syntax.give(out, horner_step(syntax, f, 0).c_str());
 }
 
 } // namespace
@@ -39,8 +49,11 @@ void print_function(FILE *out, printed_function const &f, target_language const 
 {
     std::unique_ptr<language_syntax> syntax = syntax_of(target);
     syntax->comment(out, f.header);
-    syntax->open(out, f, f.degree() >= 1);
-    print_body(out, *syntax, f);
+    // A comment of its own, so that the header's lines stay exactly as they were.
+    if (f.report.m_count > 0) syntax->comment(out, f.report);
+    printed_polynomial const body = f.form.coefficients.m_count > 0 ? f.form : horner_of(f);
+    syntax->open(out, f, form_uses_x(body));
+    print_body(out, *syntax, body);
     syntax->close(out);
 }
 

@@ -1,4 +1,4 @@
-// Writes results on a stream the caller gives: the final function in Horner form in the
+// Writes results on a stream the caller gives: the final function in its printed form in the
 // chosen language, or the one-line expression shown after each iteration with --progress.
 #pragma once
 
@@ -10,8 +10,9 @@
 
 #include <cstdio>
 
-// The header comment, then the function evaluating f.coefficients by Horner's rule. A zero
-// coefficient below the top one adds nothing to its step.
+// The header comment, the report comment if any, then the function evaluating f.form, or
+// f.coefficients by Horner's rule where f names no form. A zero coefficient below the top one
+// adds nothing to its Horner step.
 void print_function(FILE *out, printed_function const &f, target_language const &target);
 
 // c0+c1*x+c2*x**2... with `digits` significant digits, then a newline and a flush.

@@ -1,0 +1,261 @@
+// --format json parsed back and compared with the code output of the same run; failures as
+// documents; --plot parsed as XML and rendered by a real SVG renderer.
+#include "cli_harness.h"
+#include "printed_measure.h"
+
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+void exp2_f(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_exp2(out, x, MPFR_RNDN);
+}
+
+std::string temp_dir()
+{
+    char pattern[] = "/tmp/quorvel_json_plot_XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+// Five significant digits of a 40-digit decimal, as the header states a figure.
+double rounded(std::string const &text)
+{
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%.4e", std::strtod(text.c_str(), nullptr));
+    return std::strtod(buffer, nullptr);
+}
+
+} // namespace
+
+TEST(json_output, holds_the_code_output_of_the_same_run)
+{
+    std::vector<std::string> args = {"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"};
+    cli::result code = cli::run(args, 60);
+    args.insert(args.begin(), {"--format", "json"});
+    cli::result r = cli::run(args, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    json doc = json::parse(r.out);
+    EXPECT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["version"], "0.4");
+    EXPECT_EQ(doc["command"], "quorvel --format json -d 11 -r 0:1 'exp2(x)' 'exp2(x)'");
+    EXPECT_EQ(doc["f"], "exp2(x)");
+    EXPECT_EQ(doc["g"], "exp2(x)");
+    EXPECT_EQ(doc["range"]["xmin"]["text"], "0");
+    EXPECT_EQ(doc["range"]["xmax"]["value"], "1.0");
+    EXPECT_EQ(doc["degree"], 11);
+    EXPECT_EQ(doc["type"], "double");
+    EXPECT_EQ(doc["form"], "horner");
+    EXPECT_GE(doc["iterations"].get<int>(), 2);
+
+    // The literals are those of the code, highest power first there.
+    std::vector<std::string> literals = measure::horner_literals(code.out);
+    ASSERT_EQ(doc["coefficients"].size(), literals.size());
+    std::vector<std::string> exact;
+    for (size_t k = 0; k < literals.size(); k++) {
+        json const &c = doc["coefficients"][k];
+        std::string literal = c["literal"];
+        EXPECT_EQ(literal, literals[literals.size() - 1 - k]);
+        double value = std::strtod(literal.c_str(), nullptr);
+        EXPECT_EQ(std::strtod(c["hex"].get<std::string>().c_str(), nullptr), value) << c;
+        std::string digits = c["value"];
+        EXPECT_LE(std::fabs(std::strtod(digits.c_str(), nullptr) - value),
+                  std::fabs(value) * 2.3e-16)
+            << c;
+        exact.insert(exact.begin(), digits);
+    }
+
+    // The figures are those of the header, and the computed one is the MPFR measurement of
+    // the 40-digit coefficients.
+    json const &e = doc["error"];
+    EXPECT_EQ(e["kind"], "relative");
+    EXPECT_EQ(rounded(e["printed"]),
+              measure::figure_after(code.out, "Maximum relative error as printed: "));
+    EXPECT_EQ(
+        rounded(e["computed"]),
+        measure::figure_after(code.out, "Maximum relative error of the computed polynomial: "));
+    double computed = measure::max_weighted_error(exact, 200, exp2_f, exp2_f, 0, 1);
+    EXPECT_NEAR(std::strtod(e["computed"].get<std::string>().c_str(), nullptr), computed,
+                computed * 0.01);
+    EXPECT_LE(std::strtod(e["level"].get<std::string>().c_str(), nullptr), computed * 1.01);
+    EXPECT_EQ(e["evaluation_warning"], code.out.find(" * Warning: ") != std::string::npos);
+    EXPECT_EQ(rounded(e["evaluation_bound"]), measure::figure_after(code.out, "can lose up to "));
+    EXPECT_NEAR(std::strtod(e["printed_epsilons"].get<std::string>().c_str(), nullptr), 0.10754,
+                1e-4);
+
+    // The reference: degree + 2 points in increasing order inside the range.
+    json const &reference = doc["reference"];
+    ASSERT_EQ(reference.size(), 13u);
+    double previous = -1;
+    for (auto const &x : reference) {
+        double v = std::strtod(x.get<std::string>().c_str(), nullptr);
+        EXPECT_GT(v, previous);
+        EXPECT_LE(v, 1);
+        previous = v;
+    }
+}
+
+TEST(json_output, shifted_and_chebyshev_forms_carry_their_constants)
+{
+    cli::result r =
+        cli::run({"--format", "json", "--form", "chebyshev", "-r", "0:1", "exp(x)"}, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    json doc = json::parse(r.out);
+    EXPECT_EQ(doc["form"], "chebyshev");
+    EXPECT_EQ(doc["centre"]["literal"], "5.0e-1");
+    EXPECT_EQ(doc["scale"]["literal"], "2.0");
+    EXPECT_EQ(doc["g"], nullptr);
+    EXPECT_EQ(doc["error"]["kind"], "absolute");
+}
+
+// The progress and timing lines would break the document; they go to standard error.
+TEST(json_output, standard_output_holds_the_document_alone)
+{
+    cli::result r = cli::run({"--format", "json", "--progress", "--stats", "-d", "3", "exp(x)"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(json::parse(r.out)["degree"], 3);
+    EXPECT_NE(r.err.find(" -:- timing for "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("*x**3\n"), std::string::npos) << r.err;
+}
+
+TEST(json_output, failures_are_documents)
+{
+    struct failure
+    {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const failure failures[] = {
+        {{"--format", "json", "-r", "1:1", "x"}, "invalid range: xmin >= xmax"},
+        {{"--format=json", "-d", "0", "x"}, "invalid degree: must be at least 1"},
+        // The parser's own line goes to standard error, where it cannot break the document.
+        {{"--format", "json", "x+"}, "invalid function: x+"},
+        {{"--format", "json", "--bogus", "x"}, "invalid command line (see standard error)"},
+        {{"--format", "json", "--form", "taylor", "x"},
+         "invalid form: taylor (horner, shifted or chebyshev)"},
+    };
+    for (failure const &f : failures) {
+        cli::result r = cli::run(f.args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        json doc = json::parse(r.out);
+        EXPECT_EQ(doc["ok"], false) << r.out;
+        EXPECT_EQ(doc["message"], f.message) << r.out;
+        EXPECT_EQ(doc["status"], 1) << r.out;
+        EXPECT_EQ(doc["version"], "0.4") << r.out;
+    }
+    // Without JSON the same mistake is a plain error line.
+    cli::expect({{"--format", "yaml", "x"},
+                 1,
+                 "Error: invalid format: yaml (code or json)\n" + cli::hint,
+                 ""});
+}
+
+namespace {
+
+struct picture
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    bool is_curve_blue(int x, int y) const
+    {
+        unsigned char const *p = &rgba[4 * (size_t(y) * width + x)];
+        return p[2] > 150 && p[0] < 90 && p[1] < 140;
+    }
+    bool is_curve_orange(int x, int y) const
+    {
+        unsigned char const *p = &rgba[4 * (size_t(y) * width + x)];
+        return p[0] > 180 && p[1] < 120 && p[2] < 60;
+    }
+    bool is_background(int x, int y) const
+    {
+        unsigned char const *p = &rgba[4 * (size_t(y) * width + x)];
+        return p[0] > 250 && p[1] > 250 && p[2] > 250;
+    }
+};
+
+picture read_png(std::string const &path)
+{
+    picture pic;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+    image.format = PNG_FORMAT_RGBA;
+    pic.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pic.rgba.data(), 0, nullptr)) return pic;
+    pic.width = int(image.width);
+    pic.height = int(image.height);
+    return pic;
+}
+
+// Draws the plot of a run, checks it as XML, renders it and returns the picture.
+picture plotted(std::vector<std::string> args)
+{
+    std::string dir = temp_dir();
+    std::string svg = dir + "/plot.svg", png = dir + "/plot.png";
+    args.insert(args.begin(), {"--plot", svg});
+    cli::result r = cli::run(args, 60);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("double f(double x)"), std::string::npos) << r.out;
+    std::string parse = "xmllint --noout " + svg;
+    EXPECT_EQ(std::system(parse.c_str()), 0) << parse;
+    std::string render = "rsvg-convert -o " + png + " " + svg;
+    EXPECT_EQ(std::system(render.c_str()), 0) << render;
+    picture pic = read_png(png);
+    std::remove(svg.c_str());
+    std::remove(png.c_str());
+    rmdir(dir.c_str());
+    return pic;
+}
+
+// The rows of the plot area that the curves reach.
+int curve_rows(picture const &pic)
+{
+    std::set<int> rows;
+    for (int y = 64; y < 438; y++)
+        for (int x = 92; x < 600; x++)
+            if (pic.is_curve_blue(x, y) || pic.is_curve_orange(x, y)) rows.insert(y);
+    return int(rows.size());
+}
+
+} // namespace
+
+// An error near 1e-4 and one near 1e-18 fill the plot area alike.
+TEST(plot, renders_with_the_curves_scaled_to_the_error)
+{
+    for (auto const &args :
+         {std::vector<std::string>{"-d", "4", "-r", "-1:1", "atan(exp(1+x))"},
+          std::vector<std::string>{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"}}) {
+        picture pic = plotted(args);
+        ASSERT_EQ(pic.width, 800) << args.back();
+        ASSERT_EQ(pic.height, 500) << args.back();
+        int drawn = 0;
+        for (int y = 64; y < 438; y++)
+            for (int x = 92; x < 768; x++) drawn += !pic.is_background(x, y);
+        EXPECT_GT(drawn, 2000) << args.back();
+        EXPECT_GT(curve_rows(pic), 250) << args.back();
+    }
+}
+
+TEST(plot, unwritable_file_is_an_error)
+{
+    cli::expect({{"--plot", "/nonexistent/dir/plot.svg", "x*x"},
+                 1,
+                 "Error: cannot write the plot to /nonexistent/dir/plot.svg: No such file or "
+                 "directory\n" +
+                     cli::hint,
+                 cli::any});
+}

@@ -1,0 +1,227 @@
+// The printed forms: the change of basis of each form against the polynomial it came from, the
+// hexadecimal literals against the C library, and the running error bound against the printed
+// code itself, compiled and run.
+#include "json_result.h"
+#include "printed_forms.h"
+#include "result_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using zil::polynomial;
+using zil::real;
+
+namespace {
+
+output_type const types[] = {float_output, double_output, long_double_output};
+print_form const forms[] = {print_form::horner, print_form::shifted, print_form::chebyshev};
+
+std::string hex(real const &x)
+{
+    char text[160];
+    x.write_hex_text(text);
+    return text;
+}
+
+// A problem for the forms: a polynomial in x and the range it lives on.
+struct form_case
+{
+    const char *name;
+    polynomial<real> p;
+    real xmin, xmax;
+};
+
+// sum 0.8^k T_2k(x) up to degree 40: values below 5 on [-1, 1], monomial coefficients near
+// 1e12 that cancel, like the high-degree approximations of 1/(1 + 25 x^2).
+polynomial<real> runge_like()
+{
+    polynomial<real> p;
+    real weight = 1;
+    for (int k = 0; k <= 20; k++) {
+        p += polynomial<real>::chebyshev(2 * k) * weight;
+        weight *= real(4) / real(5);
+    }
+    return p;
+}
+
+// sum (x - 1000.5)^k / (k + 1) up to degree 6, expanded in powers of x.
+polynomial<real> far_from_zero()
+{
+    polynomial<real> y, p, power;
+    y.m_coefficients.push(real(-2001) / real(2));
+    y.m_coefficients.push(real(1));
+    power.m_coefficients.push(real(1));
+    for (int k = 0; k <= 6; k++) {
+        p += power * (real(1) / real(k + 1));
+        power = power * y;
+    }
+    return p;
+}
+
+std::vector<form_case> form_cases()
+{
+    polynomial<real> small;
+    for (int i = 0; i <= 6; i++) small.m_coefficients.push(real(i % 3 ? -1 : 1) / real(i + 3));
+    return {{"small", small, real(-1), real(1)},
+            {"runge_like", runge_like(), real(-1), real(1)},
+            {"far_from_zero", far_from_zero(), real(1000), real(1001)}};
+}
+
+// A copy of the printed function with its coefficients unrounded.
+printed_polynomial unrounded(printed_polynomial p)
+{
+    for (printed_number &c : p.coefficients) c.value = c.exact;
+    return p;
+}
+
+std::string c_code(printed_polynomial const &p)
+{
+    printed_function f;
+    f.type = p.type;
+    f.header.push("test");
+    f.coefficients.m_coefficients = p.values();
+    f.form = p;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    print_function(out, f, target_language{});
+    fclose(out);
+    std::string code(text, size);
+    free(text);
+    return code;
+}
+
+std::string temp_dir()
+{
+    std::string pattern = testing::TempDir() + "printed_forms_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    const char *dir = mkdtemp(buffer.data());
+    return dir ? dir : "";
+}
+
+} // namespace
+
+TEST(hex_literal, reads_back_as_the_same_value)
+{
+    for (double d : {1.0, -0.1, 6.5e-300, 1.7976931348623157e308, 0.0})
+        EXPECT_EQ(std::strtod(hex_literal(real(d)).c_str(), nullptr), d) << d;
+    // A subnormal of the type, which real holds as an ordinary number.
+    EXPECT_EQ(std::strtod(hex_literal(ldexp(real(3), -1074)).c_str(), nullptr), 3 * 4.9e-324);
+    long double ld = 1.0L / 3;
+    EXPECT_EQ(std::strtold(hex_literal(real(ld)).c_str(), nullptr), ld);
+    EXPECT_EQ(std::string(hex_literal(real(0.5)).c_str()), "0x1p-1");
+    EXPECT_EQ(std::string(hex_literal(ldexp(real(1), 1 << 30)).c_str()), "inf");
+}
+
+TEST(printed_forms, change_of_basis_keeps_the_polynomial)
+{
+    for (form_case const &c : form_cases())
+        for (print_form form : forms) {
+            printed_polynomial printed =
+                make_printed(c.p, form, long_double_output, c.xmin, c.xmax);
+            printed_polynomial exact = unrounded(printed);
+            polynomial<real> in_variable = exact.in_variable();
+            for (int i = 0; i <= 16; i++) {
+                real x = c.xmin + (c.xmax - c.xmin) * i / 16;
+                real expected = c.p.eval(x);
+                real scale = max(real(1), fabs(expected));
+                EXPECT_LT(fabs(exact.eval(x) - expected) / scale, real(1e-100))
+                    << c.name << " " << form_name(form) << " at " << double(x);
+                EXPECT_LT(fabs(in_variable.eval(exact.variable(x)) - expected) / scale,
+                          real(1e-100))
+                    << c.name << " " << form_name(form) << " at " << double(x);
+                EXPECT_LT(fabs(exact.point(exact.variable(x)) - x), real(1e-100));
+            }
+        }
+}
+
+// The printed code of every case, form and type, compiled and run at points of the range: its
+// result differs from the printed function in exact arithmetic by at most the bound.
+TEST(printed_forms, compiled_code_stays_within_the_running_error_bound)
+{
+    struct function
+    {
+        std::string name;
+        printed_polynomial printed;
+        std::vector<real> points;
+    };
+    std::vector<function> functions;
+    std::ostringstream c;
+    c << "#include <stdio.h>\n\n";
+    for (form_case const &fc : form_cases())
+        for (output_type const &type : types)
+            for (print_form form : forms) {
+                function f{std::string(fc.name) + "_" + form_name(form) + "_" +
+                               std::to_string(functions.size()),
+                           make_printed(fc.p, form, type, fc.xmin, fc.xmax),
+                           {}};
+                for (int i = 0; i <= 8; i++)
+                    f.points.push_back(round_to_type(fc.xmin + (fc.xmax - fc.xmin) * i / 8, type));
+                c << "#define f " << f.name << "\n" << c_code(f.printed) << "#undef f\n\n";
+                functions.push_back(f);
+            }
+    c << "int main(void)\n{\n";
+    for (function const &f : functions)
+        for (real const &x : f.points)
+            c << "    printf(\"%La\\n\", (long double)" << f.name << "((" << f.printed.type.name
+              << ")" << hex_literal(x).c_str() << "L));\n";
+    c << "    return 0;\n}\n";
+
+    std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    std::string source = dir + "/forms.c", binary = dir + "/forms";
+    std::ofstream(source) << c.str();
+    std::string compile = "cc -std=c99 -Wall -Werror -O2 -o " + binary + " " + source;
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    FILE *pipe = popen(binary.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128];
+    real worst_ratio;
+    for (function const &f : functions)
+        for (real const &x : f.points) {
+            ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+            real computed(std::strtold(line, nullptr));
+            real exact = f.printed.eval(x), bound = f.printed.eval_bound(x);
+            EXPECT_LE(fabs(computed - exact), bound) << f.name << " at " << hex(x);
+            if (bound) worst_ratio = max(worst_ratio, fabs(computed - exact) / bound);
+        }
+    pclose(pipe);
+    // A bound that holds by being huge would show nothing: some case reaches a good part of it.
+    EXPECT_GT(worst_ratio, real(0.01));
+    std::remove(source.c_str());
+    std::remove(binary.c_str());
+    rmdir(dir.c_str());
+}
+
+// Where the monomial form cancels, the other forms' bounds are smaller by orders of magnitude;
+// where it does not, they are all near the rounding of the result.
+TEST(printed_forms, bound_tells_the_ill_conditioned_forms_apart)
+{
+    auto largest_bound = [](form_case const &c, print_form form) {
+        printed_polynomial p = make_printed(c.p, form, double_output, c.xmin, c.xmax);
+        real worst;
+        for (int i = 0; i <= 200; i++)
+            worst = max(worst, p.eval_bound(c.xmin + (c.xmax - c.xmin) * i / 200));
+        return worst;
+    };
+    std::vector<form_case> cases = form_cases();
+    real u = unit_roundoff(double_output);
+    EXPECT_LT(largest_bound(cases[0], print_form::horner), u * 20);
+    EXPECT_GT(largest_bound(cases[1], print_form::horner),
+              largest_bound(cases[1], print_form::chebyshev) * real(1e6));
+    // Clenshaw's intermediate values grow like n near the ends of the range.
+    EXPECT_LT(largest_bound(cases[1], print_form::chebyshev), u * 10000);
+    EXPECT_GT(largest_bound(cases[2], print_form::horner),
+              largest_bound(cases[2], print_form::shifted) * real(1e10));
+    EXPECT_LT(largest_bound(cases[2], print_form::shifted), u * 20);
+}

@@ -1,0 +1,242 @@
+// The report of a solved run. The error of the printed function comes from the engine's
+// global search, given the printed function as a polynomial in its form's variable and f and
+// g seen through that variable; the evaluation bound and the picture come from one set of
+// points across the range with the reference points among them.
+#include "result_report.h"
+
+#include "error_report.h"
+#include "fatal_error.h"
+#include "help_text.h"
+#include "json_result.h"
+#include "printed_forms.h"
+#include "result_printer.h"
+#include "svg_plot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+using zil::real;
+
+namespace {
+
+// f or g as a function of the printed form's variable v. The round trip x -> v -> x may leave
+// the range by its last bits, where f need not exist (sqrt(x) from 0), so x stays inside.
+class in_form_variable : public real_function
+{
+  public:
+    in_form_variable(real_function const &f, printed_polynomial const &p, real const &xmin,
+                     real const &xmax)
+        : m_f(f), m_p(p), m_xmin(xmin), m_xmax(xmax)
+    {
+    }
+    real value(real const &v) const override
+    {
+        return m_f.value(clamp(m_p.point(v), m_xmin, m_xmax));
+    }
+
+  private:
+    real_function const &m_f;
+    printed_polynomial const &m_p;
+    real m_xmin, m_xmax;
+};
+
+zil::String without_spaces(zil::String const &text)
+{
+    zil::String out;
+    for (int i = 0; i < text.count(); i++)
+        if (text[i] != ' ' && text[i] != '\t') out += text[i];
+    return out;
+}
+
+error_kind kind_of(minimax_problem const &problem)
+{
+    if (!problem.g) return error_kind::absolute;
+    bool same = std::strcmp(without_spaces(problem.f_text).c_str(),
+                            without_spaces(problem.g_text).c_str()) == 0;
+    return same ? error_kind::relative : error_kind::weighted;
+}
+
+// The largest weighted error of the printed function and where it is. The engine sees the
+// printed function as a polynomial in its form's variable, and f and g through that variable;
+// its messages keep the user's texts.
+error_peak printed_peak(printed_polynomial const &printed, minimax_problem const &problem)
+{
+    error_peak peak;
+    peak.x = problem.xmin;
+    if (!printed.is_finite()) return peak; // a literal overflows the type
+    in_form_variable f(*problem.f, printed, problem.xmin, problem.xmax);
+    in_form_variable g(problem.g ? *problem.g : *problem.f, printed, problem.xmin, problem.xmax);
+    minimax_problem in_variable = problem;
+    in_variable.f = &f;
+    in_variable.g = problem.g ? &g : nullptr;
+    in_variable.xmin = printed.variable(problem.xmin);
+    in_variable.xmax = printed.variable(problem.xmax);
+    peak = max_weighted_error(printed.in_variable(), in_variable);
+    peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
+    return peak;
+}
+
+// The points where the evaluation bound is taken and the picture samples the error: enough to
+// show every oscillation of a degree-n error, and the reference points, in increasing order.
+struct sample_set
+{
+    zil::array<real> x;
+    zil::array<real> weight; // |g(x)|, 1 without a weight; zero where g is zero or not finite
+};
+
+sample_set sample(minimax_problem const &problem, minimax_result const &result)
+{
+    int intervals = std::max(512, 24 * (result.p.degree() + 2));
+    zil::array<real> x;
+    real width = problem.xmax - problem.xmin;
+    for (int i = 0; i <= intervals; i++) x.push(problem.xmin + width * i / intervals);
+    for (real const &r : result.reference) x.push(r);
+    std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
+    sample_set s;
+    for (real const &xi : x) {
+        real w = problem.g ? fabs(problem.g->value(xi)) : real(1);
+        s.x.push(xi);
+        s.weight.push(w.is_marker() ? real() : w);
+    }
+    return s;
+}
+
+evaluation_bound bound_of(printed_polynomial const &printed, sample_set const &s)
+{
+    evaluation_bound b{printed.form, real()};
+    if (!printed.is_finite()) {
+        b.value = ldexp(real(1), 1 << 30);
+        return b;
+    }
+    for (int64_t i = 0; i < s.x.m_count; i++)
+        if (s.weight[i]) b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
+    return b;
+}
+
+evaluation_bound best_bound(minimax_problem const &problem, minimax_result const &result,
+                            output_type const &type, sample_set const &s,
+                            evaluation_bound const &own)
+{
+    evaluation_bound best = own;
+    for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev}) {
+        if (form == own.form) continue;
+        evaluation_bound b =
+            bound_of(make_printed(result.p, form, type, problem.xmin, problem.xmax), s);
+        if (!b.value.is_marker() && (best.value.is_marker() || b.value < best.value)) best = b;
+    }
+    return best;
+}
+
+error_figures figures_of(minimax_problem const &problem, minimax_result const &result,
+                         printed_polynomial const &printed, sample_set const &s)
+{
+    error_figures e;
+    e.kind = kind_of(problem);
+    e.level = result.level;
+    e.computed = result.max_error;
+    // The computed polynomial has a finite error, so a printed one without is a fact about
+    // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
+    // rounded coefficient keeps the error from vanishing), reported as such.
+    error_peak peak = printed_peak(printed, problem);
+    e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
+    e.printed_at = peak.x;
+    e.bound = bound_of(printed, s);
+    e.best_bound = e.bound;
+    if (e.warn()) e.best_bound = best_bound(problem, result, printed.type, s, e.bound);
+    return e;
+}
+
+// The signed weighted error (value - f) / |g|; the marker where it is not finite.
+real signed_error(real const &value, real const &f, real const &weight)
+{
+    if (f.is_marker() || value.is_marker() || !weight) return ldexp(real(1), 1 << 30);
+    return (value - f) / weight;
+}
+
+error_plot plot_of(minimax_problem const &problem, minimax_result const &result,
+                   printed_polynomial const &printed, error_figures const &e, sample_set const &s)
+{
+    error_plot plot;
+    plot.title = zil::String::format("f(x) = %s", problem.f_text.c_str());
+    if (problem.g) plot.title = plot.title + ", g(x) = " + problem.g_text;
+    char lo[96], hi[96];
+    problem.xmin.write_text(lo, 6);
+    problem.xmax.write_text(hi, 6);
+    plot.title = plot.title + zil::String::format(" on [ %s, %s ], degree %d", lo, hi,
+                                                  std::max(result.p.degree(), 0));
+    plot.error_label = error_name(e.kind);
+    plot.xmin = problem.xmin;
+    plot.xmax = problem.xmax;
+    plot.level = result.level;
+    for (int64_t i = 0; i < s.x.m_count; i++) {
+        real const &x = s.x[i];
+        real f = problem.f->value(x);
+        plot.computed.push({x, signed_error(result.p.eval(x), f, s.weight[i])});
+        plot.printed.push({x, signed_error(printed.eval(x), f, s.weight[i])});
+    }
+    for (real const &r : result.reference) {
+        real f = problem.f->value(r);
+        real w = problem.g ? fabs(problem.g->value(r)) : real(1);
+        plot.reference.push({r, signed_error(result.p.eval(r), f, w)});
+    }
+    return plot;
+}
+
+void write_plot(zil::String const &path, error_plot const &plot)
+{
+    FILE *file = fopen(path.c_str(), "w");
+    if (!file) fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
+    std::string svg = svg_plot(plot);
+    bool written = fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    if (fclose(file) != 0 || !written)
+        fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
+}
+
+run_description describe(minimax_problem const &problem, minimax_result const &result,
+                         run_settings const &settings, printed_polynomial const &printed,
+                         error_figures const &e, degree_search_text const &search)
+{
+    run_description run;
+    run.version = tool_version();
+    run.command = settings.command;
+    run.f_text = problem.f_text;
+    if (problem.g) run.g_text = problem.g_text;
+    run.xmin_text = settings.xmin_text;
+    run.xmax_text = settings.xmax_text;
+    run.xmin = problem.xmin;
+    run.xmax = problem.xmax;
+    run.degree = std::max(result.p.degree(), 0);
+    run.printed = printed;
+    run.figures = e;
+    run.reference = result.reference;
+    run.iterations = result.iterations;
+    run.rounded = settings.rounded;
+    run.degree_search = search;
+    return run;
+}
+
+} // namespace
+
+void report_result(minimax_problem const &problem, minimax_result const &result,
+                   run_settings const &settings, printed_function &f, FILE *out,
+                   degree_search_text const &search)
+{
+    printed_polynomial printed =
+        make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+    if (!printed.is_finite())
+        fatal_error("a coefficient of the %s form is beyond the range of %s",
+                    form_name(settings.form), settings.type.name);
+    sample_set s = sample(problem, result);
+    error_figures e = figures_of(problem, result, printed, s);
+    if (settings.plot_path.count() > 0)
+        write_plot(settings.plot_path, plot_of(problem, result, printed, e, s));
+    if (settings.json) {
+        fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
+        return;
+    }
+    f.report = report_lines(e, settings.type, tool_version(), settings.command);
+    f.form = printed;
+    print_function(out, f, settings.target);
+}

@@ -1,0 +1,19 @@
+// What the run prints once the engine has solved the problem: the result in the chosen form
+// with its error figures, as code or as a JSON document, and with --plot the error picture.
+#pragma once
+
+#include "json_result.h"
+#include "minimax.h"
+#include "printed_function.h"
+#include "run_settings.h"
+
+#include <cstdio>
+
+// f holds the header, the name, the type and the rounded monomial coefficients; the report
+// adds the form and the error lines and writes it, or the JSON document, to out. Ends the
+// program through fatal_error when the plot cannot be written or a coefficient of the form
+// lies beyond the type; nothing reaches out before that.
+// search: what --target tried, for the JSON document (its lines went to standard error).
+void report_result(minimax_problem const &problem, minimax_result const &result,
+                   run_settings const &settings, printed_function &f, FILE *out,
+                   degree_search_text const &search = {});

@@ -1,0 +1,147 @@
+// The JSON documents, built with nlohmann::json, which owns all quoting and escaping.
+#include "json_result.h"
+
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::ordered_json;
+using zil::real;
+
+namespace {
+
+json decimal(real const &v)
+{
+    if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
+    char text[96];
+    v.write_text(text, 40);
+    return text;
+}
+
+json decimals(zil::array<real> const &values)
+{
+    json list = json::array();
+    for (real const &v : values) list.push_back(decimal(v));
+    return list;
+}
+
+json number(printed_number const &n)
+{
+    return {{"value", decimal(n.exact)},
+            {"literal", n.literal.c_str()},
+            {"hex", hex_literal(n.value).c_str()}};
+}
+
+json bound(evaluation_bound const &b)
+{
+    return {{"form", form_name(b.form)}, {"bound", decimal(b.value)}};
+}
+
+json errors(run_description const &run)
+{
+    error_figures const &e = run.figures;
+    json errors = {{"kind", e.kind == error_kind::absolute   ? "absolute"
+                            : e.kind == error_kind::weighted ? "weighted"
+                                                             : "relative"},
+                   {"level", decimal(e.level)},
+                   {"computed", decimal(e.computed)},
+                   {"printed", decimal(e.printed)},
+                   {"printed_at", decimal(e.printed_at)},
+                   {"evaluation_bound", decimal(e.bound.value)},
+                   {"evaluation_warning", e.warn()},
+                   {"best_form", bound(e.best_bound)}};
+    zil::String units = epsilon_units(e.printed, run.printed.type, e.kind);
+    if (units.count() > 0) {
+        real epsilon = ldexp(real(1), 1 - run.printed.type.precision);
+        errors["printed_epsilons"] = decimal(e.printed / epsilon);
+    }
+    return errors;
+}
+
+json range_end(zil::String const &text, real const &value)
+{
+    return {{"text", text.c_str()}, {"value", decimal(value)}};
+}
+
+// A command line may hold bytes that are not UTF-8; they become U+FFFD rather than an
+// exception.
+std::string text_of(json const &doc)
+{
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json degree_search(degree_search_text const &search)
+{
+    json tried = json::array();
+    for (degree_trial_text const &t : search.tried) {
+        json trial = {{"degree", t.degree}};
+        if (t.ok) {
+            trial["error"] = decimal(t.error);
+            trial["as_printed"] = t.as_printed;
+        } else {
+            trial["message"] = t.message.c_str();
+        }
+        tried.push_back(trial);
+    }
+    return {{"text", search.target_text.c_str()},
+            {"value", decimal(search.target)},
+            {"degree", search.chosen},
+            {"tried", tried}};
+}
+
+} // namespace
+
+zil::String hex_literal(real const &v)
+{
+    if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
+    if (v.is_zero()) return v.is_negative() ? "-0x0p+0" : "0x0p+0";
+    int e;
+    real fraction = fabs(frexp(v, &e)) * 2 - real(1); // |v| = (1 + fraction) 2^(e - 1)
+    zil::String text = v.is_negative() ? "-0x1" : "0x1";
+    if (fraction) {
+        text += '.';
+        // 512 bits hold at most 128 hex digits; a value of the type needs at most 16.
+        for (int i = 0; i < 128 && fraction; i++) {
+            fraction *= 16;
+            int digit = static_cast<int>(floor(fraction));
+            fraction -= real(digit);
+            text += "0123456789abcdef"[digit];
+        }
+    }
+    return text + zil::String::format("p%+d", e - 1);
+}
+
+std::string json_result(run_description const &run)
+{
+    json coefficients = json::array();
+    for (printed_number const &c : run.printed.coefficients) coefficients.push_back(number(c));
+    json doc = {{"ok", true},
+                {"version", run.version.c_str()},
+                {"command", run.command.c_str()},
+                {"f", run.f_text.c_str()},
+                {"g", run.g_text.count() > 0 ? json(run.g_text.c_str()) : json(nullptr)},
+                {"range",
+                 {{"xmin", range_end(run.xmin_text, run.xmin)},
+                  {"xmax", range_end(run.xmax_text, run.xmax)}}},
+                {"degree", run.degree},
+                {"type", run.printed.type.name},
+                {"form", form_name(run.printed.form)},
+                {"coefficients", coefficients},
+                {"error", errors(run)},
+                {"reference", decimals(run.reference)},
+                {"iterations", run.iterations},
+                {"rounded", run.rounded}};
+    if (run.degree_search.present) doc["target"] = degree_search(run.degree_search);
+    if (run.printed.form != print_form::horner) doc["centre"] = number(run.printed.centre);
+    if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
+    return text_of(doc);
+}
+
+std::string json_failure(zil::String const &version, zil::String const &command,
+                         const char *message)
+{
+    json doc = {{"ok", false},
+                {"version", version.c_str()},
+                {"command", command.c_str()},
+                {"message", message},
+                {"status", 1}};
+    return text_of(doc);
+}

@@ -1,0 +1,59 @@
+// --format json: the whole result as one JSON document for scripts and build systems, and a
+// failure as a document with its message. Every real is a decimal string with 40 significant
+// digits, since values may lie beyond the range of a JSON number as parsers read it.
+#pragma once
+
+#include "error_report.h"
+#include "printed_forms.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/real.h"
+
+#include <string>
+
+// --target: the error asked for, each degree tried with its error (or why it has no result)
+// and the degree chosen.
+struct degree_trial_text
+{
+    int degree = 0;
+    bool ok = false;
+    zil::String message; // when there is no result
+    zil::real error;
+    bool as_printed = false; // the error of the rounded polynomial, or the minimax error
+};
+
+struct degree_search_text
+{
+    bool present = false;
+    zil::String target_text;
+    zil::real target;
+    int chosen = 0;
+    zil::array<degree_trial_text> tried;
+};
+
+struct run_description
+{
+    zil::String version;
+    zil::String command;
+    zil::String f_text;
+    zil::String g_text; // empty without a weight
+    zil::String xmin_text, xmax_text;
+    zil::real xmin, xmax;
+    int degree = 0; // of the computed polynomial
+    printed_polynomial printed;
+    error_figures figures;
+    zil::array<zil::real> reference;
+    int iterations = 0;
+    bool rounded = false; // --rounded: the coefficients were chosen in the type
+    degree_search_text degree_search;
+};
+
+// The exact value of a number of the type as a C hexadecimal literal, 0x1.<hex digits>p<e>
+// with the fewest digits; "inf" or "-inf" for the marker.
+zil::String hex_literal(zil::real const &v);
+
+// Both end in a newline.
+std::string json_result(run_description const &run);
+std::string json_failure(zil::String const &version, zil::String const &command,
+                         const char *message);

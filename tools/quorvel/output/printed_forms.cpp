@@ -1,0 +1,304 @@
+// The printed forms: rounding to the output type, the change of basis for each form, exact
+// evaluation and the running error bound of evaluation in the type.
+#include "printed_forms.h"
+
+#include "printed_function.h"
+
+#include <cstring>
+#include <memory>
+
+using zil::polynomial;
+using zil::real;
+
+namespace {
+
+real const &half()
+{
+    static real const value = real(1) / real(2);
+    return value;
+}
+
+// The coefficients of p(x + m), by repeated synthetic division: n (n + 1) / 2 products.
+zil::array<real> taylor_shift(zil::array<real> c, real const &m)
+{
+    int n = static_cast<int>(c.m_count) - 1;
+    for (int i = 0; i < n; i++)
+        for (int j = n - 1; j >= i; j--) c[j] += m * c[j + 1];
+    return c;
+}
+
+// sum c_k t^k as a Chebyshev series, by Horner's rule in the Chebyshev basis, where
+// t T_0 = T_1 and t T_j = (T_(j+1) + T_(j-1)) / 2.
+zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
+{
+    int n = static_cast<int>(c.m_count) - 1;
+    zil::array<real> a;
+    a.resize(n + 1);
+    for (int k = n; k >= 0; k--) {
+        zil::array<real> next;
+        next.resize(n + 1);
+        for (int j = 0; j <= n - k - 1 && j < n; j++) {
+            if (!a[j]) continue;
+            if (j == 0) {
+                next[1] += a[0];
+            } else {
+                real h = ldexp(a[j], -1);
+                next[j + 1] += h;
+                next[j - 1] += h;
+            }
+        }
+        next[0] += c[k];
+        a = next;
+    }
+    return a;
+}
+
+// The first-order bound of Horner's rule at y over the coefficients c: the step for c_k
+// rounds the product y u and the sum y u + c_k once each, and that error reaches the result
+// multiplied by y^k.
+real horner_bound(zil::array<real> const &c, real const &y, real const &u)
+{
+    int n = static_cast<int>(c.m_count) - 1;
+    if (n < 1) return real();
+    real ay = fabs(y), acc = c[n], bound;
+    for (int k = n - 1; k >= 0; k--) {
+        real product = acc * y;
+        acc = product + c[k];
+        bound = bound * ay + u * (fabs(product) + fabs(acc));
+    }
+    return bound;
+}
+
+// |d/dy sum c_k y^k| at y, for the error a rounded variable carries into the result.
+real horner_slope(zil::array<real> const &c, real const &y)
+{
+    int n = static_cast<int>(c.m_count) - 1;
+    if (n < 1) return real();
+    real acc = c[n] * n;
+    for (int k = n - 1; k >= 1; k--) acc = acc * y + c[k] * k;
+    return fabs(acc);
+}
+
+// x - m rounds in the type unless Sterbenz's lemma makes it exact (m / 2 <= x <= 2 m).
+real difference_error(real const &x, real const &m, real const &u)
+{
+    if (!m) return real();
+    real ratio = x / m;
+    if (ratio >= half() && ratio <= real(2)) return real();
+    return u * fabs(x - m);
+}
+
+// Clenshaw's recurrence as the printed code runs it, b_n = a_n,
+// b_k = (a_k + 2t b_(k+1)) - b_(k+2) for k = n-1 .. 1, result (a_0 + t b_1) - b_2. An error
+// made in b_k reaches the result exactly as a change of a_k would, multiplied by T_k(t),
+// which is at most 1 in magnitude on [-1, 1] and is used as computed beyond it.
+real clenshaw_bound(zil::array<real> const &a, real const &t, real const &u)
+{
+    int n = static_cast<int>(a.m_count) - 1;
+    if (n < 1) return real();
+    // T_k(t) for every k, upwards first, since the recurrence runs downwards.
+    zil::array<real> chebyshev;
+    chebyshev.resize(n + 1);
+    chebyshev[0] = real(1);
+    chebyshev[1] = t;
+    for (int k = 2; k <= n; k++) chebyshev[k] = ldexp(t * chebyshev[k - 1], 1) - chebyshev[k - 2];
+    real b1 = a[n], b2, bound;
+    for (int k = n - 1; k >= 1; k--) {
+        real product = ldexp(t * b1, 1);
+        real sum = a[k] + product;
+        real b0 = sum - b2;
+        bound += u * (fabs(product) + fabs(sum) + fabs(b0)) * max(real(1), fabs(chebyshev[k]));
+        b2 = b1;
+        b1 = b0;
+    }
+    real product = t * b1, sum = a[0] + product, result = sum - b2;
+    return bound + u * (fabs(product) + fabs(sum) + fabs(result));
+}
+
+// |d/dt sum a_k T_k(t)| = |sum k a_k U_(k-1)(t)|.
+real chebyshev_slope(zil::array<real> const &a, real const &t)
+{
+    int n = static_cast<int>(a.m_count) - 1;
+    real slope, u_prev, u_cur = real(1); // U_(-1) = 0, U_0 = 1
+    for (int k = 1; k <= n; k++) {
+        slope += a[k] * k * u_cur;
+        real u_next = ldexp(t * u_cur, 1) - u_prev;
+        u_prev = u_cur;
+        u_cur = u_next;
+    }
+    return fabs(slope);
+}
+
+} // namespace
+
+const char *form_name(print_form form)
+{
+    switch (form) {
+    case print_form::shifted:
+        return "shifted";
+    case print_form::chebyshev:
+        return "chebyshev";
+    default:
+        return "horner";
+    }
+}
+
+bool read_form_name(const char *text, print_form *form)
+{
+    for (print_form f : {print_form::horner, print_form::shifted, print_form::chebyshev})
+        if (std::strcmp(text, form_name(f)) == 0) {
+            *form = f;
+            return true;
+        }
+    return false;
+}
+
+printed_number print_number(real const &exact, output_type const &type)
+{
+    real value = round_to_type(exact, type);
+    zil::String literal = value.is_marker() ? zil::String("inf") : literal_text(value, type);
+    return {exact, literal, value};
+}
+
+real printed_polynomial::variable(real const &x) const
+{
+    switch (form) {
+    case print_form::shifted:
+        return x - centre.value;
+    case print_form::chebyshev:
+        return (x - centre.value) * scale.value;
+    default:
+        return x;
+    }
+}
+
+real printed_polynomial::point(real const &v) const
+{
+    switch (form) {
+    case print_form::shifted:
+        return v + centre.value;
+    case print_form::chebyshev:
+        return v / scale.value + centre.value;
+    default:
+        return v;
+    }
+}
+
+zil::array<real> printed_polynomial::values() const
+{
+    zil::array<real> v;
+    v.reserve(coefficients.m_count);
+    for (printed_number const &c : coefficients) v.push(c.value);
+    return v;
+}
+
+real printed_polynomial::eval(real const &x) const
+{
+    real v = variable(x);
+    int n = degree();
+    if (n < 0) return real();
+    if (form != print_form::chebyshev) {
+        real acc = coefficients[n].value;
+        for (int k = n - 1; k >= 0; k--) acc = acc * v + coefficients[k].value;
+        return acc;
+    }
+    if (n == 0) return coefficients[0].value;
+    real b1 = coefficients[n].value, b2;
+    for (int k = n - 1; k >= 1; k--) {
+        real b0 = coefficients[k].value + ldexp(v * b1, 1) - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return coefficients[0].value + v * b1 - b2;
+}
+
+polynomial<real> printed_polynomial::in_variable() const
+{
+    polynomial<real> p;
+    if (form != print_form::chebyshev) {
+        p.m_coefficients = values();
+    } else {
+        p.m_coefficients.resize(coefficients.m_count);
+        for (int k = 0; k <= degree(); k++) {
+            polynomial<real> t = polynomial<real>::chebyshev(k);
+            for (int j = 0; j <= k; j++) p.m_coefficients[j] += coefficients[k].value * t[j];
+        }
+    }
+    p.reduce_degree();
+    return p;
+}
+
+real printed_polynomial::eval_bound(real const &x) const
+{
+    real u = unit_roundoff(type);
+    zil::array<real> c = values();
+    real bound;
+    switch (form) {
+    case print_form::horner:
+        bound = horner_bound(c, x, u);
+        break;
+    case print_form::shifted: {
+        real y = x - centre.value;
+        bound = horner_bound(c, y, u) + horner_slope(c, y) * difference_error(x, centre.value, u);
+        break;
+    }
+    case print_form::chebyshev: {
+        real t = (x - centre.value) * scale.value;
+        real t_error = difference_error(x, centre.value, u) * fabs(scale.value) + u * fabs(t);
+        bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
+        break;
+    }
+    }
+    // The first-order terms above neglect products of two roundings; 2n + 4 roundings at most
+    // reach any one value, so this factor covers them while (2n + 4) u is small.
+    return bound * (real(1) + u * (2 * degree() + 8));
+}
+
+bool printed_polynomial::is_finite() const
+{
+    for (printed_number const &c : coefficients)
+        if (c.value.is_marker()) return false;
+    return !centre.value.is_marker() && !scale.value.is_marker();
+}
+
+printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
+                                real const &xmin, real const &xmax)
+{
+    printed_polynomial r;
+    r.form = form;
+    r.type = type;
+    r.centre = print_number(real(), type);
+    r.scale = print_number(real(1), type);
+    zil::array<real> c = p.m_coefficients;
+    if (c.m_count == 0) c.push(real());
+    if (form != print_form::horner) {
+        r.centre = print_number(round_to_type(ldexp(xmin + xmax, -1), type), type);
+        c = taylor_shift(c, r.centre.value);
+    }
+    if (form == print_form::chebyshev) {
+        r.scale = print_number(real(2) / (xmax - xmin), type);
+        // p(m + t / s): the coefficient of t^k divides by s^k.
+        real power = real(1), inverse = real(1) / r.scale.value;
+        for (int k = 0; k < c.m_count; k++) {
+            c[k] *= power;
+            power *= inverse;
+        }
+        c = monomial_to_chebyshev(c);
+    }
+    if (form == print_form::horner) {
+        polynomial<real> rounded;
+        round_coefficients(p, xmin, xmax, type, &rounded);
+        for (int k = 0; k < c.m_count; k++) {
+            printed_number n = print_number(c[k], type);
+            n.value = rounded[k];
+            n.literal = literal_text(n.value, type);
+            r.coefficients.push(n);
+        }
+        // Rounding noise at the top leaves fewer coefficients to print.
+        while (r.coefficients.m_count > 1 && r.coefficients.last().value.is_zero())
+            r.coefficients.pop();
+        return r;
+    }
+    for (real const &v : c) r.coefficients.push(print_number(v, type));
+    return r;
+}

@@ -1,0 +1,70 @@
+// The three forms a result can be printed in, and what the printed function computes:
+//   horner     sum c_k x^k by Horner's rule, as the tool has always printed it;
+//   shifted    sum c_k (x - m)^k by Horner's rule, m the centre of the range in the type,
+//              for ranges far from 0 where the powers of x cancel;
+//   chebyshev  sum a_k T_k(t), t = (x - m) s mapping the range onto [-1, 1], by Clenshaw's
+//              recurrence, for high degrees where the monomial coefficients grow.
+// The coefficients are the values the compiler makes of the printed literals, so evaluating
+// the form in 512 bits gives the printed function in exact arithmetic; eval_bound gives a
+// running error bound for the same function evaluated in the type itself.
+#pragma once
+
+#include "output_type.h"
+#include "type_rounding.h"
+
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+enum class print_form { horner, shifted, chebyshev };
+
+// "horner", "shifted", "chebyshev".
+const char *form_name(print_form form);
+// False for any other text.
+bool read_form_name(const char *text, print_form *form);
+
+// A number as printed: the value computed in 512 bits, the value of the type it rounds to and
+// the literal's digits for that value (without a language's suffix).
+struct printed_number
+{
+    zil::real exact;
+    zil::String literal;
+    zil::real value;
+};
+printed_number print_number(zil::real const &exact, output_type const &type);
+
+struct printed_polynomial
+{
+    print_form form = print_form::horner;
+    output_type type = double_output;
+    // The form's coefficients in increasing order.
+    zil::array<printed_number> coefficients;
+    // The printed centre m and scale s; 0 and 1 where the form has none.
+    printed_number centre;
+    printed_number scale;
+
+    int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
+    // The coefficients' printed values.
+    zil::array<zil::real> values() const;
+    // False when a literal lies beyond the type's finite numbers.
+    bool is_finite() const;
+    // The form's variable at x in exact arithmetic: x, x - m or (x - m) s.
+    zil::real variable(zil::real const &x) const;
+    // The x whose variable is v: the inverse of variable().
+    zil::real point(zil::real const &v) const;
+    // The printed function at x in exact arithmetic.
+    zil::real eval(zil::real const &x) const;
+    // The printed function as a polynomial in its variable (monomial basis).
+    zil::polynomial<zil::real> in_variable() const;
+    // A bound on |computed - eval(x)| when the function runs in the type with round to
+    // nearest at input x: the first-order running error bound of each operation's rounding,
+    // carried to the result, with a margin for the second-order terms.
+    zil::real eval_bound(zil::real const &x) const;
+};
+
+// p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
+// the coefficients as round_coefficients gives them (rounding noise as exact zeros); the other
+// forms round each of their coefficients once to the type.
+printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form form,
+                                output_type const &type, zil::real const &xmin,
+                                zil::real const &xmax);

@@ -1,0 +1,32 @@
+// --plot: the weighted error over the range as an SVG picture. The caller samples the error
+// in 512 bits; here the samples are scaled by a power of ten before they meet double, so an
+// error of 1e-18 fills the picture as well as one of 1e-3.
+#pragma once
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/real.h"
+
+#include <string>
+
+struct plot_point
+{
+    zil::real x;
+    zil::real error; // signed weighted error; the marker where it is not finite
+};
+
+struct error_plot
+{
+    zil::String title;
+    zil::String error_label; // what the vertical axis shows, such as "relative error"
+    zil::real xmin, xmax;
+    zil::array<plot_point> computed; // in increasing x
+    zil::array<plot_point> printed;
+    zil::real level;                  // drawn at +level and -level
+    zil::array<plot_point> reference; // marked on the computed curve
+};
+
+inline constexpr int plot_width = 800;
+inline constexpr int plot_height = 500;
+
+std::string svg_plot(error_plot const &plot);
