@@ -84,14 +84,20 @@ struct term_scales
 term_scales scales_of(rounding_problem const &problem, residual_grid const &grid)
 {
     term_scales s;
-    double const level = double(problem.minimax_error);
+    // A term is noise when all it can change is far below the minimax error, or far below
+    // the type's resolution of the target itself (a polynomial f, solved to its last bits).
+    double target_peak = 0;
+    for (int i = 0; i < grid.size(); i++)
+        target_peak = std::fmax(target_peak, std::fabs(double(grid.target(i))));
+    double const noise = std::fmax(double(problem.minimax_error) * 0x1p-40,
+                                   std::ldexp(target_peak, -problem.format.precision - 30));
     for (int j = 0; j < int(problem.powers.size()); j++) {
         real const &c = problem.minimax[j];
         int const q = quantum_exponent(c, problem.format);
         double const peak = grid.basis_peak(j);
         double const reach = std::fabs(double(c)) * peak;
         s.quantum.push_back(q);
-        s.movable.push_back(!c.is_zero() && !(level > 0 && reach < level * 0x1p-40));
+        s.movable.push_back(!c.is_zero() && !(reach < noise));
         s.sensitivity.push_back(std::ldexp(peak, q));
     }
     return s;
