@@ -275,3 +275,15 @@ TEST(error_report, runge_degree_60_shifted_form_stays_within_its_bound)
     EXPECT_TRUE(warns(run)) << run.out;
     EXPECT_LE(run.measured, run.printed + run.bound) << run.out;
 }
+
+// On a tiny range the monomial coefficients of the higher powers are rounding noise of huge
+// size; the printer leaves them out, and so must every form before its change of basis, or
+// they overflow the type there.
+TEST(error_report, noise_terms_stay_out_of_every_form)
+{
+    for (const char *form : {"shifted", "chebyshev"}) {
+        cli::result r = cli::run({"-q", "--form", form, "-r", "0:1e-300", "exp(x)"});
+        EXPECT_EQ(r.status, 0) << form << "\n" << r.out;
+        EXPECT_NE(r.out.find("    return 1.0;\n"), std::string::npos) << form << "\n" << r.out;
+    }
+}

@@ -250,6 +250,20 @@ TEST(plot, renders_with_the_curves_scaled_to_the_error)
     }
 }
 
+// A range narrower than double resolves at its position: the x ticks used to be stepped in
+// double, which never moved past the first one.
+TEST(plot, narrow_range_far_from_zero_ends)
+{
+    std::string dir = temp_dir();
+    cli::result r = cli::run(
+        {"--plot", dir + "/narrow.svg", "-d", "2", "-r", "1:1.0000000000000004", "exp(x)"}, 20);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::system(("xmllint --noout " + dir + "/narrow.svg").c_str()), 0);
+    std::remove((dir + "/narrow.svg").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(plot, unwritable_file_is_an_error)
 {
     cli::expect({{"--plot", "/nonexistent/dir/plot.svg", "x*x"},

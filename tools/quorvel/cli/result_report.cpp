@@ -78,6 +78,14 @@ error_peak printed_peak(printed_polynomial const &printed, minimax_problem const
     return peak;
 }
 
+// |g(x)|, 1 without a weight; zero where g is not finite, which leaves the point out of the
+// weighted figures.
+real weight_at(minimax_problem const &problem, real const &x)
+{
+    real w = problem.g ? fabs(problem.g->value(x)) : real(1);
+    return w.is_marker() ? real() : w;
+}
+
 // The points where the evaluation bound is taken and the picture samples the error: enough to
 // show every oscillation of a degree-n error, and the reference points, in increasing order.
 struct sample_set
@@ -96,9 +104,8 @@ sample_set sample(minimax_problem const &problem, minimax_result const &result)
     std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
     sample_set s;
     for (real const &xi : x) {
-        real w = problem.g ? fabs(problem.g->value(xi)) : real(1);
         s.x.push(xi);
-        s.weight.push(w.is_marker() ? real() : w);
+        s.weight.push(weight_at(problem, xi));
     }
     return s;
 }
@@ -155,31 +162,43 @@ real signed_error(real const &value, real const &f, real const &weight)
     return (value - f) / weight;
 }
 
+// The weighted errors of both polynomials at x, appended to the plot's curves.
+void add_point(error_plot &plot, minimax_problem const &problem, minimax_result const &result,
+               printed_polynomial const &printed, real const &x, real const &weight)
+{
+    real f = problem.f->value(x);
+    plot.computed.push({x, signed_error(result.p.eval(x), f, weight)});
+    plot.printed.push({x, signed_error(printed.eval(x), f, weight)});
+}
+
 error_plot plot_of(minimax_problem const &problem, minimax_result const &result,
-                   printed_polynomial const &printed, error_figures const &e, sample_set const &s)
+                   run_settings const &settings, printed_polynomial const &printed,
+                   error_figures const &e, sample_set const &s)
 {
     error_plot plot;
     plot.title = zil::String::format("f(x) = %s", problem.f_text.c_str());
     if (problem.g) plot.title = plot.title + ", g(x) = " + problem.g_text;
-    char lo[96], hi[96];
-    problem.xmin.write_text(lo, 6);
-    problem.xmax.write_text(hi, 6);
-    plot.title = plot.title + zil::String::format(" on [ %s, %s ], degree %d", lo, hi,
-                                                  std::max(result.p.degree(), 0));
+    plot.title = plot.title +
+                 zil::String::format(" on [ %s, %s ], degree %d", settings.xmin_text.c_str(),
+                                     settings.xmax_text.c_str(), std::max(result.p.degree(), 0));
     plot.error_label = error_name(e.kind);
     plot.xmin = problem.xmin;
     plot.xmax = problem.xmax;
     plot.level = result.level;
+    // The samples, with the printed function's worst point in its place among them.
+    bool peak_added = e.printed.is_marker();
     for (int64_t i = 0; i < s.x.m_count; i++) {
-        real const &x = s.x[i];
-        real f = problem.f->value(x);
-        plot.computed.push({x, signed_error(result.p.eval(x), f, s.weight[i])});
-        plot.printed.push({x, signed_error(printed.eval(x), f, s.weight[i])});
+        if (!peak_added && e.printed_at <= s.x[i]) {
+            if (e.printed_at < s.x[i])
+                add_point(plot, problem, result, printed, e.printed_at,
+                          weight_at(problem, e.printed_at));
+            peak_added = true;
+        }
+        add_point(plot, problem, result, printed, s.x[i], s.weight[i]);
     }
     for (real const &r : result.reference) {
         real f = problem.f->value(r);
-        real w = problem.g ? fabs(problem.g->value(r)) : real(1);
-        plot.reference.push({r, signed_error(result.p.eval(r), f, w)});
+        plot.reference.push({r, signed_error(result.p.eval(r), f, weight_at(problem, r))});
     }
     return plot;
 }
@@ -231,7 +250,7 @@ void report_result(minimax_problem const &problem, minimax_result const &result,
     sample_set s = sample(problem, result);
     error_figures e = figures_of(problem, result, printed, s);
     if (settings.plot_path.count() > 0)
-        write_plot(settings.plot_path, plot_of(problem, result, printed, e, s));
+        write_plot(settings.plot_path, plot_of(problem, result, settings, printed, e, s));
     if (settings.json) {
         fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;

@@ -1,11 +1,10 @@
-// The printed forms: rounding to the output type, the change of basis for each form, exact
-// evaluation and the running error bound of evaluation in the type.
+// The printed forms: the change of basis for each form, exact evaluation and the running error
+// bound of evaluation in the type.
 #include "printed_forms.h"
 
 #include "printed_function.h"
 
 #include <cstring>
-#include <memory>
 
 using zil::polynomial;
 using zil::real;
@@ -127,6 +126,14 @@ real chebyshev_slope(zil::array<real> const &a, real const &t)
         u_cur = u_next;
     }
     return fabs(slope);
+}
+
+// Zeros at the top, from rounding noise or a change of basis, leave fewer coefficients to
+// print; one always stays.
+void drop_top_zeros(printed_polynomial &p)
+{
+    while (p.coefficients.m_count > 1 && p.coefficients.last().value.is_zero())
+        p.coefficients.pop();
 }
 
 } // namespace
@@ -269,12 +276,25 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     r.type = type;
     r.centre = print_number(real(), type);
     r.scale = print_number(real(1), type);
-    zil::array<real> c = p.m_coefficients;
+    // The terms the printer leaves out as rounding noise go before any change of basis: on a
+    // tiny range their monomial coefficients are huge and would carry into every other form.
+    polynomial<real> rounded;
+    round_coefficients(p, xmin, xmax, type, &rounded);
+    zil::array<real> c;
+    for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
-    if (form != print_form::horner) {
-        r.centre = print_number(round_to_type(ldexp(xmin + xmax, -1), type), type);
-        c = taylor_shift(c, r.centre.value);
+    if (form == print_form::horner) {
+        for (int k = 0; k < c.m_count; k++) {
+            printed_number n = print_number(c[k], type);
+            n.value = rounded[k];
+            n.literal = literal_text(n.value, type);
+            r.coefficients.push(n);
+        }
+        drop_top_zeros(r);
+        return r;
     }
+    r.centre = print_number(round_to_type(ldexp(xmin + xmax, -1), type), type);
+    c = taylor_shift(c, r.centre.value);
     if (form == print_form::chebyshev) {
         r.scale = print_number(real(2) / (xmax - xmin), type);
         // p(m + t / s): the coefficient of t^k divides by s^k.
@@ -285,20 +305,7 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
         }
         c = monomial_to_chebyshev(c);
     }
-    if (form == print_form::horner) {
-        polynomial<real> rounded;
-        round_coefficients(p, xmin, xmax, type, &rounded);
-        for (int k = 0; k < c.m_count; k++) {
-            printed_number n = print_number(c[k], type);
-            n.value = rounded[k];
-            n.literal = literal_text(n.value, type);
-            r.coefficients.push(n);
-        }
-        // Rounding noise at the top leaves fewer coefficients to print.
-        while (r.coefficients.m_count > 1 && r.coefficients.last().value.is_zero())
-            r.coefficients.pop();
-        return r;
-    }
     for (real const &v : c) r.coefficients.push(print_number(v, type));
+    drop_top_zeros(r);
     return r;
 }

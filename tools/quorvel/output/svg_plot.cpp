@@ -60,6 +60,17 @@ double tick_step(double span, int count)
     return 10 * power;
 }
 
+// The same in real for the range, which may be far narrower than double resolves at its
+// position (1 to 1 + 1e-15) or beyond double's range.
+real tick_step(real const &span, int count)
+{
+    real raw = span / real(count);
+    real power = pow(real(10), floor(log10(raw)));
+    for (int m : {1, 2, 5})
+        if (power * m >= raw) return power * m;
+    return power * 10;
+}
+
 // Maps the problem's x and the scaled error onto pixels.
 class frame
 {
@@ -118,6 +129,34 @@ std::string curve(zil::array<plot_point> const &points, frame const &f, real con
     return out;
 }
 
+// Ticks at the multiples of a round step inside the range, labelled with the digits that tell
+// them apart.
+std::string x_ticks(error_plot const &plot, frame const &f)
+{
+    real step = tick_step(plot.xmax - plot.xmin, 8);
+    real reach = max(fabs(plot.xmin), fabs(plot.xmax));
+    int digits = static_cast<int>(double(floor(log10(reach)) - floor(log10(step)))) + 2;
+    digits = std::max(2, std::min(digits, 40));
+    std::string out;
+    real x = ceil(plot.xmin / step) * step;
+    // About 8 ticks; the bound only guards the loop.
+    for (int k = 0; k < 32 && x <= plot.xmax; k++, x = x + step) {
+        double px = f.px(x);
+        real shown = fabs(x) < step / 2 ? real() : x;
+        char label[96];
+        // Plain decimals where double holds the digits, real's own writer beyond.
+        if (digits <= 15 && reach < real(1e15) && reach > real(1e-300))
+            snprintf(label, sizeof label, "%.*g", digits, double(shown));
+        else
+            shown.write_text(label, digits);
+        out += format("<line x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"black\"/>\n", px,
+                      bottom, px, bottom + 5);
+        out += format("<text x=\"%.2f\" y=\"%g\" text-anchor=\"middle\">%s</text>\n", px,
+                      bottom + 20, label);
+    }
+    return out;
+}
+
 std::string axes(error_plot const &plot, frame const &f, int exponent)
 {
     std::string out = format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
@@ -131,15 +170,7 @@ std::string axes(error_plot const &plot, frame const &f, int exponent)
         out += format("<text x=\"%g\" y=\"%.2f\" text-anchor=\"end\">%g</text>\n", left - 6, py + 4,
                       std::fabs(y) < step / 2 ? 0 : y);
     }
-    double x0 = double(plot.xmin), x1 = double(plot.xmax);
-    double xstep = tick_step(x1 - x0, 8);
-    for (double x = std::ceil(x0 / xstep) * xstep; x <= x1 + xstep * 1e-9; x += xstep) {
-        double px = f.px(real(x));
-        out += format("<line x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"black\"/>\n", px,
-                      bottom, px, bottom + 5);
-        out += format("<text x=\"%.2f\" y=\"%g\" text-anchor=\"middle\">%g</text>\n", px,
-                      bottom + 20, std::fabs(x) < xstep / 2 ? 0 : x);
-    }
+    out += x_ticks(plot, f);
     out += format("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">x</text>\n", (left + right) / 2,
                   bottom + 45.0);
     std::string label = escaped(plot.error_label.c_str());
