@@ -1,8 +1,10 @@
-// The rounded coefficients in four steps: a grid of sample points; starting points (each
-// minimax coefficient rounded to nearest, the lattice step on Chebyshev nodes, and the
-// rounding one coefficient at a time with the others re-solved); a walk over neighbouring
-// representable values from each; and the exact measure of the best, whose peak joins the
-// grid when the grid missed it, after which the walks go on.
+// The rounded coefficients in five steps: a grid of sample points; starting points (the
+// lattice step on the zeros of the minimax error and on Chebyshev nodes, and the rounding of
+// one coefficient at a time with the others re-solved); a walk over neighbouring
+// representable values from each; the exact measure of the best, whose peak joins the grid
+// when the grid missed it, after which the walks go on; kicked walks from the best. The
+// minimax coefficients rounded to nearest are measured first and stay the answer unless a
+// walk beats them.
 #include "rounded_coefficients.h"
 
 #include "coefficient_search.h"
