@@ -3,7 +3,7 @@
 // The reference f comes from the C library's long double functions.
 #include "cli_harness.h"
 
-#include "remez_solver.h"
+#include "minimax.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,19 @@ std::string temp_dir()
 // Solves the same problem in process for its levelled error.
 double minimax_error(c_case const &c)
 {
-    remez_solver s;
-    s.set_order(c.degree);
-    s.set_range(zil::real(std::atof(c.xmin)), zil::real(std::atof(c.xmax)));
-    EXPECT_TRUE(s.set_func(c.func));
-    s.set_digits(c.digits);
-    s.init();
-    while (s.step()) {
-    }
-    return static_cast<double>(s.m_error);
+    minimax_engine engine;
+    expression_function f;
+    EXPECT_TRUE(f.parse(c.func));
+    minimax_problem problem;
+    problem.f = &f;
+    problem.f_text = c.func;
+    problem.degree = c.degree;
+    problem.xmin = zil::real(std::atof(c.xmin));
+    problem.xmax = zil::real(std::atof(c.xmax));
+    problem.digits = c.digits;
+    minimax_result r = engine.solve(problem);
+    EXPECT_TRUE(r.ok) << r.message.c_str();
+    return static_cast<double>(r.level);
 }
 
 // |printed f - reference| at 2001 points, in long double.

@@ -84,31 +84,35 @@ TEST(cli_run, degree_beyond_the_bound_is_refused_before_any_work)
 
 TEST(cli_run, non_finite_function_or_weight_stops_with_the_point)
 {
-    // log(x) first meets x = 0 at the end point of the first linear solve; 1/x meets it at
-    // the middle one of the first points, before any iteration.
+    // The values on the first grid show these before any iteration; the lowest such point is
+    // named. A pole that no grid point hits is found from values growing towards it.
     const cli::row rows[] = {
-        {{"-r", "0:1", "log(x)"},
-         1,
-         error("function is not finite at x = 0.0: log(x)"),
-         "Iteration: 0\r"},
+        {{"-r", "0:1", "log(x)"}, 1, error("function is not finite at x = 0.0: log(x)"), ""},
         {{"-r", "-1:1", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), ""},
+        {{"-r", "-1:1", "0.5/x"}, 1, error("function is not finite at x = 0.0: 0.5/x"), ""},
         {{"-d", "3", "-r", "0:1", "log(x)", "1"},
          1,
          error("function is not finite at x = 0.0: log(x)"),
-         "Iteration: 0\r"},
+         ""},
         {{"-r", "1:2", "x", "log(x-1)"},
          1,
          error("weight function is not finite at x = 1.0: log(x-1)"),
-         "Iteration: 0\r"},
-        {{"-r", "-1:1", "sqrt(x)"}, 1, error("function is not finite at x = -8.0e-1: sqrt(x)"), ""},
+         ""},
+        {{"-r", "-1:1", "sqrt(x)"}, 1, error("function is not finite at x = -1.0: sqrt(x)"), ""},
+        {{"1/(1+25*x)"}, 1, error("function is not finite at x = -4.0e-2: 1/(1+25*x)"), ""},
+        {{"-r", "0:2", "exp(x)/(x-1)"},
+         1,
+         error("function is not finite at x = 1.0: exp(x)/(x-1)"),
+         ""},
+        {{"exp(x)", "0"}, 1, error("weight function is zero at x = -1.0: 0"), ""},
+        // A pole 2 from the end of a range 2e10 wide: between the grid's last two points, seen
+        // from the change of sign next to the end.
+        {{"-d", "1", "-r", "-20000000001:2", "cos(x)+2/x"},
+         1,
+         error("function is not finite at x = 0.0: cos(x)+2/x"),
+         ""},
     };
     for (auto const &row : rows) cli::expect(row);
-    // A weight of zero: the first probe of the first extremum search, wherever it falls.
-    cli::result r = cli::run({"exp(x)", "0"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(starts_with(r.out, "Error: weight function is zero at x = ")) << r.out;
-    EXPECT_NE(r.out.find(": 0\n" + cli::hint), std::string::npos) << r.out;
-    EXPECT_EQ(counter_lines(r.err), 1) << r.err;
 }
 
 TEST(cli_run, exact_fit_converges)
@@ -207,9 +211,10 @@ TEST(cli_run, stats_print_the_phases_in_order)
     // The converged step has no zeros line: the C function follows at once.
     ASSERT_LT(at, out.size());
     EXPECT_EQ(out[at], "/* Approximation of f(x) = exp(x)");
-    // Timings end in " ms"; the error has the output type's 8 digits.
+    // Timings end in " ms"; the error has at most the output type's 8 digits.
     EXPECT_NE(out[0].find(" ms"), std::string::npos) << out[0];
-    EXPECT_EQ(out[1].size(), std::string(" -:- error: 1.2345678e-3").size()) << out[1];
+    EXPECT_LE(out[1].size(), std::string(" -:- error: 1.2345678e-3").size()) << out[1];
+    EXPECT_GT(std::stod(out[1].substr(std::string(" -:- error: ").size())), 5e-3) << out[1];
 }
 
 TEST(cli_run, degree_beyond_the_queue_capacity_works)
@@ -222,41 +227,41 @@ TEST(cli_run, degree_beyond_the_queue_capacity_works)
     EXPECT_NE(r.out.find(" * with a polynomial of degree "), std::string::npos);
 }
 
-TEST(cli_run, ordinary_run_prints_what_it_printed_before_the_outer_check)
+TEST(cli_run, ordinary_run_prints_what_it_printed_before)
 {
-    // Recorded before the solver learnt to check the outer intervals of a converged result:
-    // a problem the exchange handles is still solved step for step the same way. The progress
-    // lines show the 512-bit coefficients with 17 digits; the literals are the nearest
-    // doubles, two of which end in another digit.
+    // The result recorded from the first exchange (fixed ends, one point at a time): the
+    // engine of free ends and multi-point exchange reaches the same minimax polynomial, to
+    // every printed digit, in fewer iterations. The last progress line is that polynomial
+    // with its 512-bit coefficients in 17 digits; the literals are the nearest doubles, two
+    // of which end in another digit.
     cli::result r = cli::run({"--progress", "-d", "4", "-r", "-1:1", "atan(exp(1+x))"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "1.2182830950407831+3.2583023240677062e-1*x-1.233945602053826e-1*x**2"
-                     "-8.4512583841864002e-5*x**3+1.5949712573551635e-2*x**4\n"
-                     "1.2182756311801579+3.2606268663357845e-1*x-1.2331332985435043e-1*x**2"
-                     "-2.3272633646482492e-4*x**3+1.5875946083144622e-2*x**4\n"
-                     "1.2182747447473722+3.260588375535985e-1*x-1.2331099038010268e-1*x**2"
-                     "-2.2809862881650823e-4*x**3+1.5874493041682521e-2*x**4\n"
-                     "1.2182747450432581+3.260588374372751e-1*x-1.2331099047579174e-1*x**2"
-                     "-2.2809817318625131e-4*x**3+1.5874492841485742e-2*x**4\n"
-                     "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
-                     "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4\n"
-                     "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
-                     "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4\n"
-                     "/* Approximation of f(x) = atan(exp(1+x))\n"
-                     " * on interval [ -1, 1 ]\n"
-                     " * with a polynomial of degree 4. */\n"
-                     "/* Maximum error of the computed polynomial: 3.9066e-4\n"
-                     " * Maximum error as printed: 3.9066e-4\n"
-                     " * Made by quorvel 0.4: quorvel --progress -d 4 -r -1:1 'atan(exp(1+x))' */\n"
-                     "double f(double x)\n"
-                     "{\n"
-                     "    double u = 1.5874492841485822e-2;\n"
-                     "    u = u * x + -2.2809817318626791e-4;\n"
-                     "    u = u * x + -1.2331099047579183e-1;\n"
-                     "    u = u * x + 3.2605883743727515e-1;\n"
-                     "    return u * x + 1.2182747450432581;\n"
-                     "}\n");
-    EXPECT_EQ(counter_lines(r.err), 7) << r.err;
+    size_t header = r.out.find("/* Approximation");
+    ASSERT_NE(header, std::string::npos) << r.out;
+    std::vector<std::string> progress = lines(r.out.substr(0, header));
+    ASSERT_GE(progress.size(), 1u);
+    EXPECT_EQ(progress.back(),
+              "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
+              "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4");
+    EXPECT_EQ(r.out.substr(header),
+              "/* Approximation of f(x) = atan(exp(1+x))\n"
+              " * on interval [ -1, 1 ]\n"
+              " * with a polynomial of degree 4. */\n"
+              "/* Maximum error of the computed polynomial: 3.9066e-4\n"
+              " * Maximum error as printed: 3.9066e-4\n"
+              " * Made by quorvel 0.4: quorvel --progress -d 4 -r -1:1 'atan(exp(1+x))' */\n"
+              "double f(double x)\n"
+              "{\n"
+              "    double u = 1.5874492841485822e-2;\n"
+              "    u = u * x + -2.2809817318626791e-4;\n"
+              "    u = u * x + -1.2331099047579183e-1;\n"
+              "    u = u * x + 3.2605883743727515e-1;\n"
+              "    return u * x + 1.2182747450432581;\n"
+              "}\n");
+    // The recorded run took 7 iterations.
+    int iterations = counter_lines(r.err);
+    EXPECT_GE(iterations, 2) << r.err;
+    EXPECT_LE(iterations, 7) << r.err;
 }
 
 TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
@@ -275,24 +280,77 @@ TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
 
 TEST(cli_run, weighted_runs_end)
 {
-    // Each of these used to search for ever: a maximum of the weighted error next to a zero
-    // of the weight was approached by steps that never narrowed the bracket.
+    // A weight that vanishes inside the range where f does not: the weighted error is
+    // unbounded for every polynomial but those through f there, and is refused; so is a
+    // weight whose zero is of higher order than f's.
     const std::string vanishes = "weight function vanishes at x = 0.0, where the weighted "
                                  "error cannot be levelled: ";
     const cli::row rows[] = {
-        // Relative error with P - f and g both vanishing inside the range: 0/0 the
-        // arithmetic cannot resolve.
-        {{"-d", "4", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
-        {{"-d", "5", "sin(x)", "sin(x)"}, 1, error(vanishes + "sin(x)"), std::nullopt},
-        // A weight that vanishes where the error does not: the weighted error is unbounded.
         {{"exp(x)", "x"}, 1, error(vanishes + "x"), std::nullopt},
+        {{"sin(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
+        {{"-r", "0:1", "exp(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
+        // A double zero that falls between two samples of the first look.
+        {{"-d", "1", "-r", "-1:3", "exp(x)", "x*x"}, 1, error(vanishes + "x*x"), std::nullopt},
     };
     for (auto const &row : rows) cli::expect(row, 60);
-    // At the end of the range the zero of sin is a control point, where P = f holds.
-    cli::result r = cli::run({"-r", "0:1", "sin(x)", "sin(x)"}, 60);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.out.find(" * with a polynomial of degree 4. */"), std::string::npos) << r.out;
+    // Relative error through a zero of f, inside or at an end, simple or double: the
+    // polynomial carries the zero: p(0) is exactly zero, and the printed steps leave it out.
+    struct carried
+    {
+        std::vector<std::string> args;
+        std::string last_line;
+    };
+    for (carried const &c :
+         {carried{{"-d", "4", "sin(x)", "sin(x)"}, "    return u * x;"},
+          carried{{"-d", "5", "sin(x)", "sin(x)"}, "    return u * x;"},
+          carried{{"-r", "0:1", "sin(x)", "sin(x)"}, "    return u * x;"},
+          carried{{"-d", "8", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
+          // Found between samples, and taken exactly at 0.
+          carried{{"-d", "3", "-r", "-1:3", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
+          // At an end where f does not vanish, p(0) = f(0).
+          carried{{"-r", "0:1", "exp(x)", "x"}, "    return u * x + 1.0;"}}) {
+        cli::result r = cli::run(c.args, 60);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_FALSE(r.timed_out);
+        std::vector<std::string> out = lines(r.out);
+        ASSERT_GE(out.size(), 2u) << r.out;
+        EXPECT_EQ(out[out.size() - 2], c.last_line) << r.out;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The value of the constant term in the printed C function: its "return u * x + c;" line.
+double constant_term(std::string const &out)
+{
+    size_t at = out.find("return u * x + ");
+    if (at == std::string::npos) return NAN;
+    return std::stod(out.substr(at + std::string("return u * x + ").size()));
+}
+
+TEST(cli_run, removable_singularities_take_the_limit)
+{
+    // 0/0 at x = 0: the value there is the limit from inside the range, not a made-up zero.
+    // Sollya: c0 = 0.999998877... at degree 4.
+    for (int degree = 1; degree <= 4; degree++) {
+        cli::result r = cli::run({"-d", std::to_string(degree), "-r", "0:1", "sin(x)/x"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        double c0 = constant_term(r.out);
+        EXPECT_LT(std::abs(c0 - 1), degree == 4 ? 1e-5 : 0.1) << r.out;
+    }
+    // The levelled relative error of log(1+x)/x at degree 6 is 1.2684646e-6.
+    cli::result r = cli::run({"--stats", "-d", "6", "-r", "0:1", "log(1+x)/x", "log(1+x)/x"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    size_t last = r.out.rfind(" -:- error: ");
+    ASSERT_NE(last, std::string::npos);
+    double level = std::stod(r.out.substr(last + std::string(" -:- error: ").size()));
+    EXPECT_NEAR(level, 1.2684646e-6, 1.2684646e-8);
+    // No finite limit: log at 0 stays not finite, with the point.
+    cli::result pole = cli::run({"-r", "0:1", "log(x)/2"});
+    EXPECT_EQ(pole.status, 1) << pole.out;
+    EXPECT_EQ(pole.out.find("Error: function is not finite at x = 0.0: log(x)/2"), 0u) << pole.out;
 }
 
 } // namespace

@@ -10,6 +10,13 @@ real not_finite()
     return marker;
 }
 
+// Values of 2^(2^28) and beyond come from arithmetic on the marker (half of it is an ordinary
+// number to real): no computation on finite inputs of any sane size reaches them.
+bool beyond_any_value(real const &v)
+{
+    return v.exponent_field() >= real::bias + (1u << 28);
+}
+
 namespace {
 
 // Distances from the point, as powers of two of the range's width. Richardson's step on each
@@ -32,7 +39,8 @@ real side_limit(real_function const &f, real const &x, real const &width, int di
         if (direction < 0) h = -h;
         real v1 = f.value(x + h);
         real v2 = f.value(x + h / 2);
-        if (v1.is_marker() || v2.is_marker()) return not_finite();
+        if (v1.is_marker() || v2.is_marker() || beyond_any_value(v1) || beyond_any_value(v2))
+            return not_finite();
         estimates[k] = v2 * 2 - v1;
     }
     real size = zil::max(zil::max(zil::fabs(estimates[0]), zil::fabs(estimates[1])), scale);
@@ -43,14 +51,13 @@ real side_limit(real_function const &f, real const &x, real const &width, int di
 
 } // namespace
 
-real finite_value(real_function const &f, real const &x, real const &lo, real const &hi)
+// The limit of f at x from inside [lo, hi], the marker when there is none; `scale` receives
+// the size of f a little way off.
+real limit_at(real_function const &f, real const &x, real const &lo, real const &hi, real &scale)
 {
-    real v = f.value(x);
-    if (!v.is_marker()) [[likely]]
-        return v;
     real width = hi - lo;
     // The size of f a little way off, for a limit that is zero.
-    real scale;
+    scale = real();
     real probe = x - lo > hi - x ? x - zil::ldexp(width, -4) : x + zil::ldexp(width, -4);
     real near = f.value(probe);
     if (!near.is_marker()) scale = zil::fabs(near);
@@ -69,4 +76,19 @@ real finite_value(real_function const &f, real const &x, real const &lo, real co
     real size = zil::max(zil::max(zil::fabs(from_left), zil::fabs(from_right)), scale);
     if (zil::fabs(from_left - from_right) > zil::ldexp(size, -agreement_shift)) return not_finite();
     return (from_left + from_right) / 2;
+}
+
+real finite_value(real_function const &f, real const &x, real const &lo, real const &hi)
+{
+    real v = f.value(x);
+    if (!v.is_marker() && !v.is_zero() && !beyond_any_value(v)) [[likely]]
+        return v;
+    if (beyond_any_value(v)) v = not_finite();
+    real scale;
+    real limit = limit_at(f, x, lo, hi, scale);
+    if (v.is_marker()) return limit;
+    // An exact zero where the values around tend to something else is 0 / 0 taken as zero by
+    // an arithmetic without a not-a-number (sin(x)/x at 0): the limit is the value.
+    if (limit.is_marker() || zil::fabs(limit) <= zil::ldexp(scale, -100)) return v;
+    return limit;
 }

@@ -10,6 +10,8 @@
 // The marker, as real's arithmetic produces it for 1/0.
 zil::real not_finite();
 
-// f(x), or its limit at x from inside [lo, hi]; the marker when neither is finite.
+// f(x), or its limit at x from inside [lo, hi]; the marker when neither is finite. An exact
+// zero whose neighbours tend to a value clearly away from zero is taken as that limit too: it
+// is what an arithmetic without not-a-number makes of 0 / 0.
 zil::real finite_value(real_function const &f, zil::real const &x, zil::real const &lo,
                        zil::real const &hi);

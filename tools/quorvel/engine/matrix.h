@@ -1,5 +1,4 @@
-// The square matrix of the solver's linear systems, stored column by column, and its inverse
-// by Gauss-Jordan elimination on columns.
+// The square matrix of the engine's linear systems, stored column by column.
 #pragma once
 
 #include "zil/base/array.h"
@@ -27,8 +26,3 @@ class matrix
         return elements[row + col * rows];
     }
 };
-
-// Gauss-Jordan with column operations only: a zero pivot is repaired by adding the first later
-// column that has a non-zero entry in the pivot row, and nothing else is pivoted. A singular
-// matrix is not detected; its result is meaningless.
-matrix inverse(matrix const &m);

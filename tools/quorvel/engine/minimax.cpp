@@ -1,37 +1,73 @@
-// The engine object and its solve: the problem is checked, handed to the exchange solver, and
-// whatever ends the solve, a result or a failure, comes back as a value.
+// The engine object and its solve. Before any iteration the problem is looked at as a whole,
+// from values on a dense grid: points where f or g is not finite, poles (values that grow
+// without bound as a bracket around them shrinks), zeros of the weight (allowed where f
+// vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the
+// powers a list leaves out, and symmetry. What is left is a problem for the exchange, whose
+// result is measured once more against the user's own f and g before it is returned.
 #include "minimax.h"
 
+#include "exchange.h"
 #include "function_limits.h"
 #include "point_text.h"
-#include "remez_solver.h"
 #include "search.h"
+#include "workers.h"
 
 #include "zil/math/real_math.h"
 
-#include <cstdarg>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
 
 using zil::real;
 
-void engine_failure(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    solve_failure failure{zil::String::vformat(format, ap)};
-    va_end(ap);
-    throw failure;
-}
-
 struct minimax_engine::state
 {
-    remez_solver solver;
+    worker_pool pool;
 };
 
 minimax_engine::minimax_engine() : m_state(new state) {}
 
 minimax_engine::~minimax_engine() = default;
 
+zil::String not_finite_message(problem_names const &names, real const &x, real const &snap)
+{
+    zil::String at = point_text(x, names.digits, snap);
+    real f = finite_value(*names.f, x, names.xmin, names.xmax);
+    if (f.is_marker())
+        return zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                   names.f_text.c_str());
+    if (names.g) {
+        real g = finite_value(*names.g, x, names.xmin, names.xmax);
+        if (g.is_marker())
+            return zil::String::format("weight function is not finite at x = %s: %s", at.c_str(),
+                                       names.g_text.c_str());
+        if (g.is_zero())
+            return zil::String::format("weight function is zero at x = %s: %s", at.c_str(),
+                                       names.g_text.c_str());
+    }
+    return zil::String::format("weighted error is not finite at x = %s", at.c_str());
+}
+
 namespace {
+
+problem_names names_of(minimax_problem const &problem)
+{
+    problem_names names;
+    names.f = problem.f;
+    names.g = problem.g;
+    names.f_text = problem.f_text;
+    names.g_text = problem.g_text;
+    names.digits = problem.digits;
+    names.xmin = problem.xmin;
+    names.xmax = problem.xmax;
+    return names;
+}
+
+struct grid_values;
+error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool, int count, grid_values const *grid,
+                   zil::array<real> const *known_peaks = nullptr);
 
 minimax_result failure(zil::String const &message)
 {
@@ -40,13 +76,556 @@ minimax_result failure(zil::String const &message)
     return r;
 }
 
-// The degree the powers ask for, or -1 when they are not 0..n.
-int dense_degree(minimax_problem const &problem)
+// (f - c) / prod (x - a_i)^k_i, the marker where a factor vanishes or f is not finite.
+class divided_function : public real_function
 {
-    if (problem.powers.m_count == 0) return problem.degree;
-    for (int64_t i = 0; i < problem.powers.m_count; i++)
-        if (problem.powers[i] != i) return -1;
-    return static_cast<int>(problem.powers.m_count) - 1;
+  public:
+    divided_function(real_function const &base, real const &offset, zil::array<real> const &roots,
+                     zil::array<int> const &orders)
+        : m_base(base), m_offset(offset), m_roots(roots), m_orders(orders)
+    {
+    }
+    real value(real const &x) const override
+    {
+        real v = m_base.value(x);
+        if (v.is_marker()) return v;
+        v -= m_offset;
+        real d = zil::real_one();
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            for (int k = 0; k < m_orders[i]; k++) d *= x - m_roots[i];
+        if (d.is_zero()) return not_finite();
+        return v / d;
+    }
+
+  private:
+    real_function const &m_base;
+    real m_offset;
+    zil::array<real> const &m_roots;
+    zil::array<int> const &m_orders;
+};
+
+// The multiplier of the exchange's weighted error: prod |x - a_i|^k_i / |g|, with g one
+// when there is no weight; the marker where g vanishes or is not finite.
+class multiplier_function : public real_function
+{
+  public:
+    multiplier_function(real_function const *g, zil::array<real> const &roots,
+                        zil::array<int> const &orders)
+        : m_g(g), m_roots(roots), m_orders(orders)
+    {
+    }
+    real value(real const &x) const override
+    {
+        real n = zil::real_one();
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            for (int k = 0; k < m_orders[i]; k++) n *= x - m_roots[i];
+        if (!m_g) return zil::fabs(n);
+        // At a root the quotient is 0 / 0 however g rounds there: its limit is the value.
+        if (n.is_zero()) return not_finite();
+        real g = m_g->value(x);
+        if (g.is_marker() || g.is_zero()) return not_finite();
+        return zil::fabs(n / g);
+    }
+
+  private:
+    real_function const *m_g;
+    zil::array<real> const &m_roots;
+    zil::array<int> const &m_orders;
+};
+
+struct grid_values
+{
+    zil::array<real> x, f, g;
+};
+
+class preparation
+{
+  public:
+    preparation(minimax_problem const &problem, worker_pool &pool)
+        : m_names(names_of(problem)), m_problem(problem), m_pool(pool)
+    {
+        m_width = problem.xmax - problem.xmin;
+        m_snap = zil::ldexp(zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax)), -400);
+    }
+
+    // False with the message when the problem cannot be solved as posed.
+    bool run(zil::array<int> const &powers);
+    grid_values const &grid() const { return m_grid; }
+    int grid_count() const { return static_cast<int>(m_grid.x.m_count) - 1; }
+
+    zil::String m_message;
+    problem_names m_names;
+    // The problem for the exchange and what turns its result into the user's polynomial.
+    zil::array<real> m_roots;
+    zil::array<int> m_orders;
+    zil::array<int> m_powers; // of q
+    real m_xmin, m_xmax;      // the exchange's range (half the user's for a folded problem)
+    int m_parity = 0;
+    // p = m_offset + prod (x - a_i)^k_i q.
+    real m_offset;
+    bool m_offset_set = false;
+
+  private:
+    real f_at(real const &x) const
+    {
+        return finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
+    }
+    real g_at(real const &x) const
+    {
+        if (!m_problem.g) return zil::real_one();
+        return finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
+    }
+    bool fail(zil::String const &message)
+    {
+        m_message = message;
+        return false;
+    }
+    bool fail_not_finite(real const &x, real const &snap)
+    {
+        return fail(not_finite_message(m_names, x, snap));
+    }
+    bool sample();
+    bool check_poles(zil::array<real> const &values, bool weight);
+    bool check_sign_changes(bool weight);
+    bool find_weight_zeros();
+    bool add_zero(real const &a);
+    int order_at(bool weight, real const &a) const;
+    bool choose_powers(zil::array<int> const &powers);
+    int symmetry(real_function const &f) const;
+
+    minimax_problem const &m_problem;
+    worker_pool &m_pool;
+    real m_width, m_snap;
+    grid_values m_grid;
+};
+
+bool preparation::sample()
+{
+    int n = m_problem.powers.m_count > 0 ? m_problem.powers[m_problem.powers.m_count - 1]
+                                         : m_problem.degree;
+    int count = scan_grid_count(n);
+    zil::array<real> ts = chebyshev_grid(count);
+    real center = (m_problem.xmax + m_problem.xmin) / 2;
+    real half = m_width / 2;
+    m_grid.x.resize(count + 1);
+    m_grid.f.resize(count + 1);
+    m_grid.g.resize(count + 1);
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int i = s; i <= count; i += slices) {
+            real x =
+                i == 0 ? m_problem.xmin : (i == count ? m_problem.xmax : ts[i] * half + center);
+            m_grid.x[i] = x;
+            m_grid.f[i] = f_at(x);
+            m_grid.g[i] = g_at(x);
+        }
+    });
+    // The lowest point where f or g is not finite names the failure.
+    for (int i = 0; i <= count; i++)
+        if (m_grid.f[i].is_marker() || m_grid.g[i].is_marker())
+            return fail_not_finite(m_grid.x[i], real());
+    if (m_problem.g) {
+        bool all_zero = true;
+        for (real const &g : m_grid.g) all_zero = all_zero && g.is_zero();
+        if (all_zero) return fail_not_finite(m_grid.x[0], real());
+    }
+    return true;
+}
+
+// A value that grows without bound towards a point of the range is a pole: the largest |v|
+// near the biggest sampled peaks is searched to two widths of bracket, and one that is still
+// growing at the narrower one is not finite there.
+bool preparation::check_poles(zil::array<real> const &values, bool weight)
+{
+    int64_t count = values.m_count - 1;
+    // Only a peak far above the typical size can be a pole the grid has not hit: sixteen
+    // times the median, which a pole between two samples exceeds by far.
+    std::vector<double> sizes;
+    for (real const &v : values) sizes.push_back(std::fabs(static_cast<double>(v)));
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    real typical(sizes[sizes.size() / 2]);
+    zil::array<int> top = search::largest_peaks(values, 3, typical * 16);
+    zil::array<int> found;
+    found.resize(top.m_count, 0);
+    zil::array<real> where;
+    where.resize(top.m_count);
+    m_pool.run(static_cast<int>(top.m_count), [&](int k) {
+        int64_t i = top[k];
+        search::function v = [&](real const &x) {
+            real y = weight ? g_at(x) : f_at(x);
+            if (y.is_marker()) return y;
+            return zil::fabs(y);
+        };
+        real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
+        real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
+        search::point narrow;
+        narrow.x = m_grid.x[i];
+        narrow.value = zil::fabs(values[i]);
+        // At an end the growth shows in the neighbours below; inside, a search to two widths
+        // of bracket follows the growth to the pole.
+        if (i > 0 && i < count) {
+            search::point wide =
+                search::maximum(v, lo, hi, narrow.x, narrow.value, zil::ldexp(m_width, -60));
+            if (wide.failed) {
+                found[k] = 2;
+                where[k] = wide.x;
+                return;
+            }
+            real radius = zil::ldexp(m_width, -50);
+            real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
+            narrow = search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
+            if (narrow.failed) {
+                found[k] = 2;
+                where[k] = narrow.x;
+                return;
+            }
+            if (narrow.value > wide.value * 2) {
+                found[k] = 1;
+                where[k] = narrow.x;
+                return;
+            }
+        }
+        // A peak that is a single point far above its neighbours: compare the values at two
+        // distances on each side; a pole grows with the inverse of the distance.
+        for (int side = -1; side <= 1; side += 2) {
+            real far = zil::ldexp(m_width, -40), close = zil::ldexp(m_width, -80);
+            if (side < 0) {
+                far = -far;
+                close = -close;
+            }
+            real xf = narrow.x + far, xc = narrow.x + close;
+            if (xf < m_problem.xmin || xf > m_problem.xmax) continue;
+            real vf = v(xf), vc = v(xc);
+            if (vf.is_marker() || vc.is_marker() || vc > zil::ldexp(vf, 20)) {
+                found[k] = 1;
+                where[k] = narrow.x;
+                return;
+            }
+        }
+    });
+    real snap = zil::ldexp(m_width, -150);
+    for (int64_t k = 0; k < top.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(where[k], m_problem.digits, snap);
+        if (weight)
+            return fail(zil::String::format("weight function is not finite at x = %s: %s",
+                                            at.c_str(), m_problem.g_text.c_str()));
+        return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                        m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// A pole of odd order between two samples shows as a change of sign: where the values change
+// sign, a zero search converges either to a zero, where the value is small, or to the pole,
+// where it has grown far beyond both samples. Besides the grid, points at geometric distances
+// from each end (2^-10 to 2^-70 of the width) are looked at, where the grid of a very wide
+// range is too coarse for what lies close to an end (2/x on [-2e10, 2]).
+bool preparation::check_sign_changes(bool weight)
+{
+    zil::array<real> const &grid_values = weight ? m_grid.g : m_grid.f;
+    zil::array<real> xs, vs;
+    for (int64_t i = 0; i < m_grid.x.m_count; i++) {
+        xs.push(m_grid.x[i]);
+        vs.push(grid_values[i]);
+    }
+    zil::array<real> extra;
+    for (int k = 10; k <= 70; k += 2) {
+        extra.push(m_problem.xmin + zil::ldexp(m_width, -k));
+        extra.push(m_problem.xmax - zil::ldexp(m_width, -k));
+    }
+    zil::array<real> extra_values;
+    extra_values.resize(extra.m_count);
+    m_pool.run(static_cast<int>(extra.m_count),
+               [&](int k) { extra_values[k] = weight ? g_at(extra[k]) : f_at(extra[k]); });
+    for (int64_t k = 0; k < extra.m_count; k++) {
+        if (extra_values[k].is_marker()) return fail_not_finite(extra[k], real());
+        // Insert in order.
+        int64_t at = 0;
+        while (at < xs.m_count && xs[at] < extra[k]) at++;
+        if (at < xs.m_count && xs[at] == extra[k]) continue;
+        xs.push(extra[k]);
+        vs.push(extra_values[k]);
+        for (int64_t j = xs.m_count - 1; j > at; j--) {
+            xs[j] = xs[j - 1];
+            vs[j] = vs[j - 1];
+        }
+        xs[at] = extra[k];
+        vs[at] = extra_values[k];
+    }
+    zil::array<int64_t> changes;
+    for (int64_t i = 0; i + 1 < xs.m_count; i++)
+        if (!vs[i].is_zero() && !vs[i + 1].is_zero() &&
+            vs[i].is_negative() != vs[i + 1].is_negative())
+            changes.push(i);
+    zil::array<real> poles;
+    poles.resize(changes.m_count);
+    zil::array<bool> found;
+    found.resize(changes.m_count, false);
+    search::function v = [&](real const &x) { return weight ? g_at(x) : f_at(x); };
+    m_pool.run(static_cast<int>(changes.m_count), [&](int k) {
+        int64_t i = changes[k];
+        search::point z =
+            search::zero(v, xs[i], vs[i], xs[i + 1], vs[i + 1], zil::ldexp(m_width, -120));
+        real bound = zil::max(zil::fabs(vs[i]), zil::fabs(vs[i + 1]));
+        if (z.failed || zil::fabs(z.value) > zil::ldexp(bound, 20)) {
+            found[k] = true;
+            poles[k] = z.x;
+        }
+    });
+    real snap = zil::ldexp(m_width, -110);
+    for (int64_t k = 0; k < changes.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(poles[k], m_problem.digits, snap);
+        return fail(zil::String::format(
+            "%s is not finite at x = %s: %s", weight ? "weight function" : "function", at.c_str(),
+            weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// The order of the zero of f (weight false) or g at a, from the ratio of values at two small
+// distances inside the range; 0 when the value at a is not small.
+int preparation::order_at(bool weight, real const &a) const
+{
+    real h = zil::ldexp(m_width, -40);
+    if (a + h > m_problem.xmax) h = -h;
+    real at = zil::fabs(weight ? g_at(a) : f_at(a));
+    real v1 = zil::fabs(weight ? g_at(a + h) : f_at(a + h));
+    real v2 = zil::fabs(weight ? g_at(a + h / 2) : f_at(a + h / 2));
+    if (v2.is_zero()) return at.is_zero() ? 8 : 0; // vanishes beyond any order resolved here
+    // Not a zero unless the value at a is far below the values close by.
+    if (at > zil::ldexp(v2, -100)) return 0;
+    double ratio = static_cast<double>(v1 / v2);
+    int k = 0;
+    while (k < 8 && ratio > 1.5) {
+        ratio /= 2;
+        k++;
+    }
+    return k;
+}
+
+bool preparation::add_zero(real const &a0)
+{
+    real a = a0;
+    // A zero found by a search is known to its tolerance, and the search of a dip stops at
+    // about the square root of the precision: a natural point (0, an end) close by that is a
+    // zero too is the zero, exactly.
+    if (zil::fabs(a) <= m_snap) a = real();
+    for (real const &natural : {real(), m_problem.xmin, m_problem.xmax}) {
+        if (natural < m_problem.xmin || natural > m_problem.xmax) continue;
+        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0) {
+            a = natural;
+            break;
+        }
+    }
+    for (real const &r : m_roots)
+        if (zil::fabs(r - a) <= m_snap) return true;
+    zil::String at = point_text(a, m_problem.digits);
+    int kg = order_at(true, a);
+    // Values that do not fall towards a are no zero: a weight of a wide range (exp(-300 x) at
+    // its small end), or a single point of rounding whose neighbours give the limit.
+    if (kg == 0) return true;
+    int kf = order_at(false, a);
+    bool at_end = a == m_problem.xmin || a == m_problem.xmax;
+    if (kf == 0 && kg == 1 && at_end && !m_offset_set) {
+        // A simple zero of g at an end where f does not vanish: the weighted error stays
+        // finite only for p(a) = f(a), so p = f(a) + (x - a) q.
+        m_offset = f_at(a);
+        m_offset_set = true;
+        m_roots.push(a);
+        m_orders.push(1);
+        return true;
+    }
+    if (kf < kg)
+        return fail(zil::String::format("weight function vanishes at x = %s, where the "
+                                        "weighted error cannot be levelled: %s",
+                                        at.c_str(), m_problem.g_text.c_str()));
+    m_roots.push(a);
+    m_orders.push(kg);
+    return true;
+}
+
+// Zeros of g: sampled exactly, between samples of opposite sign, or at a dip of |g| to
+// nothing.
+bool preparation::find_weight_zeros()
+{
+    if (!m_problem.g) return true;
+    zil::array<real> const &g = m_grid.g;
+    int64_t count = g.m_count - 1;
+    real scale;
+    for (real const &v : g)
+        if (zil::fabs(v) > scale) scale = zil::fabs(v);
+    search::function gv = [&](real const &x) { return g_at(x); };
+    search::function ga = [&](real const &x) {
+        real y = g_at(x);
+        if (y.is_marker()) return y;
+        return -zil::fabs(y);
+    };
+    for (int64_t i = 0; i <= count; i++) {
+        if (g[i].is_zero()) {
+            if (!add_zero(m_grid.x[i])) return false;
+            continue;
+        }
+        if (i < count && !g[i + 1].is_zero() && g[i].is_negative() != g[i + 1].is_negative()) {
+            search::point z = search::zero(gv, m_grid.x[i], g[i], m_grid.x[i + 1], g[i + 1],
+                                           zil::ldexp(m_width, -500));
+            if (z.failed) return fail_not_finite(z.x, real());
+            if (!add_zero(z.x)) return false;
+            continue;
+        }
+        // A dip of |g| well below its largest value, which may touch zero between samples (a
+        // double zero midway between two samples leaves them equal, hence the non-strict test).
+        real here = zil::fabs(g[i]);
+        real before = i > 0 ? zil::fabs(g[i - 1]) : here,
+             after = i < count ? zil::fabs(g[i + 1]) : here;
+        bool dip = here <= before && here <= after && (here < before || here < after) &&
+                   here <= zil::ldexp(scale, -4);
+        if (!dip) continue;
+        real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
+        real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
+        search::point m =
+            search::maximum(ga, lo, hi, m_grid.x[i], -zil::fabs(g[i]), zil::ldexp(m_width, -250));
+        if (m.failed) return fail_not_finite(m.x, real());
+        if (zil::fabs(m.value) <= zil::ldexp(scale, -400) && !add_zero(m.x)) return false;
+    }
+    return true;
+}
+
+// +1 when f is even on the symmetric range, -1 when odd, 0 otherwise, from the grid.
+int preparation::symmetry(real_function const &) const
+{
+    if (!(m_problem.xmin == -m_problem.xmax)) return 0;
+    int64_t count = m_grid.x.m_count - 1;
+    real fs, gs;
+    for (int64_t i = 0; i <= count; i++) {
+        if (zil::fabs(m_grid.f[i]) > fs) fs = zil::fabs(m_grid.f[i]);
+        if (zil::fabs(m_grid.g[i]) > gs) gs = zil::fabs(m_grid.g[i]);
+    }
+    bool even = true, odd = true, weight_even = true;
+    real ft = zil::ldexp(fs, -440), gt = zil::ldexp(gs, -440);
+    for (int64_t i = 0; i <= count; i++) {
+        real const &a = m_grid.f[i];
+        real const &b = m_grid.f[count - i];
+        even = even && zil::fabs(a - b) <= ft;
+        odd = odd && zil::fabs(a + b) <= ft;
+        weight_even =
+            weight_even && zil::fabs(zil::fabs(m_grid.g[i]) - zil::fabs(m_grid.g[count - i])) <= gt;
+    }
+    if (!weight_even) return 0;
+    if (even) return 1;
+    if (odd) return -1;
+    return 0;
+}
+
+bool preparation::choose_powers(zil::array<int> const &powers)
+{
+    m_xmin = m_problem.xmin;
+    m_xmax = m_problem.xmax;
+    int n = powers[powers.m_count - 1];
+    bool dense = powers.m_count == n + 1;
+    int parity = symmetry(*m_problem.f);
+    // Dividing by x^k at 0 changes the parity of f by that of k; any other factor breaks the
+    // symmetry.
+    int shift = 0;
+    for (int64_t i = 0; i < m_roots.m_count; i++) {
+        if (!m_roots[i].is_zero() || m_offset_set) parity = 0;
+        shift += m_orders[i];
+    }
+    if (shift % 2 == 1) parity = -parity;
+    if (dense) {
+        m_parity = parity;
+        for (int k = 0; k <= n; k++) m_powers.push(k);
+        return true;
+    }
+    bool same_parity = true;
+    for (int k : powers) same_parity = same_parity && (k - powers[0]) % 2 == 0;
+    bool symmetric = m_problem.xmin == -m_problem.xmax;
+    zil::String range =
+        zil::String::format("[%s, %s]", point_text(m_problem.xmin, m_problem.digits).c_str(),
+                            point_text(m_problem.xmax, m_problem.digits).c_str());
+    if (symmetric && same_parity) {
+        int want = powers[0] % 2 == 0 ? 1 : -1;
+        if (parity != want)
+            return fail(zil::String::format("the chosen powers are all %s, but f is not %s on %s",
+                                            want > 0 ? "even" : "odd", want > 0 ? "even" : "odd",
+                                            range.c_str()));
+        // The error is even: the half range carries the whole problem.
+        m_xmin = real();
+    } else if (m_problem.xmin < real() && m_problem.xmax > real()) {
+        return fail(zil::String::format("the chosen powers do not form a Chebyshev system on %s "
+                                        "(a range with 0 inside needs all powers 0..n, or one "
+                                        "parity on a symmetric range)",
+                                        range.c_str()));
+    }
+    // The lowest power becomes a factor x^k of the polynomial, as a zero of the weight would.
+    int k0 = powers[0];
+    if (k0 > 0) {
+        bool zero_inside = !(m_xmin > real()) && !(m_xmax < real());
+        if (zero_inside) {
+            real f0 = f_at(real());
+            real scale;
+            for (real const &v : m_grid.f)
+                if (zil::fabs(v) > scale) scale = zil::fabs(v);
+            if (zil::fabs(f0) > zil::ldexp(scale, -400))
+                return fail(zil::String::format(
+                    "the chosen powers all vanish at x = 0.0, where f does not: %s",
+                    m_problem.f_text.c_str()));
+        }
+        bool merged = false;
+        for (int64_t i = 0; i < m_roots.m_count; i++)
+            if (m_roots[i].is_zero()) {
+                m_orders[i] += k0;
+                merged = true;
+            }
+        if (!merged) {
+            m_roots.push(real());
+            m_orders.push(k0);
+        }
+    }
+    for (int k : powers) m_powers.push(k - k0);
+    return true;
+}
+
+bool preparation::run(zil::array<int> const &powers)
+{
+    if (!sample()) return false;
+    if (!check_poles(m_grid.f, false)) return false;
+    if (m_problem.g && !check_poles(m_grid.g, true)) return false;
+    if (!check_sign_changes(false)) return false;
+    if (m_problem.g && !check_sign_changes(true)) return false;
+    if (!find_weight_zeros()) return false;
+    int removed = 0;
+    for (int k : m_orders) removed += k;
+    bool dense = powers.m_count == powers[powers.m_count - 1] + 1;
+    if (removed > 0 && !dense)
+        return fail("a zero of the weight inside the range needs all powers 0..n");
+    if (dense && removed > 0) {
+        int n = powers[powers.m_count - 1] - removed;
+        if (n < 0)
+            return fail(zil::String::format("degree %d is too low for the zeros of the weight: %s",
+                                            powers[powers.m_count - 1], m_problem.g_text.c_str()));
+        zil::array<int> left;
+        for (int k = 0; k <= n; k++) left.push(k);
+        return choose_powers(left);
+    }
+    return choose_powers(powers);
+}
+
+// prod (x - a_i)^k_i * q
+zil::polynomial<real> with_roots(zil::polynomial<real> q, zil::array<real> const &roots,
+                                 zil::array<int> const &orders)
+{
+    for (int64_t i = 0; i < roots.m_count; i++) {
+        zil::polynomial<real> factor;
+        factor.m_coefficients.push(-roots[i]);
+        factor.m_coefficients.push(zil::real_one());
+        for (int k = 0; k < orders[i]; k++) q = q * factor;
+    }
+    // Exact zeros at 0 stay exact: a factor x shifts the coefficients, -0 * c is zero.
+    for (real &c : q.m_coefficients)
+        if (c.is_zero()) c = real();
+    return q;
 }
 
 } // namespace
@@ -54,138 +633,258 @@ int dense_degree(minimax_problem const &problem)
 minimax_result minimax_engine::solve(minimax_problem const &problem, solve_observer *observer)
 {
     if (!problem.f) return failure("no function specified");
-    int n = dense_degree(problem);
-    if (n < 0) return failure("a list of powers other than 0..n is not supported");
-    if (n < 1 || n > max_degree)
-        return failure(zil::String::format("invalid degree: must be between 1 and %d", max_degree));
     if (problem.xmin.is_marker() || problem.xmax.is_marker() || !(problem.xmin < problem.xmax))
         return failure("invalid range: xmin >= xmax");
-
-    remez_solver &s = m_state->solver;
-    minimax_result r;
-    try {
-        s.reset();
-        s.set_order(n);
-        s.set_range(problem.xmin, problem.xmax);
-        s.set_functions(problem.f, problem.g);
-        s.m_func_text = problem.f_text;
-        s.m_weight_text = problem.g_text;
-        s.set_digits(problem.digits);
-        s.m_observer = observer;
-        s.init();
-        for (int k = 0;; k++) {
-            if (k == remez_solver::max_iterations)
-                engine_failure("no convergence after %d iterations", remez_solver::max_iterations);
-            if (observer) observer->iteration(k);
-            r.iterations = k + 1;
-            if (!s.step()) break;
-            if (observer) observer->estimate(s.get_estimate());
-        }
-    } catch (solve_failure const &f) {
-        s.m_observer = nullptr;
-        return failure(f.message);
+    zil::array<int> powers = problem.powers;
+    if (powers.m_count == 0)
+        for (int k = 0; k <= problem.degree; k++) powers.push(k);
+    if (powers.m_count == 0) return failure("invalid degree: must be at least 0");
+    for (int64_t i = 0; i < powers.m_count; i++) {
+        if (powers[i] < 0 || (i > 0 && powers[i] <= powers[i - 1]))
+            return failure("invalid powers: they must be distinct, ascending and not negative");
     }
-    s.m_observer = nullptr;
-    r.p = s.get_estimate();
-    r.level = zil::fabs(s.m_level);
-    for (real const &t : s.m_control) r.reference.push(s.to_x(t));
-    error_peak peak = max_weighted_error(r.p, problem);
-    r.max_error = peak.ok ? peak.value : s.m_error;
-    r.ok = true;
-    return r;
+    int top = powers[powers.m_count - 1];
+    if (top < 0 || top > max_degree)
+        return failure(zil::String::format("invalid degree: must be at most %d", max_degree));
+
+    preparation prep(problem, m_state->pool);
+    if (!prep.run(powers)) return failure(prep.m_message);
+
+    divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders);
+    multiplier_function w(problem.g, prep.m_roots, prep.m_orders);
+    exchange_problem ex;
+    ex.f = &f;
+    ex.w = problem.g || prep.m_roots.m_count > 0 ? &w : nullptr;
+    ex.xmin = prep.m_xmin;
+    ex.xmax = prep.m_xmax;
+    ex.powers = prep.m_powers;
+    int n = prep.m_powers[prep.m_powers.m_count - 1];
+    ex.chebyshev = prep.m_powers.m_count == n + 1;
+    ex.digits = problem.digits;
+    ex.parity = ex.chebyshev ? prep.m_parity : 0;
+    ex.names = prep.m_names;
+    // F and W on the grid the look at the problem sampled, for the exchange's scans.
+    ex.grid_count = prep.grid_count();
+    zil::array<real> grid_f, grid_w;
+    if (ex.xmin == problem.xmin && ex.xmax == problem.xmax) {
+        grid_values const &gv = prep.grid();
+        grid_f.resize(gv.x.m_count);
+        grid_w.resize(gv.x.m_count);
+        for (int64_t i = 0; i < gv.x.m_count; i++) {
+            real n = zil::real_one();
+            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
+            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero());
+            grid_f[i] = usable ? (gv.f[i] - prep.m_offset) / n : not_finite();
+            grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
+        }
+        ex.grid_f = &grid_f;
+        ex.grid_w = &grid_w;
+    }
+
+    exchange_result r = run_exchange(ex, m_state->pool, observer);
+    if (!r.ok) return failure(r.message);
+
+    minimax_result out;
+    out.p = with_roots(r.p, prep.m_roots, prep.m_orders);
+    if (prep.m_offset_set) {
+        zil::polynomial<real> c;
+        c.m_coefficients.push(prep.m_offset);
+        out.p += c;
+    }
+    out.level = r.level;
+    out.iterations = r.iterations;
+    for (real const &t : r.reference) {
+        real x = t == real(-1)
+                     ? ex.xmin
+                     : (t == real(1) ? ex.xmax
+                                     : t * ((ex.xmax - ex.xmin) / 2) + (ex.xmax + ex.xmin) / 2);
+        out.reference.push(x);
+    }
+    // The result as it will be printed, measured against the user's own f and g. The exchange
+    // has confirmed its own F and W to the tolerance; this measures the conversion to powers
+    // of x, and near a zero the polynomial carries it meets the rounding of f itself (1 - cos x
+    // at x = 1e-60 has only about 60 good digits), so it allows a thousandth.
+    bool same_range = ex.xmin == problem.xmin && ex.xmax == problem.xmax;
+    error_peak peak = peak_of(out.p, problem, &m_state->pool, ex.grid_count, &prep.grid(),
+                              same_range ? &r.peaks : nullptr);
+    if (!peak.ok) return failure(peak.message);
+    out.max_error = peak.value;
+    real allowed = zil::max(out.level, r.max_error);
+    allowed += allowed / 1000;
+    if (peak.value > allowed && peak.value > zil::ldexp(r.scale, -400))
+        return failure(zil::String::format(
+            "the result could not be verified: its largest error %s at x = %s exceeds the "
+            "levelled error %s",
+            point_text(peak.value, problem.digits).c_str(),
+            point_text(peak.x, problem.digits).c_str(),
+            point_text(out.level, problem.digits).c_str()));
+    out.ok = true;
+    return out;
 }
 
 namespace {
 
-// |p - f| / |g| at x, with f and g at their limits where they are not finite; `failed` names
-// the reason when there is no finite value.
-struct weighted_error
+// |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
+// p - f are both rounding (below 2^-400 of their sizes, and g far below its value close by)
+// the quotient is not trusted and the limit from nearby points is taken; where g alone
+// vanishes the quotient is not finite.
+class weighted_error : public real_function
 {
-    zil::polynomial<real> const &p;
-    minimax_problem const &problem;
-
-    real operator()(real const &x, zil::String *why) const
+  public:
+    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+        : m_p(p), m_problem(problem), m_names(names_of(problem))
     {
-        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
-        if (f.is_marker()) {
-            if (why)
-                *why = zil::String::format("function is not finite at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.f_text.c_str());
-            return f;
+        real fs, gs;
+        for (int i = 0; i <= 16; i++) {
+            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(16);
+            real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+            if (!f.is_marker() && zil::fabs(f) > fs) fs = zil::fabs(f);
+            if (!problem.g) continue;
+            real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+            if (!g.is_marker() && zil::fabs(g) > gs) gs = zil::fabs(g);
         }
-        real e = p.eval(x) - f;
-        if (!problem.g) return zil::fabs(e);
-        real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
-        if (g.is_marker()) {
-            if (why)
-                *why = zil::String::format("weight function is not finite at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.g_text.c_str());
-            return g;
-        }
-        if (g.is_zero()) {
-            if (e.is_zero()) return e;
-            if (why)
-                *why = zil::String::format("weight function is zero at x = %s: %s",
-                                           point_text(x, problem.digits).c_str(),
-                                           problem.g_text.c_str());
+        m_tiny_f = zil::ldexp(fs, -400);
+        m_tiny_g = zil::ldexp(gs, -400);
+    }
+
+    real value(real const &x) const override
+    {
+        real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
+        if (f.is_marker()) return f;
+        if (!m_problem.g) return zil::fabs(m_p.eval(x) - f);
+        return from_values(x, f, finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax));
+    }
+
+    // The same from the finite values of f and of g (or the marker) at x.
+    real from_values(real const &x, real const &f, real const &g) const
+    {
+        real e = m_p.eval(x) - f;
+        if (!m_problem.g) return zil::fabs(e);
+        if (g.is_marker()) return g;
+        // 0 / 0 of rounding: the limit decides. A small g alone is a large weighted error, and
+        // a small g whose neighbours are as small is a weight of a wide range, not a zero.
+        if (g.is_zero()) return not_finite();
+        if (zil::fabs(g) <= m_tiny_g && zil::fabs(e) <= m_tiny_f && far_below_neighbours(x, g))
             return not_finite();
-        }
         return zil::fabs(e / g);
     }
+
+    // The value or its limit; the marker with the reason in `why` when neither is finite.
+    real at(real const &x, zil::String *why) const
+    {
+        real v = value(x);
+        if (!v.is_marker()) [[likely]]
+            return v;
+        v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        if (v.is_marker() && why) *why = not_finite_message(m_names, x, real());
+        return v;
+    }
+    real operator()(real const &x, zil::String *why) const { return at(x, why); }
+
+  private:
+    bool far_below_neighbours(real const &x, real const &g) const
+    {
+        real h = zil::ldexp(m_problem.xmax - m_problem.xmin, -100);
+        real around;
+        for (real const &y : {x - h, x + h}) {
+            if (y < m_problem.xmin || y > m_problem.xmax) continue;
+            real v = m_problem.g->value(y);
+            if (!v.is_marker() && zil::fabs(v) > around) around = zil::fabs(v);
+        }
+        return zil::fabs(g) < zil::ldexp(around, -64);
+    }
+
+    zil::polynomial<real> const &m_p;
+    minimax_problem const &m_problem;
+    problem_names m_names;
+    real m_tiny_f, m_tiny_g;
 };
 
-} // namespace
+// Runs task(0 .. count - 1) on the pool, or here without one.
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}
 
-error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+// `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
+// `known_peaks`, when given, are the refined peaks of the same polynomial's error on that
+// grid, found by the exchange, which are then measured in place of a search of their own.
+error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool, int count, grid_values const *grid,
+                   zil::array<real> const *known_peaks)
 {
     error_peak out;
-    weighted_error error{p, problem};
+    weighted_error error(p, problem);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    int count = 32 * (degree + 2);
-    if (count < 512) count = 512;
+    if (grid && grid->x.m_count != count + 1) grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
-    zil::array<real> xs, vs;
-    xs.resize(count + 1);
+    zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
-    for (int i = 0; i <= count; i++) {
-        if (i == 0)
-            xs[i] = problem.xmax;
-        else if (i == count)
-            xs[i] = problem.xmin;
-        else
-            xs[i] = center + half * zil::cos(zil::real_pi() * real(i) / real(count));
-        zil::String why;
-        vs[i] = error(xs[i], &why);
-        if (vs[i].is_marker()) {
-            out.message = why;
-            out.x = xs[i];
-            return out;
+    constexpr int slices = 16;
+    run_on(pool, slices, [&](int s) {
+        for (int i = s; i <= count; i += slices) {
+            xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
+            if (grid && !grid->f[i].is_marker()) {
+                vs[i] = error.from_values(xs[i], grid->f[i], grid->g[i]);
+                if (!vs[i].is_marker()) continue;
+            }
+            vs[i] = error(xs[i], nullptr);
         }
+    });
+    // The lowest point where the error is not finite names the failure.
+    for (int i = 0; i <= count; i++) {
+        if (!vs[i].is_marker()) continue;
+        error(xs[i], &out.message);
+        out.x = xs[i];
+        return out;
     }
     real top;
     for (int i = 0; i <= count; i++)
         if (vs[i] > top) top = vs[i];
     out.value = top;
     out.x = xs[0];
-    for (int i = 0; i <= count; i++)
+    for (int i = count; i >= 0; i--)
         if (vs[i] == top) out.x = xs[i];
-    // Every sampled local maximum within a factor of two of the largest is refined.
-    real tolerance = zil::ldexp(half, -200);
+    // The largest sampled local maxima within a factor of two of the largest are refined: a
+    // polynomial near the best has n + 2 of about one height, one of rounding has many.
+    // The peak's value is then known to about the square of this, relative: 2^-200.
+    real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    for (int i = 0; i <= count; i++) {
-        if (vs[i] < top / 2) continue;
-        if (i > 0 && vs[i - 1] > vs[i]) continue;
-        if (i < count && vs[i + 1] > vs[i]) continue;
-        // xs descends with i.
-        real lo = i < count ? xs[i + 1] : xs[i];
-        real hi = i > 0 ? xs[i - 1] : xs[i];
-        if (!(lo < hi)) continue;
-        search::point m = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+    // With the exchange's peaks known only the two largest sampled peaks, and peaks at the
+    // ends, are searched again: a feature narrower than the exchange's tolerance in t (a kink
+    // at 0 on [-2, 1e21], a pole 2 beyond an end of a range 2e10 wide) shows there.
+    zil::array<int> peaks = search::largest_peaks(vs, known_peaks ? 2 : 2 * degree + 12, top / 2);
+    if (known_peaks) {
+        zil::array<int> all = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+        for (int i : all) {
+            bool have = false;
+            for (int j : peaks) have = have || j == i;
+            if (!have && (i == 0 || i == count)) peaks.push(i);
+        }
+    }
+    int known = known_peaks ? static_cast<int>(known_peaks->m_count) : 0;
+    zil::array<search::point> refined;
+    refined.resize(known + peaks.m_count);
+    run_on(pool, known, [&](int k) {
+        refined[k].x = (*known_peaks)[k];
+        refined[k].value = error((*known_peaks)[k], nullptr);
+        refined[k].failed = refined[k].value.is_marker();
+    });
+    run_on(pool, static_cast<int>(peaks.m_count), [&, known](int k) {
+        int i = peaks[k];
+        real lo = i > 0 ? xs[i - 1] : xs[i];
+        real hi = i < count ? xs[i + 1] : xs[i];
+        if (lo < hi) refined[known + k] = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+    });
+    for (search::point const &m : refined) {
         if (m.failed) {
             error(m.x, &out.message);
             out.x = m.x;
@@ -199,6 +898,18 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
     }
     out.ok = true;
     return out;
+}
+
+} // namespace
+
+error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+{
+    // Measurements outside a solve (the report of a printed result, say) get workers of their
+    // own, started on first use; callers from several threads take turns.
+    static std::mutex turn;
+    std::lock_guard<std::mutex> guard(turn);
+    static worker_pool pool;
+    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,

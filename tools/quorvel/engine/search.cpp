@@ -110,6 +110,31 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
     return out;
 }
 
+zil::array<int> largest_peaks(zil::array<real> const &values, int limit, real const &floor)
+{
+    int count = static_cast<int>(values.m_count) - 1;
+    zil::array<int> peaks;
+    for (int i = 0; i <= count; i++) {
+        real v = zil::fabs(values[i]);
+        if (v < floor) continue;
+        if (i > 0 && zil::fabs(values[i - 1]) > v) continue;
+        if (i < count && zil::fabs(values[i + 1]) >= v) continue;
+        peaks.push(i);
+    }
+    // Selection of the largest, in place: `limit` is small next to the samples.
+    int keep = peaks.m_count < limit ? static_cast<int>(peaks.m_count) : limit;
+    for (int k = 0; k < keep; k++) {
+        int best = k;
+        for (int j = k + 1; j < peaks.m_count; j++)
+            if (zil::fabs(values[peaks[j]]) > zil::fabs(values[peaks[best]])) best = j;
+        int swap = peaks[k];
+        peaks[k] = peaks[best];
+        peaks[best] = swap;
+    }
+    while (peaks.m_count > keep) peaks.pop();
+    return peaks;
+}
+
 point zero(function const &v, real const &a0, real const &va, real const &b0, real const &vb,
            real const &tolerance, int max_evaluations)
 {

@@ -5,6 +5,7 @@
 // working precision, or after a number of evaluations that no ordinary search reaches.
 #pragma once
 
+#include "zil/base/array.h"
 #include "zil/math/real.h"
 
 #include <functional>
@@ -32,5 +33,10 @@ point maximum(function const &v, zil::real const &a, zil::real const &b, zil::re
 // zero). The result's bracket is narrower than 2 * tolerance around x.
 point zero(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
            zil::real const &vb, zil::real const &tolerance, int max_evaluations = 400);
+
+// The indices of the local maxima of |values| (sampled in order) that reach `floor`, at most
+// `limit` of them, the largest first.
+zil::array<int> largest_peaks(zil::array<zil::real> const &values, int limit,
+                              zil::real const &floor);
 
 } // namespace search

@@ -1,0 +1,100 @@
+// The engine on fuzzed problems: the input is "degree:xmin:xmax" on its first line (degree
+// taken modulo 6, plus one), f on the second and an optional weight on the third. Whatever the
+// problem, the solve must come back (failures as values, never an exit or a hang: the
+// fuzzer's per-input time limit catches those), and a result it calls good must be one: a
+// polynomial of at most the degree whose measured largest error is finite and is the level it
+// converged to.
+#include "minimax.h"
+
+#include "zil/math/real_math.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// zil's failed assertions raise SIGTRAP before they abort; the fuzzer records an input only
+// for the abort, so the trap is ignored.
+const bool trap_ignored = [] {
+    std::signal(SIGTRAP, SIG_IGN);
+    return true;
+}();
+
+std::vector<std::string> split(std::string const &text, char separator)
+{
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+bool constant(std::string const &text, zil::real &value)
+{
+    grammar::expression e;
+    if (!e.parse(text) || !e.is_constant()) return false;
+    value = e.eval(zil::real_zero());
+    return !value.is_marker();
+}
+
+// The largest |f / g| at a few points: what rounding is relative to.
+zil::real size_of(minimax_problem const &problem)
+{
+    zil::real size;
+    for (int i = 0; i <= 16; i++) {
+        zil::real x = problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(16);
+        zil::real v = problem.f->value(x);
+        if (problem.g) v /= problem.g->value(x);
+        if (!v.is_marker() && zil::fabs(v) > size) size = zil::fabs(v);
+    }
+    return size;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static minimax_engine engine;
+    std::vector<std::string> lines =
+        split(std::string(reinterpret_cast<const char *>(data), size), '\n');
+    if (lines.size() < 2 || lines.size() > 3) return 0;
+    std::vector<std::string> head = split(lines[0], ':');
+    if (head.size() != 3 || head[0].empty() || head[0].size() > 3) return 0;
+    minimax_problem problem;
+    problem.degree = static_cast<int>(std::strtoul(head[0].c_str(), nullptr, 10) % 6) + 1;
+    if (!constant(head[1], problem.xmin) || !constant(head[2], problem.xmax)) return 0;
+    if (!(problem.xmin < problem.xmax)) return 0;
+    // Ranges beyond double's are another matter (the printed types); keep to those.
+    double lo = static_cast<double>(problem.xmin), hi = static_cast<double>(problem.xmax);
+    if (!(lo > -1e30 && hi < 1e30 && hi - lo > 1e-30)) return 0;
+    expression_function f, g;
+    if (!f.parse(lines[1])) return 0;
+    problem.f = &f;
+    problem.f_text = lines[1].c_str();
+    if (lines.size() == 3) {
+        if (!g.parse(lines[2])) return 0;
+        problem.g = &g;
+        problem.g_text = lines[2].c_str();
+    }
+    minimax_result r = engine.solve(problem);
+    if (!r.ok) {
+        if (r.message.count() == 0) __builtin_trap(); // a failure always says why
+        return 0;
+    }
+    if (r.p.degree() > problem.degree) __builtin_trap();
+    if (r.level.is_marker() || r.max_error.is_marker()) __builtin_trap();
+    // The measured maximum of the returned polynomial is the one reported, or both are
+    // rounding (an exact fit).
+    error_peak peak = max_weighted_error(r.p, problem);
+    if (!peak.ok) __builtin_trap();
+    zil::real allowed = r.max_error + r.max_error * zil::real("1e-10");
+    if (peak.value > allowed && peak.value > zil::ldexp(size_of(problem), -380)) __builtin_trap();
+    return 0;
+}

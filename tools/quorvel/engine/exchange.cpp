@@ -1,0 +1,743 @@
+// The exchange iteration. Each iteration takes the extrema of the current weighted error e(t)
+// = (p(t) - F(t)) / |G(t)| between the zeros of p - F (the interval ends included as
+// candidates, and one more alternation beyond each end where the error changes sign there),
+// keeps n + 2 alternating ones of largest error, and solves for the polynomial that levels the
+// error on them. It has converged when the extrema are level to the tolerance; a global scan
+// then confirms that the largest error is the levelled one, or adds the point it found and
+// iterates on.
+#include "exchange.h"
+
+#include "function_limits.h"
+#include "linear_solve.h"
+#include "matrix.h"
+#include "point_text.h"
+#include "search.h"
+
+#include "zil/base/stopwatch.h"
+#include "zil/math/real_math.h"
+
+#include <mutex>
+
+using zil::real;
+
+namespace {
+
+zil::array<real> compute_chebyshev_grid(int n)
+{
+    zil::array<real> t;
+    t.resize(n + 1);
+    // cos(i theta) by rotation through theta, one cosine and one sine in all; the rounding of
+    // the rotations grows like i 2^-512, far below anything a grid point needs.
+    real theta = zil::real_pi() / real(n);
+    real c1 = zil::cos(theta), s1 = zil::sin(theta);
+    real c = zil::real_one(), s;
+    for (int i = 0; i <= n / 2; i++) {
+        t[n - i] = c;
+        t[i] = -c;
+        real next_c = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = next_c;
+    }
+    if (n % 2 == 0) t[n / 2] = real();
+    return t;
+}
+
+} // namespace
+
+zil::array<real> chebyshev_grid(int n)
+{
+    // A solve asks for the same few grids several times (first look, scans, final check), and
+    // the cosine and sine at 512 bits cost more than a scan of a cheap f: the grids are kept.
+    static std::mutex lock;
+    static zil::array<int> sizes;
+    static zil::array<zil::array<real>> grids;
+    std::lock_guard<std::mutex> guard(lock);
+    for (int64_t i = 0; i < sizes.m_count; i++)
+        if (sizes[i] == n) return grids[i];
+    if (sizes.m_count >= 16) {
+        sizes.remove(0, 1);
+        grids.remove(0, 1);
+    }
+    sizes.push(n);
+    grids.push(compute_chebyshev_grid(n));
+    return grids[grids.m_count - 1];
+}
+
+int scan_grid_count(int n)
+{
+    // 32 samples per alternation, and no fewer than 128 in all.
+    return n < 2 ? 128 : 32 * (n + 2);
+}
+
+zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
+                                      real const &xmax)
+{
+    real center = (xmax + xmin) / 2;
+    real half = (xmax - xmin) / 2;
+    // t = k1 + k2 x, substituted by Horner's rule on polynomials.
+    zil::polynomial<real> q;
+    q.m_coefficients.push((-center) / half);
+    q.m_coefficients.push(zil::real_one() / half);
+    q.reduce_degree();
+    int count = static_cast<int>(p.m_coefficients.m_count);
+    zil::polynomial<real> r;
+    if (count > 0) r.m_coefficients.push(p[count - 1]);
+    r.reduce_degree();
+    for (int i = count - 2; i >= 0; i--) {
+        r = r * q;
+        zil::polynomial<real> c;
+        c.m_coefficients.push(p[i]);
+        c.reduce_degree();
+        r += c;
+    }
+    return r;
+}
+
+namespace {
+
+// Converged runs need well under 30 iterations.
+constexpr int max_iterations = 300;
+// A run whose gap between the largest and the levelled error has not shrunk for this many
+// iterations is making no progress.
+constexpr int stall_limit = 12;
+// A weighted error this far below the size of F / G is rounding: f is matched as exactly as
+// 512 bits allow (f is a polynomial of the degree, or the degree is so high that the true
+// error is below the working precision).
+constexpr int noise_shift = 440;
+
+struct value_at
+{
+    real t;
+    real e; // signed weighted error
+};
+
+// Where an evaluation failed, for the message.
+struct failure_point
+{
+    bool failed = false;
+    real t;
+};
+
+class exchange
+{
+  public:
+    exchange(exchange_problem const &problem, worker_pool &pool, solve_observer *observer)
+        : m_problem(problem), m_pool(pool), m_observer(observer)
+    {
+        m_center = (problem.xmax + problem.xmin) / 2;
+        m_half = (problem.xmax - problem.xmin) / 2;
+        m_n = static_cast<int>(problem.powers.m_count) - 1;
+        m_points = m_n + 2;
+        m_epsilon = zil::pow(real(10), real(-2 - problem.digits));
+        // An extremum's height is flat to second order: a point within t of it gives the
+        // height to about n^2 t^2 of it, and the levelled coefficients move by as little. A
+        // sixty-fourth of the square root of the tolerance is therefore ample.
+        m_tolerance = zil::sqrt(m_epsilon) / 64;
+        m_chebyshev = problem.chebyshev;
+        if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
+        m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+    }
+
+    exchange_result run();
+
+  private:
+    real to_x(real const &t) const
+    {
+        if (t == real(-1)) return m_problem.xmin;
+        if (t == real(1)) return m_problem.xmax;
+        return t * m_half + m_center;
+    }
+    real f_at(real const &t) const
+    {
+        return finite_value(*m_problem.f, to_x(t), m_problem.xmin, m_problem.xmax);
+    }
+    // |W|, one without a weight, the marker where not finite.
+    real g_at(real const &t) const
+    {
+        if (!m_problem.w) return zil::real_one();
+        real w = finite_value(*m_problem.w, to_x(t), m_problem.xmin, m_problem.xmax);
+        return zil::fabs(w);
+    }
+    real p_at(real const &t) const;
+    // The signed weighted error, or the marker where it is not finite.
+    real error_at(real const &t) const
+    {
+        real f = f_at(t);
+        if (f.is_marker()) return f;
+        real w = g_at(t);
+        if (w.is_marker()) return w;
+        return (p_at(t) - f) * w;
+    }
+    zil::String message_at(real const &t) const;
+    bool fail_at(real const &t)
+    {
+        m_result.message = message_at(t);
+        return false;
+    }
+    // The first failed slot, if any, becomes the run's failure.
+    bool check(zil::array<failure_point> const &slots)
+    {
+        for (failure_point const &s : slots)
+            if (s.failed) return fail_at(s.t);
+        return true;
+    }
+
+    bool solve_reference();
+    bool find_zeros();
+    bool find_extrema(zil::array<value_at> &candidates);
+    value_at segment_extremum(int j, failure_point &fail) const;
+    value_at end_extremum(real const &end, real const &inner, real const *start, int sign,
+                          failure_point &fail) const;
+    void select_reference(zil::array<value_at> &candidates);
+    bool scan(value_at &peak, zil::array<value_at> &extrema);
+    void impose_parity();
+    zil::polynomial<real> polynomial_of_x() const;
+
+    exchange_problem const &m_problem;
+    worker_pool &m_pool;
+    solve_observer *m_observer;
+    exchange_result m_result;
+    real m_center, m_half, m_epsilon, m_tolerance;
+    real m_unit;      // a monomial basis is in u = x / m_unit
+    int m_n = 0;      // number of basis functions - 1
+    int m_points = 0; // reference size, m_n + 2
+    int m_top = 0;    // highest power of a monomial basis
+    bool m_chebyshev = true;
+
+    zil::array<real> m_coefficients; // in the basis
+    zil::array<real> m_dense;        // a monomial basis as a dense polynomial in t
+    real m_level;                    // signed: p - F = (-1)^j level |G| at reference j
+    real m_scale;                    // largest |F / G| at the reference
+    zil::array<real> m_reference;
+    zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
+};
+
+real exchange::p_at(real const &t) const
+{
+    if (m_chebyshev) {
+        // Clenshaw's recurrence: stable for any degree, unlike the monomial form of a
+        // Chebyshev series whose coefficients grow like (1 + sqrt 2)^n.
+        real two_t = t * 2;
+        real b1, b2;
+        for (int k = m_n; k >= 1; k--) {
+            real b = two_t * b1 - b2 + m_coefficients[k];
+            b2 = b1;
+            b1 = b;
+        }
+        return t * b1 - b2 + m_coefficients[0];
+    }
+    real u = to_x(t) / m_unit;
+    real acc = m_dense[m_top];
+    for (int k = m_top - 1; k >= 0; k--) {
+        acc *= u;
+        acc += m_dense[k];
+    }
+    return acc;
+}
+
+zil::String exchange::message_at(real const &t) const
+{
+    real x = to_x(t);
+    real snap = zil::ldexp(zil::fabs(m_center) + m_half, -400);
+    return not_finite_message(m_problem.names, x, snap);
+}
+
+// The levelled system on the reference: sum_i c_i phi_i(t_j) - (-1)^j |G_j| E = F_j.
+bool exchange::solve_reference()
+{
+    int size = m_points;
+    matrix a(size);
+    zil::array<real> rhs;
+    rhs.resize(size);
+    zil::array<failure_point> fails;
+    fails.resize(size);
+    zil::array<real> gs;
+    gs.resize(size);
+    m_pool.run(size, [&](int j) {
+        real const &t = m_reference[j];
+        real f = f_at(t);
+        real g = g_at(t);
+        if (f.is_marker() || g.is_marker()) {
+            fails[j].failed = true;
+            fails[j].t = t;
+            return;
+        }
+        // The row times w, so that a weight of zero (a factor of the polynomial there) needs no
+        // division; w is then zero and the row says nothing but -(-1)^j E = 0.
+        rhs[j] = f * g;
+        gs[j] = g;
+        if (m_chebyshev) {
+            real prev = zil::real_one(), cur = t;
+            a(j, 0) = g;
+            if (m_n >= 1) a(j, 1) = cur * g;
+            real two_t = t * 2;
+            for (int i = 2; i <= m_n; i++) {
+                real next = two_t * cur - prev;
+                prev = cur;
+                cur = next;
+                a(j, i) = cur * g;
+            }
+        } else {
+            real u = to_x(t) / m_unit;
+            real power = zil::real_one();
+            int at = 0;
+            for (int i = 0; i <= m_n; i++) {
+                for (; at < m_problem.powers[i]; at++) power *= u;
+                a(j, i) = power * g;
+            }
+        }
+        a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
+    });
+    if (!check(fails)) return false;
+    m_scale = real();
+    for (int j = 0; j < size; j++) {
+        real s = zil::fabs(rhs[j]);
+        if (s > m_scale) m_scale = s;
+    }
+    if (!solve_in_place(a, rhs)) {
+        m_result.message = "the reference points give a singular system";
+        return false;
+    }
+    m_level = rhs[m_n + 1];
+    m_coefficients.resize(m_n + 1);
+    for (int i = 0; i <= m_n; i++) m_coefficients[i] = rhs[i];
+    if (!m_chebyshev) {
+        m_dense.remove(0, m_dense.m_count);
+        m_dense.resize(m_top + 1);
+        for (int i = 0; i <= m_n; i++) m_dense[m_problem.powers[i]] = m_coefficients[i];
+    }
+    return true;
+}
+
+bool exchange::find_zeros()
+{
+    int count = m_points - 1;
+    m_zeros.resize(count);
+    zil::array<failure_point> fails;
+    fails.resize(count);
+    m_pool.run(count, [&](int j) {
+        search::function d = [&](real const &t) {
+            real f = f_at(t);
+            if (f.is_marker()) return f;
+            return p_at(t) - f;
+        };
+        real a = m_reference[j], b = m_reference[j + 1];
+        real da = d(a), db = d(b);
+        if (da.is_marker() || db.is_marker()) {
+            fails[j].failed = true;
+            fails[j].t = da.is_marker() ? a : b;
+            return;
+        }
+        bool change = da.is_zero() || db.is_zero() || da.is_negative() != db.is_negative();
+        if (!change) {
+            // Only rounding separates the two: any point between will do.
+            m_zeros[j] = (a + b) / 2;
+            return;
+        }
+        // A zero only bounds the searches of the two extrema beside it: 2^-40 of the
+        // bracket is plenty, and each bit beyond costs evaluations.
+        search::point z = search::zero(d, a, da, b, db, zil::ldexp(b - a, -40));
+        if (z.failed) {
+            fails[j].failed = true;
+            fails[j].t = z.x;
+            return;
+        }
+        m_zeros[j] = z.x;
+    });
+    return check(fails);
+}
+
+// The largest of sign * e between an interval end and a zero `inner` of the error, searched
+// from `start` (the reference point there, or the middle when null): the end itself when the
+// error falls from it inwards and it is no lower than the start.
+value_at exchange::end_extremum(real const &end, real const &inner, real const *start_point,
+                                int sign, failure_point &fail) const
+{
+    search::function v = [&](real const &t) {
+        real e = error_at(t);
+        if (e.is_marker()) return e;
+        return sign < 0 ? -e : e;
+    };
+    real ve = v(end);
+    if (ve.is_marker()) {
+        fail.failed = true;
+        fail.t = end;
+        return {end, ve};
+    }
+    real width = inner - end;
+    real step = end + zil::ldexp(width, -40);
+    real vs = v(step);
+    if (vs.is_marker()) {
+        fail.failed = true;
+        fail.t = step;
+        return {end, ve};
+    }
+    real lo = end < inner ? end : inner;
+    real hi = end < inner ? inner : end;
+    real start = start_point ? *start_point : (lo + hi) / 2;
+    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
+    real vi = v(start);
+    if (vi.is_marker()) {
+        fail.failed = true;
+        fail.t = start;
+        return {end, vi};
+    }
+    if (ve >= vs && ve >= vi) return {end, sign < 0 ? -ve : ve};
+    real start_value = vi;
+    search::point m = search::maximum(v, lo, hi, start, start_value, m_tolerance);
+    if (m.failed) {
+        fail.failed = true;
+        fail.t = m.x;
+        return {m.x, m.value};
+    }
+    if (ve >= m.value) return {end, sign < 0 ? -ve : ve};
+    return {m.x, sign < 0 ? -m.value : m.value};
+}
+
+// Segment j lies between zero j - 1 and zero j (the interval ends outside) and holds
+// reference point j, where e has the sign of (-1)^j level.
+value_at exchange::segment_extremum(int j, failure_point &fail) const
+{
+    int sign = ((j % 2 == 1) == m_level.is_negative()) ? 1 : -1;
+    real const &r = m_reference[j];
+    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, sign, fail);
+    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, sign, fail);
+    search::function v = [&](real const &t) {
+        real e = error_at(t);
+        if (e.is_marker()) return e;
+        return sign < 0 ? -e : e;
+    };
+    real lo = m_zeros[j - 1], hi = m_zeros[j];
+    real start = r;
+    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
+    real sv = v(start);
+    search::point m = search::maximum(v, lo, hi, start, sv, m_tolerance);
+    if (m.failed) {
+        fail.failed = true;
+        fail.t = m.x;
+        return {m.x, m.value};
+    }
+    return {m.x, sign < 0 ? -m.value : m.value};
+}
+
+bool exchange::find_extrema(zil::array<value_at> &candidates)
+{
+    // n + 2 segments, and beyond each end one more when the error changes sign between the
+    // end and the outermost extremum.
+    int count = m_points;
+    zil::array<value_at> found;
+    found.resize(count + 2);
+    zil::array<failure_point> fails;
+    fails.resize(count + 2);
+    zil::array<bool> extra;
+    extra.resize(count + 2, false);
+    m_pool.run(count, [&](int j) { found[j + 1] = segment_extremum(j, fails[j + 1]); });
+    if (!check(fails)) return false;
+    // Beyond the ends: the error at the end with the sign opposite to the outermost extremum.
+    auto beyond = [&](int slot, real const &end, value_at const &outer) {
+        real e = error_at(end);
+        if (e.is_marker()) {
+            fails[slot].failed = true;
+            fails[slot].t = end;
+            return;
+        }
+        if (e.is_zero() || e.is_negative() == outer.e.is_negative() || end == outer.t) return;
+        search::function d = [&](real const &t) {
+            real f = f_at(t);
+            if (f.is_marker()) return f;
+            return p_at(t) - f;
+        };
+        real de = d(end), dout = d(outer.t);
+        if (de.is_marker() || dout.is_marker()) return;
+        real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
+        real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
+        search::point z = search::zero(d, lo, dlo, hi, dhi, m_tolerance);
+        if (z.failed) {
+            fails[slot].failed = true;
+            fails[slot].t = z.x;
+            return;
+        }
+        int sign = e.is_negative() ? -1 : 1;
+        found[slot] = end_extremum(end, z.x, nullptr, sign, fails[slot]);
+        if (found[slot].t == z.x || found[slot].e.is_zero()) return;
+        extra[slot] = true;
+    };
+    m_pool.run(2, [&](int side) {
+        if (side == 0)
+            beyond(0, real(-1), found[1]);
+        else
+            beyond(count + 1, real(1), found[count]);
+    });
+    if (!check(fails)) return false;
+    candidates.remove(0, candidates.m_count);
+    if (extra[0]) candidates.push(found[0]);
+    for (int j = 1; j <= count; j++) candidates.push(found[j]);
+    if (extra[count + 1]) candidates.push(found[count + 1]);
+    return true;
+}
+
+void sort_by_t(zil::array<value_at> &v)
+{
+    for (int64_t i = 1; i < v.m_count; i++) {
+        value_at item = v[i];
+        int64_t j = i;
+        for (; j > 0 && v[j - 1].t > item.t; j--) v[j] = v[j - 1];
+        v[j] = item;
+    }
+}
+
+// Keeps n + 2 alternating candidates of largest error: neighbours of one sign merge into the
+// larger, then the smallest is dropped (with a neighbour, to keep the signs alternating,
+// unless it is at an end) until n + 2 remain. The largest is never dropped.
+void exchange::select_reference(zil::array<value_at> &c)
+{
+    zil::array<value_at> merged;
+    for (value_at const &v : c) {
+        if (v.e.is_zero()) continue;
+        if (merged.m_count > 0 && merged[merged.m_count - 1].e.is_negative() == v.e.is_negative()) {
+            if (zil::fabs(v.e) > zil::fabs(merged[merged.m_count - 1].e))
+                merged[merged.m_count - 1] = v;
+            continue;
+        }
+        merged.push(v);
+    }
+    while (merged.m_count > m_points) {
+        int64_t last = merged.m_count - 1;
+        int64_t low = 0;
+        for (int64_t i = 1; i <= last; i++)
+            if (zil::fabs(merged[i].e) < zil::fabs(merged[low].e)) low = i;
+        if (low == 0 || low == last) {
+            merged.remove(low, 1);
+            continue;
+        }
+        if (merged.m_count - m_points == 1) {
+            // One too many: drop the smaller end.
+            merged.remove(zil::fabs(merged[0].e) < zil::fabs(merged[last].e) ? 0 : last, 1);
+            continue;
+        }
+        int64_t pair = zil::fabs(merged[low - 1].e) < zil::fabs(merged[low + 1].e) ? low - 1 : low;
+        merged.remove(pair, 2);
+    }
+    if (merged.m_count < m_points) return; // keep the old reference; the stall test ends it
+    for (int j = 0; j < m_points; j++) m_reference[j] = merged[j].t;
+    c = merged;
+}
+
+// Dense sampling of e over [-1, 1] and Brent refinement of the sampled peaks within a factor
+// of two of the largest: the largest |e| and where it is, and the refined peaks in order.
+bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
+{
+    int count = m_problem.grid_count;
+    zil::array<real> ts = chebyshev_grid(count);
+    zil::array<real> es;
+    es.resize(count + 1);
+    constexpr int slices = 16;
+    zil::array<failure_point> fails;
+    fails.resize(slices);
+    zil::array<real> const *gf = m_problem.grid_f, *gw = m_problem.grid_w;
+    bool cached =
+        gf && gf->m_count == count + 1 && (!m_problem.w || (gw && gw->m_count == count + 1));
+    m_pool.run(slices, [&](int s) {
+        for (int i = s; i <= count; i += slices) {
+            if (cached && !(*gf)[i].is_marker() && (!m_problem.w || !(*gw)[i].is_marker())) {
+                real d = p_at(ts[i]) - (*gf)[i];
+                es[i] = m_problem.w ? d * (*gw)[i] : d;
+                continue;
+            }
+            es[i] = error_at(ts[i]);
+            if (es[i].is_marker() && !fails[s].failed) {
+                fails[s].failed = true;
+                fails[s].t = ts[i];
+            }
+        }
+    });
+    if (!check(fails)) return false;
+    real top;
+    for (int i = 0; i <= count; i++)
+        if (zil::fabs(es[i]) > top) top = zil::fabs(es[i]);
+    // A converged error has n + 2 peaks of one height, or more for a symmetric problem; an
+    // error of rounding has many, of which only the largest matter.
+    zil::array<int> peaks = search::largest_peaks(es, 2 * m_points + 8, top / 2);
+    zil::array<value_at> refined;
+    refined.resize(peaks.m_count);
+    zil::array<failure_point> peak_fails;
+    peak_fails.resize(peaks.m_count);
+    m_pool.run(static_cast<int>(peaks.m_count), [&](int k) {
+        int i = peaks[k];
+        refined[k] = {ts[i], es[i]};
+        real lo = i > 0 ? ts[i - 1] : ts[i];
+        real hi = i < count ? ts[i + 1] : ts[i];
+        search::function v = [&](real const &t) {
+            real e = error_at(t);
+            if (e.is_marker()) return e;
+            return zil::fabs(e);
+        };
+        search::point m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+        if (m.failed) {
+            peak_fails[k].failed = true;
+            peak_fails[k].t = m.x;
+            return;
+        }
+        if (m.value > zil::fabs(es[i])) refined[k] = {m.x, error_at(m.x)};
+    });
+    if (!check(peak_fails)) return false;
+    peak = {ts[0], es[0]};
+    for (int i = 0; i <= count; i++)
+        if (zil::fabs(es[i]) > zil::fabs(peak.e)) peak = {ts[i], es[i]};
+    for (value_at const &v : refined)
+        if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
+    sort_by_t(refined);
+    extrema = refined;
+    return true;
+}
+
+zil::polynomial<real> exchange::polynomial_of_x() const
+{
+    zil::polynomial<real> p;
+    if (m_chebyshev) {
+        for (int i = 0; i <= m_n; i++) p += zil::polynomial<real>::chebyshev(i) * m_coefficients[i];
+        return polynomial_in_x(p, m_problem.xmin, m_problem.xmax);
+    }
+    p.m_coefficients = m_dense;
+    real scale = zil::real_one();
+    for (int k = 0; k <= m_top; k++) {
+        p.m_coefficients[k] /= scale;
+        scale *= m_unit;
+    }
+    p.reduce_degree();
+    return p;
+}
+
+void exchange::impose_parity()
+{
+    if (m_problem.parity == 0) return;
+    int drop = m_problem.parity > 0 ? 1 : 0;
+    if (m_chebyshev) {
+        for (int i = drop; i <= m_n; i += 2) m_coefficients[i] = real();
+    } else {
+        for (int i = 0; i <= m_n; i++)
+            if (m_problem.powers[i] % 2 == drop) m_coefficients[i] = real();
+        for (int i = 0; i <= m_n; i++) m_dense[m_problem.powers[i]] = m_coefficients[i];
+    }
+}
+
+exchange_result exchange::run()
+{
+    // The first reference: the n + 2 extrema of the Chebyshev polynomial T_(n+1). For an even
+    // or odd problem that symmetric set levels nothing (the level is odd under reflection and
+    // vanishes), while its best polynomial alternates at n + 3 points: take n + 2 of the
+    // extrema of T_(n+2) instead.
+    m_reference = chebyshev_grid(m_problem.parity != 0 ? m_points : m_points - 1);
+    if (m_problem.parity != 0) m_reference.pop();
+    // A point where the multiplier vanishes carries no error: move it halfway inwards.
+    for (int j = 0; j < m_points; j += m_points - 1) {
+        real w = g_at(m_reference[j]);
+        if (w.is_zero()) m_reference[j] = (m_reference[j] + m_reference[j == 0 ? 1 : j - 1]) / 2;
+    }
+    if (!solve_reference() || !find_zeros()) return m_result;
+
+    real best_gap, best_level;
+    int stalled = 0;
+    bool has_gap = false;
+    zil::array<value_at> candidates;
+    // The peaks of a scan that found the error above the level: they join the next
+    // iteration's candidates, so that alternations between the reference points are not lost.
+    zil::array<value_at> scanned;
+    int restarts = m_problem.parity != 0 ? 1 : 0;
+    for (int k = 0;; k++) {
+        if (k == max_iterations) {
+            m_result.message =
+                zil::String::format("no convergence after %d iterations", max_iterations);
+            return m_result;
+        }
+        if (m_observer) m_observer->iteration(k);
+        m_result.iterations = k + 1;
+
+        zil::stopwatch extrema_clock;
+        real level = zil::fabs(m_level);
+        if (!find_extrema(candidates)) return m_result;
+        if (scanned.m_count > 0) {
+            for (value_at const &v : scanned) candidates.push(v);
+            sort_by_t(candidates);
+            scanned.remove(0, scanned.m_count);
+        }
+        real largest;
+        for (value_at const &v : candidates)
+            if (zil::fabs(v.e) > largest) largest = zil::fabs(v.e);
+        if (m_observer) {
+            m_observer->phase("extrema", extrema_clock.elapsed_ms());
+            m_observer->error(largest);
+        }
+        bool exact = largest <= zil::ldexp(m_scale, -noise_shift);
+        // A level of nothing but rounding under an error that is not: the reference is one
+        // on which the error of the best polynomial cannot alternate (symmetric points for a
+        // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
+        // without that symmetry.
+        bool degenerate = !exact && level <= zil::ldexp(largest, -200);
+        bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
+        if (degenerate) {
+            restarts++;
+            m_reference = chebyshev_grid(m_points - 1 + restarts);
+            for (int r = 0; r < restarts; r++) m_reference.pop();
+        } else {
+            select_reference(candidates);
+        }
+
+        zil::stopwatch inversion_clock;
+        if (!solve_reference()) return m_result;
+        if (m_observer) m_observer->phase("inversion", inversion_clock.elapsed_ms());
+
+        if (level_reached) {
+            impose_parity();
+            value_at found;
+            if (!scan(found, scanned)) return m_result;
+            real top = zil::fabs(found.e);
+            real new_level = zil::fabs(m_level);
+            if (top <= new_level + new_level * m_epsilon * 2 ||
+                top <= zil::ldexp(m_scale, -noise_shift + 8)) {
+                m_result.ok = true;
+                m_result.level = new_level;
+                m_result.max_error = top;
+                m_result.scale = m_scale;
+                m_result.reference = m_reference;
+                for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
+                m_result.p = polynomial_of_x();
+                return m_result;
+            }
+        }
+
+        // Progress: the level (a lower bound of the best error) must keep rising, or the gap
+        // between the largest error and the level keep shrinking.
+        real gap = largest - level;
+        bool rises = level > best_level + best_level * m_epsilon;
+        bool narrows = !has_gap || gap < best_gap - best_gap * m_epsilon;
+        if (rises) best_level = level;
+        if (narrows) {
+            best_gap = gap;
+            has_gap = true;
+        }
+        if (rises || narrows) {
+            stalled = 0;
+        } else if (++stalled >= stall_limit) {
+            m_result.message = zil::String::format(
+                "no convergence after %d iterations: the error stopped decreasing", k + 1);
+            return m_result;
+        }
+
+        zil::stopwatch zeros_clock;
+        if (!find_zeros()) return m_result;
+        if (m_observer) {
+            m_observer->phase("zeros", zeros_clock.elapsed_ms());
+            m_observer->estimate(polynomial_of_x());
+        }
+    }
+}
+
+} // namespace
+
+exchange_result run_exchange(exchange_problem const &problem, worker_pool &pool,
+                             solve_observer *observer)
+{
+    exchange e(problem, pool, observer);
+    return e.run();
+}

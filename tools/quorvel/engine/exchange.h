@@ -1,0 +1,79 @@
+// The exchange iteration of the engine on one prepared problem: F and G (f and g after the
+// zeros of the weight have been divided out), a basis in t in [-1, 1] with
+// x = center + half * t, and the tolerance. Free ends, a multi-point exchange of the n + 2
+// alternating extrema of largest error over the whole interval, Brent searches warm-started
+// from the last reference, an LU solve per iteration, and a global scan that confirms the
+// result before it is returned.
+#pragma once
+
+#include "minimax.h"
+#include "workers.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+// How messages name a point where the error is not finite: from the user's own f and g.
+struct problem_names
+{
+    real_function const *f = nullptr;
+    real_function const *g = nullptr;
+    zil::String f_text, g_text;
+    int digits = 17;
+    zil::real xmin, xmax;
+};
+zil::String not_finite_message(problem_names const &names, zil::real const &x,
+                               zil::real const &snap);
+
+// The weighted error of the exchange is (p - F) * W: a multiplier rather than a divisor, so
+// that the factor a zero of the weight leaves behind (W = |x - a|^k / |g|) is finite.
+struct exchange_problem
+{
+    real_function const *f = nullptr;
+    real_function const *w = nullptr; // null: one
+    zil::real xmin, xmax;
+    // The basis: T_0 .. T_m of t when chebyshev is set (powers is then 0..m), otherwise the
+    // monomials u^k for k in powers (ascending, distinct), u = x / max(|xmin|, |xmax|).
+    bool chebyshev = true;
+    zil::array<int> powers;
+    int digits = 17;
+    // +1 when F and G are even on a symmetric range, -1 when F is odd and G even, 0 otherwise:
+    // the best polynomial then has only terms of that parity, and the other terms of the
+    // computed one (rounding, or what is left of the convergence) are set to zero.
+    int parity = 0;
+    problem_names names;
+    // The scans sample chebyshev_grid(grid_count) mapped to the range. Where the values of F
+    // and W there are known already (from the look at the problem before the iteration) they
+    // are given here, in that order; a marker in them means "evaluate here".
+    int grid_count = 512;
+    zil::array<zil::real> const *grid_f = nullptr;
+    zil::array<zil::real> const *grid_w = nullptr;
+};
+
+// The number of intervals of the scans' grid for a polynomial of degree n.
+int scan_grid_count(int n);
+
+struct exchange_result
+{
+    bool ok = false;
+    zil::String message;
+    zil::polynomial<zil::real> p; // in x
+    zil::real level;
+    zil::real max_error; // found by the final scan, in the problem's own F and G
+    zil::real scale;     // the largest |F W| at the reference: what rounding is relative to
+    zil::array<zil::real> reference; // in t
+    zil::array<zil::real> peaks;     // the final scan's refined peaks, in x
+    int iterations = 0;
+};
+
+exchange_result run_exchange(exchange_problem const &problem, worker_pool &pool,
+                             solve_observer *observer);
+
+// The sample points of the engine's scans in t: n + 1 Chebyshev points of the second kind,
+// cos(pi i / n) in ascending order, exactly symmetric, with -1, 1 and (n even) 0 exact.
+zil::array<zil::real> chebyshev_grid(int n);
+
+// p(t) as a polynomial in x, for t = (x - center) / half on [xmin, xmax].
+zil::polynomial<zil::real> polynomial_in_x(zil::polynomial<zil::real> const &p,
+                                           zil::real const &xmin, zil::real const &xmax);

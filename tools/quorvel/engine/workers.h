@@ -1,0 +1,35 @@
+// The engine's four worker threads and the two bounded queues between them and the caller: the
+// caller posts job numbers on one queue, a worker runs the job and posts its number back on
+// the other. A job is a whole task (a search, a slice of a scan), so a solve hands over a few
+// dozen jobs per phase, not one per function evaluation.
+#pragma once
+
+#include "zil/base/array.h"
+#include "zil/base/queue.h"
+
+#include <functional>
+#include <thread>
+
+class worker_pool
+{
+  public:
+    static constexpr int worker_count = 4;
+
+    worker_pool();
+    ~worker_pool();
+    worker_pool(worker_pool const &) = delete;
+    worker_pool &operator=(worker_pool const &) = delete;
+
+    // Runs task(0) ... task(count - 1) on the workers and returns when all have ended. Tasks
+    // must not throw; they report through what they write. At most a queue's capacity of jobs
+    // are in flight, so no push ever waits for a full queue.
+    void run(int count, std::function<void(int)> const &task);
+
+  private:
+    void worker_loop();
+
+    std::function<void(int)> const *m_task = nullptr;
+    zil::array<std::thread *> m_threads;
+    zil::queue m_questions;
+    zil::queue m_answers;
+};
