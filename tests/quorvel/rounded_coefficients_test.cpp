@@ -170,9 +170,7 @@ engine_minimax solve(rounding_case const &c)
     problem.f_text = c.fz_text;
     problem.g_text = c.gz_text;
     auto z_of = [&](double x) { return c.stride == 2 ? real(x) * real(x) : real(x); };
-    // The engine's limit at z = 0 of sin(sqrt(z))/sqrt(z) does not converge yet; starting a
-    // hair above it changes the minimax polynomial far below what the rounding sees.
-    problem.xmin = c.stride == 2 && c.xmin == 0 ? real(1e-12) : z_of(c.xmin);
+    problem.xmin = z_of(c.xmin);
     problem.xmax = z_of(c.xmax);
     problem.degree = c.degree_z;
     problem.digits = c.format.digits;
