@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ double stated_error(std::string const &out)
     return std::strtod(out.c_str() + at + 18, nullptr);
 }
 
+void measure_literals(printed_run &p, c_type type, mpfr_measure::problem const &problem)
+{
+    std::vector<mpfr_measure::number> coefficients;
+    for (auto const &l : p.literals) coefficients.push_back(in_type(l, type));
+    p.error = mpfr_measure::measure(problem, coefficients).maximum().value;
+    p.ok = !p.literals.empty();
+}
+
+// The code output: the literals of its Horner form and the header's figure.
 printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
                             mpfr_measure::problem const &problem)
 {
@@ -117,11 +127,27 @@ printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
     EXPECT_EQ(r.status, 0) << r.out;
     if (r.status != 0) return p;
     p.literals = literals(r.out);
-    std::vector<mpfr_measure::number> coefficients;
-    for (auto const &l : p.literals) coefficients.push_back(in_type(l, type));
-    p.error = mpfr_measure::measure(problem, coefficients).maximum().value;
     p.stated = stated_error(r.out);
-    p.ok = !p.literals.empty();
+    measure_literals(p, type, problem);
+    return p;
+}
+
+// The JSON document, which holds the coefficients by power of x whatever form the code
+// takes (chosen terms print in z = x * x), and the error as printed.
+printed_run run_json_and_measure(std::vector<std::string> args, c_type type,
+                                 mpfr_measure::problem const &problem)
+{
+    args.insert(args.begin(), {"--format", "json"});
+    printed_run p;
+    cli::result const r = cli::run(args, 120);
+    p.out = r.out;
+    p.err = r.err;
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return p;
+    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    for (auto const &c : doc["coefficients"]) p.literals.push_back(c["literal"]);
+    p.stated = std::stod(doc["error"]["printed"].get<std::string>());
+    measure_literals(p, type, problem);
     return p;
 }
 
@@ -292,6 +318,71 @@ TEST(cli_target, json_holds_the_degrees_tried_and_the_choice)
     EXPECT_EQ(doc["error"]["printed"], last["error"]);
 }
 
+void sin_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_sin(out, x, MPFR_RNDN);
+}
+void cos_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_cos(out, x, MPFR_RNDN);
+}
+
+TEST(cli_rounded, works_in_chosen_terms)
+{
+    const rounded_row rows[] = {
+        {{"--float", "--odd", "-d", "7", "-r", "0:pi/4", "sin(x)", "sin(x)"},
+         c_type::float_type,
+         {sin_x, sin_x, 0, M_PI / 4}},
+        // A symmetric range, sampled on its half by the rounding, measured on all of it.
+        {{"--even", "-d", "8", "cos(x)"}, c_type::double_type, {cos_x, nullptr, -1, 1}},
+        {{"--fix", "0=1", "-d", "6", "-r", "0:1", "exp(x)", "exp(x)"},
+         c_type::double_type,
+         {exp_x, exp_x, 0, 1}},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "--rounded");
+        SCOPED_TRACE(args[2]);
+        printed_run const rounded = run_json_and_measure(args, row.type, row.problem);
+        ASSERT_TRUE(rounded.ok) << rounded.out;
+        for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, row.type)) << l;
+        EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
+        printed_run const plain = run_json_and_measure(row.args, row.type, row.problem);
+        ASSERT_TRUE(plain.ok);
+        EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+        // Only the chosen terms: the even powers, or the odd ones, and a fixed term as given.
+        for (size_t k = 0; k < rounded.literals.size(); k++) {
+            bool const odd_only = args[2] == "--odd", even_only = args[2] == "--even";
+            if ((odd_only && k % 2 == 0) || (even_only && k % 2 == 1)) {
+                EXPECT_EQ(std::strtod(rounded.literals[k].c_str(), nullptr), 0.0) << k;
+            }
+        }
+        if (args[2] == "--fix") {
+            EXPECT_EQ(std::strtod(rounded.literals[0].c_str(), nullptr), 1.0);
+        }
+    }
+}
+
+TEST(cli_target, steps_over_the_odd_degrees_of_odd_terms)
+{
+    cli::result const r = cli::run(
+        {"--float", "--rounded", "--odd", "--target", "1e-8", "-r", "0:pi/4", "sin(x)", "sin(x)"},
+        120);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const err = without_counter(r.err);
+    EXPECT_EQ(err.find("Degree 2:"), std::string::npos) << err;
+    int const n = chosen_degree(err);
+    ASSERT_EQ(n % 2, 1) << err;
+    mpfr_measure::problem const problem{sin_x, sin_x, 0, M_PI / 4};
+    auto fixed = [&](int degree) {
+        return run_json_and_measure({"--float", "--rounded", "--odd", "-d", std::to_string(degree),
+                                     "-r", "0:pi/4", "sin(x)", "sin(x)"},
+                                    c_type::float_type, problem);
+    };
+    EXPECT_LE(fixed(n).error, 1e-8);
+    EXPECT_GT(fixed(n - 2).error, 1e-8);
+}
+
 TEST(cli_rounded, needs_the_horner_form)
 {
     cli::expect({{"--rounded", "--form", "chebyshev", "exp(x)"},
@@ -318,6 +409,10 @@ TEST(cli_target, refuses_bad_targets)
         {{"-d", "4", "--target", "1e-3", "exp(x)"},
          1,
          error("--target and --degree cannot be used together"),
+         ""},
+        {{"--terms", "1,3", "--target", "1e-3", "sin(x)"},
+         1,
+         error("--target chooses the degree; --terms fixes the powers"),
          ""},
     };
     for (auto const &row : rows) cli::expect(row);

@@ -240,10 +240,11 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 
 void report_result(minimax_problem const &problem, minimax_result const &result,
                    run_settings const &settings, printed_function &f, FILE *out,
-                   degree_search_text const &search)
+                   term_layout const *terms, degree_search_text const &search)
 {
     printed_polynomial printed =
-        make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+        terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
+              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

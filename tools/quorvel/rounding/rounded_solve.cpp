@@ -18,7 +18,7 @@ zil::array<int> problem_powers(minimax_problem const &problem)
 
 rounding::rounded_result round_minimax(minimax_problem const &problem,
                                        minimax_result const &minimax, output_type const &format,
-                                       zil::polynomial<real> const &fixed)
+                                       rounding_terms const &terms)
 {
     rounding::rounding_problem r;
     real_function const *f = problem.f;
@@ -27,12 +27,14 @@ rounding::rounded_result round_minimax(minimax_problem const &problem,
     if (g) r.g = [g](real const &x) { return g->value(x); };
     r.xmin = problem.xmin;
     r.xmax = problem.xmax;
-    for (int power : problem_powers(problem)) {
-        if (power <= fixed.degree() && !fixed[power].is_zero()) continue;
+    zil::array<int> const powers =
+        terms.free_powers.m_count > 0 ? terms.free_powers : problem_powers(problem);
+    for (int power : powers) {
         r.powers.push_back(power);
         r.minimax.push_back(minimax.p[power]);
     }
-    r.fixed = fixed;
+    r.fixed = terms.fixed;
+    r.even_error = terms.even_error;
     r.minimax_error = minimax.max_error;
     for (real const &x : minimax.reference) r.hints.push_back(x);
     r.format = format;

@@ -7,8 +7,16 @@
 #include "rounded_coefficients.h"
 #include "type_steps.h"
 
-// fixed: terms whose coefficients are given, already in the format; the other powers of the
-// problem (0..degree when it lists none) are chosen.
+// Which coefficients are chosen: by default every power of the problem (0..degree when it
+// lists none).
+struct rounding_terms
+{
+    zil::array<int> free_powers;      // empty: the problem's powers
+    zil::polynomial<zil::real> fixed; // given coefficients, already in the type
+    // The weighted error is even about 0 (a symmetric range, f and the terms odd or even).
+    bool even_error = false;
+};
+
 rounding::rounded_result round_minimax(minimax_problem const &problem,
                                        minimax_result const &minimax, output_type const &format,
-                                       zil::polynomial<zil::real> const &fixed = {});
+                                       rounding_terms const &terms = {});
