@@ -186,21 +186,25 @@ const rounded_row rounded_rows[] = {
      {exp_x, exp_x, 0, 1}},
 };
 
+// Every literal reads back as itself, the stated error is the one MPFR measures, and the
+// polynomial is no worse than the minimax coefficients as the same type reads them.
+void check_against_plain(printed_run const &rounded, printed_run const &plain, c_type type)
+{
+    ASSERT_TRUE(rounded.ok) << rounded.out;
+    ASSERT_TRUE(plain.ok) << plain.out;
+    for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, type)) << l;
+    EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
+    EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+}
+
 TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minimax)
 {
     for (auto const &row : rounded_rows) {
         std::vector<std::string> args = row.args;
         args.insert(args.begin(), "--rounded");
         SCOPED_TRACE(args.back());
-        printed_run const rounded = run_and_measure(args, row.type, row.problem);
-        ASSERT_TRUE(rounded.ok) << rounded.out;
-        for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, row.type)) << l;
-        // The header states the error of what it prints, as MPFR measures it.
-        EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
-        // The minimax coefficients as the same type reads them.
-        printed_run const plain = run_and_measure(row.args, row.type, row.problem);
-        ASSERT_TRUE(plain.ok);
-        EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+        check_against_plain(run_and_measure(args, row.type, row.problem),
+                            run_and_measure(row.args, row.type, row.problem), row.type);
     }
     // Where plain rounding costs most, far better: 3.3e-18 against 2.4e-17 (a factor 7).
     printed_run const exp2 =
@@ -344,12 +348,8 @@ TEST(cli_rounded, works_in_chosen_terms)
         args.insert(args.begin(), "--rounded");
         SCOPED_TRACE(args[2]);
         printed_run const rounded = run_json_and_measure(args, row.type, row.problem);
-        ASSERT_TRUE(rounded.ok) << rounded.out;
-        for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, row.type)) << l;
-        EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
-        printed_run const plain = run_json_and_measure(row.args, row.type, row.problem);
-        ASSERT_TRUE(plain.ok);
-        EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+        check_against_plain(rounded, run_json_and_measure(row.args, row.type, row.problem),
+                            row.type);
         // Only the chosen terms: the even powers, or the odd ones, and a fixed term as given.
         for (size_t k = 0; k < rounded.literals.size(); k++) {
             bool const odd_only = args[2] == "--odd", even_only = args[2] == "--even";
