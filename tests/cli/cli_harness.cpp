@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -135,6 +136,30 @@ void expect(row const &c, double timeout_seconds)
     if (c.err) {
         EXPECT_EQ(r.err, *c.err);
     }
+}
+
+std::vector<long double> compile_and_run(std::string const &source)
+{
+    std::vector<long double> values;
+    char pattern[] = "/tmp/quorvel_c_XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    EXPECT_NE(dir, nullptr);
+    if (!dir) return values;
+    std::string const folder = dir;
+    if (FILE *c = fopen((folder + "/program.c").c_str(), "w")) {
+        fputs(source.c_str(), c);
+        fclose(c);
+    }
+    std::string build = "cc -std=c99 -Wall -Werror -O1 -ffp-contract=off -o " + folder +
+                        "/program " + folder + "/program.c -lm 2>&1";
+    bool built = std::system(build.c_str()) == 0;
+    EXPECT_TRUE(built) << source;
+    FILE *out = built ? popen((folder + "/program").c_str(), "r") : nullptr;
+    long double v;
+    while (out && fscanf(out, "%Le", &v) == 1) values.push_back(v);
+    if (out) pclose(out);
+    std::system(("rm -rf " + folder).c_str());
+    return values;
 }
 
 } // namespace cli

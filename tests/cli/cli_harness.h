@@ -43,6 +43,11 @@ struct row
 // The hint line every fatal error ends with.
 inline const std::string hint = "Try 'quorvel --help' for more information.\n";
 
+// Compiles a C program with the system compiler (C99, -Wall -Werror, -O1, no contraction of
+// a * b + c, libm) in a fresh temporary folder, runs it and returns the numbers it prints, read
+// as long double; empty, after a GoogleTest failure, when it does not compile.
+std::vector<long double> compile_and_run(std::string const &source);
+
 // Checks one row with GoogleTest expectations, naming the arguments on failure.
 void expect(row const &r, double timeout_seconds = 20);
 

@@ -11,6 +11,7 @@
 #include "result_output.h"
 #include "result_printer.h"
 #include "result_report.h"
+#include "term_run.h"
 
 #include <cstdio>
 
@@ -110,8 +111,9 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
+// terms: the chosen terms the result is printed in, or null for all powers up to its degree.
 void print_result(minimax_problem const &problem, minimax_result const &result,
-                  run_settings const &settings, result_file &file)
+                  run_settings const &settings, result_file &file, term_layout const *terms)
 {
     printed_function f;
     f.name = settings.name;
@@ -121,7 +123,15 @@ void print_result(minimax_problem const &problem, minimax_result const &result,
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
-    report_result(problem, result, settings, f, file.stream());
+    // Only the terms whose coefficients print as something other than zero; a result found
+    // odd or even that is then a constant alone is printed as the ordinary run prints it.
+    term_layout printed;
+    if (terms) printed = printed_terms(*terms, f.coefficients);
+    bool const constant =
+        !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
+    bool const in_terms = terms && !(constant && !asked_for_terms(settings));
+    if (in_terms) f.header.last() = terms_header_line(printed);
+    report_result(problem, result, settings, f, file.stream(), in_terms ? &printed : nullptr);
     file.commit();
 }
 
@@ -159,8 +169,23 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     // Opened before the work, so that a directory that cannot be written fails at once.
     result_file file(settings.output_path);
     run_observer observer(settings);
+    term_choice terms;
+    if (choose_terms(settings, problem, &terms)) {
+        if (settings.form != print_form::horner && asked_for_terms(settings))
+            fatal_error("--form %s prints all powers; chosen terms are printed in their own "
+                        "form",
+                        form_name(settings.form));
+        chosen_result chosen;
+        if (solve_in_terms(engine, problem, terms, &observer, &chosen)) {
+            term_layout const layout = layout_of(terms);
+            print_result(problem, as_minimax_result(chosen), settings, file, &layout);
+            return 0;
+        }
+        // Terms found rather than asked for: the ordinary run says what is wrong.
+        if (asked_for_terms(settings)) fatal_error("%s", chosen.message.c_str());
+    }
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
-    print_result(problem, result, settings, file);
+    print_result(problem, result, settings, file, nullptr);
     return 0;
 }

@@ -237,10 +237,12 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 } // namespace
 
 void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_function &f, FILE *out)
+                   run_settings const &settings, printed_function &f, FILE *out,
+                   term_layout const *terms)
 {
     printed_polynomial printed =
-        make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+        terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
+              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

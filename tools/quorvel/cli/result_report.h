@@ -5,6 +5,7 @@
 #include "minimax.h"
 #include "printed_function.h"
 #include "run_settings.h"
+#include "term_layout.h"
 
 #include <cstdio>
 
@@ -12,5 +13,7 @@
 // adds the form and the error lines and writes it, or the JSON document, to out. Ends the
 // program through fatal_error when the plot cannot be written or a coefficient of the form
 // lies beyond the type; nothing reaches out before that.
+// terms: the chosen terms the result is printed in, or null for the form of the settings.
 void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_function &f, FILE *out);
+                   run_settings const &settings, printed_function &f, FILE *out,
+                   term_layout const *terms = nullptr);

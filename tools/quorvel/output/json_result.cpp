@@ -109,7 +109,15 @@ std::string json_result(run_description const &run)
                 {"error", errors(run)},
                 {"reference", decimals(run.reference)},
                 {"iterations", run.iterations}};
-    if (run.printed.form != print_form::horner) doc["centre"] = number(run.printed.centre);
+    if (run.printed.form == print_form::terms) {
+        // The coefficients stay by power of x; these are the ones the code prints.
+        json powers = json::array();
+        for (int k : run.printed.powers) powers.push_back(k);
+        doc["powers"] = powers;
+        doc["variable"] = run.printed.in_z ? "z = x * x" : "x";
+    } else if (run.printed.form != print_form::horner) {
+        doc["centre"] = number(run.printed.centre);
+    }
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
     return text_of(doc);
 }

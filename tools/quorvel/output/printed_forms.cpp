@@ -68,6 +68,13 @@ real horner_bound(zil::array<real> const &c, real const &y, real const &u)
     return bound;
 }
 
+real eval_monomial(zil::array<real> const &c, real const &y)
+{
+    real acc;
+    for (int64_t k = c.m_count - 1; k >= 0; k--) acc = acc * y + c[k];
+    return acc;
+}
+
 // |d/dy sum c_k y^k| at y, for the error a rounded variable carries into the result.
 real horner_slope(zil::array<real> const &c, real const &y)
 {
@@ -145,6 +152,8 @@ const char *form_name(print_form form)
         return "shifted";
     case print_form::chebyshev:
         return "chebyshev";
+    case print_form::terms:
+        return "terms";
     default:
         return "horner";
     }
@@ -255,10 +264,34 @@ real printed_polynomial::eval_bound(real const &x) const
         bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
         break;
     }
+    case print_form::terms:
+        bound = terms_bound(x, u);
+        break;
     }
     // The first-order terms above neglect products of two roundings; 2n + 4 roundings at most
     // reach any one value, so this factor covers them while (2n + 4) u is small.
     return bound * (real(1) + u * (2 * degree() + 8));
+}
+
+// x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of
+// v is a step without a sum, which the bound counts as one with a zero), the rounding of z
+// carried by the slope of q, and the products and the sum that bring in x^p0, a few
+// roundings of the result. A coefficient 1 left unmultiplied only saves roundings.
+real printed_polynomial::terms_bound(real const &x, real const &u) const
+{
+    if (!powers.m_count) return real();
+    int const step = in_z ? 2 : 1;
+    int const lowest = powers[0];
+    zil::array<real> q;
+    q.resize((powers.last() - lowest) / step + 1);
+    for (int p : powers) q[(p - lowest) / step] = coefficients[p].value;
+    real const v = in_z ? x * x : x;
+    real prefix = real(1);
+    for (int k = 0; k < lowest; k++) prefix *= x;
+    real const value = fabs(prefix * eval_monomial(q, v));
+    real bound = fabs(prefix) * horner_bound(q, v, u);
+    if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
+    return bound + value * u * (lowest + 2);
 }
 
 bool printed_polynomial::is_finite() const

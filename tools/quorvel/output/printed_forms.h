@@ -16,7 +16,9 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
-enum class print_form { horner, shifted, chebyshev };
+// terms: only chosen powers of x, by Horner's rule in x or, for only odd or only even ones,
+// in z = x * x (term_layout.h); never chosen by --form, it comes with the chosen terms.
+enum class print_form { horner, shifted, chebyshev, terms };
 
 // "horner", "shifted", "chebyshev".
 const char *form_name(print_form form);
@@ -42,6 +44,10 @@ struct printed_polynomial
     // The printed centre m and scale s; 0 and 1 where the form has none.
     printed_number centre;
     printed_number scale;
+    // The terms form: the powers it prints (the other coefficients are zero) and whether its
+    // variable is z = x * x; its coefficients are by power of x, as Horner's.
+    zil::array<int> powers;
+    bool in_z = false;
 
     int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
     // The coefficients' printed values.
@@ -60,6 +66,9 @@ struct printed_polynomial
     // nearest at input x: the first-order running error bound of each operation's rounding,
     // carried to the result, with a margin for the second-order terms.
     zil::real eval_bound(zil::real const &x) const;
+
+  private:
+    zil::real terms_bound(zil::real const &x, zil::real const &u) const;
 };
 
 // p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
