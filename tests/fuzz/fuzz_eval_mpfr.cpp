@@ -12,6 +12,7 @@
 // a power's base that may be zero, an exponent that may or may not be an integer, an argument
 // of asin at the edge of its domain -- the case proves nothing and is skipped.
 #include "expression.h"
+#include "real_support.h"
 
 #include "zil/math/real_math.h"
 
@@ -25,6 +26,7 @@
 
 namespace {
 
+using real_test::to_mpfr;
 using zil::real;
 
 constexpr mpfr_prec_t reference_bits = 1100;
@@ -584,22 +586,6 @@ void evaluate(node const &n, mpfr_srcptr x, reference &r)
     }
     if (mpfr_nan_p(r.bound.v)) mpfr_set_inf(r.bound.v, 1);
     if (!r.open) apply_range(r);
-}
-
-void to_mpfr(mpfr_ptr out, real const &x)
-{
-    if (x.is_zero()) {
-        mpfr_set_zero(out, x.is_negative() ? -1 : 1);
-        return;
-    }
-    mpz_t z;
-    mpz_init(z);
-    mpz_import(z, real::words, 1, sizeof(uint32_t), 0, 0, x.m_mantissa);
-    mpz_setbit(z, 512);
-    mpfr_set_z(out, z, MPFR_RNDN);
-    mpz_clear(z);
-    mpfr_mul_2si(out, out, long(x.exponent_field()) - long(real::bias) - 512, MPFR_RNDN);
-    if (x.is_negative()) mpfr_neg(out, out, MPFR_RNDN);
 }
 
 [[noreturn]] void disagree(char const *what, std::string const &text, double x, real const &got,

@@ -40,6 +40,8 @@ enum option_code {
     opt_form = 220,
     opt_format,
     opt_plot,
+    opt_rounded,
+    opt_target,
 };
 
 void register_options(zil::getopt &parser)
@@ -66,6 +68,8 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_form, "form", true);
     parser.add_opt(opt_format, "format", true);
     parser.add_opt(opt_plot, "plot", true);
+    parser.add_opt(opt_rounded, "rounded", false);
+    parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -234,6 +238,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             return 0;
         case opt_calc:
             return run_calculator(parser.arg, settings.output_path);
+        case opt_rounded:
+            settings.rounded = true;
+            break;
+        case opt_target:
+            settings.target_error_text = parser.arg;
+            break;
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);

@@ -215,7 +215,7 @@ void write_plot(zil::String const &path, error_plot const &plot)
 
 run_description describe(minimax_problem const &problem, minimax_result const &result,
                          run_settings const &settings, printed_polynomial const &printed,
-                         error_figures const &e)
+                         error_figures const &e, degree_search_text const &search)
 {
     run_description run;
     run.version = tool_version();
@@ -231,6 +231,8 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
     run.figures = e;
     run.reference = result.reference;
     run.iterations = result.iterations;
+    run.rounded = settings.rounded;
+    run.degree_search = search;
     return run;
 }
 
@@ -238,7 +240,7 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 
 void report_result(minimax_problem const &problem, minimax_result const &result,
                    run_settings const &settings, printed_function &f, FILE *out,
-                   term_layout const *terms)
+                   term_layout const *terms, degree_search_text const &search)
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
@@ -251,7 +253,7 @@ void report_result(minimax_problem const &problem, minimax_result const &result,
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(problem, result, settings, printed, e, s));
     if (settings.json) {
-        fputs(json_result(describe(problem, result, settings, printed, e)).c_str(), out);
+        fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;
     }
     f.report = report_lines(e, settings.type, tool_version(), settings.command);

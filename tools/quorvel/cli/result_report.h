@@ -2,6 +2,7 @@
 // with its error figures, as code or as a JSON document, and with --plot the error picture.
 #pragma once
 
+#include "json_result.h"
 #include "minimax.h"
 #include "printed_function.h"
 #include "run_settings.h"
@@ -13,7 +14,8 @@
 // adds the form and the error lines and writes it, or the JSON document, to out. Ends the
 // program through fatal_error when the plot cannot be written or a coefficient of the form
 // lies beyond the type; nothing reaches out before that.
-// terms: the chosen terms the result is printed in, or null for the form of the settings.
+// terms: the chosen terms the result is printed in, or null for the form of the settings;
+// search: what --target tried, for the JSON document (its lines went to standard error).
 void report_result(minimax_problem const &problem, minimax_result const &result,
                    run_settings const &settings, printed_function &f, FILE *out,
-                   term_layout const *terms = nullptr);
+                   term_layout const *terms = nullptr, degree_search_text const &search = {});

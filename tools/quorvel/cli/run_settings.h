@@ -33,4 +33,8 @@ struct run_settings
     bool json = false;     // --format json: a JSON document instead of the function
     zil::String plot_path; // --plot: where the SVG goes; empty for none
     zil::String command;   // the command line as typed, for the report
+    // --rounded: coefficients exactly representable in the type.
+    bool rounded = false;
+    // --target: the error the degree is chosen for; empty when none was given.
+    zil::String target_error_text;
 };

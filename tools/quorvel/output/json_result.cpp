@@ -68,6 +68,25 @@ std::string text_of(json const &doc)
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+json degree_search(degree_search_text const &search)
+{
+    json tried = json::array();
+    for (degree_trial_text const &t : search.tried) {
+        json trial = {{"degree", t.degree}};
+        if (t.ok) {
+            trial["error"] = decimal(t.error);
+            trial["as_printed"] = t.as_printed;
+        } else {
+            trial["message"] = t.message.c_str();
+        }
+        tried.push_back(trial);
+    }
+    return {{"text", search.target_text.c_str()},
+            {"value", decimal(search.target)},
+            {"degree", search.chosen},
+            {"tried", tried}};
+}
+
 } // namespace
 
 zil::String hex_literal(real const &v)
@@ -108,7 +127,9 @@ std::string json_result(run_description const &run)
                 {"coefficients", coefficients},
                 {"error", errors(run)},
                 {"reference", decimals(run.reference)},
-                {"iterations", run.iterations}};
+                {"iterations", run.iterations},
+                {"rounded", run.rounded}};
+    if (run.degree_search.present) doc["target"] = degree_search(run.degree_search);
     if (run.printed.form == print_form::terms) {
         // The coefficients stay by power of x; these are the ones the code prints.
         json powers = json::array();
