@@ -396,7 +396,11 @@ bool preparation::check_resolution(bool weight)
     zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    if (!search::under_resolved(values, zil::ldexp(size, -400))) return true;
+    real noise = zil::ldexp(size, -400);
+    // A weight may rise steeply on purpose (a cap near a point where it would grow without
+    // bound); a spike of f is a feature the grid cannot see the like of.
+    bool spike = !weight && search::isolated_spike(values, noise);
+    if (!spike && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));

@@ -229,4 +229,14 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
     return turns * 2 > values.m_count;
 }
 
+bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
+{
+    for (int64_t i = 1; i + 1 < values.m_count; i++) {
+        zil::real v = zil::fabs(values[i]);
+        zil::real around = zil::max(zil::fabs(values[i - 1]), zil::fabs(values[i + 1]));
+        if (v > noise && zil::ldexp(around, 10) < v) return true;
+    }
+    return false;
+}
+
 } // namespace search

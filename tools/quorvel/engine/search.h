@@ -45,4 +45,9 @@ zil::array<int> largest_peaks(zil::array<zil::real> const &values, int limit,
 // anywhere on it. A function the samples resolve turns at most once in a few of them.
 bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise);
 
+// True when an inner sample above `noise` stands more than 2^10 times above both its
+// neighbours: a spike narrower than the samples' spacing, whose like may lie unseen between
+// any two of them (cos(x)^9752 on [-21, 2]). A peak the samples resolve spans several.
+bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
+
 } // namespace search
