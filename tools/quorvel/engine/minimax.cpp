@@ -250,6 +250,24 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
     zil::array<int> top = search::largest_peaks(values, 3, typical * 16);
+    real middle; // what the searches measure from
+    if (top.m_count == 0) {
+        // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
+        // from the median, not above the values.
+        std::vector<double> signed_values;
+        for (real const &v : values) signed_values.push_back(static_cast<double>(v));
+        std::nth_element(signed_values.begin(), signed_values.begin() + signed_values.size() / 2,
+                         signed_values.end());
+        middle = real(signed_values[signed_values.size() / 2]);
+        zil::array<real> departures;
+        for (real const &v : values) departures.push(v - middle);
+        for (size_t i = 0; i < sizes.size(); i++)
+            sizes[i] = std::fabs(static_cast<double>(departures[static_cast<int64_t>(i)]));
+        std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+        real spread(sizes[sizes.size() / 2]);
+        if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16);
+        if (top.m_count == 0) return true;
+    }
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -259,13 +277,13 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         search::function v = [&](real const &x) {
             real y = weight ? g_at(x) : f_at(x);
             if (y.is_marker()) return y;
-            return zil::fabs(y);
+            return zil::fabs(y - middle);
         };
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
         search::point narrow;
         narrow.x = m_grid.x[i];
-        narrow.value = zil::fabs(values[i]);
+        narrow.value = zil::fabs(values[i] - middle);
         // At an end the growth shows in the neighbours below; inside, a search to two widths
         // of bracket follows the growth to the pole.
         if (i > 0 && i < count) {
