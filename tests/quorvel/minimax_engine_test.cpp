@@ -2,6 +2,7 @@
 // serves solve after solve, the observer sees the iterations in order, f and g may be any
 // real_function, and max_weighted_error measures any polynomial.
 #include "minimax.h"
+#include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"
 
@@ -15,27 +16,6 @@
 using zil::real;
 
 namespace {
-
-struct parsed
-{
-    expression_function f, g;
-    minimax_problem problem;
-
-    parsed(const char *f_text, const char *g_text, double xmin, double xmax, int degree)
-    {
-        EXPECT_TRUE(f.parse(f_text));
-        problem.f = &f;
-        problem.f_text = f_text;
-        if (g_text) {
-            EXPECT_TRUE(g.parse(g_text));
-            problem.g = &g;
-            problem.g_text = g_text;
-        }
-        problem.xmin = xmin;
-        problem.xmax = xmax;
-        problem.degree = degree;
-    }
-};
 
 TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
 {
@@ -52,13 +32,13 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
     for (failing const &c : cases) {
-        parsed p(c.f, c.g, c.xmin, c.xmax, 4);
+        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 4);
         minimax_result r = engine.solve(p.problem);
         EXPECT_FALSE(r.ok) << c.f;
         EXPECT_EQ(std::string(r.message.c_str()), c.message);
     }
     // The same engine still solves.
-    parsed p("exp(x)", nullptr, -1, 1, 4);
+    parsed_problem p("exp(x)", nullptr, -1, 1, 4);
     minimax_result r = engine.solve(p.problem);
     ASSERT_TRUE(r.ok) << r.message.c_str();
     EXPECT_NEAR(static_cast<double>(r.level), 5.47e-4, 0.01e-4);
@@ -67,9 +47,9 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
 TEST(minimax_engine, repeated_solves_give_the_same_result)
 {
     minimax_engine engine;
-    parsed p("atan(exp(1+x))", nullptr, -1, 1, 4);
+    parsed_problem p("atan(exp(1+x))", nullptr, -1, 1, 4);
     minimax_result a = engine.solve(p.problem);
-    parsed q("cos(x)", "cos(x)", 0, 1, 3);
+    parsed_problem q("cos(x)", "cos(x)", 0, 1, 3);
     minimax_result between = engine.solve(q.problem);
     minimax_result b = engine.solve(p.problem);
     ASSERT_TRUE(a.ok && b.ok && between.ok);
@@ -104,7 +84,7 @@ class recorder : public solve_observer
 TEST(minimax_engine, observer_sees_each_iteration_in_order)
 {
     minimax_engine engine;
-    parsed p("exp(x)", nullptr, -1, 1, 3);
+    parsed_problem p("exp(x)", nullptr, -1, 1, 3);
     recorder rec;
     minimax_result r = engine.solve(p.problem, &rec);
     ASSERT_TRUE(r.ok);

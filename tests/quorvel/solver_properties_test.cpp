@@ -5,6 +5,7 @@
 #include "minimax.h"
 #include "mpfr_functions.h"
 #include "printed_error.h"
+#include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"
 
@@ -52,19 +53,10 @@ void check_equioscillation(minimax_engine &engine, problem const &pr)
 {
     SCOPED_TRACE(std::string(pr.func) + (pr.weight ? std::string(" / ") + pr.weight : "") +
                  " on [" + pr.xmin + ", " + pr.xmax + "], degree " + std::to_string(pr.degree));
-    expression_function f, g;
-    ASSERT_TRUE(f.parse(pr.func));
-    minimax_problem problem;
-    problem.f = &f;
-    problem.f_text = pr.func;
-    if (pr.weight) {
-        ASSERT_TRUE(g.parse(pr.weight));
-        problem.g = &g;
-        problem.g_text = pr.weight;
-    }
-    problem.xmin = constant_of(pr.xmin);
-    problem.xmax = constant_of(pr.xmax);
-    problem.degree = pr.degree;
+    parsed_problem parsed(pr.func, pr.weight, constant_of(pr.xmin), constant_of(pr.xmax),
+                          pr.degree);
+    ASSERT_TRUE(parsed.parsed);
+    minimax_problem &problem = parsed.problem;
     problem.digits = 17;
     minimax_result r = engine.solve(problem);
     ASSERT_TRUE(r.ok) << r.message.c_str();
