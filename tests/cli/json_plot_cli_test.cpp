@@ -2,6 +2,7 @@
 // documents; --plot parsed as XML and rendered by a real SVG renderer.
 #include "cli_harness.h"
 #include "printed_measure.h"
+#include "support/mpfr_functions.h"
 
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -19,11 +20,6 @@
 using nlohmann::json;
 
 namespace {
-
-void exp2_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp2(out, x, MPFR_RNDN);
-}
 
 std::string temp_dir()
 {
@@ -88,7 +84,8 @@ TEST(json_output, holds_the_code_output_of_the_same_run)
     EXPECT_EQ(
         rounded(e["computed"]),
         measure::figure_after(code.out, "Maximum relative error of the computed polynomial: "));
-    double computed = measure::max_weighted_error(exact, 200, exp2_f, exp2_f, 0, 1);
+    double computed =
+        measure::max_weighted_error(exact, 200, mpfr_functions::exp2, mpfr_functions::exp2, 0, 1);
     EXPECT_NEAR(std::strtod(e["computed"].get<std::string>().c_str(), nullptr), computed,
                 computed * 0.01);
     EXPECT_LE(std::strtod(e["level"].get<std::string>().c_str(), nullptr), computed * 1.01);

@@ -36,6 +36,10 @@ inline void log(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_log(out, x, MPFR_RNDN);
 }
+inline void log1p(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_log1p(out, x, MPFR_RNDN);
+}
 inline void cosh(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_cosh(out, x, MPFR_RNDN);
