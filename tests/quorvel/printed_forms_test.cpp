@@ -3,6 +3,7 @@
 // code itself, compiled and run.
 #include "json_result.h"
 #include "printed_forms.h"
+#include "printer_test_util.h"
 #include "result_printer.h"
 
 #include <gtest/gtest.h>
@@ -90,14 +91,7 @@ std::string c_code(printed_polynomial const &p)
     f.header.push("test");
     f.coefficients.m_coefficients = p.values();
     f.form = p;
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    print_function(out, f, target_language{});
-    fclose(out);
-    std::string code(text, size);
-    free(text);
-    return code;
+    return printed_text(f);
 }
 
 std::string temp_dir()
