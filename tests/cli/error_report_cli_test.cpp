@@ -3,6 +3,7 @@
 #include "cli_harness.h"
 #include "printed_measure.h"
 #include "support/mpfr_functions.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@ struct figure_case
     function f, g;
     double xmin, xmax;
 };
-
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_report_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 } // namespace
 
@@ -161,7 +155,7 @@ compiled_run compile_and_measure(std::vector<std::string> const &args, function 
     run.printed = measure::figure_after(r.out, "Maximum error as printed: ");
     if (r.out.find(" * Warning: ") != std::string::npos)
         run.bound = measure::figure_after(r.out, "can lose up to ");
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_report");
     std::ofstream(dir + "/f.c")
         << "#include <stdio.h>\n"
         << r.out << "int main(void)\n{\n    for (int i = 0; i <= 2000; i++) {\n"

@@ -3,6 +3,7 @@
 #include "cli_harness.h"
 #include "printed_measure.h"
 #include "support/mpfr_functions.h"
+#include "support/scratch_dir.h"
 
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -20,13 +21,6 @@
 using nlohmann::json;
 
 namespace {
-
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_json_plot_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 // Five significant digits of a 40-digit decimal, as the header states a figure.
 double rounded(std::string const &text)
@@ -201,7 +195,7 @@ picture read_png(std::string const &path)
 // Draws the plot of a run, checks it as XML, renders it and returns the picture.
 picture plotted(std::vector<std::string> args)
 {
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_json_plot");
     std::string svg = dir + "/plot.svg", png = dir + "/plot.png";
     args.insert(args.begin(), {"--plot", svg});
     cli::result r = cli::run(args, 60);
@@ -251,7 +245,7 @@ TEST(plot, renders_with_the_curves_scaled_to_the_error)
 // double, which never moved past the first one.
 TEST(plot, narrow_range_far_from_zero_ends)
 {
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_json_plot");
     cli::result r = cli::run(
         {"--plot", dir + "/narrow.svg", "-d", "2", "-r", "1:1.0000000000000004", "exp(x)"}, 20);
     EXPECT_FALSE(r.timed_out);

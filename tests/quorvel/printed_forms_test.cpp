@@ -5,6 +5,7 @@
 #include "printed_forms.h"
 #include "printer_test_util.h"
 #include "result_printer.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,6 @@ std::string c_code(printed_polynomial const &p)
     return printed_text(f);
 }
 
-std::string temp_dir()
-{
-    std::string pattern = testing::TempDir() + "printed_forms_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    const char *dir = mkdtemp(buffer.data());
-    return dir ? dir : "";
-}
-
 } // namespace
 
 TEST(hex_literal, reads_back_as_the_same_value)
@@ -171,7 +163,7 @@ TEST(printed_forms, compiled_code_stays_within_the_running_error_bound)
               << ")" << hex_literal(x).c_str() << "L));\n";
     c << "    return 0;\n}\n";
 
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("printed_forms");
     ASSERT_FALSE(dir.empty());
     std::string source = dir + "/forms.c", binary = dir + "/forms";
     std::ofstream(source) << c.str();
