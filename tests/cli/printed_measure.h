@@ -12,7 +12,8 @@ namespace measure {
 
 using mpfr_measure::function;
 
-// The coefficient literals of a Horner function in the order printed (highest power first).
+// The coefficient literals of a Horner function in the order printed (highest power first):
+// each step u * x + c adds a power, and a step without "+ c" (a term left out) adds a zero.
 std::vector<std::string> horner_literals(std::string const &c_code);
 
 // The number that follows `label` in the text, such as a figure of the report; NaN if none.

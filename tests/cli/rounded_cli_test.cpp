@@ -5,6 +5,7 @@
 #include "cli_harness.h"
 #include "mpfr_functions.h"
 #include "printed_error.h"
+#include "printed_measure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,32 +25,11 @@ std::string error(std::string const &message)
     return "Error: " + message + "\n" + cli::hint;
 }
 
-// The coefficients of the printed Horner form, constant term first, as the literals read:
-// each step u * x + c adds a power, and a step without "+ c" (a term left out) adds a zero.
+// The coefficients of the printed Horner form, constant term first.
 std::vector<std::string> literals(std::string const &out)
 {
-    std::vector<std::string> found;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string const line = out.substr(start, end - start);
-        if (line.empty() || line.back() != ';') continue;
-        std::string literal;
-        size_t at;
-        if ((at = line.rfind("u * x + ")) != std::string::npos)
-            literal = line.substr(at + 8, line.size() - at - 9);
-        else if (line.size() >= 6 && line.compare(line.size() - 6, 6, "u * x;") == 0)
-            literal = "0";
-        else if ((at = line.rfind("u = ")) != std::string::npos)
-            literal = line.substr(at + 4, line.size() - at - 5);
-        else if ((at = line.rfind("return ")) != std::string::npos)
-            literal = line.substr(at + 7, line.size() - at - 8);
-        else
-            continue;
-        if (!literal.empty() && (literal.back() == 'f' || literal.back() == 'l'))
-            literal.pop_back();
-        found.push_back(literal);
-    }
-    return std::vector<std::string>(found.rbegin(), found.rend());
+    std::vector<std::string> const printed = measure::horner_literals(out);
+    return std::vector<std::string>(printed.rbegin(), printed.rend());
 }
 
 // The literal read into the type, as an exact MPFR value.
