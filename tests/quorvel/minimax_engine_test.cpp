@@ -335,7 +335,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "weighted error varies too fast to resolve on this range"},
     };
     for (unresolved const &c : failing) {
-        parsed p(c.f, c.g, c.xmin, c.xmax, 1);
+        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
         minimax_result r = engine.solve(p.problem);
         EXPECT_FALSE(r.ok) << c.f;
         EXPECT_EQ(std::string(r.message.c_str()), c.message);
@@ -347,7 +347,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
     };
     const resolved solved[] = {{"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}};
     for (resolved const &c : solved) {
-        parsed p(c.f, nullptr, -1, 1, c.degree);
+        parsed_problem p(c.f, nullptr, -1, 1, c.degree);
         minimax_result r = engine.solve(p.problem);
         ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
         error_peak again = max_weighted_error(r.p, p.problem);
