@@ -17,26 +17,31 @@ using zil::real;
 
 namespace {
 
+// A problem the engine must refuse, with the message it gives.
+struct failing_case
+{
+    const char *f, *g;
+    double xmin, xmax;
+    std::string message;
+};
+
+void expect_failure(minimax_engine &engine, failing_case const &c, int degree)
+{
+    parsed_problem p(c.f, c.g, c.xmin, c.xmax, degree);
+    minimax_result r = engine.solve(p.problem);
+    EXPECT_FALSE(r.ok) << c.f;
+    EXPECT_EQ(std::string(r.message.c_str()), c.message);
+}
+
 TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
 {
     minimax_engine engine;
-    struct failing
-    {
-        const char *f, *g;
-        double xmin, xmax;
-        std::string message;
-    };
-    const failing cases[] = {
+    const failing_case cases[] = {
         {"1/x", nullptr, -1, 1, "function is not finite at x = 0.0: 1/x"},
         {"log(x)", nullptr, 0, 1, "function is not finite at x = 0.0: log(x)"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
-    for (failing const &c : cases) {
-        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 4);
-        minimax_result r = engine.solve(p.problem);
-        EXPECT_FALSE(r.ok) << c.f;
-        EXPECT_EQ(std::string(r.message.c_str()), c.message);
-    }
+    for (failing_case const &c : cases) expect_failure(engine, c, 4);
     // The same engine still solves.
     parsed_problem p("exp(x)", nullptr, -1, 1, 4);
     minimax_result r = engine.solve(p.problem);
@@ -316,13 +321,7 @@ TEST(minimax_engine, problems_that_are_not_problems_are_refused)
 TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measured)
 {
     minimax_engine engine;
-    struct unresolved
-    {
-        const char *f, *g;
-        double xmin, xmax;
-        std::string message;
-    };
-    const unresolved failing[] = {
+    const failing_case failing[] = {
         // About 3e9 periods on the range; it once came back with error 1.0, true 1 + 1.2e-5.
         {"cos(x)", nullptr, -2e10 - 1, 2,
          "function varies too fast to resolve on this range: cos(x)"},
@@ -334,12 +333,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         {"x+1e-30*cos(1e6*x)", "1", -1, 1,
          "weighted error varies too fast to resolve on this range"},
     };
-    for (unresolved const &c : failing) {
-        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
-        minimax_result r = engine.solve(p.problem);
-        EXPECT_FALSE(r.ok) << c.f;
-        EXPECT_EQ(std::string(r.message.c_str()), c.message);
-    }
+    for (failing_case const &c : failing) expect_failure(engine, c, 1);
     struct resolved
     {
         const char *f;
