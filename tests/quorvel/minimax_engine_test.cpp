@@ -41,6 +41,7 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"log(x)", nullptr, 0, 1, "function is not finite at x = 0.0: log(x)"},
         // A pole under a constant far larger than anything the samples near it show.
         {"2e10-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 2e10-10/x"},
+        {"1e30-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e30-10/x"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);

@@ -258,7 +258,14 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         for (real const &v : values) signed_values.push_back(static_cast<double>(v));
         std::nth_element(signed_values.begin(), signed_values.begin() + signed_values.size() / 2,
                          signed_values.end());
-        middle = real(signed_values[signed_values.size() / 2]);
+        // The median sample itself, not its double: 1e30 - 10/x departs from a rounded 1e30
+        // by far more than 10/x.
+        double median = signed_values[signed_values.size() / 2];
+        for (real const &v : values)
+            if (static_cast<double>(v) == median) {
+                middle = v;
+                break;
+            }
         zil::array<real> departures;
         for (real const &v : values) departures.push(v - middle);
         for (size_t i = 0; i < sizes.size(); i++)
