@@ -331,6 +331,8 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // Seven spikes 0.01 wide, mostly between the samples.
         {"cos(x)**9752", "2**x", -21, 2,
          "function varies too fast to resolve on this range: cos(x)**9752"},
+        {"cos(x)**975+22", nullptr, -80, 2,
+         "function varies too fast to resolve on this range: cos(x)**975+22"},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
         // f's samples rise steadily; only the error p - f, of the wave's size, turns.

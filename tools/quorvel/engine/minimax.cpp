@@ -424,7 +424,17 @@ bool preparation::check_resolution(bool weight)
     real noise = zil::ldexp(size, -400);
     // A weight may rise steeply on purpose (a cap near a point where it would grow without
     // bound); a spike of f is a feature the grid cannot see the like of.
-    bool spike = !weight && search::isolated_spike(values, noise);
+    // Spikes are measured from the median sample, so that a constant under them (cos(x)^975
+    // + 22) does not hide them.
+    bool spike = false;
+    if (!weight) {
+        zil::array<real> sorted = values;
+        std::sort(sorted.begin(), sorted.end(), [](real const &a, real const &b) { return a < b; });
+        real middle = sorted[sorted.m_count / 2];
+        zil::array<real> departures;
+        for (real const &v : values) departures.push(v - middle);
+        spike = search::isolated_spike(departures, noise);
+    }
     if (!spike && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
