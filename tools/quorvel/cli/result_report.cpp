@@ -110,6 +110,9 @@ sample_set sample(minimax_problem const &problem, minimax_result const &result)
     return s;
 }
 
+// The largest weighted bound over the samples. The bound is taken in real only at the samples
+// whose long double enclosure reaches the largest lower end: every other sample's bound lies
+// below that sample's, so the figure is the same as over all samples.
 evaluation_bound bound_of(printed_polynomial const &printed, sample_set const &s)
 {
     evaluation_bound b{printed.form, real()};
@@ -117,8 +120,14 @@ evaluation_bound bound_of(printed_polynomial const &printed, sample_set const &s
         b.value = ldexp(real(1), 1 << 30);
         return b;
     }
+    zil::array<long double> lo, hi;
+    bool enclosed = printed.bound_enclosures(s.x, s.weight, &lo, &hi);
+    long double floor = -1;
+    if (enclosed)
+        for (long double l : lo) floor = std::max(floor, l);
     for (int64_t i = 0; i < s.x.m_count; i++)
-        if (s.weight[i]) b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
+        if (s.weight[i] && (!enclosed || hi[i] >= floor))
+            b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
     return b;
 }
 
