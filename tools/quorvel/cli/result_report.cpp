@@ -61,7 +61,8 @@ error_kind kind_of(minimax_problem const &problem)
 // The largest weighted error of the printed function and where it is. The engine sees the
 // printed function as a polynomial in its form's variable, and f and g through that variable;
 // its messages keep the user's texts.
-error_peak printed_peak(printed_polynomial const &printed, minimax_problem const &problem)
+error_peak printed_peak(printed_polynomial const &printed, minimax_problem const &problem,
+                        sampled_values const &samples)
 {
     error_peak peak;
     peak.x = problem.xmin;
@@ -73,7 +74,10 @@ error_peak printed_peak(printed_polynomial const &printed, minimax_problem const
     in_variable.g = problem.g ? &g : nullptr;
     in_variable.xmin = printed.variable(problem.xmin);
     in_variable.xmax = printed.variable(problem.xmax);
-    peak = max_weighted_error(printed.in_variable(), in_variable);
+    // In the Horner form the variable is x itself, so the solve's samples of f and g are the
+    // scan's own.
+    peak = max_weighted_error(printed.in_variable(), in_variable,
+                              printed.form == print_form::horner ? &samples : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }
@@ -155,7 +159,7 @@ error_figures figures_of(minimax_problem const &problem, minimax_result const &r
     // The computed polynomial has a finite error, so a printed one without is a fact about
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
-    error_peak peak = printed_peak(printed, problem);
+    error_peak peak = printed_peak(printed, problem, result.samples);
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     e.bound = bound_of(printed, s);

@@ -64,9 +64,8 @@ problem_names names_of(minimax_problem const &problem)
     return names;
 }
 
-struct grid_values;
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool, int count, grid_values const *grid,
+                   worker_pool *pool, int count, sampled_values const *grid,
                    zil::array<real> const *known_peaks = nullptr);
 
 minimax_result failure(zil::String const &message)
@@ -133,10 +132,7 @@ class multiplier_function : public real_function
     zil::array<int> const &m_orders;
 };
 
-struct grid_values
-{
-    zil::array<real> x, f, g;
-};
+using grid_values = sampled_values;
 
 class preparation
 {
@@ -719,6 +715,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             point_text(peak.value, problem.digits).c_str(),
             point_text(peak.x, problem.digits).c_str(),
             point_text(out.level, problem.digits).c_str()));
+    out.samples = prep.grid();
     out.ok = true;
     return out;
 }
@@ -823,7 +820,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    if (grid && grid->x.m_count != count + 1) grid = nullptr;
+    if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
+                 grid->x[count] != problem.xmax))
+        grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
     zil::array<real> xs = chebyshev_grid(count), vs;
@@ -904,12 +903,18 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
+    return max_weighted_error(p, problem, nullptr);
+}
+
+error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem,
+                              sampled_values const *samples)
+{
     // Measurements outside a solve (the report of a printed result, say) get workers of their
     // own, started on first use; callers from several threads take turns.
     static std::mutex turn;
     std::lock_guard<std::mutex> guard(turn);
     static worker_pool pool;
-    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
+    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), samples);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,

@@ -52,6 +52,13 @@ struct minimax_problem
     int digits = 17; // the output type's significant digits: they set the tolerance
 };
 
+// f and g (one without a weight) at the points x of the engine's first look, through the
+// limit rule; empty where the solve failed before it sampled.
+struct sampled_values
+{
+    zil::array<zil::real> x, f, g;
+};
+
 struct minimax_result
 {
     bool ok = false;
@@ -61,6 +68,7 @@ struct minimax_result
     zil::real max_error;             // verified global maximum of |p - f| / |g|
     zil::array<zil::real> reference; // the final reference points, in x
     int iterations = 0;
+    sampled_values samples; // of the user's f and g on the problem's range
 };
 
 // What the iteration counter, --stats and --progress need. Called on the caller's thread
@@ -120,3 +128,7 @@ error_peak max_weighted_error(zil::polynomial<zil::real> const &p, real_function
                               int digits = 17);
 // The same for a problem's f, g and range, with messages naming its texts in its digits.
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem);
+// The same where `samples` are a solve's of the same f and g on the same range (a result's
+// samples): its values are used where its points are those of the scan, not evaluated again.
+error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem,
+                              sampled_values const *samples);
