@@ -249,7 +249,9 @@ TEST(printed_forms, bound_enclosures_hold_the_bound)
                         weight.push(real(1));
                     }
                 zil::array<long double> lo, hi;
-                ASSERT_TRUE(p.bound_enclosures(x, weight, &lo, &hi)) << c.name;
+                lo.resize(x.m_count);
+                hi.resize(x.m_count);
+                ASSERT_TRUE(p.bound_enclosures(x, weight, 0, x.m_count, &lo, &hi)) << c.name;
                 for (int64_t i = 0; i < x.m_count; i++) {
                     if (!weight[i]) {
                         EXPECT_EQ(lo[i], -1);
@@ -272,17 +274,19 @@ TEST(printed_forms, bound_enclosures_refuse_values_beyond_long_double)
     p.m_coefficients.push(real(1));
     p.m_coefficients.push(real(2));
     zil::array<long double> lo, hi;
+    lo.resize(1);
+    hi.resize(1);
     zil::array<real> x, weight;
     x.push(real(0));
     weight.push(real(1));
     real tiny = ldexp(real(1), -1100), huge = ldexp(real(1), 1100);
     EXPECT_TRUE(make_printed(p, print_form::horner, long_double_output, real(-1), real(1))
-                    .bound_enclosures(x, weight, &lo, &hi));
+                    .bound_enclosures(x, weight, 0, 1, &lo, &hi));
     x[0] = tiny;
     EXPECT_FALSE(make_printed(p, print_form::horner, long_double_output, real(0), tiny * 2)
-                     .bound_enclosures(x, weight, &lo, &hi));
+                     .bound_enclosures(x, weight, 0, 1, &lo, &hi));
     x[0] = real(0);
     weight[0] = huge;
     EXPECT_FALSE(make_printed(p, print_form::horner, long_double_output, real(-1), real(1))
-                     .bound_enclosures(x, weight, &lo, &hi));
+                     .bound_enclosures(x, weight, 0, 1, &lo, &hi));
 }

@@ -110,8 +110,8 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
-void print_result(minimax_problem const &problem, minimax_result const &result,
-                  run_settings const &settings, result_file &file)
+void print_result(minimax_engine &engine, minimax_problem const &problem,
+                  minimax_result const &result, run_settings const &settings, result_file &file)
 {
     printed_function f;
     f.name = settings.name;
@@ -121,7 +121,7 @@ void print_result(minimax_problem const &problem, minimax_result const &result,
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
-    report_result(problem, result, settings, f, file.stream());
+    report_result(engine, problem, result, settings, f, file.stream());
     file.commit();
 }
 
@@ -161,6 +161,6 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     run_observer observer(settings);
     minimax_result result = engine.solve(problem, &observer);
     if (!result.ok) fatal_error("%s", result.message.c_str());
-    print_result(problem, result, settings, file);
+    print_result(engine, problem, result, settings, file);
     return 0;
 }

@@ -11,6 +11,8 @@
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
 // adds the form and the error lines and writes it, or the JSON document, to out. Ends the
 // program through fatal_error when the plot cannot be written or a coefficient of the form
-// lies beyond the type; nothing reaches out before that.
-void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_function &f, FILE *out);
+// lies beyond the type; nothing reaches out before that. The measurements run on the engine's
+// workers.
+void report_result(minimax_engine &engine, minimax_problem const &problem,
+                   minimax_result const &result, run_settings const &settings, printed_function &f,
+                   FILE *out);

@@ -903,18 +903,25 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
-    return max_weighted_error(p, problem, nullptr);
-}
-
-error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem,
-                              sampled_values const *samples)
-{
-    // Measurements outside a solve (the report of a printed result, say) get workers of their
-    // own, started on first use; callers from several threads take turns.
+    // Measurements outside a solve get workers of their own, started on first use; callers
+    // from several threads take turns.
     static std::mutex turn;
     std::lock_guard<std::mutex> guard(turn);
     static worker_pool pool;
-    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), samples);
+    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
+}
+
+error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
+                                              minimax_problem const &problem,
+                                              sampled_values const *samples)
+{
+    return peak_of(p, problem, &m_state->pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1),
+                   samples);
+}
+
+void minimax_engine::run(int count, std::function<void(int)> const &task)
+{
+    m_state->pool.run(count, task);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,

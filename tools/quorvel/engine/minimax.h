@@ -11,6 +11,7 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,18 @@ class solve_observer
     virtual void estimate(zil::polynomial<zil::real> const &p) { (void)p; }
 };
 
+// The global maximum of the weighted error of any polynomial p (for example one with the
+// coefficients exactly as printed) over [xmin, xmax]: dense sampling plus local refinement, in
+// 512 bits. ok is false, with a message, where f or g is not finite and has no finite limit,
+// or where g vanishes and p - f does not.
+struct error_peak
+{
+    bool ok = false;
+    zil::String message;
+    zil::real value;
+    zil::real x;
+};
+
 // Owns the worker threads and the two bounded queues; one engine serves many solves.
 class minimax_engine
 {
@@ -106,29 +119,26 @@ class minimax_engine
 
     minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
 
+    // The free max_weighted_error on this engine's workers, which a caller outside a solve
+    // would otherwise start for itself. Where `samples` are a solve's of the
+    // same f and g on the same range (a result's samples), their values are used where their
+    // points are those of the scan, not evaluated again.
+    error_peak max_weighted_error(zil::polynomial<zil::real> const &p,
+                                  minimax_problem const &problem,
+                                  sampled_values const *samples = nullptr);
+
+    // Runs task(0) ... task(count - 1) on this engine's workers, for a caller's own work between
+    // solves (the report of a result); a task must not call the engine.
+    void run(int count, std::function<void(int)> const &task);
+
     struct state;
 
   private:
     std::unique_ptr<state> m_state;
 };
 
-// The global maximum of the weighted error of any polynomial p (for example one with the
-// coefficients exactly as printed) over [xmin, xmax]: dense sampling plus local refinement, in
-// 512 bits. ok is false, with a message, where f or g is not finite and has no finite limit,
-// or where g vanishes and p - f does not.
-struct error_peak
-{
-    bool ok = false;
-    zil::String message;
-    zil::real value;
-    zil::real x;
-};
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, real_function const &f,
                               real_function const *g, zil::real const &xmin, zil::real const &xmax,
                               int digits = 17);
 // The same for a problem's f, g and range, with messages naming its texts in its digits.
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem);
-// The same where `samples` are a solve's of the same f and g on the same range (a result's
-// samples): its values are used where its points are those of the scan, not evaluated again.
-error_peak max_weighted_error(zil::polynomial<zil::real> const &p, minimax_problem const &problem,
-                              sampled_values const *samples);

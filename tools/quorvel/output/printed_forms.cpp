@@ -367,7 +367,7 @@ real printed_polynomial::eval_bound(real const &x) const
 }
 
 bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
-                                          zil::array<long double> *lo,
+                                          int64_t begin, int64_t end, zil::array<long double> *lo,
                                           zil::array<long double> *hi) const
 {
     zil::array<enclosure> c;
@@ -378,10 +378,8 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
     for (int64_t k = 0; k < coefficients.m_count; k++)
         held = held && enclose(coefficients[k].value, &c[k]);
     if (!held) return false;
-    lo->resize(x.m_count);
-    hi->resize(x.m_count);
     std::feclearexcept(FE_ALL_EXCEPT);
-    for (int64_t i = 0; i < x.m_count; i++) {
+    for (int64_t i = begin; i < end; i++) {
         (*lo)[i] = (*hi)[i] = -1;
         if (!weight[i]) continue;
         enclosure xi, wi;
