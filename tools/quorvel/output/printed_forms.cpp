@@ -2,6 +2,7 @@
 // bound of evaluation in the type.
 #include "printed_forms.h"
 
+#include "enclosure.h"
 #include "printed_function.h"
 
 #include <algorithm>
@@ -53,80 +54,6 @@ zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
         a = next;
     }
     return a;
-}
-
-// An interval of long doubles holding a value of the bound's arithmetic: each operation widens
-// its result by 2^-60 of its size, more than the rounding of long double (2^-64) and of real
-// (2^-512) together, so the interval holds the value real computes from any inputs within the
-// operands' intervals. Overflow and underflow are left to the caller's exception flags.
-struct enclosure
-{
-    long double lo = 0, hi = 0;
-    enclosure() = default;
-    explicit enclosure(int v) : lo(v), hi(v) {}
-    enclosure(long double l, long double h) : lo(l), hi(h) {}
-};
-
-long double lower(long double v)
-{
-    return v - std::fabs(v) * 0x1p-60L;
-}
-long double upper(long double v)
-{
-    return v + std::fabs(v) * 0x1p-60L;
-}
-enclosure widened(long double a, long double b)
-{
-    return {lower(std::min(a, b)), upper(std::max(a, b))};
-}
-enclosure operator+(enclosure const &a, enclosure const &b)
-{
-    return {lower(a.lo + b.lo), upper(a.hi + b.hi)};
-}
-enclosure operator-(enclosure const &a, enclosure const &b)
-{
-    return {lower(a.lo - b.hi), upper(a.hi - b.lo)};
-}
-enclosure operator*(enclosure const &a, enclosure const &b)
-{
-    long double p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
-    return {lower(*std::min_element(p, p + 4)), upper(*std::max_element(p, p + 4))};
-}
-enclosure operator*(enclosure const &a, int k)
-{
-    return a * enclosure(k);
-}
-enclosure &operator+=(enclosure &a, enclosure const &b)
-{
-    return a = a + b;
-}
-enclosure fabs(enclosure const &a)
-{
-    if (a.lo >= 0) return a;
-    if (a.hi <= 0) return {-a.hi, -a.lo};
-    return {0, std::max(-a.lo, a.hi)};
-}
-enclosure max(enclosure const &a, enclosure const &b)
-{
-    return {std::max(a.lo, b.lo), std::max(a.hi, b.hi)};
-}
-enclosure ldexp(enclosure const &a, int n)
-{
-    return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
-}
-
-// A real as an enclosure; false where long double (through double, as the conversion goes)
-// would not hold it to its full precision.
-bool enclose(real const &v, enclosure *e)
-{
-    if (v.is_zero()) {
-        *e = enclosure();
-        return true;
-    }
-    long double d = static_cast<long double>(v);
-    if (!std::isfinite(d) || std::fabs(d) < 0x1p-960L || std::fabs(d) > 0x1p1000L) return false;
-    *e = widened(d, d);
-    return true;
 }
 
 // The first-order bound of Horner's rule at y over the coefficients c: the step for c_k
