@@ -1,6 +1,8 @@
 // Times real's arithmetic and elementary functions against MPFR at the same precision
 // (513 bits, rounding toward zero) in one run, then prints each ratio real / MPFR (the
 // medians when run with --benchmark_repetitions).
+#include "real_support.h"
+
 #include "zil/math/real_math.h"
 
 #include <benchmark/benchmark.h>
@@ -34,24 +36,12 @@ struct operands
             r.m_signexp = uint32_t(int(real::bias) + int(random() % 17) - 8);
             if (!positive_only && random() % 2) r.m_signexp |= real::sign_mask;
             mpfr_init2(mpfrs[i], precision);
-            set(mpfrs[i], r);
+            real_test::to_mpfr(mpfrs[i], r);
         }
     }
     ~operands()
     {
         for (auto &m : mpfrs) mpfr_clear(m);
-    }
-
-    static void set(mpfr_ptr out, real const &r)
-    {
-        mpz_t z;
-        mpz_init(z);
-        mpz_import(z, real::words, 1, sizeof(uint32_t), 0, 0, r.m_mantissa);
-        mpz_setbit(z, 512);
-        mpfr_set_z(out, z, MPFR_RNDZ);
-        mpz_clear(z);
-        mpfr_mul_2si(out, out, long(r.exponent_field()) - long(real::bias) - 512, MPFR_RNDZ);
-        if (r.is_negative()) mpfr_neg(out, out, MPFR_RNDZ);
     }
 };
 

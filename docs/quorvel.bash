@@ -26,14 +26,15 @@ _quorvel()
         COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
         return
         ;;
-    -d | --degree | -r | --range | --name | --calc)
+    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target)
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --progress --stats --calc --form
-            --format --plot -h --help -V -v --version' -- "$cur"))
+            --format --plot --odd --even --terms --fix --rounded --target -h --help -V -v
+            --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

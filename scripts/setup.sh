@@ -14,7 +14,7 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make tao-pegtl-dev nlohmann-json3-dev)
+run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev)
 test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
                libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
                librsvg2-bin libpng-dev libxml2-utils)

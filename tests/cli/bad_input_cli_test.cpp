@@ -107,9 +107,9 @@ TEST(cli_bad_input, texts_that_are_valid_but_extreme)
     long_sum += repeated("+x", 60000);
     expect_rows(
         {
-            // 60001 x and nothing else: the constant term is rounding noise and left out.
-            {{"-d", "1", long_sum}, 0, "    return u * x;\n"},
-            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2. */\n"},
+            // x+x+... is odd: printed in its one term.
+            {{"-d", "1", long_sum}, 0, "with a polynomial of degree 1 in the terms x. */\n"},
+            {{"-d", "2", "x*x"}, 0, "with a polynomial of degree 2 in the terms x^2. */\n"},
         },
         60);
 }

@@ -9,9 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,13 +27,6 @@ struct c_case
     int digits;
     double unit; // unit roundoff of the type
 };
-
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_c_output_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 // Solves the same problem in process for its levelled error.
 double minimax_error(c_case const &c)
@@ -57,27 +49,16 @@ double minimax_error(c_case const &c)
 // |printed f - reference| at 2001 points, in long double.
 std::vector<long double> run_printed_function(c_case const &c, std::string const &code)
 {
-    std::string dir = temp_dir();
-    EXPECT_FALSE(dir.empty());
-    std::ofstream(dir + "/approx.c")
-        << "#include <math.h>\n#include <stdio.h>\n"
-        << code << "\nint main(void)\n{\n"
-        << "    for (int i = 0; i <= 2000; i++) {\n"
-        << "        long double x = " << c.xmin << " + (" << c.xmax << " - (long double)" << c.xmin
-        << ") * i / 2000;\n"
-        << "        long double ref = " << c.reference << ";\n"
-        << "        printf(\"%.10Le\\n\", fabsl((long double)f((" << c.type << ")x) - ref));\n"
-        << "    }\n    return 0;\n}\n";
-    std::string build =
-        "cc -std=c99 -O1 -ffp-contract=off -o " + dir + "/approx " + dir + "/approx.c -lm 2>&1";
-    EXPECT_EQ(std::system(build.c_str()), 0) << code;
-    std::vector<long double> gaps;
-    FILE *out = popen((dir + "/approx").c_str(), "r");
-    long double v;
-    while (out && fscanf(out, "%Le", &v) == 1) gaps.push_back(v);
-    if (out) pclose(out);
-    std::system(("rm -rf " + dir).c_str());
-    return gaps;
+    std::ostringstream program;
+    program << "#include <math.h>\n#include <stdio.h>\n"
+            << code << "\nint main(void)\n{\n"
+            << "    for (int i = 0; i <= 2000; i++) {\n"
+            << "        long double x = " << c.xmin << " + (" << c.xmax << " - (long double)"
+            << c.xmin << ") * i / 2000;\n"
+            << "        long double ref = " << c.reference << ";\n"
+            << "        printf(\"%.10Le\\n\", fabsl((long double)f((" << c.type << ")x) - ref));\n"
+            << "    }\n    return 0;\n}\n";
+    return cli::compile_and_run(program.str());
 }
 
 TEST(c_output, compiled_function_stays_within_the_minimax_error)

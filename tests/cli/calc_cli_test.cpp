@@ -18,6 +18,15 @@ std::string error(std::string const &message)
     return "Error: " + message + "\n" + cli::hint;
 }
 
+// What --calc prints for a text that does not parse: the parser's position and complaint, then
+// the error naming the text.
+std::string parse_failure(int column, std::string const &complaint, std::string const &text)
+{
+    std::string const at = std::to_string(column);
+    return "parse error: expression:1:" + at + "(" + at + "): " + complaint +
+           error("invalid range syntax: " + text);
+}
+
 } // namespace
 
 TEST(calc_cli, prints_the_value_with_40_digits)
@@ -32,6 +41,24 @@ TEST(calc_cli, prints_the_value_with_40_digits)
         {{"--calc", "-2^2"}, 0, "-4.0\n", ""},
         {{"--calc", "2^3^2"}, 0, "6.4e+1\n", ""},
         {{"--calc", " 2 * ( 3 + 4 ) "}, 0, "1.4e+1\n", ""},
+    };
+    for (auto const &r : rows) cli::expect(r);
+}
+
+TEST(calc_cli, special_functions_keep_their_digits_where_the_plain_forms_cancel)
+{
+    // mpmath, 60 digits: log1p(1e-30), expm1(-1e-20), erfc(27), erf(-3), log1p(3), expm1(1).
+    const cli::row rows[] = {
+        {{"--calc", "log1p(1e-30)"}, 0, "9.999999999999999999999999999995e-31\n", ""},
+        {{"--calc", "expm1(-1e-20)"}, 0, "-9.99999999999999999995e-21\n", ""},
+        {{"--calc", "erfc(27)"}, 0, "5.237048923789255685016067682849547090934e-319\n", ""},
+        {{"--calc", "erf(-3)"}, 0, "-9.999779095030014145586272238704176796202e-1\n", ""},
+        {{"--calc", "log1p(3)"}, 0, "1.386294361119890618834464242916353136151\n", ""},
+        {{"--calc", "expm1(1)"}, 0, "1.718281828459045235360287471352662497757\n", ""},
+        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), ""},
+        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), ""},
+        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), ""},
+        {{"--calc", "erfc(1e6)"}, 0, "0.0\n", ""},
     };
     for (auto const &r : rows) cli::expect(r);
 }
@@ -52,27 +79,76 @@ TEST(calc_cli, rejects_texts_without_a_constant_value)
     const cli::row rows[] = {
         {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), ""},
         {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "1+"},
-         1,
-         "parse error: expression:1:1(1): " + text_left + error("invalid range syntax: 1+"),
-         ""},
-        {{"--calc", ""},
-         1,
-         "parse error: expression:1:0(0): " + no_expression + error("invalid range syntax: "),
-         ""},
-        {{"--calc", "2x"},
-         1,
-         "parse error: expression:1:1(1): " + text_left + error("invalid range syntax: 2x"),
-         ""},
-        {{"--calc", "100%"},
-         1,
-         "parse error: expression:1:3(3): " + text_left + error("invalid range syntax: 100%"),
-         ""},
-        {{"--calc", deep},
-         1,
-         "parse error: expression:1:256(256): nesting deeper than 256 levels\n" +
-             error("invalid range syntax: " + deep),
-         ""},
+        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), ""},
+        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), ""},
+        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), ""},
+        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), ""},
+        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), ""},
+    };
+    for (auto const &r : rows) cli::expect(r);
+}
+
+TEST(calc_cli, values_that_are_not_finite_are_errors)
+{
+    // Each text has a step whose value is not a finite real: one more operation must not turn
+    // it into an ordinary-looking number.
+    const char *texts[] = {
+        "0/0",
+        "0*(1/0)",
+        "(1/0)-(1/0)",
+        "(1/0)/(1/0)",
+        "sin(0)/0",
+        "(1/0)*0.5",
+        "log(0)/2",
+        "1e999999999/10",
+        "1/(1/0)",
+        "exp(-1/0)",
+        "min(1/0, 1)",
+        "atan(1/0)",
+        "sqrt(1/0)",
+        "sqrt(-1)",
+        "log(-1)",
+        "log2(-0.5)",
+        "log10(0)",
+        "pow(-8,1/3)",
+        "(-1)^0.5",
+        "(-8)^(1/3)",
+        "pow(0,-1)",
+        "0^-2",
+        "asin(1.5)",
+        "acos(-1.01)",
+        "asin(1+1e-100)",
+        "tan(pi/2)",
+        "tan(-pi/2)",
+        "exp(1e10)*0",
+        "cosh(-1e10)",
+        "sinh(1e10)/2",
+        "exp2(1e10)",
+        "pow(10,1e12)",
+        "2^(2^40)",
+        "1e300^1e10",
+        "sin(1e300)*0",
+        "1e999999999-1e999999999",
+    };
+    for (const char *text : texts)
+        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), ""});
+}
+
+TEST(calc_cli, finite_values_near_the_not_finite_ones_stay_values)
+{
+    const cli::row rows[] = {
+        {{"--calc", "pow(-8,3)"}, 0, "-5.12e+2\n", ""},
+        {{"--calc", "(-2)^2"}, 0, "4.0\n", ""},
+        {{"--calc", "(-8)^(-1)"}, 0, "-1.25e-1\n", ""},
+        {{"--calc", "0^0"}, 0, "1.0\n", ""},
+        {{"--calc", "0^2"}, 0, "0.0\n", ""},
+        {{"--calc", "0/1"}, 0, "0.0\n", ""},
+        {{"--calc", "asin(1)*2"}, 0, pi_40, ""},
+        {{"--calc", "acos(-1)"}, 0, pi_40, ""},
+        {{"--calc", "sqrt(0)"}, 0, "0.0\n", ""},
+        {{"--calc", "exp(-1e10)"}, 0, "0.0\n", ""},
+        {{"--calc", "tanh(1e10)"}, 0, "1.0\n", ""},
+        {{"--calc", "1e-999999999*0"}, 0, "0.0\n", ""},
     };
     for (auto const &r : rows) cli::expect(r);
 }

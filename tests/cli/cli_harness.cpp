@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,30 @@ std::string describe(std::vector<std::string> const &args)
     return text;
 }
 
+// In the child, before exec: points standard output where the test wants it.
+void redirect_output(output_to output)
+{
+    switch (output) {
+    case output_to::pipe:
+        return;
+    case output_to::full_device:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        return;
+    case output_to::closed:
+        close(1);
+        return;
+    case output_to::broken_pipe: {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        close(ends[1]);
+        signal(SIGPIPE, SIG_IGN); // an ignored signal stays ignored across exec
+        return;
+    }
+    }
+}
+
 } // namespace
 
 // Sanitizer builds run many times slower; their CI step stretches every time limit by the
@@ -32,7 +57,7 @@ double time_scale()
     return scale >= 1 ? scale : 1;
 }
 
-result run(std::vector<std::string> const &args, double timeout_seconds)
+result run(std::vector<std::string> const &args, double timeout_seconds, output_to output)
 {
     timeout_seconds *= time_scale();
     int out_pipe[2], err_pipe[2];
@@ -47,6 +72,9 @@ result run(std::vector<std::string> const &args, double timeout_seconds)
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
         close(err_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        redirect_output(output);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(QUORVEL_BINARY));
         for (auto const &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -108,6 +136,30 @@ void expect(row const &c, double timeout_seconds)
     if (c.err) {
         EXPECT_EQ(r.err, *c.err);
     }
+}
+
+std::vector<long double> compile_and_run(std::string const &source)
+{
+    std::vector<long double> values;
+    char pattern[] = "/tmp/quorvel_c_XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    EXPECT_NE(dir, nullptr);
+    if (!dir) return values;
+    std::string const folder = dir;
+    if (FILE *c = fopen((folder + "/program.c").c_str(), "w")) {
+        fputs(source.c_str(), c);
+        fclose(c);
+    }
+    std::string build = "cc -std=c99 -Wall -Werror -O1 -ffp-contract=off -o " + folder +
+                        "/program " + folder + "/program.c -lm 2>&1";
+    bool built = std::system(build.c_str()) == 0;
+    EXPECT_TRUE(built) << source;
+    FILE *out = built ? popen((folder + "/program").c_str(), "r") : nullptr;
+    long double v;
+    while (out && fscanf(out, "%Le", &v) == 1) values.push_back(v);
+    if (out) pclose(out);
+    std::system(("rm -rf " + folder).c_str());
+    return values;
 }
 
 } // namespace cli

@@ -19,9 +19,15 @@ struct result
     std::string err;
 };
 
+// Where the program's standard output goes: a pipe the harness reads (the result's `out`),
+// or one of the places a write fails: /dev/full, a closed descriptor, a pipe whose reader has
+// gone (with SIGPIPE ignored, so that the write returns EPIPE).
+enum class output_to { pipe, full_device, closed, broken_pipe };
+
 // Runs quorvel with the given arguments (argv[0] is added), no standard input, and kills it
 // after timeout_seconds times the factor in QUORVEL_TEST_TIME_SCALE (default 1).
-result run(std::vector<std::string> const &args, double timeout_seconds = 20);
+result run(std::vector<std::string> const &args, double timeout_seconds = 20,
+           output_to output = output_to::pipe);
 double time_scale();
 
 inline const std::optional<std::string> any = std::nullopt;
@@ -36,6 +42,11 @@ struct row
 
 // The hint line every fatal error ends with.
 inline const std::string hint = "Try 'quorvel --help' for more information.\n";
+
+// Compiles a C program with the system compiler (C99, -Wall -Werror, -O1, no contraction of
+// a * b + c, libm) in a fresh temporary folder, runs it and returns the numbers it prints, read
+// as long double; empty, after a GoogleTest failure, when it does not compile.
+std::vector<long double> compile_and_run(std::string const &source);
 
 // Checks one row with GoogleTest expectations, naming the arguments on failure.
 void expect(row const &r, double timeout_seconds = 20);

@@ -2,6 +2,7 @@
 // literals, the warning and the forms that avoid it, compiled and run.
 #include "cli_harness.h"
 #include "printed_measure.h"
+#include "support/mpfr_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,6 @@ namespace {
 
 using measure::function;
 
-void exp2_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp2(out, x, MPFR_RNDN);
-}
-void exp_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp(out, x, MPFR_RNDN);
-}
-void log_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_log(out, x, MPFR_RNDN);
-}
-void cos_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_cos(out, x, MPFR_RNDN);
-}
-void sin_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sin(out, x, MPFR_RNDN);
-}
 void atan_exp_f(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_add_ui(out, x, 1, MPFR_RNDN);
@@ -81,37 +62,43 @@ TEST(error_report, stated_errors_agree_with_mpfr)
         {{"--float", "-d", "5", "-r", "0:2", "cos(x)", "1+x*x"},
          "weighted error",
          24,
-         cos_f,
+         mpfr_functions::cos,
          one_plus_square,
          0,
          2},
         {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
          "relative error",
          53,
-         exp2_f,
-         exp2_f,
+         mpfr_functions::exp2,
+         mpfr_functions::exp2,
          0,
          1},
         {{"-d", "12", "-r", "0:1", "exp2(x)", "exp2(x)"},
          "relative error",
          53,
-         exp2_f,
-         exp2_f,
+         mpfr_functions::exp2,
+         mpfr_functions::exp2,
          0,
          1},
         {{"--float", "-d", "5", "-r", "0:1", "exp2(x)", "exp2(x)"},
          "relative error",
          24,
-         exp2_f,
-         exp2_f,
+         mpfr_functions::exp2,
+         mpfr_functions::exp2,
          0,
          1},
-        {{"--long-double", "-d", "8", "-r", "0:1", "exp(x)"}, "error", 64, exp_f, {}, 0, 1},
+        {{"--long-double", "-d", "8", "-r", "0:1", "exp(x)"},
+         "error",
+         64,
+         mpfr_functions::exp,
+         {},
+         0,
+         1},
         {{"--long-double", "-d", "6", "-r", "2:3", "log(x)", "log(x)"},
          "relative error",
          64,
-         log_f,
-         log_f,
+         mpfr_functions::log,
+         mpfr_functions::log,
          2,
          3},
     };
@@ -150,8 +137,8 @@ TEST(error_report, exp2_matches_the_certified_norm)
         r.out.find(" * Maximum relative error as printed: 2.3879e-17 (0.10754 DBL_EPSILON)\n"),
         std::string::npos)
         << r.out;
-    double measured =
-        measure::max_weighted_error(measure::horner_literals(r.out), 53, exp2_f, exp2_f, 0, 1);
+    double measured = measure::max_weighted_error(measure::horner_literals(r.out), 53,
+                                                  mpfr_functions::exp2, mpfr_functions::exp2, 0, 1);
     EXPECT_GE(measured, 2.3878637620e-17);
     EXPECT_LE(measured, 2.3878637643e-17);
     const std::vector<std::string> earlier = {
@@ -159,7 +146,8 @@ TEST(error_report, exp2_matches_the_certified_norm)
         "1.3208193500307799e-6", "1.5253190248422251e-5", "1.5403511446514356e-4",
         "1.3333558661574856e-3", "9.6181290987926433e-3", "5.5504108665711137e-2",
         "2.4022650695905471e-1", "6.9314718055994623e-1", "1.0"};
-    double before = measure::max_weighted_error(earlier, 53, exp2_f, exp2_f, 0, 1);
+    double before =
+        measure::max_weighted_error(earlier, 53, mpfr_functions::exp2, mpfr_functions::exp2, 0, 1);
     EXPECT_GE(before, 2.387788e-17);
     EXPECT_LE(before, 2.387790e-17);
 }
@@ -231,14 +219,14 @@ TEST(error_report, no_warning_for_a_well_conditioned_run)
 TEST(error_report, far_range_warns_and_the_shifted_form_avoids_it)
 {
     std::vector<std::string> args = {"-d", "6", "-r", "1000:1001", "sin(x)"};
-    compiled_run horner = compile_and_measure(args, sin_f, 1000, 1001);
+    compiled_run horner = compile_and_measure(args, mpfr_functions::sin, 1000, 1001);
     EXPECT_TRUE(warns(horner)) << horner.out;
     EXPECT_NE(horner.out.find("--form shifted avoids it"), std::string::npos) << horner.out;
     EXPECT_LE(horner.measured, horner.printed + horner.bound) << horner.out;
     for (const char *form : {"shifted", "chebyshev"}) {
         args.push_back("--form");
         args.push_back(form);
-        compiled_run run = compile_and_measure(args, sin_f, 1000, 1001);
+        compiled_run run = compile_and_measure(args, mpfr_functions::sin, 1000, 1001);
         EXPECT_FALSE(warns(run)) << run.out;
         EXPECT_LE(run.measured, run.printed * 1.01) << run.out;
         EXPECT_LT(run.measured * 1000, horner.measured) << run.out;

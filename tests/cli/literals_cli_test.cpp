@@ -129,7 +129,8 @@ TEST(printed_literals, each_is_the_type_value_nearest_to_the_coefficient)
         {kind::long_double_type, 4, "-1", "1", "atan(exp(1+x))"},
         {kind::double_type, 9, "0", "2", "exp(x)"},
         {kind::float_type, 6, "0", "0.5", "log(1+x)"},
-        {kind::long_double_type, 11, "-1", "1", "sin(3*x)"},
+        // Not symmetric: odd f on [-1, 1] would print in z = x * x.
+        {kind::long_double_type, 11, "-1", "1.25", "sin(3*x)"},
         {kind::double_type, 8, "0", "1", "sin(x)", "sin(x)"},
         {kind::long_double_type, 7, "0.25", "1", "sqrt(x)", "sqrt(x)"},
         {kind::float_type, 3, "-1", "1", "exp(80*x)"},         // near float's top

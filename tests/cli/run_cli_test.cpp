@@ -124,8 +124,9 @@ TEST(cli_run, exact_fit_converges)
         std::vector<std::string> args;
         std::string leading;
     };
-    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    double u = 1.0;\n"},
-                         fit{{"-d", "4", "x*x"}, "    double u = "},
+    // x*x is even: printed in z.
+    for (fit const &c : {fit{{"-d", "2", "x*x"}, "    double z = x * x;\n"},
+                         fit{{"-d", "4", "x*x"}, "    return z;\n"},
                          fit{{"-d", "12", "-r", "0:3", "2*x^3-x"}, "    double u = "}}) {
         cli::result r = cli::run(c.args, 60);
         EXPECT_EQ(r.status, 0) << r.out;
@@ -267,15 +268,24 @@ TEST(cli_run, ordinary_run_prints_what_it_printed_before)
 TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
 {
     // cos is even and its best polynomial of degree 10 is also the best of degree 11: the
-    // result has degree 10 and its odd coefficients are rounding noise (they were about
-    // 1e-11 once, 1e-150 since), which the printed steps leave out.
+    // result is found even and printed in its even terms only, in z = x * x, exactly as
+    // --even prints it; the odd powers are not printed at all.
     cli::result r = cli::run({"-d", "10", "cos(x)"}, 60);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(" * with a polynomial of degree 10. */"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" * with a polynomial of degree 10 in the terms 1, x^2, x^4, x^6, x^8, "
+                         "x^10. */"),
+              std::string::npos)
+        << r.out;
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 20u) << r.out;
-    // Line 8 holds x^10, line 9 x^9, ...: every second one is an odd power.
-    for (size_t at = 9; at < 19; at += 2) EXPECT_EQ(out[at], "    u = u * x;") << at;
+    size_t body = 0;
+    while (body < out.size() && out[body] != "{") body++;
+    ASSERT_EQ(out.size(), body + 9) << r.out;
+    EXPECT_EQ(out[body + 1], "    double z = x * x;");
+    for (size_t at = body + 3; at < body + 7; at++)
+        EXPECT_TRUE(starts_with(out[at], "    u = u * z + ")) << out[at];
+    EXPECT_TRUE(starts_with(out[body + 7], "    return u * z + ")) << out[body + 7];
+    std::string even = cli::run({"--even", "-d", "10", "cos(x)"}, 60).out;
+    EXPECT_EQ(even.substr(even.find("double f")), r.out.substr(r.out.find("double f")));
 }
 
 TEST(cli_run, weighted_runs_end)
@@ -295,16 +305,17 @@ TEST(cli_run, weighted_runs_end)
     for (auto const &row : rows) cli::expect(row, 60);
     // Relative error through a zero of f, inside or at an end, simple or double: the
     // polynomial carries the zero: p(0) is exactly zero, and the printed steps leave it out.
+    // sin and 1-cos are odd and even on [-1, 1]: printed in their terms, in z = x * x.
     struct carried
     {
         std::vector<std::string> args;
         std::string last_line;
     };
     for (carried const &c :
-         {carried{{"-d", "4", "sin(x)", "sin(x)"}, "    return u * x;"},
-          carried{{"-d", "5", "sin(x)", "sin(x)"}, "    return u * x;"},
+         {carried{{"-d", "4", "sin(x)", "sin(x)"}, "    return x * u;"},
+          carried{{"-d", "5", "sin(x)", "sin(x)"}, "    return x * u;"},
           carried{{"-r", "0:1", "sin(x)", "sin(x)"}, "    return u * x;"},
-          carried{{"-d", "8", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
+          carried{{"-d", "8", "1-cos(x)", "1-cos(x)"}, "    return z * u;"},
           // Found between samples, and taken exactly at 0.
           carried{{"-d", "3", "-r", "-1:3", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
           // At an end where f does not vanish, p(0) = f(0).

@@ -17,7 +17,7 @@ for f in "$tool" "$page" "$completion"; do [ -f "$f" ] || fail "not installed: $
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$("$tool" --version | head -1)" = "quorvel $version" ] || fail "installed --version"
 out=$("$tool" -q -d 2 "x*x")
-grep -qx '    double u = 1.0;' <<<"$out" || fail "installed run printed: $out"
+grep -qx '    double z = x \* x;' <<<"$out" || fail "installed run printed: $out"
 
 warnings=$(groff -man -ww -Tutf8 "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff: $warnings"

@@ -108,7 +108,7 @@ TEST(real_exp, saturates_outside_the_exponent_range)
 TEST(real_log, markers_and_exact_cases)
 {
     for (real const &x : {real(0.0), real(-0.0), real(-2)}) {
-        for (real const &r : {zil::log(x), zil::log2(x)}) {
+        for (real const &r : {zil::log(x), zil::log2(x), zil::log10(x)}) {
             EXPECT_EQ(r.m_signexp, 0xffffffffu);
             EXPECT_EQ(r.m_mantissa[0], 0xffffffffu);
         }

@@ -13,21 +13,23 @@
 #include <vector>
 
 // Counts the allocations of each thread, so that a test can tell that evaluation makes none.
+// Not inlined: GCC would see free() applied to what operator new returned, or malloc paired
+// with operator delete, and warn about a mismatch.
 namespace {
 thread_local int64_t allocations = 0;
 }
 
-void *operator new(size_t size)
+[[gnu::noinline]] void *operator new(size_t size)
 {
     allocations++;
     if (void *p = malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept
+[[gnu::noinline]] void operator delete(void *p) noexcept
 {
     free(p);
 }
-void operator delete(void *p, size_t) noexcept
+[[gnu::noinline]] void operator delete(void *p, size_t) noexcept
 {
     free(p);
 }
@@ -149,6 +151,33 @@ TEST(expression_eval, function_values_match_mpmath)
     }
 }
 
+// Whether a step is finite depends on x: the same program is a number at one point and not
+// finite at another, and a marker given as x is never taken for a number.
+TEST(expression_eval, a_step_that_is_not_finite_makes_the_value_not_finite)
+{
+    struct finiteness_case
+    {
+        const char *text;
+        real x;
+        bool finite;
+    };
+    real const marker = grammar::not_finite();
+    const finiteness_case cases[] = {
+        {"sin(x)/x", real(0.0), false},      {"sin(x)/x", real(0.5), true},
+        {"x/x", real(0.0), false},           {"1/x - 1/x", real(0.0), false},
+        {"log(x)*0", real(-1.0), false},     {"log(x)*0", real(2.0), true},
+        {"pow(x, 0.5)", real(-4.0), false},  {"pow(x, 2)", real(-4.0), true},
+        {"x^-1", real(0.0), false},          {"0*x", marker, false},
+        {"min(x, 1)", marker, false},        {"exp(1000*x)", real(1e7), false},
+        {"exp(1000*x)", real(-1e7), true},   {"asin(x)", real(-1.0), true},
+        {"acos(x)", real(1.0000001), false},
+    };
+    for (auto const &c : cases) {
+        real v = eval_text(c.text, c.x);
+        EXPECT_EQ(!v.is_marker(), c.finite) << c.text << " at " << double(c.x);
+    }
+}
+
 TEST(expression_eval, is_constant_counts_any_use_of_x)
 {
     struct constancy
@@ -236,7 +265,7 @@ TEST(expression_eval_death, broken_programs_stop_at_an_assertion)
                  "assertion at expression.h:116: stack.count\\(\\) == 1");
 
     expression no_operand;
-    no_operand.m_ops.push({expression::op::sin, -1});
+    no_operand.m_ops.push({expression::op::call1, grammar::find_function("sin", 1)});
     EXPECT_DEATH(no_operand.eval(real(1.0)), "assertion at .*m_count > 0");
 
     expression bad_index;

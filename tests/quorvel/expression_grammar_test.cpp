@@ -105,6 +105,21 @@ TEST(expression_grammar, superscripts)
     EXPECT_TRUE(same_bits(e.m_constants[1], zil::real(1.0)));
 }
 
+// Every row of the table of functions is callable by its name with its number of arguments,
+// and by no other number.
+TEST(expression_grammar, every_function_of_the_table_is_called_by_its_name)
+{
+    for (grammar::function const &f : grammar::functions) {
+        std::string name(f.m_name);
+        std::string call = name + (f.m_arity == 1 ? "(x)" : "(x, x)");
+        std::string wrong = name + (f.m_arity == 1 ? "(x, x)" : "(x)");
+        expression e;
+        ASSERT_TRUE(e.parse(call)) << call;
+        EXPECT_EQ(listing(e), f.m_arity == 1 ? "x " + name : "x x " + name);
+        EXPECT_FALSE(e.parse(wrong)) << wrong;
+    }
+}
+
 TEST(expression_grammar, every_function_name_even_behind_a_shorter_prefix)
 {
     const program_case cases[] = {
@@ -129,6 +144,11 @@ TEST(expression_grammar, every_function_name_even_behind_a_shorter_prefix)
         {"pow(x,2)", "x c0 pow", {"2"}},
         {"min(x,2)", "x c0 min", {"2"}},
         {"max(2,x)", "c0 x max", {"2"}},
+        {"expm1(x)", "x expm1", {}},
+        {"log1p(x)", "x log1p", {}},
+        {"erf(x)", "x erf", {}},
+        {"erfc(x)", "x erfc", {}},
+        {"erfc(erf(expm1(log1p(x))))", "x log1p expm1 erf erfc", {}},
         {"exp(exp2(x))", "x exp2 exp", {}},
         {"log(log10(x))", "x log10 log", {}},
         // The argument of a call is a whole expression.

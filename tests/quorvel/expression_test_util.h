@@ -3,38 +3,49 @@
 #pragma once
 
 #include "expression.h"
+#include "expression_functions.h"
 #include "real_support.h"
 
 #include <string>
 
 namespace expression_test {
 
-inline const char *op_name(grammar::expression::op code)
+// The word for an operation: the function's name for a call.
+inline std::string op_name(grammar::expression::operation const &o)
 {
-    static const char *const names[] = {
-        "x",    "c",     "plus", "minus", "abs", "sqrt",  "cbrt", "exp",  "exp2", "log",
-        "log2", "log10", "sin",  "cos",   "tan", "asin",  "acos", "atan", "sinh", "cosh",
-        "tanh", "add",   "sub",  "mul",   "div", "atan2", "pow",  "min",  "max"};
-    static_assert(sizeof names / sizeof *names ==
-                      static_cast<size_t>(grammar::expression::op::max) + 1,
-                  "one name for each of the 29 operation codes");
-    return names[static_cast<int>(code)];
+    using op = grammar::expression::op;
+    switch (o.m_op) {
+    case op::x:
+        return "x";
+    case op::constant: {
+        std::string word = "c";
+        word += std::to_string(o.m_arg);
+        return word;
+    }
+    case op::minus:
+        return "minus";
+    case op::add:
+        return "add";
+    case op::sub:
+        return "sub";
+    case op::mul:
+        return "mul";
+    case op::div:
+        return "div";
+    case op::call1:
+    case op::call2:
+        return std::string(grammar::functions[o.m_arg].m_name);
+    }
+    return "?";
 }
 
-// The program as words: "c0 x add exp atan". A constant shows its index, any other operation
-// whose argument is not -1 shows it after a '#'.
+// The program as words: "c0 x add exp atan".
 inline std::string listing(grammar::expression const &e)
 {
     std::string text;
     for (auto const &o : e.m_ops) {
         if (!text.empty()) text += ' ';
-        text += op_name(o.m_op);
-        if (o.m_op == grammar::expression::op::constant) {
-            text += std::to_string(o.m_arg);
-        } else if (o.m_arg != -1) {
-            text += '#';
-            text += std::to_string(o.m_arg);
-        }
+        text += op_name(o);
     }
     return text;
 }

@@ -74,17 +74,9 @@ template <int N> class Real
     uint32_t sign_bit() const { return m_signexp & sign_mask; }
 
     // The zero and the marker of the given sign with all fraction words zero, the two values a
-    // result saturates to. Every special value is built from these (see real_special.h).
-    void set_zero(uint32_t sign)
-    {
-        std::memset(m_mantissa, 0, sizeof m_mantissa);
-        m_signexp = sign;
-    }
-    void set_marker(uint32_t sign)
-    {
-        std::memset(m_mantissa, 0, sizeof m_mantissa);
-        m_signexp = sign | marker;
-    }
+    // result saturates to. Every special value is built on these (see real_special.h).
+    void set_zero(uint32_t sign) { set_special(sign); }
+    void set_marker(uint32_t sign) { set_special(sign | marker); }
 
     // Stores sign | e, saturating an e outside 1..max_exponent as described at the top.
     void set_exponent(uint32_t sign, int64_t e)
@@ -93,10 +85,8 @@ template <int N> class Real
             m_signexp = sign | uint32_t(e);
             return;
         }
-        if (e > 0)
-            set_marker(sign);
-        else
-            set_zero(sign);
+        // One store for either side: two would double the code of every inlined product.
+        set_special(e > 0 ? sign | marker : sign);
     }
 
     Real operator+() const { return *this; }
@@ -140,6 +130,14 @@ template <int N> class Real
     static Real div(Real const &a, Real const &b);
     static Real mul_int(Real const &a, int b);
     static Real div_int(Real const &a, int b);
+
+  private:
+    // A zero or a marker: the given sign-exponent word over a fraction of zeros.
+    void set_special(uint32_t signexp)
+    {
+        std::memset(m_mantissa, 0, sizeof m_mantissa);
+        m_signexp = signexp;
+    }
 };
 
 using real = Real<16>;
@@ -162,6 +160,15 @@ real fract(real const &x);
 real modf(real const &x, real *ip);
 real remainder(real const &x, real const &y);
 real factorial(unsigned n);
+
+// e^x - 1, ln(1 + x), the error function and its complement, each within a few units of
+// 2^-512 relative over its range, tiny arguments included (real_expm1.cpp, real_log1p.cpp,
+// real_erf.cpp). ln(1 + x) for x = -1 is the negative infinity marker, for x < -1 the
+// not-a-number marker; erfc underflows to zero beyond about x = 27300.
+real expm1(real const &x);
+real log1p(real const &x);
+real erf(real const &x);
+real erfc(real const &x);
 
 // Shared small constants, built on first use with the runtime's guarded initialisation.
 real const &real_zero();

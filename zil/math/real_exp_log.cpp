@@ -219,6 +219,8 @@ real log2(real const &x)
 
 real log10(real const &x)
 {
+    // The marker times log10 e would be an ordinary-looking number.
+    if (is_not_positive(x)) return log_marker(x);
     return log(x) * real_log10e();
 }
 

@@ -34,12 +34,17 @@ inline uint64_t significand_product_portable(uint64_t *high, uint64_t const *a, 
 }
 
 #if ZIL_REAL_ROW_KERNEL
-// Asked on first use rather than by a namespace-scope initialiser, whose turn among the other
-// files' initialisers nothing fixes: a product computed while they run gets the answer too.
-inline bool row_kernel()
+// Whether the processor runs the row kernel. Constant-initialised to false and set by a
+// constructor of the first user priority, which runs before every ordinary initialiser of any
+// file (a plain initialiser's turn among other files' is unstated): products computed by those
+// initialisers see the answer, and one computed earlier still would take the portable kernels,
+// which give the same bits. Every product reads it, so it is a plain load, not a function-local
+// static with a guard to test.
+bool row_kernel = false;
+
+[[gnu::constructor(101)]] void detect_row_kernel()
 {
-    static bool const available = detail::cpu_has_row_kernel();
-    return available;
+    row_kernel = detail::cpu_has_row_kernel();
 }
 #endif
 
@@ -68,7 +73,7 @@ uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const
     detail::load_limbs(y, b);
 #if ZIL_REAL_ROW_KERNEL
     if constexpr (L == 8) {
-        if (row_kernel()) [[likely]] {
+        if (row_kernel) [[likely]] {
             // The rows follow the sparser operand and skip its zero limbs.
             bool const swap = sparse(x, L) && !sparse(y, L);
             uint64_t integer;
@@ -89,7 +94,7 @@ template <int N> uint64_t significand_square(uint64_t *high, Real<N> const &a)
     constexpr int L = N / 2;
     uint64_t m;
     if constexpr (L == 8) {
-        if (row_kernel() && !detail::short_fraction(a, m)) [[likely]] {
+        if (row_kernel && !detail::short_fraction(a, m)) [[likely]] {
             uint64_t x[L];
             detail::load_limbs(x, a);
             uint64_t integer;

@@ -33,9 +33,15 @@ enum option_code {
     opt_name,
     opt_lang,
     opt_glsl_version,
+    opt_odd,
+    opt_even,
+    opt_terms,
+    opt_fix,
     opt_form = 220,
     opt_format,
     opt_plot,
+    opt_rounded,
+    opt_target,
 };
 
 void register_options(zil::getopt &parser)
@@ -55,9 +61,15 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_name, "name", true);
     parser.add_opt(opt_lang, "lang", true);
     parser.add_opt(opt_glsl_version, "glsl-version", true);
+    parser.add_opt(opt_odd, "odd", false);
+    parser.add_opt(opt_even, "even", false);
+    parser.add_opt(opt_terms, "terms", true);
+    parser.add_opt(opt_fix, "fix", true);
     parser.add_opt(opt_form, "form", true);
     parser.add_opt(opt_format, "format", true);
     parser.add_opt(opt_plot, "plot", true);
+    parser.add_opt(opt_rounded, "rounded", false);
+    parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -77,6 +89,29 @@ void read_range(run_settings &settings, const char *text)
     if (pieces.m_count != 2) fatal_error("invalid range");
     settings.xmin_text = pieces[0];
     settings.xmax_text = pieces[1];
+}
+
+// --odd, --even and --terms each choose all the terms; two different ones contradict.
+void set_terms(run_settings &settings, run_settings::term_option option)
+{
+    if (settings.terms != run_settings::term_option::none && settings.terms != option)
+        fatal_error("choose the terms with one of --odd, --even and --terms");
+    settings.terms = option;
+}
+
+void read_terms(run_settings &settings, const char *text)
+{
+    set_terms(settings, run_settings::term_option::list);
+    term_list list = read_term_list(text, minimax_engine::max_degree);
+    if (!list.ok) fatal_error("%s", list.message.c_str());
+    settings.term_powers = list.powers;
+}
+
+void read_fix_option(run_settings &settings, const char *text)
+{
+    fix_text fix = read_fix(text, minimax_engine::max_degree);
+    if (!fix.ok) fatal_error("%s", fix.message.c_str());
+    settings.fixes.push(fix);
 }
 
 print_form read_form(const char *text)
@@ -173,6 +208,18 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_progress:
             settings.show_progress = true;
             break;
+        case opt_odd:
+            set_terms(settings, run_settings::term_option::odd);
+            break;
+        case opt_even:
+            set_terms(settings, run_settings::term_option::even);
+            break;
+        case opt_terms:
+            read_terms(settings, parser.arg);
+            break;
+        case opt_fix:
+            read_fix_option(settings, parser.arg);
+            break;
         case opt_form:
             settings.form = read_form(parser.arg);
             break;
@@ -191,6 +238,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             return 0;
         case opt_calc:
             return run_calculator(parser.arg, settings.output_path);
+        case opt_rounded:
+            settings.rounded = true;
+            break;
+        case opt_target:
+            settings.target_error_text = parser.arg;
+            break;
         default:
             // getopt_long has already said what is wrong on standard error.
             fatal_error(nullptr);

@@ -255,7 +255,7 @@ void write_plot(zil::String const &path, error_plot const &plot)
 
 run_description describe(minimax_problem const &problem, minimax_result const &result,
                          run_settings const &settings, printed_polynomial const &printed,
-                         error_figures const &e)
+                         error_figures const &e, degree_search_text const &search)
 {
     run_description run;
     run.version = tool_version();
@@ -271,6 +271,8 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
     run.figures = e;
     run.reference = result.reference;
     run.iterations = result.iterations;
+    run.rounded = settings.rounded;
+    run.degree_search = search;
     return run;
 }
 
@@ -278,10 +280,11 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 
 void report_result(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings, printed_function &f,
-                   FILE *out)
+                   FILE *out, term_layout const *terms, degree_search_text const &search)
 {
     printed_polynomial printed =
-        make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+        terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
+              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
@@ -290,7 +293,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(problem, result, settings, printed, e, s));
     if (settings.json) {
-        fputs(json_result(describe(problem, result, settings, printed, e)).c_str(), out);
+        fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;
     }
     f.report = report_lines(e, settings.type, tool_version(), settings.command);

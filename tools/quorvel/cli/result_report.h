@@ -2,9 +2,11 @@
 // with its error figures, as code or as a JSON document, and with --plot the error picture.
 #pragma once
 
+#include "json_result.h"
 #include "minimax.h"
 #include "printed_function.h"
 #include "run_settings.h"
+#include "term_layout.h"
 
 #include <cstdio>
 
@@ -13,6 +15,9 @@
 // program through fatal_error when the plot cannot be written or a coefficient of the form
 // lies beyond the type; nothing reaches out before that. The measurements run on the engine's
 // workers.
+// terms: the chosen terms the result is printed in, or null for the form of the settings;
+// search: what --target tried, for the JSON document (its lines went to standard error).
 void report_result(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings, printed_function &f,
-                   FILE *out);
+                   FILE *out, term_layout const *terms = nullptr,
+                   degree_search_text const &search = {});

@@ -4,6 +4,7 @@
 #include "output_type.h"
 #include "printed_forms.h"
 #include "printed_language.h"
+#include "term_choice.h"
 
 #include "zil/base/string.h"
 
@@ -23,8 +24,17 @@ struct run_settings
     target_language target;
     // Whether --glsl-version was given, which only GLSL output can use.
     bool glsl_version_given = false;
+    // --odd, --even or --terms; with none of them the terms are 0..degree, unless f is found
+    // odd or even on a range symmetric about 0.
+    enum class term_option { none, odd, even, list } terms = term_option::none;
+    zil::array<int> term_powers; // --terms
+    zil::array<fix_text> fixes;  // --fix, in command-line order; the last one of a power counts
     print_form form = print_form::horner;
     bool json = false;     // --format json: a JSON document instead of the function
     zil::String plot_path; // --plot: where the SVG goes; empty for none
     zil::String command;   // the command line as typed, for the report
+    // --rounded: coefficients exactly representable in the type.
+    bool rounded = false;
+    // --target: the error the degree is chosen for; empty when none was given.
+    zil::String target_error_text;
 };

@@ -15,43 +15,28 @@ namespace grammar {
 class expression
 {
   public:
+    // The instruction set. Each operation takes the operands written in its comment from the
+    // stack and pushes its result; operands() says how many.
     enum class op : uint8_t {
-        x,
-        constant,
-        plus,
-        minus,
-        abs,
-        sqrt,
-        cbrt,
-        exp,
-        exp2,
-        log,
-        log2,
-        log10,
-        sin,
-        cos,
-        tan,
-        asin,
-        acos,
-        atan,
-        sinh,
-        cosh,
-        tanh,
-        add,
-        sub,
-        mul,
-        div,
-        atan2,
-        pow,
-        min,
-        max,
+        x,        // none: pushes the value of x
+        constant, // none: pushes m_constants[m_arg]
+        minus,    // one: -a
+        add,      // two: a + b, b on top of the stack and a below it (a is written first)
+        sub,      // two: a - b
+        mul,      // two: a * b
+        div,      // two: a / b
+        call1,    // one: functions[m_arg] of a (expression_functions.h)
+        call2,    // two: functions[m_arg] of a and b
     };
 
     struct operation
     {
         op m_op;
-        int32_t m_arg; // index into m_constants for op::constant, -1 otherwise
+        int32_t m_arg; // the constant or function index of constant, call1, call2; -1 otherwise
     };
+
+    // The number of values an operation takes from the stack.
+    static int operands(op code);
 
     zil::array<operation> m_ops;
     zil::array<zil::real> m_constants;
@@ -63,6 +48,9 @@ class expression
     // line on standard output and returns false.
     bool parse(std::string const &text);
     bool is_constant() const;
+    // The value of the program at x, or the not-finite marker when any step of it is not a
+    // finite number: a value beyond the range, a division by zero, an argument outside its
+    // function's domain. Such a step makes the whole value not finite, whatever follows it.
     zil::real eval(zil::real const &x) const;
 
     // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are

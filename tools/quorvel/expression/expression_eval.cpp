@@ -2,6 +2,7 @@
 // expressions concurrently hundreds of thousands of times, so an evaluation keeps all of its
 // state in the call and, for any realistic text, its value stack on the thread's stack.
 #include "expression.h"
+#include "expression_functions.h"
 
 #include "zil/base/log.h"
 #include "zil/math/real_math.h"
@@ -36,12 +37,13 @@ class value_stack
 
     int64_t count() const { return m_count; }
 
-    void push(real const &value)
+    real &push(real const &value)
     {
         if (m_count == m_capacity) [[unlikely]]
             move_to_heap(m_capacity * 2);
-        new (m_data + m_count) real(value);
+        real *slot = new (m_data + m_count) real(value);
         m_count++;
+        return *slot;
     }
 
     real &top()
@@ -78,77 +80,80 @@ class value_stack
     }
 };
 
-real apply_unary(op code, real const &a)
+} // namespace
+
+int expression::operands(op code)
 {
     switch (code) {
-    case op::plus:
-        return a;
+    case op::x:
+    case op::constant:
+        return 0;
     case op::minus:
-        return -a;
-    case op::abs:
-        return zil::abs(a);
-    case op::sqrt:
-        return zil::sqrt(a);
-    case op::cbrt:
-        return zil::cbrt(a);
-    case op::exp:
-        return zil::exp(a);
-    case op::exp2:
-        return zil::exp2(a);
-    case op::log:
-        return zil::log(a);
-    case op::log2:
-        return zil::log2(a);
-    case op::log10:
-        return zil::log10(a);
-    case op::sin:
-        return zil::sin(a);
-    case op::cos:
-        return zil::cos(a);
-    case op::tan:
-        return zil::tan(a);
-    case op::asin:
-        return zil::asin(a);
-    case op::acos:
-        return zil::acos(a);
-    case op::atan:
-        return zil::atan(a);
-    case op::sinh:
-        return zil::sinh(a);
-    case op::cosh:
-        return zil::cosh(a);
-    case op::tanh:
-        return zil::tanh(a);
-    default:
-        zil_assert(false && "not a unary operation");
-        return a;
+    case op::call1:
+        return 1;
+    case op::add:
+    case op::sub:
+    case op::mul:
+    case op::div:
+    case op::call2:
+        return 2;
     }
+    zil_assert(false && "not an operation");
+    return 0;
 }
 
-// a is the left operand as written, b the right one (the top of the stack).
-real apply_binary(op code, real const &a, real const &b)
+namespace {
+
+// One step of the program on the stack. Returns the value it leaves on top, or null when its
+// operands are outside its domain.
+real const *apply(expression::operation const &o, real const &x, value_stack &stack,
+                  zil::array<real> const &constants)
 {
-    switch (code) {
-    case op::add:
-        return a + b;
-    case op::sub:
-        return a - b;
-    case op::mul:
-        return a * b;
-    case op::div:
-        return a / b;
-    case op::atan2:
-        return zil::atan2(a, b);
-    case op::pow:
-        return zil::pow(a, b);
-    case op::min:
-        return zil::min(a, b);
-    case op::max:
-        return zil::max(a, b);
-    default:
-        zil_assert(false && "not a binary operation");
-        return a;
+    real const *b;
+    switch (o.m_op) {
+    case op::x:
+        return &stack.push(x);
+    case op::constant:
+        return &stack.push(constants[o.m_arg]);
+    case op::minus: {
+        real &a = stack.top();
+        a = -a;
+        return &a;
     }
+    case op::add: {
+        real &a = stack.drop_right(b);
+        a = a + *b;
+        return &a;
+    }
+    case op::sub: {
+        real &a = stack.drop_right(b);
+        a = a - *b;
+        return &a;
+    }
+    case op::mul: {
+        real &a = stack.drop_right(b);
+        a = a * *b;
+        return &a;
+    }
+    case op::div: {
+        real &a = stack.drop_right(b);
+        if (b->is_zero()) return nullptr;
+        a = a / *b;
+        return &a;
+    }
+    case op::call1: {
+        real &a = stack.top();
+        a = functions[o.m_arg].m_unary(a);
+        return &a;
+    }
+    case op::call2: {
+        real &a = stack.drop_right(b);
+        a = functions[o.m_arg].m_binary(a, *b);
+        return &a;
+    }
+    }
+    zil_assert(false && "not an operation");
+    return nullptr;
 }
 
 } // namespace
@@ -162,20 +167,15 @@ bool expression::is_constant() const
 
 real expression::eval(real const &x) const
 {
+    // Every later step of a value that is not finite would give it the look of a number (the
+    // marker counts as about 2^(2^30) in real's arithmetic), so the first such step ends the
+    // evaluation. A marker can only come from x, a constant or a result, never from a value
+    // already on the stack, so testing the top after each step covers all of them.
     value_stack stack(m_stack_depth);
     for (operation const &o : m_ops) {
-        if (o.m_op == op::x) {
-            stack.push(x);
-        } else if (o.m_op == op::constant) {
-            stack.push(m_constants[o.m_arg]);
-        } else if (o.m_op < op::add) {
-            real &a = stack.top();
-            a = apply_unary(o.m_op, a);
-        } else {
-            real const *b;
-            real &a = stack.drop_right(b);
-            a = apply_binary(o.m_op, a, *b);
-        }
+        real const *value = apply(o, x, stack, m_constants);
+        if (!value || value->is_marker()) [[unlikely]]
+            return not_finite();
     }
     if (stack.count() != 1) [[unlikely]] {
         zil::msg::error("assertion at %s:%d: %s\n", "expression.h", 116, "stack.count() == 1");

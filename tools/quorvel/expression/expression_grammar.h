@@ -1,9 +1,9 @@
 // The expression grammar as PEGTL rules. Alternatives are tried in order and the first match
-// wins, so every function name comes before the shorter names that are its prefixes. Only the
-// parser includes this file.
+// wins; function names come from the table of functions. Only the parser includes this file.
 #pragma once
 
 #include "expression.h"
+#include "expression_functions.h"
 
 #include <tao/pegtl.hpp>
 
@@ -46,6 +46,31 @@ template <class Rule> struct nested
 
 template <char... Name> using name = string<Name...>;
 
+// The longest name of a function of the given arity in the table of functions. Taking the
+// longest makes "exp2" the function exp2, never exp followed by a stray 2.
+template <int Arity> struct function_name
+{
+    using rule_t = function_name;
+    using subs_t = empty_list;
+
+    template <typename ParseInput> static bool match(ParseInput &in)
+    {
+        std::string_view rest(in.current(), in.size(longest_name()));
+        int f = find_function(rest, Arity);
+        if (f < 0) return false;
+        in.bump_in_this_line(functions[f].m_name.size());
+        return true;
+    }
+
+    static constexpr size_t longest_name()
+    {
+        size_t longest = 0;
+        for (function const &f : functions)
+            if (f.m_name.size() > longest) longest = f.m_name.size();
+        return longest;
+    }
+};
+
 // U+2070, U+00B9, U+00B2, U+00B3 and U+2074 to U+2079 in UTF-8.
 using superscript_0 = string<'\xE2', '\x81', '\xB0'>;
 using superscript_1 = string<'\xC2', '\xB9'>;
@@ -83,23 +108,12 @@ struct expression::r_terminal
     : rules::seq<rules::sor<r_call2, r_call1, r_var, r_constant, r_parens>, r_spaces,
                  rules::opt<r_superscript>> {};
 
-struct expression::r_name2
-    : rules::sor<rules::name<'a', 't', 'a', 'n', '2'>, rules::name<'p', 'o', 'w'>,
-                 rules::name<'m', 'i', 'n'>, rules::name<'m', 'a', 'x'>> {};
+struct expression::r_name2 : rules::function_name<2> {};
 struct expression::r_call2
     : rules::seq<r_name2, r_spaces, rules::one<'('>, r_spaces, r_expr, r_spaces, rules::one<','>,
                  r_spaces, r_expr, r_spaces, rules::one<')'>> {};
 
-struct expression::r_name1
-    : rules::sor<rules::name<'a', 'b', 's'>, rules::name<'s', 'q', 'r', 't'>,
-                 rules::name<'c', 'b', 'r', 't'>, rules::name<'e', 'x', 'p', '2'>,
-                 rules::name<'e', 'x', 'p'>, rules::name<'l', 'o', 'g', '1', '0'>,
-                 rules::name<'l', 'o', 'g', '2'>, rules::name<'l', 'o', 'g'>,
-                 rules::name<'s', 'i', 'n', 'h'>, rules::name<'c', 'o', 's', 'h'>,
-                 rules::name<'t', 'a', 'n', 'h'>, rules::name<'s', 'i', 'n'>,
-                 rules::name<'c', 'o', 's'>, rules::name<'t', 'a', 'n'>,
-                 rules::name<'a', 's', 'i', 'n'>, rules::name<'a', 'c', 'o', 's'>,
-                 rules::name<'a', 't', 'a', 'n'>> {};
+struct expression::r_name1 : rules::function_name<1> {};
 struct expression::r_call1
     : rules::seq<r_name1, r_spaces, rules::one<'('>, r_spaces, r_expr, r_spaces,
                  rules::one<')'>> {};

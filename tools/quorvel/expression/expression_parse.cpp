@@ -1,6 +1,7 @@
 // Reading an expression text into its postfix program. Each action runs as soon as its rule
 // has matched, after the actions of its operands, so the program comes out in postfix order.
 #include "expression.h"
+#include "expression_functions.h"
 #include "expression_grammar.h"
 
 #include "zil/math/real_constants.h"
@@ -25,34 +26,17 @@ void emit_constant(parse_state &state, zil::real const &value)
     program.m_constants.push(value);
 }
 
-struct function_name
-{
-    std::string_view m_name;
-    op m_op;
-};
-
-// In the grammar's order: a name comes before every shorter name that is its prefix.
-constexpr function_name unary_functions[] = {
-    {"abs", op::abs},   {"sqrt", op::sqrt},   {"cbrt", op::cbrt}, {"exp2", op::exp2},
-    {"exp", op::exp},   {"log10", op::log10}, {"log2", op::log2}, {"log", op::log},
-    {"sinh", op::sinh}, {"cosh", op::cosh},   {"tanh", op::tanh}, {"sin", op::sin},
-    {"cos", op::cos},   {"tan", op::tan},     {"asin", op::asin}, {"acos", op::acos},
-    {"atan", op::atan},
-};
-constexpr function_name binary_functions[] = {
-    {"atan2", op::atan2},
-    {"pow", op::pow},
-    {"min", op::min},
-    {"max", op::max},
-};
-
 // The matched call runs from the function's name to its closing parenthesis.
-template <size_t N> op function_of(function_name const (&table)[N], std::string_view call)
+void emit_call(parse_state &state, std::string_view call, int arity)
 {
-    for (function_name const &f : table)
-        if (call.starts_with(f.m_name)) return f.m_op;
-    zil_assert(false && "the grammar matched no known function name");
-    return op::plus;
+    int f = find_function(call, arity);
+    zil_assert(f >= 0 && "the grammar matched no known function name");
+    emit(state, arity == 1 ? op::call1 : op::call2, f);
+}
+
+void emit_power(parse_state &state)
+{
+    emit(state, op::call2, power_function);
 }
 
 zil::real constant_value(std::string const &text)
@@ -102,8 +86,12 @@ template <> struct action<expression::r_neg> : emit_op<op::minus>
 template <> struct action<expression::r_exp_neg> : emit_op<op::minus>
 {
 };
-template <> struct action<expression::r_pow> : emit_op<op::pow>
+template <> struct action<expression::r_pow>
 {
+    template <class ActionInput> static void apply(ActionInput const &, parse_state &state)
+    {
+        emit_power(state);
+    }
 };
 template <> struct action<expression::r_var> : emit_op<op::x>
 {
@@ -113,7 +101,7 @@ template <> struct action<expression::r_call1>
 {
     template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
     {
-        emit(state, function_of(unary_functions, in.string_view()));
+        emit_call(state, in.string_view(), 1);
     }
 };
 
@@ -121,7 +109,7 @@ template <> struct action<expression::r_call2>
 {
     template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
     {
-        emit(state, function_of(binary_functions, in.string_view()));
+        emit_call(state, in.string_view(), 2);
     }
 };
 
@@ -147,7 +135,7 @@ template <> struct action<expression::r_superscript>
             i += length;
         }
         emit_constant(state, value);
-        emit(state, op::pow);
+        emit_power(state);
     }
 };
 
@@ -184,10 +172,7 @@ int64_t expression::required_stack_depth() const
 {
     int64_t depth = 0, deepest = 0;
     for (operation const &o : m_ops) {
-        if (o.m_op == op::x || o.m_op == op::constant)
-            depth++;
-        else if (o.m_op >= op::add)
-            depth--;
+        depth += 1 - operands(o.m_op);
         if (depth > deepest) deepest = depth;
     }
     return deepest;

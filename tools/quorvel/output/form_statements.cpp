@@ -1,5 +1,7 @@
 #include "form_statements.h"
 
+#include "term_layout.h"
+
 using zil::String;
 
 namespace {
@@ -48,12 +50,14 @@ void clenshaw(statements &out, printed_polynomial const &p, literal_writer const
 
 bool form_uses_x(printed_polynomial const &p)
 {
+    if (p.form == print_form::terms) return p.powers.m_count > 0 && p.powers.last() > 0;
     return p.degree() >= 1;
 }
 
 zil::array<form_statement> form_statements(printed_polynomial const &p,
                                            literal_writer const &literal)
 {
+    if (p.form == print_form::terms) return terms_statements(p, literal);
     statements out;
     if (p.degree() < 1) {
         add(out, form_statement::give, "", literal(p.coefficients[0].value));
@@ -72,6 +76,8 @@ zil::array<form_statement> form_statements(printed_polynomial const &p,
             String("(x - ") + literal(p.centre.value) + ") * " + literal(p.scale.value));
         clenshaw(out, p, literal);
         break;
+    case print_form::terms:
+        break; // handled above, before the constant
     }
     return out;
 }

@@ -5,6 +5,7 @@
 //   shifted    y = x - m; then Horner's rule in y
 //   chebyshev  t = (x - m) * s; Clenshaw's recurrence b_k = (a_k + 2t b_(k+1)) - b_(k+2) with
 //              b_(k+1) and b_(k+2) held in u and v by turns; result (a_0 + t b_1) - b_2
+//   terms      only chosen powers, Horner's rule in x or z = x * x (term_layout.h)
 // The rounding model of eval_bound (printed_forms.h) follows these expressions operation by
 // operation.
 #pragma once

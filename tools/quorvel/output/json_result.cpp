@@ -68,6 +68,25 @@ std::string text_of(json const &doc)
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+json degree_search(degree_search_text const &search)
+{
+    json tried = json::array();
+    for (degree_trial_text const &t : search.tried) {
+        json trial = {{"degree", t.degree}};
+        if (t.ok) {
+            trial["error"] = decimal(t.error);
+            trial["as_printed"] = t.as_printed;
+        } else {
+            trial["message"] = t.message.c_str();
+        }
+        tried.push_back(trial);
+    }
+    return {{"text", search.target_text.c_str()},
+            {"value", decimal(search.target)},
+            {"degree", search.chosen},
+            {"tried", tried}};
+}
+
 } // namespace
 
 zil::String hex_literal(real const &v)
@@ -108,8 +127,18 @@ std::string json_result(run_description const &run)
                 {"coefficients", coefficients},
                 {"error", errors(run)},
                 {"reference", decimals(run.reference)},
-                {"iterations", run.iterations}};
-    if (run.printed.form != print_form::horner) doc["centre"] = number(run.printed.centre);
+                {"iterations", run.iterations},
+                {"rounded", run.rounded}};
+    if (run.degree_search.present) doc["target"] = degree_search(run.degree_search);
+    if (run.printed.form == print_form::terms) {
+        // The coefficients stay by power of x; these are the ones the code prints.
+        json powers = json::array();
+        for (int k : run.printed.powers) powers.push_back(k);
+        doc["powers"] = powers;
+        doc["variable"] = run.printed.in_z ? "z = x * x" : "x";
+    } else if (run.printed.form != print_form::horner) {
+        doc["centre"] = number(run.printed.centre);
+    }
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
     return text_of(doc);
 }

@@ -12,6 +12,26 @@
 
 #include <string>
 
+// --target: the error asked for, each degree tried with its error (or why it has no result)
+// and the degree chosen.
+struct degree_trial_text
+{
+    int degree = 0;
+    bool ok = false;
+    zil::String message; // when there is no result
+    zil::real error;
+    bool as_printed = false; // the error of the rounded polynomial, or the minimax error
+};
+
+struct degree_search_text
+{
+    bool present = false;
+    zil::String target_text;
+    zil::real target;
+    int chosen = 0;
+    zil::array<degree_trial_text> tried;
+};
+
 struct run_description
 {
     zil::String version;
@@ -25,6 +45,8 @@ struct run_description
     error_figures figures;
     zil::array<zil::real> reference;
     int iterations = 0;
+    bool rounded = false; // --rounded: the coefficients were chosen in the type
+    degree_search_text degree_search;
 };
 
 // The exact value of a number of the type as a C hexadecimal literal, 0x1.<hex digits>p<e>

@@ -72,6 +72,13 @@ template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u
     return bound;
 }
 
+real eval_monomial(zil::array<real> const &c, real const &y)
+{
+    real acc;
+    for (int64_t k = c.m_count - 1; k >= 0; k--) acc = acc * y + c[k];
+    return acc;
+}
+
 // |d/dy sum c_k y^k| at y, for the error a rounded variable carries into the result.
 template <class T> T horner_slope(zil::array<T> const &c, T const &y)
 {
@@ -175,6 +182,8 @@ T form_bound(print_form form, zil::array<T> const &c, T const &m, T const &s, T 
         bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
         break;
     }
+    case print_form::terms: // its powers and variable are the printed polynomial's own
+        break;
     }
     // The first-order terms above neglect products of two roundings; 2n + 4 roundings at most
     // reach any one value, so this factor covers them while (2n + 4) u is small.
@@ -198,6 +207,8 @@ const char *form_name(print_form form)
         return "shifted";
     case print_form::chebyshev:
         return "chebyshev";
+    case print_form::terms:
+        return "terms";
     default:
         return "horner";
     }
@@ -290,13 +301,17 @@ polynomial<real> printed_polynomial::in_variable() const
 
 real printed_polynomial::eval_bound(real const &x) const
 {
-    return form_bound(form, values(), centre.value, scale.value, x, unit_roundoff(type));
+    real u = unit_roundoff(type);
+    if (form == print_form::terms) return terms_bound(x, u) * (real(1) + u * (2 * degree() + 8));
+    return form_bound(form, values(), centre.value, scale.value, x, u);
 }
 
 bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
                                           int64_t begin, int64_t end, zil::array<long double> *lo,
                                           zil::array<long double> *hi) const
 {
+    // The chosen terms' bound is taken in real.
+    if (form == print_form::terms) return false;
     zil::array<enclosure> c;
     c.resize(coefficients.m_count);
     enclosure m, s, u;
@@ -316,6 +331,27 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
         (*hi)[i] = upper(b.hi / wi.lo);
     }
     return !std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
+}
+
+// x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of
+// v is a step without a sum, which the bound counts as one with a zero), the rounding of z
+// carried by the slope of q, and the products and the sum that bring in x^p0, a few
+// roundings of the result. A coefficient 1 left unmultiplied only saves roundings.
+real printed_polynomial::terms_bound(real const &x, real const &u) const
+{
+    if (!powers.m_count) return real();
+    int const step = in_z ? 2 : 1;
+    int const lowest = powers[0];
+    zil::array<real> q;
+    q.resize((powers.last() - lowest) / step + 1);
+    for (int p : powers) q[(p - lowest) / step] = coefficients[p].value;
+    real const v = in_z ? x * x : x;
+    real prefix = real(1);
+    for (int k = 0; k < lowest; k++) prefix *= x;
+    real const value = fabs(prefix * eval_monomial(q, v));
+    real bound = fabs(prefix) * horner_bound(q, v, u);
+    if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
+    return bound + value * u * (lowest + 2);
 }
 
 bool printed_polynomial::is_finite() const

@@ -16,7 +16,9 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
-enum class print_form { horner, shifted, chebyshev };
+// terms: only chosen powers of x, by Horner's rule in x or, for only odd or only even ones,
+// in z = x * x (term_layout.h); never chosen by --form, it comes with the chosen terms.
+enum class print_form { horner, shifted, chebyshev, terms };
 
 // "horner", "shifted", "chebyshev".
 const char *form_name(print_form form);
@@ -42,6 +44,10 @@ struct printed_polynomial
     // The printed centre m and scale s; 0 and 1 where the form has none.
     printed_number centre;
     printed_number scale;
+    // The terms form: the powers it prints (the other coefficients are zero) and whether its
+    // variable is z = x * x; its coefficients are by power of x, as Horner's.
+    zil::array<int> powers;
+    bool in_z = false;
 
     int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
     // The coefficients' printed values.
@@ -64,10 +70,13 @@ struct printed_polynomial
     // <= hi[i] as real computes it, from the same formulas in long double intervals; -1 for
     // both where the weight is zero. lo and hi hold as many entries as x. False where long
     // double's range does not hold the values. The exception flags it reads are the thread's
-    // own, so slices of the points may run on several threads.
+    // own, so slices of the points may run on several threads. False for the terms form.
     bool bound_enclosures(zil::array<zil::real> const &x, zil::array<zil::real> const &weight,
                           int64_t begin, int64_t end, zil::array<long double> *lo,
                           zil::array<long double> *hi) const;
+
+  private:
+    zil::real terms_bound(zil::real const &x, zil::real const &u) const;
 };
 
 // p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes

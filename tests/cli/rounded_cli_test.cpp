@@ -1,0 +1,436 @@
+// --rounded and --target from the command line. The printed literals are read back into the
+// type as a C compiler reads them and measured in MPFR against MPFR's own f and g; the
+// degree a target chose is checked against the errors of its neighbours, measured the same
+// way.
+#include "cli_harness.h"
+#include "printed_error.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class c_type { float_type, double_type, long_double_type };
+
+std::string error(std::string const &message)
+{
+    return "Error: " + message + "\n" + cli::hint;
+}
+
+// The coefficients of the printed Horner form, constant term first, as the literals read:
+// each step u * x + c adds a power, and a step without "+ c" (a term left out) adds a zero.
+std::vector<std::string> literals(std::string const &out)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string const line = out.substr(start, end - start);
+        if (line.empty() || line.back() != ';') continue;
+        std::string literal;
+        size_t at;
+        if ((at = line.rfind("u * x + ")) != std::string::npos)
+            literal = line.substr(at + 8, line.size() - at - 9);
+        else if (line.size() >= 6 && line.compare(line.size() - 6, 6, "u * x;") == 0)
+            literal = "0";
+        else if ((at = line.rfind("u = ")) != std::string::npos)
+            literal = line.substr(at + 4, line.size() - at - 5);
+        else if ((at = line.rfind("return ")) != std::string::npos)
+            literal = line.substr(at + 7, line.size() - at - 8);
+        else
+            continue;
+        if (!literal.empty() && (literal.back() == 'f' || literal.back() == 'l'))
+            literal.pop_back();
+        found.push_back(literal);
+    }
+    return std::vector<std::string>(found.rbegin(), found.rend());
+}
+
+// The literal read into the type, as an exact MPFR value.
+mpfr_measure::number in_type(std::string const &literal, c_type type)
+{
+    mpfr_measure::number v;
+    if (type == c_type::float_type)
+        mpfr_set_flt(v.v, std::strtof(literal.c_str(), nullptr), MPFR_RNDN);
+    else if (type == c_type::double_type)
+        mpfr_set_d(v.v, std::strtod(literal.c_str(), nullptr), MPFR_RNDN);
+    else
+        mpfr_set_ld(v.v, std::strtold(literal.c_str(), nullptr), MPFR_RNDN);
+    return v;
+}
+
+int significant_digits(std::string const &literal)
+{
+    int n = 0;
+    bool leading = true;
+    for (char c : literal) {
+        if (c == 'e' || c == 'E') break;
+        if (c < '0' || c > '9') continue;
+        if (c != '0') leading = false;
+        if (!leading) n++;
+    }
+    return n;
+}
+
+// The value the type holds, printed with the literal's number of digits, is the literal's
+// number again: the coefficient the tool chose is the value the compiler will use.
+bool round_trips(std::string const &literal, c_type type)
+{
+    mpfr_measure::number const value = in_type(literal, type);
+    int const digits = std::max(significant_digits(literal), 1);
+    char *text = nullptr;
+    mpfr_asprintf(&text, "%.*Re", digits - 1, value.v);
+    mpfr_measure::number const reprinted{std::string(text)};
+    mpfr_free_str(text);
+    mpfr_measure::number const written{literal};
+    return mpfr_equal_p(reprinted.v, written.v) != 0;
+}
+
+struct printed_run
+{
+    bool ok = false;
+    std::vector<std::string> literals;
+    double error = 0;  // measured in MPFR
+    double stated = 0; // the header's "error as printed", -1 when it has none
+    std::string out, err;
+};
+
+// The figure after "error as printed: " in the header.
+double stated_error(std::string const &out)
+{
+    size_t const at = out.find("error as printed: ");
+    if (at == std::string::npos) return -1;
+    return std::strtod(out.c_str() + at + 18, nullptr);
+}
+
+void measure_literals(printed_run &p, c_type type, mpfr_measure::problem const &problem)
+{
+    std::vector<mpfr_measure::number> coefficients;
+    for (auto const &l : p.literals) coefficients.push_back(in_type(l, type));
+    p.error = mpfr_measure::measure(problem, coefficients).maximum().value;
+    p.ok = !p.literals.empty();
+}
+
+// The code output: the literals of its Horner form and the header's figure.
+printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
+                            mpfr_measure::problem const &problem)
+{
+    printed_run p;
+    cli::result const r = cli::run(args, 120);
+    p.out = r.out;
+    p.err = r.err;
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return p;
+    p.literals = literals(r.out);
+    p.stated = stated_error(r.out);
+    measure_literals(p, type, problem);
+    return p;
+}
+
+// The JSON document, which holds the coefficients by power of x whatever form the code
+// takes (chosen terms print in z = x * x), and the error as printed.
+printed_run run_json_and_measure(std::vector<std::string> args, c_type type,
+                                 mpfr_measure::problem const &problem)
+{
+    args.insert(args.begin(), {"--format", "json"});
+    printed_run p;
+    cli::result const r = cli::run(args, 120);
+    p.out = r.out;
+    p.err = r.err;
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return p;
+    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    for (auto const &c : doc["coefficients"]) p.literals.push_back(c["literal"]);
+    p.stated = std::stod(doc["error"]["printed"].get<std::string>());
+    measure_literals(p, type, problem);
+    return p;
+}
+
+void exp_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_exp(out, x, MPFR_RNDN);
+}
+void exp2_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_exp2(out, x, MPFR_RNDN);
+}
+void log1p_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_log1p(out, x, MPFR_RNDN);
+}
+void atan_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_atan(out, x, MPFR_RNDN);
+}
+
+struct rounded_row
+{
+    std::vector<std::string> args; // without --rounded
+    c_type type;
+    mpfr_measure::problem problem;
+};
+
+const rounded_row rounded_rows[] = {
+    {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"}, c_type::double_type, {exp2_x, exp2_x, 0, 1}},
+    {{"--float", "-d", "6", "exp(x)"}, c_type::float_type, {exp_x, nullptr, -1, 1}},
+    {{"--float", "-d", "8", "-r", "0:1", "log(1+x)", "log(1+x)"},
+     c_type::float_type,
+     {log1p_x, log1p_x, 0, 1}},
+    {{"--long-double", "-d", "9", "-r", "0:1", "exp(x)", "exp(x)"},
+     c_type::long_double_type,
+     {exp_x, exp_x, 0, 1}},
+};
+
+// Every literal reads back as itself, the stated error is the one MPFR measures, and the
+// polynomial is no worse than the minimax coefficients as the same type reads them.
+void check_against_plain(printed_run const &rounded, printed_run const &plain, c_type type)
+{
+    ASSERT_TRUE(rounded.ok) << rounded.out;
+    ASSERT_TRUE(plain.ok) << plain.out;
+    for (auto const &l : rounded.literals) EXPECT_TRUE(round_trips(l, type)) << l;
+    EXPECT_NEAR(rounded.stated, rounded.error, rounded.error * 0.01) << rounded.out;
+    EXPECT_LE(rounded.error, plain.error * (1 + 1e-9));
+}
+
+TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minimax)
+{
+    for (auto const &row : rounded_rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "--rounded");
+        SCOPED_TRACE(args.back());
+        check_against_plain(run_and_measure(args, row.type, row.problem),
+                            run_and_measure(row.args, row.type, row.problem), row.type);
+    }
+    // Where plain rounding costs most, far better: 3.3e-18 against 2.4e-17 (a factor 7).
+    printed_run const exp2 =
+        run_and_measure({"--rounded", "-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+                        c_type::double_type, rounded_rows[0].problem);
+    printed_run const plain = run_and_measure({"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+                                              c_type::double_type, rounded_rows[0].problem);
+    EXPECT_LT(exp2.error * 4, plain.error);
+}
+
+// The degree named on standard error's last line.
+int chosen_degree(std::string const &err)
+{
+    std::string const tail = " is the smallest whose error reaches the target";
+    size_t const end = err.find(tail);
+    size_t const start = err.rfind("Degree ", end);
+    if (end == std::string::npos || start == std::string::npos) return -1;
+    return std::atoi(err.c_str() + start + 7);
+}
+
+// Standard error without the counter's "Iteration: N\r" lines.
+std::string without_counter(std::string err)
+{
+    for (size_t at; (at = err.find("Iteration: ")) != std::string::npos;)
+        err.erase(at, err.find('\r', at) + 1 - at);
+    return err;
+}
+
+std::vector<std::string> with_degree(std::vector<std::string> args, int n)
+{
+    args.insert(args.begin(), {"-d", std::to_string(n)});
+    return args;
+}
+
+struct target_row
+{
+    std::vector<std::string> options; // before the target
+    std::string target;
+    double target_value;
+    std::vector<std::string> problem_args; // range, f, g
+    c_type type;
+    mpfr_measure::problem problem;
+    int expected; // the degree, where it is known independently; 0 otherwise
+};
+
+TEST(cli_target, picks_the_smallest_degree_within_the_target)
+{
+    const target_row rows[] = {
+        {{}, "1e-10", 1e-10, {"exp(x)"}, c_type::double_type, {exp_x, nullptr, -1, 1}, 10},
+        {{"--float", "--rounded"},
+         "2^-23",
+         std::ldexp(1.0, -23),
+         {"-r", "0:1", "log(1+x)", "log(1+x)"},
+         c_type::float_type,
+         {log1p_x, log1p_x, 0, 1},
+         0},
+        {{},
+         "1e-6",
+         1e-6,
+         {"-r", "0:1", "atan(x)"},
+         c_type::double_type,
+         {atan_x, nullptr, 0, 1},
+         0},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.options;
+        args.push_back("--target");
+        args.push_back(row.target);
+        args.insert(args.end(), row.problem_args.begin(), row.problem_args.end());
+        SCOPED_TRACE(row.problem_args.back() + " target " + row.target);
+        cli::result const r = cli::run(args, 120);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        int const n = chosen_degree(r.err);
+        ASSERT_GT(n, 1) << r.err;
+        if (row.expected) {
+            EXPECT_EQ(n, row.expected);
+        }
+        // The same degree, asked for directly, prints the same coefficients; it reaches the
+        // target and the degree below does not.
+        std::vector<std::string> fixed = row.options;
+        fixed.insert(fixed.end(), row.problem_args.begin(), row.problem_args.end());
+        printed_run const at = run_and_measure(with_degree(fixed, n), row.type, row.problem);
+        printed_run const below = run_and_measure(with_degree(fixed, n - 1), row.type, row.problem);
+        EXPECT_EQ(at.literals, literals(r.out));
+        // Without --rounded the figure is the error of the polynomial itself, which the
+        // printed double carries to well within this margin.
+        EXPECT_LE(at.error, row.target_value * (1 + 1e-6));
+        EXPECT_GT(below.error, row.target_value);
+        // Every degree tried has its line, the chosen one last.
+        EXPECT_NE(r.err.find("Degree " + std::to_string(n - 1) + ": "), std::string::npos);
+        EXPECT_NE(r.err.find("Degree " + std::to_string(n) + ": "), std::string::npos);
+    }
+}
+
+TEST(cli_target, json_holds_the_degrees_tried_and_the_choice)
+{
+    cli::result const r = cli::run(
+        {"--format", "json", "--rounded", "--target", "1e-8", "-r", "0:1", "exp(x)", "exp(x)"},
+        120);
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(doc["rounded"].get<bool>());
+    nlohmann::json const &t = doc["target"];
+    EXPECT_EQ(t["text"], "1e-8");
+    int const n = t["degree"].get<int>();
+    EXPECT_EQ(doc["degree"].get<int>(), n);
+    ASSERT_EQ(t["tried"].size(), size_t(n));
+    for (int i = 0; i < n; i++) EXPECT_EQ(t["tried"][i]["degree"].get<int>(), i + 1);
+    // The chosen degree counts as printed and reaches the target; the one below does not.
+    nlohmann::json const &last = t["tried"][n - 1];
+    EXPECT_TRUE(last["as_printed"].get<bool>());
+    EXPECT_LE(std::stod(last["error"].get<std::string>()), 1e-8);
+    EXPECT_GT(std::stod(t["tried"][n - 2]["error"].get<std::string>()), 1e-8);
+    // The document's error is that of the rounded polynomial, as printed.
+    EXPECT_EQ(doc["error"]["printed"], last["error"]);
+}
+
+void sin_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_sin(out, x, MPFR_RNDN);
+}
+void cos_x(mpfr_t out, mpfr_t const x)
+{
+    mpfr_cos(out, x, MPFR_RNDN);
+}
+
+TEST(cli_rounded, works_in_chosen_terms)
+{
+    const rounded_row rows[] = {
+        {{"--float", "--odd", "-d", "7", "-r", "0:pi/4", "sin(x)", "sin(x)"},
+         c_type::float_type,
+         {sin_x, sin_x, 0, M_PI / 4}},
+        // A symmetric range, sampled on its half by the rounding, measured on all of it.
+        {{"--even", "-d", "8", "cos(x)"}, c_type::double_type, {cos_x, nullptr, -1, 1}},
+        {{"--fix", "0=1", "-d", "6", "-r", "0:1", "exp(x)", "exp(x)"},
+         c_type::double_type,
+         {exp_x, exp_x, 0, 1}},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "--rounded");
+        SCOPED_TRACE(args[2]);
+        printed_run const rounded = run_json_and_measure(args, row.type, row.problem);
+        check_against_plain(rounded, run_json_and_measure(row.args, row.type, row.problem),
+                            row.type);
+        // Only the chosen terms: the even powers, or the odd ones, and a fixed term as given.
+        for (size_t k = 0; k < rounded.literals.size(); k++) {
+            bool const odd_only = args[2] == "--odd", even_only = args[2] == "--even";
+            if ((odd_only && k % 2 == 0) || (even_only && k % 2 == 1)) {
+                EXPECT_EQ(std::strtod(rounded.literals[k].c_str(), nullptr), 0.0) << k;
+            }
+        }
+        if (args[2] == "--fix") {
+            EXPECT_EQ(std::strtod(rounded.literals[0].c_str(), nullptr), 1.0);
+        }
+    }
+}
+
+TEST(cli_target, steps_over_the_odd_degrees_of_odd_terms)
+{
+    cli::result const r = cli::run(
+        {"--float", "--rounded", "--odd", "--target", "1e-8", "-r", "0:pi/4", "sin(x)", "sin(x)"},
+        120);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string const err = without_counter(r.err);
+    EXPECT_EQ(err.find("Degree 2:"), std::string::npos) << err;
+    int const n = chosen_degree(err);
+    ASSERT_EQ(n % 2, 1) << err;
+    mpfr_measure::problem const problem{sin_x, sin_x, 0, M_PI / 4};
+    auto fixed = [&](int degree) {
+        return run_json_and_measure({"--float", "--rounded", "--odd", "-d", std::to_string(degree),
+                                     "-r", "0:pi/4", "sin(x)", "sin(x)"},
+                                    c_type::float_type, problem);
+    };
+    EXPECT_LE(fixed(n).error, 1e-8);
+    EXPECT_GT(fixed(n - 2).error, 1e-8);
+}
+
+TEST(cli_rounded, needs_the_horner_form)
+{
+    cli::expect({{"--rounded", "--form", "chebyshev", "exp(x)"},
+                 1,
+                 error("--rounded chooses the coefficients of the powers of x: it needs --form "
+                       "horner"),
+                 ""});
+}
+
+TEST(cli_target, refuses_bad_targets)
+{
+    const cli::row rows[] = {
+        {{"--target", "2^", "exp(x)"}, 1, cli::any, cli::any},
+        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), ""},
+        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), ""},
+        {{"--target", "-1e-3", "exp(x)"},
+         1,
+         error("invalid target: must be positive and finite"),
+         ""},
+        {{"--target", "1/0", "exp(x)"},
+         1,
+         error("invalid target: must be positive and finite"),
+         ""},
+        {{"-d", "4", "--target", "1e-3", "exp(x)"},
+         1,
+         error("--target and --degree cannot be used together"),
+         ""},
+        {{"--terms", "1,3", "--target", "1e-3", "sin(x)"},
+         1,
+         error("--target chooses the degree; --terms fixes the powers"),
+         ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+    cli::result const r = cli::run({"--target", "2^", "exp(x)"});
+    EXPECT_NE(r.out.find(error("invalid target syntax: 2^")), std::string::npos) << r.out;
+}
+
+TEST(cli_target, a_failure_at_every_degree_ends_the_search_with_it)
+{
+    std::string const why = "function is not finite at x = 0.0: log(x)";
+    std::string err;
+    for (int n = 1; n <= 4; n++)
+        err += "Degree " + std::to_string(n) + ": no result: " + why + "\n";
+    cli::result const r = cli::run({"--target", "1e-3", "-r", "0:1", "log(x)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, error(why));
+    // The counter's lines come first in each solve; what is left are the degree lines.
+    EXPECT_EQ(without_counter(r.err), err);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The approximation run in chosen terms.
+#include "term_run.h"
+
+#include "chosen_terms.h"
+#include "expression.h"
+#include "fatal_error.h"
+#include "term_layout.h"
+#include "type_rounding.h"
+
+using zil::real;
+
+namespace {
+
+// VALUE of --fix: a constant expression, rounded to the output type.
+real fixed_value(zil::String const &text, output_type const &type)
+{
+    grammar::expression e;
+    if (!e.parse(text.c_str())) fatal_error("invalid fixed coefficient syntax: %s", text.c_str());
+    if (!e.is_constant())
+        fatal_error("invalid fixed coefficient: %s must be constant", text.c_str());
+    real const value = e.eval(zil::real_zero());
+    if (value.is_marker()) fatal_error("invalid fixed coefficient: %s is not finite", text.c_str());
+    real const rounded = round_to_type(value, type);
+    if (rounded.is_marker())
+        fatal_error("invalid fixed coefficient: %s is beyond the range of %s", text.c_str(),
+                    type.name);
+    return rounded;
+}
+
+term_choice listed_terms(run_settings const &settings, int degree)
+{
+    using option = run_settings::term_option;
+    switch (settings.terms) {
+    case option::odd:
+        return parity_terms(term_parity::odd, degree);
+    case option::even:
+        return parity_terms(term_parity::even, degree);
+    case option::list: {
+        term_choice c;
+        c.powers = settings.term_powers;
+        return c;
+    }
+    case option::none:
+        break;
+    }
+    return all_terms(degree);
+}
+
+chosen_problem chosen_from(minimax_problem const &problem, term_choice const &terms)
+{
+    chosen_problem chosen;
+    chosen.original = problem;
+    chosen.terms = terms;
+    return chosen;
+}
+
+} // namespace
+
+bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms)
+{
+    using option = run_settings::term_option;
+    if (settings.terms == option::none && !settings.fixes.m_count) {
+        // An odd or even f on a symmetric range: its best polynomial has only odd or only even
+        // powers, solved and printed as such rather than with vanishing noise terms.
+        // --form asks for its own form of all the powers.
+        if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return false;
+        term_parity parity = detect_parity(*problem.f, problem.g, problem.xmax);
+        if (parity == term_parity::mixed) return false;
+        *terms = parity_terms(parity, problem.degree);
+        // Where the terms cannot take it (1/x is odd), the ordinary run says what is wrong.
+        return plan_terms(chosen_from(problem, *terms)).ok;
+    }
+    if (settings.terms == option::list && settings.degree > 0 &&
+        settings.degree != settings.term_powers[settings.term_powers.m_count - 1])
+        fatal_error("invalid terms: the largest power is %d but the degree is %d",
+                    settings.term_powers[settings.term_powers.m_count - 1], settings.degree);
+    *terms = listed_terms(settings, problem.degree);
+    if (!terms->powers.m_count) fatal_error("invalid terms: no power up to the degree");
+    for (fix_text const &fix : settings.fixes) {
+        if (!terms->has(fix.power))
+            fatal_error("invalid fixed coefficient: x^%d is not among the terms", fix.power);
+        terms->fix(fix.power, fixed_value(fix.value, settings.type));
+    }
+    return true;
+}
+
+bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
+                    term_choice const &terms, solve_observer *observer, chosen_result *result)
+{
+    *result = solve_chosen_terms(engine, chosen_from(problem, terms), observer);
+    return result->ok;
+}
+
+minimax_result as_minimax_result(chosen_result const &chosen)
+{
+    minimax_result r;
+    r.ok = chosen.ok;
+    r.message = chosen.message;
+    r.p = chosen.p;
+    r.level = chosen.level;
+    r.max_error = chosen.max_error;
+    r.reference = chosen.reference;
+    r.iterations = chosen.iterations;
+    return r;
+}
+
+bool asked_for_terms(run_settings const &settings)
+{
+    return settings.terms != run_settings::term_option::none || settings.fixes.m_count;
+}
+
+term_layout layout_of(term_choice const &terms)
+{
+    term_layout layout;
+    for (int p : terms.powers) {
+        bool zero = false;
+        for (fixed_term const &t : terms.fixed)
+            if (t.power == p) {
+                zero = t.value.is_zero();
+                if (!zero) layout.fixed.push(p);
+            }
+        if (!zero) layout.powers.push(p);
+    }
+    layout.in_z = parity_of(layout.powers) != term_parity::mixed;
+    return layout;
+}

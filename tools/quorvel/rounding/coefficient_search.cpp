@@ -1,0 +1,222 @@
+// The two searches over representable coefficients. Both move coefficients by exact steps
+// in 512 bits and follow the residuals in double: a step of a few units in the last place of
+// one coefficient changes every residual by that step times the basis value, which double
+// gives to its full relative precision.
+#include "coefficient_search.h"
+
+#include "discrete_minimax.h"
+
+#include "zil/math/real_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+using zil::real;
+
+namespace rounding {
+
+namespace {
+
+struct move
+{
+    int a = -1, b = -1; // directions; b is -1 for a move along one
+    int ma = 0, mb = 0; // their multiples
+};
+
+// The points are visited from the largest residual down: a move that does not lower the
+// peak shows it within the first few, and the search stops there.
+double peak_after(candidate const &x, std::vector<direction> const &d, move const &m,
+                  std::vector<int> const &order, double bound)
+{
+    double const sa = m.ma, sb = m.mb;
+    std::vector<double> const &ea = d[m.a].effect;
+    std::vector<double> const *eb = m.b >= 0 ? &d[m.b].effect : nullptr;
+    double peak = 0;
+    for (int i : order) {
+        double v = x.r[i] + sa * ea[i];
+        if (eb) v += sb * (*eb)[i];
+        peak = std::fmax(peak, std::fabs(v));
+        // Already no better than the best move found: the rest of the grid cannot help.
+        if (peak >= bound) return peak;
+    }
+    return peak;
+}
+
+// The coefficients after the move, or false when one of them leaves the format.
+bool moved(candidate const &x, std::vector<direction> const &d, move const &m,
+           output_type const &format, std::vector<real> &c)
+{
+    c = x.c;
+    for (size_t j = 0; j < c.size(); j++) {
+        real change = d[m.a].delta[j] * m.ma;
+        if (m.b >= 0) change += d[m.b].delta[j] * m.mb;
+        if (change.is_zero()) continue;
+        c[j] += change;
+        if (!is_representable(c[j], format)) return false;
+    }
+    return true;
+}
+
+void apply(std::vector<direction> const &d, move const &m, std::vector<real> const &c, candidate &x)
+{
+    x.c = c;
+    for (size_t i = 0; i < x.r.size(); i++) {
+        x.r[i] += m.ma * d[m.a].effect[i];
+        if (m.b >= 0) x.r[i] += m.mb * d[m.b].effect[i];
+    }
+    x.peak = max_abs(x.r);
+}
+
+// Every move of the neighbourhood, the best first after sorting by the peak they give.
+std::vector<move> neighbourhood(int count)
+{
+    std::vector<move> moves;
+    for (int a = 0; a < count; a++) {
+        for (int m : {-2, -1, 1, 2}) moves.push_back({a, -1, m, 0});
+        for (int b = a + 1; b < count; b++)
+            for (int ma : {-1, 1})
+                for (int mb : {-1, 1}) moves.push_back({a, b, ma, mb});
+    }
+    return moves;
+}
+
+// The coefficient c rounded towards the continuous value v, on the given side.
+real rounded_side(real const &v, output_type const &format, bool up)
+{
+    real const nearest = round_to_type(v, format);
+    if (nearest.is_marker()) return nearest;
+    if (nearest == v) return nearest;
+    bool const nearest_is_up = nearest > v;
+    return nearest_is_up == up ? nearest : neighbour(nearest, format, up);
+}
+
+} // namespace
+
+candidate make_candidate(residual_grid const &grid, std::vector<real> const &c)
+{
+    candidate x;
+    x.c = c;
+    grid.residuals(c, x.r);
+    x.peak = max_abs(x.r);
+    return x;
+}
+
+direction make_direction(residual_grid const &grid, std::vector<real> const &delta)
+{
+    direction d;
+    d.delta = delta;
+    d.effect.assign(grid.size(), 0.0);
+    for (size_t j = 0; j < delta.size(); j++) {
+        if (delta[j].is_zero()) continue;
+        double const s = double(delta[j]);
+        for (int i = 0; i < grid.size(); i++) d.effect[i] += s * grid.basis(i, int(j));
+    }
+    return d;
+}
+
+void neighbour_walk(residual_grid const &grid, output_type const &format,
+                    std::vector<direction> const &directions, candidate &x)
+{
+    std::vector<move> const moves = neighbourhood(int(directions.size()));
+    std::vector<real> c;
+    // Each accepted move lowers the peak; the bound only guards against a walk that the
+    // double residuals could make cycle between two equal peaks.
+    std::vector<bool> refused(moves.size());
+    for (int steps = 0; steps < 1000; steps++) {
+        // The best move; one that takes a coefficient out of the format (rare: only at the
+        // top of a binade) is refused and the next best looked for.
+        std::fill(refused.begin(), refused.end(), false);
+        std::vector<int> order(x.r.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
+        bool taken = false;
+        for (;;) {
+            // Gains below this are far below what the measure resolves.
+            double best = x.peak * (1 - 1e-10);
+            int chosen = -1;
+            for (int t = 0; t < int(moves.size()); t++) {
+                if (refused[t]) continue;
+                double const p = peak_after(x, directions, moves[t], order, best);
+                if (p < best) best = p, chosen = t;
+            }
+            if (chosen < 0) break;
+            if (moved(x, directions, moves[chosen], format, c)) {
+                apply(directions, moves[chosen], c, x);
+                taken = true;
+                break;
+            }
+            refused[chosen] = true;
+        }
+        if (!taken) break;
+    }
+    // The double residuals drift a little over many moves; the final ones are exact again.
+    x = make_candidate(grid, x.c);
+}
+
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x)
+{
+    std::vector<int> index;
+    std::vector<std::vector<double>> columns;
+    std::vector<double> units;
+    for (int j = 0; j < int(x.c.size()); j++) {
+        if (!free[j]) continue;
+        // One unit of correction is about one unit in the last place of a double of the
+        // coefficient's size, which keeps the columns of similar sizes.
+        int e = 0;
+        zil::frexp(x.c[j].is_zero() ? zil::real_one() : x.c[j], &e);
+        double const unit = std::ldexp(1.0, e - 53);
+        std::vector<double> column;
+        for (int i = 0; i < grid.size(); i++) column.push_back(unit * grid.basis(i, j));
+        columns.push_back(column);
+        units.push_back(unit);
+        index.push_back(j);
+    }
+    correction const d = best_correction(x.r, columns);
+    if (!d.ok) return false;
+    for (int t = 0; t < int(index.size()); t++) {
+        int const j = index[t];
+        double const delta = d.d[t] * units[t];
+        x.c[j] += real(delta);
+        for (int i = 0; i < grid.size(); i++) x.r[i] += delta * grid.basis(i, j);
+    }
+    x.peak = max_abs(x.r);
+    return true;
+}
+
+candidate round_in_order(residual_grid const &grid, output_type const &format,
+                         std::vector<int> const &order, std::vector<bool> const &movable,
+                         candidate const &start, int width)
+{
+    std::vector<candidate> beam;
+    beam.push_back(start);
+    std::vector<bool> free = movable;
+    for (int step = 0; step < int(order.size()); step++) {
+        int const j = order[step];
+        free[j] = false;
+        std::vector<candidate> next;
+        for (candidate const &b : beam) {
+            for (bool up : {false, true}) {
+                candidate x = b;
+                real const v = rounded_side(b.c[j], format, up);
+                if (v.is_marker()) continue;
+                double const delta = double(v - x.c[j]);
+                x.c[j] = v;
+                for (int i = 0; i < grid.size(); i++) x.r[i] += delta * grid.basis(i, j);
+                x.peak = max_abs(x.r);
+                // Where the rest cannot be re-solved it keeps its values, and its score is
+                // the residual as it stands.
+                resolve_free(grid, free, x);
+                next.push_back(x);
+            }
+        }
+        std::sort(next.begin(), next.end(),
+                  [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+        beam = {};
+        for (int t = 0; t < int(next.size()) && t < width; t++) beam.push_back(next[t]);
+        if (beam.size() == 0) return start;
+    }
+    return make_candidate(grid, beam[0].c);
+}
+
+} // namespace rounding

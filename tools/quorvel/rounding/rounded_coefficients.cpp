@@ -1,0 +1,393 @@
+// The rounded coefficients in five steps: a grid of sample points; starting points (the
+// lattice step on the zeros of the minimax error and on Chebyshev nodes, and the rounding of
+// one coefficient at a time with the others re-solved); a walk over neighbouring
+// representable values from each; the exact measure of the best, whose peak joins the grid
+// when the grid missed it, after which the walks go on; kicked walks from the best. The
+// minimax coefficients rounded to nearest are measured first and stay the answer unless a
+// walk beats them.
+#include "rounded_coefficients.h"
+
+#include "coefficient_search.h"
+#include "lattice_step.h"
+
+#include "zil/math/real_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using zil::real;
+
+namespace rounding {
+
+namespace {
+
+// The k Chebyshev nodes of the first kind on [xmin, xmax].
+std::vector<real> chebyshev_nodes(real const &xmin, real const &xmax, int k)
+{
+    real const center = (xmin + xmax) / 2;
+    real const half = (xmax - xmin) / 2;
+    std::vector<real> nodes;
+    for (int i = 0; i < k; i++) {
+        real const angle = zil::real_pi() * real(2 * (k - 1 - i) + 1) / real(2 * k);
+        nodes.push_back(center + half * zil::cos(angle));
+    }
+    return nodes;
+}
+
+grid_problem grid_of(rounding_problem const &problem)
+{
+    return grid_problem{problem.f, problem.g, problem.powers, problem.fixed};
+}
+
+// Where the sampling starts: an error even about 0 is sampled on [0, xmax] alone, where the
+// free powers, all odd or all even, are a Haar system as the grid's exchange needs.
+real sampled_from(rounding_problem const &problem)
+{
+    return problem.even_error ? zil::real_zero() : problem.xmin;
+}
+
+residual_grid sample_grid(rounding_problem const &problem)
+{
+    residual_grid grid(grid_of(problem));
+    int const k = int(problem.powers.size());
+    // Dense enough that the error between two points rarely rises far above them; the
+    // peaks the grid misses are added after each exact measure.
+    int const n = std::clamp(40 * (k + 2), 240, 1200);
+    real const lo = sampled_from(problem);
+    for (real const &x : chebyshev_nodes(lo, problem.xmax, n)) grid.add_point(x);
+    grid.add_point(lo);
+    grid.add_point(problem.xmax);
+    for (real const &x : problem.hints)
+        if (x >= lo && x <= problem.xmax) grid.add_point(x);
+    return grid;
+}
+
+zil::polynomial<real> assemble(rounding_problem const &problem, std::vector<real> const &c)
+{
+    zil::polynomial<real> p = problem.fixed;
+    int top = p.degree();
+    for (int power : problem.powers) top = std::max(top, power);
+    p.m_coefficients.resize(top + 1);
+    for (int j = 0; j < int(c.size()); j++) p.m_coefficients[problem.powers[j]] += c[j];
+    p.reduce_degree();
+    return p;
+}
+
+// The scale of a coefficient's grid in the lattice: its quantum, or for a coefficient too
+// small to matter, none (it is rounded once and left alone).
+struct term_scales
+{
+    std::vector<int> quantum;
+    std::vector<bool> movable;
+    std::vector<double> sensitivity; // the weighted error of one unit in the last place
+};
+
+term_scales scales_of(rounding_problem const &problem, residual_grid const &grid)
+{
+    term_scales s;
+    // A term is noise when all it can change is far below the minimax error, or far below
+    // the type's resolution of the target itself (a polynomial f, solved to its last bits).
+    double target_peak = 0;
+    for (int i = 0; i < grid.size(); i++)
+        target_peak = std::fmax(target_peak, std::fabs(double(grid.target(i))));
+    double const noise = std::fmax(double(problem.minimax_error) * 0x1p-40,
+                                   std::ldexp(target_peak, -problem.format.precision - 30));
+    for (int j = 0; j < int(problem.powers.size()); j++) {
+        real const &c = problem.minimax[j];
+        int const q = quantum_exponent(c, problem.format);
+        double const peak = grid.basis_peak(j);
+        double const reach = std::fabs(double(c)) * peak;
+        s.quantum.push_back(q);
+        s.movable.push_back(!c.is_zero() && !(reach < noise));
+        s.sensitivity.push_back(std::ldexp(peak, q));
+    }
+    return s;
+}
+
+// The starting values: the minimax coefficients rounded to nearest, those too small to
+// matter set to zero, where they cannot upset a relative error at a zero of f.
+std::vector<real> settled(rounding_problem const &problem, term_scales const &s)
+{
+    std::vector<real> c;
+    for (size_t j = 0; j < problem.minimax.size(); j++)
+        c.push_back(s.movable[j] ? round_to_type(problem.minimax[j], problem.format) : real());
+    return c;
+}
+
+std::vector<real> rounded_to_nearest(rounding_problem const &problem)
+{
+    std::vector<real> c;
+    for (real const &v : problem.minimax) c.push_back(round_to_type(v, problem.format));
+    return c;
+}
+
+// The lattice step on the given nodes: integers m_j for the movable terms that bring
+// sum m_j 2^q_j x^p_j / |g| closest to the target at the nodes.
+// With `reduced`, also the reduced basis as changes of the coefficients.
+bool lattice_start(rounding_problem const &problem, term_scales const &s,
+                   std::vector<real> const &points, std::vector<real> &out,
+                   std::vector<std::vector<real>> *reduced = nullptr)
+{
+    residual_grid nodes(grid_of(problem));
+    for (real const &x : points) nodes.add_point(x);
+    std::vector<real> const fixed_part = settled(problem, s);
+    std::vector<int> index;
+    for (int j = 0; j < int(s.movable.size()); j++)
+        if (s.movable[j]) index.push_back(j);
+    if (index.size() == 0 || nodes.size() < int(index.size())) return false;
+
+    std::vector<std::vector<real>> basis;
+    for (int j : index) {
+        std::vector<real> v;
+        for (int i = 0; i < nodes.size(); i++)
+            v.push_back(zil::ldexp(nodes.exact_basis(i, j), s.quantum[j]));
+        basis.push_back(v);
+    }
+    // The target is taken relative to the lattice point of the minimax coefficients rounded
+    // to nearest: what is left is a few lattice vectors long, so the enumeration, which works
+    // in floating point, sees the distances that matter and not coordinates of 2^53.
+    std::vector<real> centre;
+    for (int j : index) centre.push_back(zil::ldexp(fixed_part[j], -s.quantum[j]));
+    std::vector<real> target;
+    for (int i = 0; i < nodes.size(); i++) {
+        real t = nodes.target(i);
+        for (int j = 0; j < int(s.movable.size()); j++)
+            if (!s.movable[j]) t -= fixed_part[j] * nodes.exact_basis(i, j);
+        for (size_t u = 0; u < index.size(); u++) t -= centre[u] * basis[u][i];
+        target.push_back(t);
+    }
+    double smallest = 0;
+    for (int j : index)
+        if (smallest == 0 || s.sensitivity[j] < smallest) smallest = s.sensitivity[j];
+    double const level = double(problem.minimax_error);
+    real const resolution =
+        real(std::ldexp(level > 0 ? std::fmin(level, smallest) : smallest, -24));
+    std::vector<real> m;
+    std::vector<std::vector<real>> short_vectors;
+    if (!nearby_lattice_vector(basis, target, resolution, m, &short_vectors)) return false;
+    if (reduced) {
+        reduced->clear();
+        for (auto const &v : short_vectors) {
+            std::vector<real> delta(s.movable.size());
+            for (size_t t = 0; t < index.size(); t++)
+                delta[index[t]] = zil::ldexp(v[t], s.quantum[index[t]]);
+            reduced->push_back(delta);
+        }
+    }
+    out = fixed_part;
+    for (int t = 0; t < int(index.size()); t++) {
+        int const j = index[t];
+        out[j] = round_to_type(zil::ldexp(m[t] + centre[t], s.quantum[j]), problem.format);
+        if (out[j].is_marker()) return false;
+    }
+    return true;
+}
+
+// The zeros of the minimax polynomial's weighted error, between the grid points where it
+// changes sign, by linear interpolation: the grid is dense enough for interpolation nodes.
+std::vector<real> minimax_zeros(rounding_problem const &problem, residual_grid const &grid)
+{
+    std::vector<double> r;
+    grid.residuals(problem.minimax, r);
+    std::vector<real> zeros;
+    for (int i = 0; i + 1 < grid.size(); i++) {
+        if (r[i] == 0) {
+            zeros.push_back(grid.point(i));
+        } else if ((r[i] < 0) != (r[i + 1] < 0) && r[i + 1] != 0) {
+            real const t(r[i] / (r[i] - r[i + 1]));
+            zeros.push_back(grid.point(i) + t * (grid.point(i + 1) - grid.point(i)));
+        }
+    }
+    return zeros;
+}
+
+std::vector<candidate> starting_points(rounding_problem const &problem, residual_grid const &grid,
+                                       term_scales const &s,
+                                       std::vector<std::vector<real>> &short_vectors)
+{
+    std::vector<candidate> starts;
+    int const k = int(problem.powers.size());
+    // Where the minimax polynomial interpolates f, the nodes that make the lattice's closest
+    // vector the nearest representable interpolant; Chebyshev nodes, more of them too, for
+    // a least-squares fit over the whole interval.
+    std::vector<std::vector<real>> node_sets = {minimax_zeros(problem, grid)};
+    for (int count : {k, 2 * k, 4 * k})
+        node_sets.push_back(chebyshev_nodes(sampled_from(problem), problem.xmax, count));
+    for (auto const &nodes : node_sets) {
+        std::vector<real> c;
+        // The densest set's reduced basis: the short vectors of the fit over the interval.
+        bool const last = &nodes == &node_sets.back();
+        if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
+            starts.push_back(make_candidate(grid, c));
+    }
+    // The terms with the largest effect of one unit in the last place go first: once they
+    // are fixed the others can still make up for them.
+    std::vector<int> order;
+    for (int j = 0; j < k; j++)
+        if (s.movable[j]) order.push_back(j);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return s.sensitivity[a] > s.sensitivity[b]; });
+    std::vector<real> continuous = problem.minimax;
+    std::vector<real> const nearest = settled(problem, s);
+    for (int j = 0; j < k; j++)
+        if (!s.movable[j]) continuous[j] = nearest[j];
+    starts.push_back(round_in_order(grid, problem.format, order, s.movable,
+                                    make_candidate(grid, continuous), 6));
+    return starts;
+}
+
+// One unit in the last place of each movable coefficient, and the lattice's short vectors:
+// in a basis as ill-conditioned as the powers of x on [1, 2], the changes that keep the error
+// small move many coefficients by many units at once.
+std::vector<direction> walk_directions(residual_grid const &grid, term_scales const &s,
+                                       std::vector<std::vector<real>> const &short_vectors)
+{
+    std::vector<direction> out;
+    for (size_t j = 0; j < s.movable.size(); j++) {
+        if (!s.movable[j]) continue;
+        std::vector<real> delta(s.movable.size());
+        delta[j] = zil::ldexp(zil::real_one(), s.quantum[j]);
+        out.push_back(make_direction(grid, delta));
+    }
+    for (auto const &v : short_vectors) out.push_back(make_direction(grid, v));
+    return out;
+}
+
+// The starts worth a walk: distinct, and within a factor of the best. A start far behind
+// would walk a long way in small steps and rarely end ahead.
+std::vector<candidate> promising(std::vector<candidate> starts)
+{
+    std::sort(starts.begin(), starts.end(),
+              [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+    std::vector<candidate> kept;
+    for (candidate const &x : starts) {
+        if (!kept.empty() && x.peak > 1.2 * kept[0].peak) break;
+        bool seen = false;
+        for (candidate const &k : kept) seen = seen || k.c == x.c;
+        if (!seen) kept.push_back(x);
+    }
+    return kept;
+}
+
+bool contains_point(residual_grid const &grid, real const &x)
+{
+    for (int i = 0; i < grid.size(); i++)
+        if (grid.point(i) == x) return true;
+    return false;
+}
+
+// Measures a candidate exactly and keeps it in `out` when it beats what is there; returns its
+// error (the marker when the measure failed).
+real take_if_better(rounding_problem const &problem, error_measure const &measure,
+                    candidate const &x, rounded_result &out, measured_error *seen = nullptr)
+{
+    zil::polynomial<real> const p = assemble(problem, x.c);
+    measured_error const m = measure(p);
+    if (seen) *seen = m;
+    if (!m.ok) return real(1e300) * real(1e300);
+    if (m.value < out.error) {
+        out.p = p;
+        out.error = m.value;
+    }
+    return m.value;
+}
+
+// A fixed sequence of kicks: the same problem always gives the same coefficients.
+candidate kicked_walks(residual_grid const &grid, output_type const &format,
+                       std::vector<direction> const &directions, candidate best)
+{
+    std::mt19937 random(12345);
+    int const n = int(directions.size());
+    if (n == 0) return best;
+    std::uniform_int_distribution<int> pick(0, n - 1), sign(0, 1);
+    for (int kick = 0; kick < 24; kick++) {
+        candidate x = best;
+        bool valid = true;
+        for (int t = 0; t < 3 && valid; t++) {
+            direction const &d = directions[pick(random)];
+            int const m = sign(random) ? 1 : -1;
+            for (size_t j = 0; j < x.c.size() && valid; j++) {
+                if (d.delta[j].is_zero()) continue;
+                x.c[j] += d.delta[j] * m;
+                valid = is_representable(x.c[j], format);
+            }
+        }
+        if (!valid) continue;
+        x = make_candidate(grid, x.c);
+        neighbour_walk(grid, format, directions, x);
+        if (x.peak < best.peak) best = x;
+    }
+    return best;
+}
+
+} // namespace
+
+rounded_result round_coefficients(rounding_problem const &problem, error_measure const &measure)
+{
+    rounded_result out;
+    if (problem.minimax.size() != problem.powers.size() || problem.powers.size() == 0) {
+        out.message = "no free coefficients to round";
+        return out;
+    }
+    residual_grid grid = sample_grid(problem);
+    if (grid.size() < int(problem.powers.size()) + 1) {
+        out.message = "the weighted error cannot be sampled on the interval";
+        return out;
+    }
+    term_scales const s = scales_of(problem, grid);
+
+    for (real const &c : rounded_to_nearest(problem)) {
+        if (c.is_marker()) {
+            out.message = "a coefficient is beyond the range of the output type";
+            return out;
+        }
+    }
+    measured_error const plain = measure(assemble(problem, rounded_to_nearest(problem)));
+    if (!plain.ok) {
+        out.message = plain.message;
+        return out;
+    }
+    out.plain_error = plain.value;
+    out.p = assemble(problem, rounded_to_nearest(problem));
+    out.error = plain.value;
+
+    std::vector<std::vector<real>> short_vectors;
+    std::vector<candidate> walkers = promising(starting_points(problem, grid, s, short_vectors));
+    // No polynomial beats the minimax error; a start this close to it needs no walk, as when
+    // the type's precision is far finer than the error.
+    real const good_enough = problem.minimax_error * real(1 + 1e-6);
+    if (walkers.empty() || take_if_better(problem, measure, walkers[0], out) <= good_enough) {
+        out.ok = true;
+        return out;
+    }
+    // Each round walks every start on the grid as it stands and measures the best exactly;
+    // a peak the grid missed joins it, and the next round walks on from where this one ended.
+    for (int round = 0; round < 12; round++) {
+        std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
+        for (candidate &x : walkers) {
+            x = make_candidate(grid, x.c);
+            neighbour_walk(grid, problem.format, directions, x);
+        }
+        std::sort(walkers.begin(), walkers.end(),
+                  [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+        bool grew = false;
+        for (int t = 0; t < int(walkers.size()) && t < 2; t++) {
+            measured_error m;
+            take_if_better(problem, measure, walkers[t], out, &m);
+            if (!m.ok) continue;
+            bool const missed = double(m.value) > walkers[t].peak * (1 + 1e-3);
+            if (missed && !contains_point(grid, m.x)) grew = grid.add_point(m.x) || grew;
+        }
+        if (!grew) break;
+    }
+    // The walk ends in a local minimum; kicks along a few directions at once and a walk from
+    // there find the neighbouring minima, of which the best is kept.
+    std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
+    candidate const best = kicked_walks(grid, problem.format, directions, walkers[0]);
+    if (best.peak < walkers[0].peak) take_if_better(problem, measure, best, out);
+    out.ok = true;
+    return out;
+}
+
+} // namespace rounding

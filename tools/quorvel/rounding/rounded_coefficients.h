@@ -1,0 +1,52 @@
+// Coefficients that survive rounding: from the minimax coefficients of a problem, a set of
+// coefficients exactly representable in a binary format whose polynomial, exactly as it
+// stands, has a small weighted error -- usually much smaller than that of the minimax
+// coefficients rounded one by one.
+#pragma once
+
+#include "residual_grid.h"
+#include "type_steps.h"
+
+#include "zil/base/string.h"
+
+namespace rounding {
+
+struct rounding_problem
+{
+    real_map f;
+    real_map g; // empty: absolute error
+    zil::real xmin, xmax;
+    std::vector<int> powers;          // the free powers, ascending
+    zil::polynomial<zil::real> fixed; // terms whose coefficients are given (representable)
+    std::vector<zil::real> minimax;   // the minimax coefficient of each free power
+    zil::real minimax_error;          // its maximum weighted error
+    std::vector<zil::real> hints;     // points worth sampling, such as the minimax reference
+    // The weighted error of every candidate is even about 0 (xmin = -xmax, f and the free and
+    // fixed powers all odd or all even, |g| even): [0, xmax] tells all.
+    bool even_error = false;
+    output_type format = double_output;
+};
+
+// The global maximum of the weighted error of a polynomial over the interval.
+struct measured_error
+{
+    bool ok = false;
+    zil::String message;
+    zil::real value;
+    zil::real x;
+};
+using error_measure = std::function<measured_error(zil::polynomial<zil::real> const &)>;
+
+struct rounded_result
+{
+    bool ok = false;
+    zil::String message;
+    zil::polynomial<zil::real> p; // the fixed terms and the chosen free coefficients
+    zil::real error;              // its weighted error, as measured
+    // The same measure for the minimax coefficients rounded to nearest one by one.
+    zil::real plain_error;
+};
+
+rounded_result round_coefficients(rounding_problem const &problem, error_measure const &measure);
+
+} // namespace rounding

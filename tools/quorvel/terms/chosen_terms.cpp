@@ -1,0 +1,277 @@
+// Chosen terms: the checks that the terms have a unique best polynomial on the range, the
+// change of variable that hands the engine a plain problem, and the way back to x.
+#include "chosen_terms.h"
+
+#include "zil/math/real_math.h"
+
+using zil::polynomial;
+using zil::real;
+using zil::String;
+
+namespace {
+
+String power_list(zil::array<int> const &powers)
+{
+    String out;
+    for (int64_t i = 0; i < powers.m_count; i++)
+        out = out + String::format(i ? ", %d" : "%d", powers[i]);
+    return out;
+}
+
+const char *parity_name(term_parity p)
+{
+    return p == term_parity::odd ? "odd" : "even";
+}
+
+// Bits of |x| / max|x| at which the evaluation stops nearing 0. F divides f - fixed by x^p0,
+// and f - fixed may cancel to that order, by the fixed terms (sin x - x is x^3 / 6 where x is
+// tiny) or within f's own text (sin(x)-x+x^3/6): about p0 bits lost per bit of that distance,
+// of which 512 must leave a wide margin. Without division the limit is 2^-200.
+int closeness_bits(int lowest)
+{
+    int bits = lowest > 0 ? 212 / lowest : 200;
+    return bits < 200 ? bits : 200;
+}
+
+// The error at x = 0, where no free term reaches when all of them have a power above 0:
+// refused when it is a fixed non-zero amount, (f(0) - p(0)) / g(0) with a finite g(0) != 0.
+bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> const &fixed,
+                            String *message)
+{
+    real const zero;
+    real const fx = problem.original.f->value(zero);
+    real const gx = problem.original.g ? problem.original.g->value(zero) : zil::real_one();
+    if (fx.is_marker() || gx.is_marker() || gx.is_zero()) return false;
+    // f(0) itself may be off by a rounding of real's functions (cos(0) a unit of 2^-512 from 1).
+    real const rest = fx - fixed.eval(zero);
+    if (!(zil::fabs(rest) > zil::ldexp(zil::fabs(fx), -400))) return false;
+    char f_text[64], p_text[64];
+    fx.write_text(f_text, 8);
+    fixed.eval(zero).write_text(p_text, 8);
+    *message = String::format("invalid terms: no free term changes p(0) = %s, but f(0) = %s: the "
+                              "error at x = 0 cannot be made smaller; add the power 0, fix it "
+                              "to f(0), or use a weight that vanishes at 0",
+                              p_text, f_text);
+    return true;
+}
+
+// f at 0, or a limit there: the division by x^p0 and the mirror both rely on f being finite
+// near 0. Two points a little way off that agree to 2^-40 stand for the limit (sin(x)/x);
+// 1/x gives 2^100 and 2^110 and has none.
+bool finite_near_zero(real_function const &f, real const &x_far)
+{
+    if (!f.value(real()).is_marker()) return true;
+    real const a = f.value(zil::ldexp(x_far, -100)), b = f.value(zil::ldexp(x_far, -110));
+    if (a.is_marker() || b.is_marker()) return false;
+    return !(zil::fabs(a - b) > zil::ldexp(zil::fabs(a), -40));
+}
+
+// Whether a reduced function (F or G) grows without bound towards 0, compared at
+// |x| = X 2^-30 and X 2^-60: one that behaves like x^-k there differs by 2^(30 k).
+bool grows_near_zero(reduced_function const &fn, term_variable const &v, real const &x_far)
+{
+    auto at = [&](int bits) {
+        real const x = zil::ldexp(x_far, -bits) * real(v.side);
+        return zil::fabs(fn.value(v.squared ? x * x : x));
+    };
+    real const near = at(30), nearer = at(60);
+    if (near.is_marker() || nearer.is_marker()) return true;
+    return nearer > zil::ldexp(near, 15) + zil::ldexp(zil::real_one(), -400);
+}
+
+real largest_abs(real const &a, real const &b)
+{
+    return zil::max(zil::fabs(a), zil::fabs(b));
+}
+
+// Only odd or only even powers on a range symmetric about 0 stand for f on both sides.
+bool check_symmetry(chosen_problem const &problem, polynomial<real> const &fixed,
+                    term_parity parity, String *message)
+{
+    without_fixed_terms const rest(*problem.original.f, fixed);
+    if (detect_parity(rest, problem.original.g, problem.original.xmax) == parity) return true;
+    *message = String::format("invalid terms: only %s powers on a range symmetric about 0 need "
+                              "an %s f(x)%s and an even or odd weight, and f(x) = %s is not one",
+                              parity_name(parity), parity_name(parity),
+                              fixed.degree() >= 0 ? " once the fixed terms are taken off" : "",
+                              problem.original.f_text.c_str());
+    return false;
+}
+
+String not_chebyshev(zil::array<int> const &free, term_parity parity)
+{
+    return String::format(
+        parity == term_parity::mixed
+            ? "invalid terms: the free powers %s are not a Chebyshev system on a range with 0 "
+              "inside (a polynomial in them can have more zeros than terms, so the best one "
+              "need not be unique); use consecutive powers, a range on one side of 0, or only "
+              "odd or only even powers on a range symmetric about 0"
+            : "invalid terms: the free powers %s are not a Chebyshev system on a range with 0 "
+              "inside that is not symmetric about 0 (a polynomial in them can have more zeros "
+              "than terms, so the best one need not be unique); use a symmetric range or a "
+              "range on one side of 0",
+        power_list(free).c_str());
+}
+
+} // namespace
+
+term_parity detect_parity(real_function const &f, real_function const *g, real const &half_width)
+{
+    // Points spread over (0, half_width] by the golden ratio, never 0 itself, where f and g
+    // may have only limits.
+    real const eps = zil::ldexp(zil::real_one(), -400);
+    bool odd = true, even = true, any_nonzero = false;
+    for (int i = 0; i < 24; i++) {
+        double fraction =
+            0.03 + 0.97 * ((i * 0.6180339887498949) - static_cast<int>(i * 0.6180339887498949));
+        real const x = half_width * real(fraction);
+        real const a = f.value(x), b = f.value(-x);
+        if (a.is_marker() || b.is_marker()) return term_parity::mixed;
+        real const scale = (zil::fabs(a) + zil::fabs(b)) * eps;
+        if (zil::fabs(a + b) > scale) odd = false;
+        if (zil::fabs(a - b) > scale) even = false;
+        if (!a.is_zero()) any_nonzero = true;
+        if (g) {
+            real const ga = zil::fabs(g->value(x)), gb = zil::fabs(g->value(-x));
+            if (ga.is_marker() || gb.is_marker()) return term_parity::mixed;
+            if (zil::fabs(ga - gb) > (ga + gb) * eps) return term_parity::mixed;
+        }
+    }
+    if (!any_nonzero) return term_parity::mixed;
+    if (odd) return term_parity::odd;
+    if (even) return term_parity::even;
+    return term_parity::mixed;
+}
+
+namespace {
+
+// The range's place against 0, which decides the route.
+struct range_shape
+{
+    bool symmetric, zero_inside, touches_zero;
+    real x_far; // max |x|
+};
+
+range_shape shape_of(minimax_problem const &p)
+{
+    real const zero;
+    return {p.xmin == -p.xmax, p.xmin < zero && p.xmax > zero, p.xmin <= zero && p.xmax >= zero,
+            largest_abs(p.xmin, p.xmax)};
+}
+
+// Only odd or only even free powers, on a range symmetric about 0 or on one side of it.
+void plan_one_parity(chosen_problem const &problem, range_shape const &r,
+                     zil::array<int> const &free, term_plan &plan)
+{
+    term_variable &v = plan.variable;
+    zil::array<int> in_z;
+    for (int p : free) in_z.push((p - v.lowest) / 2);
+    if (r.touches_zero && is_zero_to_n(in_z)) {
+        // The exchange keeps both ends of its range among the reference points, and at
+        // x = 0 the error of x^p0 q(z) need not peak (it vanishes where the weight does
+        // not). In v = x on [-X, X], with F and G even by construction, 0 is an inner
+        // point; the best q is even, so its odd coefficients are rounding and are dropped.
+        v.mirrored = true;
+        plan.vmin = -r.x_far;
+        plan.vmax = r.x_far;
+        // Degree 2k + 1 rather than 2k: for even F and |G| the best of both is the same even
+        // polynomial, and the odd degree has the reference (symmetric, with 0 in it) that
+        // the even one lacks, so the exchange needs no second start.
+        int const degree = 2 * in_z[in_z.m_count - 1] + 1;
+        for (int k = 0; k <= degree; k++) plan.engine_powers.push(k);
+        return;
+    }
+    real const &a = problem.original.xmin, &b = problem.original.xmax;
+    v.squared = true;
+    plan.vmin = r.touches_zero ? real() : zil::min(a * a, b * b);
+    plan.vmax = r.x_far * r.x_far;
+    plan.engine_powers = in_z;
+}
+
+// Any other list: as it is on a range on one side of 0; with 0 inside only x^p0 (1, ..., x^m).
+bool plan_general(chosen_problem const &problem, range_shape const &r, zil::array<int> const &free,
+                  term_parity parity, term_plan &plan)
+{
+    plan.vmin = problem.original.xmin;
+    plan.vmax = problem.original.xmax;
+    if (!r.zero_inside) {
+        // Any distinct powers are a Chebyshev system on a range on one side of 0. A single
+        // one is factored out, leaving the best constant.
+        if (free.m_count > 1) plan.variable.lowest = 0;
+        for (int p : free) plan.engine_powers.push(p - plan.variable.lowest);
+        return true;
+    }
+    for (int p : free) plan.engine_powers.push(p - plan.variable.lowest);
+    if (is_zero_to_n(plan.engine_powers)) return true;
+    plan.message = not_chebyshev(free, parity);
+    return false;
+}
+
+// What 0 in the range asks for: f and g finite there (or limits), an error at 0 the free terms
+// can change, and the evaluation guard and weight cap of the division by x^p0.
+bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
+                    polynomial<real> const &fixed, zil::array<int> const &free, term_plan &plan)
+{
+    minimax_problem const &o = problem.original;
+    if (!finite_near_zero(*o.f, r.x_far)) {
+        plan.message = String::format("function is not finite at x = 0.0: %s", o.f_text.c_str());
+        return false;
+    }
+    if (o.g && !finite_near_zero(*o.g, r.x_far)) {
+        plan.message =
+            String::format("weight function is not finite at x = 0.0: %s", o.g_text.c_str());
+        return false;
+    }
+    if (free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message)) return false;
+    term_variable &v = plan.variable;
+    if (v.lowest == 0) return true;
+    v.min_abs_x = zil::ldexp(r.x_far, -closeness_bits(v.lowest));
+    reduced_function const f(o.f, fixed.degree() >= 0 ? &fixed : nullptr, v);
+    reduced_function const g(o.g, nullptr, v);
+    if (!grows_near_zero(g, v, r.x_far)) return true;
+    // G grows without bound: the weighted error vanishes at 0, and the engine is to see a
+    // weight there, not a pole. G is capped at 2^40 times its size away from 0; where F grows
+    // too (a fixed coefficient that is not f's own, -1/6 rounded to double under x^5, leaves
+    // F ~ 1/x^2), F and G are taken at |x| >= X 2^-20 instead of closer, so that F stays
+    // bounded and the capped error with it. Either way the error there stays far below the
+    // level, as the measurement of the result on the user's f and g confirms.
+    if (grows_near_zero(f, v, r.x_far)) v.min_abs_x = zil::ldexp(r.x_far, -20);
+    real const half = v.squared ? r.x_far * r.x_far / 4 : r.x_far / 2;
+    real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
+    if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);
+    return true;
+}
+
+} // namespace
+
+term_plan plan_terms(chosen_problem const &problem)
+{
+    term_plan plan;
+    zil::array<int> const free = problem.terms.free_powers();
+    if (!free.m_count) {
+        plan.ok = true;
+        return plan;
+    }
+    range_shape const r = shape_of(problem.original);
+    term_parity const parity = parity_of(free);
+    polynomial<real> const fixed = fixed_polynomial(problem.terms);
+    plan.variable.lowest = free[0];
+    plan.variable.side = problem.original.xmax <= real() ? -1 : 1;
+    bool one_parity = parity != term_parity::mixed && (r.symmetric || !r.zero_inside);
+    String asymmetric;
+    if (one_parity && r.symmetric && !check_symmetry(problem, fixed, parity, &asymmetric)) {
+        // f is not of the list's parity: consecutive powers (a single one, x alone after
+        // --fix 0=1) still make a problem in x; otherwise the symmetry is what is missing.
+        if (!plan_general(problem, r, free, parity, plan)) {
+            plan.message = asymmetric;
+            return plan;
+        }
+    } else if (one_parity) {
+        plan_one_parity(problem, r, free, plan);
+    } else if (!plan_general(problem, r, free, parity, plan)) {
+        return plan;
+    }
+    if (r.touches_zero && !plan_near_zero(problem, r, fixed, free, plan)) return plan;
+    plan.ok = true;
+    return plan;
+}

@@ -1,0 +1,47 @@
+// Minimax polynomials in chosen terms: a list of powers, some of them with fixed coefficients.
+// The problem is reduced to a plain one the engine solves (term_variable.h), or refused when
+// the terms have no unique best polynomial on the range.
+#pragma once
+
+#include "minimax.h"
+#include "term_choice.h"
+#include "term_variable.h"
+
+struct chosen_problem
+{
+    // f, g (null: absolute error), their texts, the range and the digits; its powers and
+    // degree are not used.
+    minimax_problem original;
+    term_choice terms;
+};
+
+struct chosen_result
+{
+    bool ok = false;
+    zil::String message;             // on failure: the text after "Error: "
+    zil::polynomial<zil::real> p;    // in x, fixed terms included; other powers are zero
+    zil::real level;                 // the levelled weighted error
+    zil::real max_error;             // the global maximum of |p - f| / |g| over the whole range
+    zil::array<zil::real> reference; // in x; on a symmetric range, those in [0, xmax]
+    int iterations = 0;
+};
+
+// How a chosen problem reaches the engine, or why it cannot.
+struct term_plan
+{
+    bool ok = false;
+    zil::String message;
+    term_variable variable;
+    zil::real vmin, vmax;          // the range in v
+    zil::array<int> engine_powers; // the powers of v in q; empty when every term is fixed
+};
+
+term_plan plan_terms(chosen_problem const &problem);
+
+chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
+                                 solve_observer *observer = nullptr);
+
+// On [-half_width, half_width]: odd or even when f is, up to far below any output precision,
+// and |g| is even; `mixed` otherwise. Decided at a few dozen sample points.
+term_parity detect_parity(real_function const &f, real_function const *g,
+                          zil::real const &half_width);

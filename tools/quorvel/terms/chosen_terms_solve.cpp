@@ -1,0 +1,194 @@
+// One chosen-terms solve: the plan, the engine's solve of the plain problem in v, the way
+// back to a polynomial in x, and the error measured on the original problem.
+#include "chosen_terms.h"
+
+using zil::polynomial;
+using zil::real;
+
+namespace {
+
+// p(x) = fixed(x) + x^p0 q(v(x)).
+polynomial<real> polynomial_in_x(polynomial<real> const &q, term_variable const &v,
+                                 polynomial<real> const &fixed)
+{
+    polynomial<real> p = fixed;
+    int const step = v.squared ? 2 : 1;
+    int const top = v.lowest + step * q.degree();
+    if (p.degree() < top) p.m_coefficients.resize(top + 1);
+    for (int j = 0; j <= q.degree(); j++)
+        if (!v.mirrored || j % 2 == 0) p.m_coefficients[v.lowest + step * j] += q[j];
+    p.reduce_degree();
+    return p;
+}
+
+// The caller's observer, shown polynomials in x rather than in v.
+class observer_in_x : public solve_observer
+{
+  public:
+    observer_in_x(solve_observer *outer, term_variable const &v, polynomial<real> const &fixed)
+        : m_outer(outer), m_variable(v), m_fixed(fixed)
+    {
+    }
+    void iteration(int n) override { m_outer->iteration(n); }
+    void phase(const char *name, double ms) override { m_outer->phase(name, ms); }
+    void error(real const &e) override { m_outer->error(e); }
+    void estimate(polynomial<real> const &q) override
+    {
+        m_outer->estimate(polynomial_in_x(q, m_variable, m_fixed));
+    }
+
+  private:
+    solve_observer *m_outer;
+    term_variable const &m_variable;
+    polynomial<real> const &m_fixed;
+};
+
+// sum |c_k| X^k, X the range's largest |x|: what the rounding of p's values is relative to.
+real size_over_range(polynomial<real> const &p, chosen_problem const &problem)
+{
+    real const reach = zil::max(zil::fabs(problem.original.xmin), zil::fabs(problem.original.xmax));
+    real size, power = zil::real_one();
+    for (int k = 0; k <= p.degree(); k++) {
+        size += zil::fabs(p[k]) * power;
+        power *= reach;
+    }
+    return size;
+}
+
+// The best constant c for max |c - F| / |G|, which the engine (from degree 1 up) does not
+// take: c levels the error at two points, and the peak of the error over the range, found by
+// max_weighted_error, replaces the point whose error has its sign, until the peak is the level.
+minimax_result best_constant(minimax_problem const &reduced)
+{
+    minimax_result out;
+    auto weight = [&](real const &v) {
+        return reduced.g ? zil::fabs(reduced.g->value(v)) : zil::real_one();
+    };
+    real v1 = reduced.xmin, v2 = reduced.xmax;
+    for (int n = 1; n <= 64; n++) {
+        real const f1 = reduced.f->value(v1), f2 = reduced.f->value(v2);
+        real const w1 = weight(v1), w2 = weight(v2);
+        if (f1.is_marker() || f2.is_marker() || w1.is_marker() || w2.is_marker() ||
+            (w1 + w2).is_zero()) {
+            out.message = "the best constant could not be levelled: the function or the weight "
+                          "is not finite at an end of the range";
+            return out;
+        }
+        // c - f1 = E w1 and c - f2 = -E w2.
+        real const c = (f1 * w2 + f2 * w1) / (w1 + w2);
+        real const level = w1.is_zero() ? zil::fabs(c - f2) / w2 : zil::fabs(c - f1) / w1;
+        polynomial<real> q;
+        q.m_coefficients.push(c);
+        q.reduce_degree();
+        error_peak const peak = max_weighted_error(q, reduced);
+        if (!peak.ok) {
+            out.message = peak.message;
+            return out;
+        }
+        if (!(peak.value > level + zil::ldexp(level, -60))) {
+            out.ok = true;
+            out.p = q;
+            out.level = level;
+            out.max_error = peak.value;
+            out.reference.push(zil::min(v1, v2));
+            out.reference.push(zil::max(v1, v2));
+            out.iterations = n;
+            return out;
+        }
+        real const e = c - reduced.f->value(peak.x);
+        if (e.is_negative() == (c - f1).is_negative())
+            v1 = peak.x;
+        else
+            v2 = peak.x;
+    }
+    out.message = "no convergence of the best constant after 64 exchanges";
+    return out;
+}
+
+} // namespace
+
+chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
+                                 solve_observer *observer)
+{
+    chosen_result r;
+    term_plan const plan = plan_terms(problem);
+    if (!plan.ok) {
+        r.message = plan.message;
+        return r;
+    }
+    polynomial<real> const fixed = fixed_polynomial(problem.terms);
+    if (plan.engine_powers.m_count) {
+        reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
+                                 plan.variable);
+        reduced_function const g(problem.original.g, nullptr, plan.variable, true);
+        minimax_problem reduced;
+        reduced.f = &f;
+        // Dividing by x^p0 turns even absolute error into a weighted one.
+        if (problem.original.g || plan.variable.lowest > 0) reduced.g = &g;
+        reduced.f_text = problem.original.f_text;
+        reduced.g_text = problem.original.g_text;
+        reduced.xmin = plan.vmin;
+        reduced.xmax = plan.vmax;
+        if (is_zero_to_n(plan.engine_powers))
+            reduced.degree = static_cast<int>(plan.engine_powers.m_count) - 1;
+        else
+            reduced.powers = plan.engine_powers;
+        reduced.digits = problem.original.digits;
+        observer_in_x translated(observer, plan.variable, fixed);
+        bool const constant = plan.engine_powers.m_count == 1 && plan.engine_powers[0] == 0;
+        minimax_result const m = constant ? best_constant(reduced)
+                                          : engine.solve(reduced, observer ? &translated : nullptr);
+        if (!m.ok) {
+            r.message = m.message;
+            return r;
+        }
+        r.p = polynomial_in_x(m.p, plan.variable, fixed);
+        r.level = m.level;
+        r.iterations = m.iterations;
+        // Mirrored, the reference is symmetric about 0 and its half in v >= 0 stands for both.
+        for (real const &v : m.reference)
+            if (!plan.variable.mirrored || !v.is_negative())
+                r.reference.push(plan.variable.to_x(v));
+    } else {
+        r.p = fixed;
+    }
+    minimax_problem original = problem.original;
+    original.powers = zil::array<int>();
+    error_peak const peak = max_weighted_error(r.p, original);
+    if (!peak.ok) {
+        r.message = peak.message;
+        return r;
+    }
+    r.max_error = peak.value;
+    if (!plan.engine_powers.m_count) r.level = peak.value;
+    // No free coefficient at all (the fixed terms alone) does at least as well as the best;
+    // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
+    if (plan.engine_powers.m_count) {
+        error_peak const none = max_weighted_error(fixed, original);
+        if (none.ok && r.max_error > none.value + none.value / 1000) {
+            char error[64], trivial[64];
+            r.max_error.write_text(error, 5);
+            none.value.write_text(trivial, 5);
+            r.message = zil::String::format(
+                "the result in the chosen terms could not be verified: its largest error %s "
+                "exceeds %s, that of the fixed terms alone",
+                error, trivial);
+            return r;
+        }
+    }
+    // The reduced problem's level holds for p only if nothing was lost on the way back to x
+    // (the evaluation near 0, the dropped odd coefficients of a mirrored solve).
+    // Errors at the rounding of 512 bits (an exact fit's) are not measured that finely.
+    real allowed = r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
+    if (r.max_error > allowed) {
+        char error[64], level[64];
+        r.max_error.write_text(error, 5);
+        r.level.write_text(level, 5);
+        r.message = zil::String::format("the result in the chosen terms could not be verified: "
+                                        "its largest error %s exceeds the levelled error %s",
+                                        error, level);
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
