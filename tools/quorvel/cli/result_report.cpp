@@ -74,10 +74,10 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     in_variable.g = problem.g ? &g : nullptr;
     in_variable.xmin = printed.variable(problem.xmin);
     in_variable.xmax = printed.variable(problem.xmax);
-    // In the Horner form the variable is x itself, so the solve's samples of f and g are the
-    // scan's own.
-    peak = engine.max_weighted_error(printed.in_variable(), in_variable,
-                                     printed.form == print_form::horner ? &samples : nullptr);
+    // In the Horner and the terms forms the variable is x itself, so the solve's samples of f
+    // and g are the scan's own.
+    bool in_x = printed.form == print_form::horner || printed.form == print_form::terms;
+    peak = engine.max_weighted_error(printed.in_variable(), in_variable, in_x ? &samples : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }

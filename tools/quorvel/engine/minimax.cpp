@@ -66,7 +66,7 @@ problem_names names_of(minimax_problem const &problem)
 
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
                    worker_pool *pool, int count, sampled_values const *grid,
-                   zil::array<real> const *known_peaks = nullptr);
+                   zil::array<real> const *known_peaks = nullptr, sampled_values *record = nullptr);
 
 minimax_result failure(zil::String const &message)
 {
@@ -811,9 +811,11 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
 // `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
 // `known_peaks`, when given, are the refined peaks of the same polynomial's error on that
 // grid, found by the exchange, which are then measured in place of a search of their own.
+// `record`, when given and no grid is, receives f and g at those points as a grid for the
+// next measurement of the same f and g.
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
                    worker_pool *pool, int count, grid_values const *grid,
-                   zil::array<real> const *known_peaks)
+                   zil::array<real> const *known_peaks, sampled_values *record)
 {
     error_peak out;
     weighted_error error(p, problem);
@@ -827,11 +829,29 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     real half = (problem.xmax - problem.xmin) / 2;
     zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
+    if (grid) record = nullptr;
+    if (record) {
+        record->x.resize(count + 1);
+        record->f.resize(count + 1);
+        record->g.resize(count + 1);
+    }
     constexpr int slices = 16;
     run_on(pool, slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
             xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
-            if (grid && !grid->f[i].is_marker()) {
+            if (record) {
+                // The values error() takes, kept: the same figure from them.
+                real f = finite_value(*problem.f, xs[i], problem.xmin, problem.xmax);
+                real g = problem.g ? finite_value(*problem.g, xs[i], problem.xmin, problem.xmax)
+                                   : zil::real_one();
+                record->x[i] = xs[i];
+                record->f[i] = f;
+                record->g[i] = g;
+                if (!f.is_marker()) {
+                    vs[i] = error.from_values(xs[i], f, g);
+                    if (!vs[i].is_marker()) continue;
+                }
+            } else if (grid && !grid->f[i].is_marker()) {
                 vs[i] = error.from_values(xs[i], grid->f[i], grid->g[i]);
                 if (!vs[i].is_marker()) continue;
             }
@@ -913,10 +933,10 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
 
 error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
                                               minimax_problem const &problem,
-                                              sampled_values const *samples)
+                                              sampled_values const *samples, sampled_values *record)
 {
     return peak_of(p, problem, &m_state->pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1),
-                   samples);
+                   samples, nullptr, record);
 }
 
 void minimax_engine::run(int count, std::function<void(int)> const &task)

@@ -122,10 +122,12 @@ class minimax_engine
     // The free max_weighted_error on this engine's workers, which a caller outside a solve
     // would otherwise start for itself. Where `samples` are a solve's of the
     // same f and g on the same range (a result's samples), their values are used where their
-    // points are those of the scan, not evaluated again.
+    // points are those of the scan, not evaluated again. Without samples, `record` (when given)
+    // receives the scan's own, for a later measurement of the same f and g.
     error_peak max_weighted_error(zil::polynomial<zil::real> const &p,
                                   minimax_problem const &problem,
-                                  sampled_values const *samples = nullptr);
+                                  sampled_values const *samples = nullptr,
+                                  sampled_values *record = nullptr);
 
     // Runs task(0) ... task(count - 1) on this engine's workers, for a caller's own work between
     // solves (the report of a result); a task must not call the engine.

@@ -155,7 +155,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     minimax_problem original = problem.original;
     original.powers = zil::array<int>();
-    error_peak const peak = engine.max_weighted_error(r.p, original);
+    error_peak const peak = engine.max_weighted_error(r.p, original, nullptr, &r.samples);
     if (!peak.ok) {
         r.message = peak.message;
         return r;
