@@ -41,6 +41,8 @@ inline enclosure operator-(enclosure const &a, enclosure const &b)
 }
 inline enclosure operator*(enclosure const &a, enclosure const &b)
 {
+    // Most products of a bound are of sizes; those need two of the four corners.
+    if (a.lo >= 0 && b.lo >= 0) return {lower(a.lo * b.lo), upper(a.hi * b.hi)};
     long double p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
     return {lower(*std::min_element(p, p + 4)), upper(*std::max_element(p, p + 4))};
 }
