@@ -45,6 +45,22 @@ TEST(calc_cli, prints_the_value_with_40_digits)
     for (auto const &r : rows) cli::expect(r);
 }
 
+TEST(calc_cli, decimal_constants_that_are_exact_in_binary_cancel_exactly)
+{
+    // Each constant reads as the nearest real: 0.5, 1.5, 0.125 and 1e22 are that real itself,
+    // and 1.536 is 2^10 times the nearest real to 1.5e-3. The nearest real to 0.1 times 10
+    // truncates to exactly 1 (it read as 1 - 2^-512 when the reader scaled by pow(10, -1)).
+    const cli::row rows[] = {
+        {{"--calc", "0.5-1/2"}, 0, "0.0\n", ""},
+        {{"--calc", "1.5-3/2"}, 0, "0.0\n", ""},
+        {{"--calc", "0.125*8-1"}, 0, "0.0\n", ""},
+        {{"--calc", "1e22-10^22"}, 0, "0.0\n", ""},
+        {{"--calc", "1.5e-3*2^10-1.536"}, 0, "0.0\n", ""},
+        {{"--calc", "0.1*10-1"}, 0, "0.0\n", ""},
+    };
+    for (auto const &r : rows) cli::expect(r);
+}
+
 TEST(calc_cli, special_functions_keep_their_digits_where_the_plain_forms_cancel)
 {
     // mpmath, 60 digits: log1p(1e-30), expm1(-1e-20), erfc(27), erf(-3), log1p(3), expm1(1).

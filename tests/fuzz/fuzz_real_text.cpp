@@ -1,6 +1,6 @@
 // Reads arbitrary text as a real and writes it back, in buffers of exactly the documented size
 // so that any overrun is caught by AddressSanitizer. The exact hexadecimal form must read back
-// to the same value, up to the one bit the reader's summation cannot keep.
+// to the same bits.
 #include "zil/math/real.h"
 
 #include <cstdint>
@@ -28,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bool negative = hex[0] == '-';
         zil::real back(hex.get() + (negative ? 1 : 0));
         if (negative) back = -back;
-        // The reader adds each digit to the accumulated value, and a sum drops an addend 512
-        // or more binary places below it: the lowest bit of the last digit may be lost.
-        zil::real truncated = value;
-        truncated.m_mantissa[zil::real::words - 1] &= ~1u;
-        if (!(back == value) && !(back == truncated)) abort();
+        if (std::memcmp(&back, &value, sizeof value) != 0) abort();
     }
     return 0;
 }

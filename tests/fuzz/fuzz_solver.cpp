@@ -2,8 +2,9 @@
 // taken modulo 6, plus one), f on the second and an optional weight on the third. Whatever the
 // problem, the solve must come back (failures as values, never an exit or a hang: the
 // fuzzer's per-input time limit catches those), and a result it calls good must be one: a
-// polynomial of at most the degree whose measured largest error is finite and is the level it
-// converged to.
+// polynomial of at most the degree whose measured largest error is finite, is the one a later
+// measurement finds, and is not exceeded anywhere evenly spaced probes look.
+#include "function_limits.h"
 #include "minimax.h"
 
 #include "zil/math/real_math.h"
@@ -95,6 +96,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     error_peak peak = max_weighted_error(r.p, problem);
     if (!peak.ok) __builtin_trap();
     zil::real allowed = r.max_error + r.max_error * zil::real("1e-10");
-    if (peak.value > allowed && peak.value > zil::ldexp(size_of(problem), -380)) __builtin_trap();
+    // Rounding: relative to f / g's size, or, where f is nothing but rounding of terms near one
+    // (1-x/x, whose x/x is 1 - 2^-512 here and there), at the working precision.
+    zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
+    if (peak.value > allowed && peak.value > noise) __builtin_trap();
+    // An independent look: evenly spaced points, which share none but the ends with the
+    // engine's Chebyshev grids, must not find more than the stated error either.
+    constexpr int probes = 2048;
+    for (int i = 1; i < probes; i++) {
+        zil::real x =
+            problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(probes);
+        // Where f or g is 0 / 0 or not finite the engine solves with its limit, and so do
+        // these probes.
+        zil::real v = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+        if (v.is_marker()) continue;
+        zil::real e = r.p.eval(x) - v;
+        if (problem.g) {
+            zil::real w = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+            if (w.is_marker() || w.is_zero()) continue;
+            e /= w;
+        }
+        if (e.is_marker()) continue;
+        if (zil::fabs(e) > allowed && zil::fabs(e) > noise) __builtin_trap();
+    }
     return 0;
 }

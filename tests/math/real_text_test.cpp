@@ -53,16 +53,13 @@ TEST(real_read, exact_values)
     // The x of a hexadecimal number must be the second character: here it ends the number.
     EXPECT_TRUE(same_bits(real("-0x1.8"), real(-0.0)));
     // A decimal number ends at p without reading its exponent.
-    EXPECT_TRUE(same_bits(real("1.5p9"), real(15) * zil::pow(real(10), real(-1))));
+    EXPECT_TRUE(same_bits(real("1.5p9"), real(1.5)));
     // A second point ends the scan.
     EXPECT_TRUE(same_bits(real("1.2.3"), real("1.2")));
-    EXPECT_TRUE(same_bits(real("0.001"), real(1) * zil::pow(real(10), real(-3))));
 }
 
-TEST(real_read, decimal_fractions_agree_with_mpfr)
+TEST(real_read, decimal_fractions_are_the_nearest_reals)
 {
-    // The only rounding is that of pow(10, A) and the final product; the repeated squaring
-    // of 10 or of 1/10 lets the error grow with |A|, to some 260 units at 10^-300.
     char const *const cases[] = {"0.001",
                                  "0.1",
                                  "1e-150",
@@ -73,9 +70,9 @@ TEST(real_read, decimal_fractions_agree_with_mpfr)
                                  "1e300",
                                  "9.999999999999999999999999e-300"};
     for (char const *c : cases) {
-        mpfr_value exact(oracle_bits);
-        from_text(exact, c);
-        EXPECT_LE(error_units(real(c), exact), 300.0) << c;
+        mpfr_value nearest(real_bits);
+        from_text(nearest, c);
+        EXPECT_TRUE(equals(real(c), nearest)) << c << " read as " << hex(real(c));
     }
 }
 
@@ -290,9 +287,7 @@ TEST(real_text, random_literals_read_and_write_back)
 
 TEST(real_text, hexadecimal_form_reads_back_exactly)
 {
-    // The reader takes 0x only at the start, so the sign is read apart. The last of 128
-    // fraction digits is added to a significand of 2^512: a digit 1 lies 512 binades below it
-    // and is ignored like any such addend, so that one digit reads back as 0.
+    // The reader takes 0x only at the start, so the sign is read apart; every bit reads back.
     operand_source source(0x4e7);
     for (int i = 0; i < 3000; ++i) {
         long const exponent = i % 3 == 0 ? long(source.bits() % 2147483646) - 1073741822
@@ -303,10 +298,7 @@ TEST(real_text, hexadecimal_form_reads_back_exactly)
         bool const negative = t[0] == '-';
         real back(t.c_str() + (negative ? 1 : 0));
         if (negative) back = -back;
-        real expected = x;
-        if ((expected.m_mantissa[real::words - 1] & 0xf) == 1)
-            expected.m_mantissa[real::words - 1] &= ~uint32_t(1);
-        ASSERT_TRUE(same_bits(back, expected)) << t << " read as " << hex(back);
+        ASSERT_TRUE(same_bits(back, x)) << t << " read as " << hex(back);
     }
 }
 

@@ -329,3 +329,56 @@ TEST(minimax_engine, problems_that_are_not_problems_are_refused)
     real expected = (zil::exp(real(1)) + zil::exp(real(-1))) / 2;
     EXPECT_LT(zil::fabs(r.p[0] - expected), real("1e-30"));
 }
+
+// A function that turns at most of the grid's samples cannot be measured on it: the solve
+// fails rather than state an error that its peaks between the samples exceed. A wave the grid
+// resolves is solved, and its stated error is what any later look finds.
+TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measured)
+{
+    minimax_engine engine;
+    struct unresolved
+    {
+        const char *f, *g;
+        double xmin, xmax;
+        std::string message;
+    };
+    const unresolved failing[] = {
+        // About 3e9 periods on the range; it once came back with error 1.0, true 1 + 1.2e-5.
+        {"cos(x)", nullptr, -2e10 - 1, 2,
+         "function varies too fast to resolve on this range: cos(x)"},
+        {"x", "2+cos(1e6*x)", -1, 1,
+         "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
+        // f's samples rise steadily; only the error p - f, of the wave's size, turns.
+        {"x+1e-30*cos(1e6*x)", nullptr, -1, 1,
+         "function varies too fast to resolve on this range: x+1e-30*cos(1e6*x)"},
+        {"x+1e-30*cos(1e6*x)", "1", -1, 1,
+         "weighted error varies too fast to resolve on this range"},
+    };
+    for (unresolved const &c : failing) {
+        parsed p(c.f, c.g, c.xmin, c.xmax, 1);
+        minimax_result r = engine.solve(p.problem);
+        EXPECT_FALSE(r.ok) << c.f;
+        EXPECT_EQ(std::string(r.message.c_str()), c.message);
+    }
+    struct resolved
+    {
+        const char *f;
+        int degree;
+    };
+    const resolved solved[] = {{"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}};
+    for (resolved const &c : solved) {
+        parsed p(c.f, nullptr, -1, 1, c.degree);
+        minimax_result r = engine.solve(p.problem);
+        ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
+        error_peak again = max_weighted_error(r.p, p.problem);
+        ASSERT_TRUE(again.ok);
+        EXPECT_LE(again.value, r.max_error) << c.f;
+        // Evenly spaced probes, none on the engine's grids but the ends.
+        real allowed = r.max_error + r.max_error * real("1e-10");
+        for (int i = 0; i <= 4096; i++) {
+            real x = real(-1) + real(2) * real(i) / real(4096);
+            real e = zil::fabs(r.p.eval(x) - p.f.value(x));
+            ASSERT_LE(e, allowed) << c.f << " at " << static_cast<double>(x);
+        }
+    }
+}

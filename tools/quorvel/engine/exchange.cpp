@@ -555,6 +555,18 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
     real top;
     for (int i = 0; i <= count; i++)
         if (zil::fabs(es[i]) > top) top = zil::fabs(es[i]);
+    // An error that turns at most samples (f smooth but for a fast wave far below its size)
+    // has peaks between them that no refinement from these samples finds; an error of
+    // rounding turns everywhere and is confirmed as it is.
+    real noise = zil::ldexp(m_scale, -noise_shift);
+    if (top > zil::ldexp(noise, 8) && search::under_resolved(es, noise)) {
+        problem_names const &names = m_problem.names;
+        m_result.message =
+            names.g ? zil::String("weighted error varies too fast to resolve on this range")
+                    : zil::String::format("function varies too fast to resolve on this range: %s",
+                                          names.f_text.c_str());
+        return false;
+    }
     // A converged error has n + 2 peaks of one height, or more for a symmetric problem; an
     // error of rounding has many, of which only the largest matter.
     zil::array<int> peaks = search::largest_peaks(es, 2 * m_points + 8, top / 2);

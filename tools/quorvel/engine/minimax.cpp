@@ -51,6 +51,12 @@ zil::String not_finite_message(problem_names const &names, real const &x, real c
 
 namespace {
 
+// The degree the problem asks for: what its grids are made for.
+int top_power(minimax_problem const &problem)
+{
+    return problem.powers.m_count > 0 ? problem.powers[problem.powers.m_count - 1] : problem.degree;
+}
+
 problem_names names_of(minimax_problem const &problem)
 {
     problem_names names;
@@ -183,6 +189,7 @@ class preparation
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
     bool check_sign_changes(bool weight);
+    bool check_resolution(bool weight);
     bool find_weight_zeros();
     bool add_zero(real const &a);
     int order_at(bool weight, real const &a) const;
@@ -197,9 +204,7 @@ class preparation
 
 bool preparation::sample()
 {
-    int n = m_problem.powers.m_count > 0 ? m_problem.powers[m_problem.powers.m_count - 1]
-                                         : m_problem.degree;
-    int count = scan_grid_count(n);
+    int count = scan_grid_count(top_power(m_problem));
     zil::array<real> ts = chebyshev_grid(count);
     real center = (m_problem.xmax + m_problem.xmin) / 2;
     real half = m_width / 2;
@@ -378,6 +383,19 @@ bool preparation::check_sign_changes(bool weight)
             weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
     }
     return true;
+}
+
+// A function whose samples turn at most of them (cos(x) on [-2e10, 2] turns about 3e9 times)
+// can do anything between them: no scan on this grid could confirm an error.
+bool preparation::check_resolution(bool weight)
+{
+    zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    if (!search::under_resolved(values, zil::ldexp(size, -400))) return true;
+    return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
+                                    weight ? "weight function" : "function",
+                                    weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
 }
 
 // The order of the zero of f (weight false) or g at a, from the ratio of values at two small
@@ -590,6 +608,8 @@ bool preparation::run(zil::array<int> const &powers)
     if (m_problem.g && !check_poles(m_grid.g, true)) return false;
     if (!check_sign_changes(false)) return false;
     if (m_problem.g && !check_sign_changes(true)) return false;
+    if (!check_resolution(false)) return false;
+    if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;
@@ -877,18 +897,12 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    // With the exchange's peaks known only the two largest sampled peaks, and peaks at the
-    // ends, are searched again: a feature narrower than the exchange's tolerance in t (a kink
-    // at 0 on [-2, 1e21], a pole 2 beyond an end of a range 2e10 wide) shows there.
-    zil::array<int> peaks = search::largest_peaks(vs, known_peaks ? 2 : 2 * degree + 12, top / 2);
-    if (known_peaks) {
-        zil::array<int> all = search::largest_peaks(vs, 2 * degree + 12, top / 2);
-        for (int i : all) {
-            bool have = false;
-            for (int j : peaks) have = have || j == i;
-            if (!have && (i == 0 || i == count)) peaks.push(i);
-        }
-    }
+    // The exchange's peaks, when known, are measured as well as the sampled peaks searched
+    // here, never in their place: a solve's result then states no less than a later
+    // measurement of the same polynomial on the same grid finds, and a feature narrower than
+    // the exchange's tolerance in t (a kink at 0 on [-2, 1e21], a pole 2 beyond an end of a
+    // range 2e10 wide) shows in the searches of this finer one.
+    zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
     int known = known_peaks ? static_cast<int>(known_peaks->m_count) : 0;
     zil::array<search::point> refined;
     refined.resize(known + peaks.m_count);
@@ -928,15 +942,18 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
     static std::mutex turn;
     std::lock_guard<std::mutex> guard(turn);
     static worker_pool pool;
-    return peak_of(p, problem, &pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1), nullptr);
+    // The grid of the problem's degree, as the solve measured its result on.
+    int n = std::max(top_power(problem), p.degree());
+    return peak_of(p, problem, &pool, scan_grid_count(n > 0 ? n : 1), nullptr);
 }
 
 error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
                                               minimax_problem const &problem,
                                               sampled_values const *samples, sampled_values *record)
 {
-    return peak_of(p, problem, &m_state->pool, scan_grid_count(p.degree() > 0 ? p.degree() : 1),
-                   samples, nullptr, record);
+    int n = std::max(top_power(problem), p.degree());
+    return peak_of(p, problem, &m_state->pool, scan_grid_count(n > 0 ? n : 1), samples, nullptr,
+                   record);
 }
 
 void minimax_engine::run(int count, std::function<void(int)> const &task)
@@ -956,5 +973,6 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, real_function cons
     problem.xmin = xmin;
     problem.xmax = xmax;
     problem.digits = digits;
+    problem.degree = 0; // the grid for p's own degree
     return max_weighted_error(p, problem);
 }

@@ -215,4 +215,18 @@ point zero(function const &v, real const &a0, real const &va, real const &b0, re
     return out;
 }
 
+bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
+{
+    int64_t turns = 0;
+    int direction = 0;
+    for (int64_t i = 0; i + 1 < values.m_count; i++) {
+        zil::real step = values[i + 1] - values[i];
+        if (zil::fabs(step) <= noise) continue;
+        int d = step.is_negative() ? -1 : 1;
+        if (direction != 0 && d != direction) turns++;
+        direction = d;
+    }
+    return turns * 2 > values.m_count;
+}
+
 } // namespace search
