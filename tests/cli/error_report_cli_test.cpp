@@ -3,6 +3,7 @@
 #include "cli_harness.h"
 #include "printed_measure.h"
 #include "support/mpfr_functions.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,6 @@ namespace {
 
 using measure::function;
 
-void atan_exp_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_add_ui(out, x, 1, MPFR_RNDN);
-    mpfr_exp(out, out, MPFR_RNDN);
-    mpfr_atan(out, out, MPFR_RNDN);
-}
-void one_plus_square(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqr(out, x, MPFR_RNDN);
-    mpfr_add_ui(out, out, 1, MPFR_RNDN);
-}
-void runge_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqr(out, x, MPFR_RNDN);
-    mpfr_mul_ui(out, out, 25, MPFR_RNDN);
-    mpfr_add_ui(out, out, 1, MPFR_RNDN);
-    mpfr_ui_div(out, 1, out, MPFR_RNDN);
-}
-
 struct figure_case
 {
     std::vector<std::string> args;
@@ -46,24 +28,23 @@ struct figure_case
     double xmin, xmax;
 };
 
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_report_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
 } // namespace
 
 TEST(error_report, stated_errors_agree_with_mpfr)
 {
     const figure_case cases[] = {
-        {{"-d", "4", "-r", "-1:1", "atan(exp(1+x))"}, "error", 53, atan_exp_f, {}, -1, 1},
+        {{"-d", "4", "-r", "-1:1", "atan(exp(1+x))"},
+         "error",
+         53,
+         mpfr_functions::atan_exp_1px,
+         {},
+         -1,
+         1},
         {{"--float", "-d", "5", "-r", "0:2", "cos(x)", "1+x*x"},
          "weighted error",
          24,
          mpfr_functions::cos,
-         one_plus_square,
+         mpfr_functions::one_plus_square,
          0,
          2},
         {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
@@ -174,7 +155,7 @@ compiled_run compile_and_measure(std::vector<std::string> const &args, function 
     run.printed = measure::figure_after(r.out, "Maximum error as printed: ");
     if (r.out.find(" * Warning: ") != std::string::npos)
         run.bound = measure::figure_after(r.out, "can lose up to ");
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_report");
     std::ofstream(dir + "/f.c")
         << "#include <stdio.h>\n"
         << r.out << "int main(void)\n{\n    for (int i = 0; i <= 2000; i++) {\n"
@@ -187,7 +168,7 @@ compiled_run compile_and_measure(std::vector<std::string> const &args, function 
     while (pipe && fgets(line, sizeof line, pipe)) {
         char *end;
         double x = std::strtod(line, &end), y = std::strtod(end, nullptr);
-        measure::mp mx(x), fx;
+        mpfr_measure::number mx(x), fx;
         f(fx, mx);
         mpfr_sub_d(fx, fx, y, MPFR_RNDN);
         run.measured = std::fmax(run.measured, std::fabs(mpfr_get_d(fx, MPFR_RNDN)));
@@ -208,8 +189,8 @@ bool warns(compiled_run const &run)
 
 TEST(error_report, no_warning_for_a_well_conditioned_run)
 {
-    compiled_run run =
-        compile_and_measure({"-d", "4", "-r", "-1:1", "atan(exp(1+x))"}, atan_exp_f, -1, 1);
+    compiled_run run = compile_and_measure({"-d", "4", "-r", "-1:1", "atan(exp(1+x))"},
+                                           mpfr_functions::atan_exp_1px, -1, 1);
     EXPECT_FALSE(warns(run)) << run.out;
     EXPECT_LE(run.measured, run.printed * 1.01) << run.out;
 }
@@ -238,7 +219,8 @@ TEST(error_report, far_range_warns_and_the_shifted_form_avoids_it)
 // its own test so that the three solves run side by side.
 TEST(error_report, runge_degree_60_warns_in_horner_form)
 {
-    compiled_run run = compile_and_measure({"-d", "60", "1/(1+25*x*x)"}, runge_f, -1, 1);
+    compiled_run run =
+        compile_and_measure({"-d", "60", "1/(1+25*x*x)"}, mpfr_functions::runge, -1, 1);
     EXPECT_TRUE(warns(run)) << run.out;
     EXPECT_NE(run.out.find("--form chebyshev avoids it"), std::string::npos) << run.out;
     EXPECT_LE(run.measured, run.printed + run.bound) << run.out;
@@ -247,8 +229,8 @@ TEST(error_report, runge_degree_60_warns_in_horner_form)
 
 TEST(error_report, runge_degree_60_chebyshev_form_stays_within_its_error)
 {
-    compiled_run run =
-        compile_and_measure({"-d", "60", "--form", "chebyshev", "1/(1+25*x*x)"}, runge_f, -1, 1);
+    compiled_run run = compile_and_measure({"-d", "60", "--form", "chebyshev", "1/(1+25*x*x)"},
+                                           mpfr_functions::runge, -1, 1);
     EXPECT_FALSE(warns(run)) << run.out;
     EXPECT_LE(run.measured, run.printed * 1.01) << run.out;
     EXPECT_LT(run.printed, 4e-6) << run.out;
@@ -258,8 +240,8 @@ TEST(error_report, runge_degree_60_chebyshev_form_stays_within_its_error)
 // compiled code stays within the stated error plus the stated bound.
 TEST(error_report, runge_degree_60_shifted_form_stays_within_its_bound)
 {
-    compiled_run run =
-        compile_and_measure({"-d", "60", "--form", "shifted", "1/(1+25*x*x)"}, runge_f, -1, 1);
+    compiled_run run = compile_and_measure({"-d", "60", "--form", "shifted", "1/(1+25*x*x)"},
+                                           mpfr_functions::runge, -1, 1);
     EXPECT_TRUE(warns(run)) << run.out;
     EXPECT_LE(run.measured, run.printed + run.bound) << run.out;
 }

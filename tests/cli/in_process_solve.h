@@ -3,6 +3,7 @@
 #pragma once
 
 #include "minimax.h"
+#include "support/parsed_problem.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,10 @@
 inline minimax_result solve_in_process(const char *func, const char *weight, const char *xmin,
                                        const char *xmax, int degree, int digits = 17)
 {
-    expression_function f, g;
-    EXPECT_TRUE(f.parse(func));
-    minimax_problem problem;
-    problem.f = &f;
-    problem.f_text = func;
-    if (weight) {
-        EXPECT_TRUE(g.parse(weight));
-        problem.g = &g;
-        problem.g_text = weight;
-    }
-    problem.xmin = zil::real(xmin);
-    problem.xmax = zil::real(xmax);
-    problem.degree = degree;
-    problem.digits = digits;
+    parsed_problem p(func, weight, zil::real(xmin), zil::real(xmax), degree);
+    p.problem.digits = digits;
     minimax_engine engine;
-    minimax_result result = engine.solve(problem);
+    minimax_result result = engine.solve(p.problem);
     EXPECT_TRUE(result.ok) << result.message.c_str();
     return result;
 }

@@ -2,6 +2,8 @@
 // documents; --plot parsed as XML and rendered by a real SVG renderer.
 #include "cli_harness.h"
 #include "printed_measure.h"
+#include "support/mpfr_functions.h"
+#include "support/scratch_dir.h"
 
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -19,18 +21,6 @@
 using nlohmann::json;
 
 namespace {
-
-void exp2_f(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp2(out, x, MPFR_RNDN);
-}
-
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/quorvel_json_plot_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 // Five significant digits of a 40-digit decimal, as the header states a figure.
 double rounded(std::string const &text)
@@ -88,7 +78,8 @@ TEST(json_output, holds_the_code_output_of_the_same_run)
     EXPECT_EQ(
         rounded(e["computed"]),
         measure::figure_after(code.out, "Maximum relative error of the computed polynomial: "));
-    double computed = measure::max_weighted_error(exact, 200, exp2_f, exp2_f, 0, 1);
+    double computed =
+        measure::max_weighted_error(exact, 200, mpfr_functions::exp2, mpfr_functions::exp2, 0, 1);
     EXPECT_NEAR(std::strtod(e["computed"].get<std::string>().c_str(), nullptr), computed,
                 computed * 0.01);
     EXPECT_LE(std::strtod(e["level"].get<std::string>().c_str(), nullptr), computed * 1.01);
@@ -204,7 +195,7 @@ picture read_png(std::string const &path)
 // Draws the plot of a run, checks it as XML, renders it and returns the picture.
 picture plotted(std::vector<std::string> args)
 {
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_json_plot");
     std::string svg = dir + "/plot.svg", png = dir + "/plot.png";
     args.insert(args.begin(), {"--plot", svg});
     cli::result r = cli::run(args, 60);
@@ -254,7 +245,7 @@ TEST(plot, renders_with_the_curves_scaled_to_the_error)
 // double, which never moved past the first one.
 TEST(plot, narrow_range_far_from_zero_ends)
 {
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("quorvel_json_plot");
     cli::result r = cli::run(
         {"--plot", dir + "/narrow.svg", "-d", "2", "-r", "1:1.0000000000000004", "exp(x)"}, 20);
     EXPECT_FALSE(r.timed_out);

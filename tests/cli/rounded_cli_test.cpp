@@ -3,7 +3,9 @@
 // degree a target chose is checked against the errors of its neighbours, measured the same
 // way.
 #include "cli_harness.h"
+#include "mpfr_functions.h"
 #include "printed_error.h"
+#include "printed_measure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,32 +25,11 @@ std::string error(std::string const &message)
     return "Error: " + message + "\n" + cli::hint;
 }
 
-// The coefficients of the printed Horner form, constant term first, as the literals read:
-// each step u * x + c adds a power, and a step without "+ c" (a term left out) adds a zero.
+// The coefficients of the printed Horner form, constant term first.
 std::vector<std::string> literals(std::string const &out)
 {
-    std::vector<std::string> found;
-    size_t start = 0;
-    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string const line = out.substr(start, end - start);
-        if (line.empty() || line.back() != ';') continue;
-        std::string literal;
-        size_t at;
-        if ((at = line.rfind("u * x + ")) != std::string::npos)
-            literal = line.substr(at + 8, line.size() - at - 9);
-        else if (line.size() >= 6 && line.compare(line.size() - 6, 6, "u * x;") == 0)
-            literal = "0";
-        else if ((at = line.rfind("u = ")) != std::string::npos)
-            literal = line.substr(at + 4, line.size() - at - 5);
-        else if ((at = line.rfind("return ")) != std::string::npos)
-            literal = line.substr(at + 7, line.size() - at - 8);
-        else
-            continue;
-        if (!literal.empty() && (literal.back() == 'f' || literal.back() == 'l'))
-            literal.pop_back();
-        found.push_back(literal);
-    }
-    return std::vector<std::string>(found.rbegin(), found.rend());
+    std::vector<std::string> const printed = measure::horner_literals(out);
+    return std::vector<std::string>(printed.rbegin(), printed.rend());
 }
 
 // The literal read into the type, as an exact MPFR value.
@@ -116,18 +97,24 @@ void measure_literals(printed_run &p, c_type type, mpfr_measure::problem const &
     p.ok = !p.literals.empty();
 }
 
+// The tool's run, its outputs kept in p; false if it failed.
+bool run_tool(std::vector<std::string> const &args, printed_run &p)
+{
+    cli::result const r = cli::run(args, 120);
+    p.out = r.out;
+    p.err = r.err;
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.status == 0;
+}
+
 // The code output: the literals of its Horner form and the header's figure.
 printed_run run_and_measure(std::vector<std::string> const &args, c_type type,
                             mpfr_measure::problem const &problem)
 {
     printed_run p;
-    cli::result const r = cli::run(args, 120);
-    p.out = r.out;
-    p.err = r.err;
-    EXPECT_EQ(r.status, 0) << r.out;
-    if (r.status != 0) return p;
-    p.literals = literals(r.out);
-    p.stated = stated_error(r.out);
+    if (!run_tool(args, p)) return p;
+    p.literals = literals(p.out);
+    p.stated = stated_error(p.out);
     measure_literals(p, type, problem);
     return p;
 }
@@ -139,33 +126,12 @@ printed_run run_json_and_measure(std::vector<std::string> args, c_type type,
 {
     args.insert(args.begin(), {"--format", "json"});
     printed_run p;
-    cli::result const r = cli::run(args, 120);
-    p.out = r.out;
-    p.err = r.err;
-    EXPECT_EQ(r.status, 0) << r.out;
-    if (r.status != 0) return p;
-    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    if (!run_tool(args, p)) return p;
+    nlohmann::json const doc = nlohmann::json::parse(p.out);
     for (auto const &c : doc["coefficients"]) p.literals.push_back(c["literal"]);
     p.stated = std::stod(doc["error"]["printed"].get<std::string>());
     measure_literals(p, type, problem);
     return p;
-}
-
-void exp_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_exp(out, x, MPFR_RNDN);
-}
-void exp2_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_exp2(out, x, MPFR_RNDN);
-}
-void log1p_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_log1p(out, x, MPFR_RNDN);
-}
-void atan_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_atan(out, x, MPFR_RNDN);
 }
 
 struct rounded_row
@@ -176,14 +142,16 @@ struct rounded_row
 };
 
 const rounded_row rounded_rows[] = {
-    {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"}, c_type::double_type, {exp2_x, exp2_x, 0, 1}},
-    {{"--float", "-d", "6", "exp(x)"}, c_type::float_type, {exp_x, nullptr, -1, 1}},
+    {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+     c_type::double_type,
+     {mpfr_functions::exp2, mpfr_functions::exp2, 0, 1}},
+    {{"--float", "-d", "6", "exp(x)"}, c_type::float_type, {mpfr_functions::exp, nullptr, -1, 1}},
     {{"--float", "-d", "8", "-r", "0:1", "log(1+x)", "log(1+x)"},
      c_type::float_type,
-     {log1p_x, log1p_x, 0, 1}},
+     {mpfr_functions::log1p, mpfr_functions::log1p, 0, 1}},
     {{"--long-double", "-d", "9", "-r", "0:1", "exp(x)", "exp(x)"},
      c_type::long_double_type,
-     {exp_x, exp_x, 0, 1}},
+     {mpfr_functions::exp, mpfr_functions::exp, 0, 1}},
 };
 
 // Every literal reads back as itself, the stated error is the one MPFR measures, and the
@@ -253,20 +221,26 @@ struct target_row
 TEST(cli_target, picks_the_smallest_degree_within_the_target)
 {
     const target_row rows[] = {
-        {{}, "1e-10", 1e-10, {"exp(x)"}, c_type::double_type, {exp_x, nullptr, -1, 1}, 10},
+        {{},
+         "1e-10",
+         1e-10,
+         {"exp(x)"},
+         c_type::double_type,
+         {mpfr_functions::exp, nullptr, -1, 1},
+         10},
         {{"--float", "--rounded"},
          "2^-23",
          std::ldexp(1.0, -23),
          {"-r", "0:1", "log(1+x)", "log(1+x)"},
          c_type::float_type,
-         {log1p_x, log1p_x, 0, 1},
+         {mpfr_functions::log1p, mpfr_functions::log1p, 0, 1},
          0},
         {{},
          "1e-6",
          1e-6,
          {"-r", "0:1", "atan(x)"},
          c_type::double_type,
-         {atan_x, nullptr, 0, 1},
+         {mpfr_functions::atan, nullptr, 0, 1},
          0},
     };
     for (auto const &row : rows) {
@@ -322,26 +296,19 @@ TEST(cli_target, json_holds_the_degrees_tried_and_the_choice)
     EXPECT_EQ(doc["error"]["printed"], last["error"]);
 }
 
-void sin_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_sin(out, x, MPFR_RNDN);
-}
-void cos_x(mpfr_t out, mpfr_t const x)
-{
-    mpfr_cos(out, x, MPFR_RNDN);
-}
-
 TEST(cli_rounded, works_in_chosen_terms)
 {
     const rounded_row rows[] = {
         {{"--float", "--odd", "-d", "7", "-r", "0:pi/4", "sin(x)", "sin(x)"},
          c_type::float_type,
-         {sin_x, sin_x, 0, M_PI / 4}},
+         {mpfr_functions::sin, mpfr_functions::sin, 0, M_PI / 4}},
         // A symmetric range, sampled on its half by the rounding, measured on all of it.
-        {{"--even", "-d", "8", "cos(x)"}, c_type::double_type, {cos_x, nullptr, -1, 1}},
+        {{"--even", "-d", "8", "cos(x)"},
+         c_type::double_type,
+         {mpfr_functions::cos, nullptr, -1, 1}},
         {{"--fix", "0=1", "-d", "6", "-r", "0:1", "exp(x)", "exp(x)"},
          c_type::double_type,
-         {exp_x, exp_x, 0, 1}},
+         {mpfr_functions::exp, mpfr_functions::exp, 0, 1}},
     };
     for (auto const &row : rows) {
         std::vector<std::string> args = row.args;
@@ -373,7 +340,7 @@ TEST(cli_target, steps_over_the_odd_degrees_of_odd_terms)
     EXPECT_EQ(err.find("Degree 2:"), std::string::npos) << err;
     int const n = chosen_degree(err);
     ASSERT_EQ(n % 2, 1) << err;
-    mpfr_measure::problem const problem{sin_x, sin_x, 0, M_PI / 4};
+    mpfr_measure::problem const problem{mpfr_functions::sin, mpfr_functions::sin, 0, M_PI / 4};
     auto fixed = [&](int degree) {
         return run_json_and_measure({"--float", "--rounded", "--odd", "-d", std::to_string(degree),
                                      "-r", "0:pi/4", "sin(x)", "sin(x)"},

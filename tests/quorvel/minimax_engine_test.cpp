@@ -2,6 +2,7 @@
 // serves solve after solve, the observer sees the iterations in order, f and g may be any
 // real_function, and max_weighted_error measures any polynomial.
 #include "minimax.h"
+#include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"
 
@@ -16,49 +17,33 @@ using zil::real;
 
 namespace {
 
-struct parsed
+// A problem the engine must refuse, with the message it gives.
+struct failing_case
 {
-    expression_function f, g;
-    minimax_problem problem;
-
-    parsed(const char *f_text, const char *g_text, double xmin, double xmax, int degree)
-    {
-        EXPECT_TRUE(f.parse(f_text));
-        problem.f = &f;
-        problem.f_text = f_text;
-        if (g_text) {
-            EXPECT_TRUE(g.parse(g_text));
-            problem.g = &g;
-            problem.g_text = g_text;
-        }
-        problem.xmin = xmin;
-        problem.xmax = xmax;
-        problem.degree = degree;
-    }
+    const char *f, *g;
+    double xmin, xmax;
+    std::string message;
 };
+
+void expect_failure(minimax_engine &engine, failing_case const &c, int degree)
+{
+    parsed_problem p(c.f, c.g, c.xmin, c.xmax, degree);
+    minimax_result r = engine.solve(p.problem);
+    EXPECT_FALSE(r.ok) << c.f;
+    EXPECT_EQ(std::string(r.message.c_str()), c.message);
+}
 
 TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
 {
     minimax_engine engine;
-    struct failing
-    {
-        const char *f, *g;
-        double xmin, xmax;
-        std::string message;
-    };
-    const failing cases[] = {
+    const failing_case cases[] = {
         {"1/x", nullptr, -1, 1, "function is not finite at x = 0.0: 1/x"},
         {"log(x)", nullptr, 0, 1, "function is not finite at x = 0.0: log(x)"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
-    for (failing const &c : cases) {
-        parsed p(c.f, c.g, c.xmin, c.xmax, 4);
-        minimax_result r = engine.solve(p.problem);
-        EXPECT_FALSE(r.ok) << c.f;
-        EXPECT_EQ(std::string(r.message.c_str()), c.message);
-    }
+    for (failing_case const &c : cases) expect_failure(engine, c, 4);
     // The same engine still solves.
-    parsed p("exp(x)", nullptr, -1, 1, 4);
+    parsed_problem p("exp(x)", nullptr, -1, 1, 4);
     minimax_result r = engine.solve(p.problem);
     ASSERT_TRUE(r.ok) << r.message.c_str();
     EXPECT_NEAR(static_cast<double>(r.level), 5.47e-4, 0.01e-4);
@@ -67,9 +52,9 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
 TEST(minimax_engine, repeated_solves_give_the_same_result)
 {
     minimax_engine engine;
-    parsed p("atan(exp(1+x))", nullptr, -1, 1, 4);
+    parsed_problem p("atan(exp(1+x))", nullptr, -1, 1, 4);
     minimax_result a = engine.solve(p.problem);
-    parsed q("cos(x)", "cos(x)", 0, 1, 3);
+    parsed_problem q("cos(x)", "cos(x)", 0, 1, 3);
     minimax_result between = engine.solve(q.problem);
     minimax_result b = engine.solve(p.problem);
     ASSERT_TRUE(a.ok && b.ok && between.ok);
@@ -104,7 +89,7 @@ class recorder : public solve_observer
 TEST(minimax_engine, observer_sees_each_iteration_in_order)
 {
     minimax_engine engine;
-    parsed p("exp(x)", nullptr, -1, 1, 3);
+    parsed_problem p("exp(x)", nullptr, -1, 1, 3);
     recorder rec;
     minimax_result r = engine.solve(p.problem, &rec);
     ASSERT_TRUE(r.ok);
@@ -336,13 +321,7 @@ TEST(minimax_engine, problems_that_are_not_problems_are_refused)
 TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measured)
 {
     minimax_engine engine;
-    struct unresolved
-    {
-        const char *f, *g;
-        double xmin, xmax;
-        std::string message;
-    };
-    const unresolved failing[] = {
+    const failing_case failing[] = {
         // About 3e9 periods on the range; it once came back with error 1.0, true 1 + 1.2e-5.
         {"cos(x)", nullptr, -2e10 - 1, 2,
          "function varies too fast to resolve on this range: cos(x)"},
@@ -354,12 +333,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         {"x+1e-30*cos(1e6*x)", "1", -1, 1,
          "weighted error varies too fast to resolve on this range"},
     };
-    for (unresolved const &c : failing) {
-        parsed p(c.f, c.g, c.xmin, c.xmax, 1);
-        minimax_result r = engine.solve(p.problem);
-        EXPECT_FALSE(r.ok) << c.f;
-        EXPECT_EQ(std::string(r.message.c_str()), c.message);
-    }
+    for (failing_case const &c : failing) expect_failure(engine, c, 1);
     struct resolved
     {
         const char *f;
@@ -367,7 +341,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
     };
     const resolved solved[] = {{"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}};
     for (resolved const &c : solved) {
-        parsed p(c.f, nullptr, -1, 1, c.degree);
+        parsed_problem p(c.f, nullptr, -1, 1, c.degree);
         minimax_result r = engine.solve(p.problem);
         ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
         error_peak again = max_weighted_error(r.p, p.problem);

@@ -3,6 +3,7 @@
 // function at fixed points; the system compiler builds it and its output is compared with
 // polynomial::eval to the precision of the type.
 #include "printer_test_util.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +67,6 @@ std::string c_program(std::vector<sample_function> const &functions)
     return c.str();
 }
 
-std::string temp_dir()
-{
-    std::string pattern = testing::TempDir() + "printed_c_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    const char *dir = mkdtemp(buffer.data());
-    return dir ? dir : "";
-}
-
 std::vector<long double> run(std::string const &command)
 {
     std::vector<long double> values;
@@ -96,7 +88,7 @@ TEST(printed_c, compiles_and_evaluates_the_polynomial)
         functions.push_back({p, double_output, DBL_EPSILON / 2});
         functions.push_back({p, long_double_output, LDBL_EPSILON / 2});
     }
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("printed_c");
     ASSERT_FALSE(dir.empty());
     std::string source = dir + "/printed.c", binary = dir + "/printed";
     std::ofstream(source) << c_program(functions);

@@ -3,7 +3,9 @@
 // code itself, compiled and run.
 #include "json_result.h"
 #include "printed_forms.h"
+#include "printer_test_util.h"
 #include "result_printer.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,23 +92,7 @@ std::string c_code(printed_polynomial const &p)
     f.header.push("test");
     f.coefficients.m_coefficients = p.values();
     f.form = p;
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    print_function(out, f, target_language{});
-    fclose(out);
-    std::string code(text, size);
-    free(text);
-    return code;
-}
-
-std::string temp_dir()
-{
-    std::string pattern = testing::TempDir() + "printed_forms_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    const char *dir = mkdtemp(buffer.data());
-    return dir ? dir : "";
+    return printed_text(f);
 }
 
 } // namespace
@@ -177,7 +163,7 @@ TEST(printed_forms, compiled_code_stays_within_the_running_error_bound)
               << ")" << hex_literal(x).c_str() << "L));\n";
     c << "    return 0;\n}\n";
 
-    std::string dir = temp_dir();
+    std::string dir = scratch_dir("printed_forms");
     ASSERT_FALSE(dir.empty());
     std::string source = dir + "/forms.c", binary = dir + "/forms";
     std::ofstream(source) << c.str();

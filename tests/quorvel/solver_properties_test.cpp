@@ -3,7 +3,9 @@
 // the polynomial from the exact bits of the coefficients, so the check trusts neither the
 // engine's arithmetic nor its error values; only the reference points come from the engine.
 #include "minimax.h"
-#include "real_support.h"
+#include "mpfr_functions.h"
+#include "printed_error.h"
+#include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"
 
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,10 @@ using zil::real;
 namespace {
 
 constexpr mpfr_prec_t bits = 1024;
+constexpr mpfr_measure::precision working{bits};
 
-// A 1024-bit value that can live in a vector.
-struct mp
-{
-    std::shared_ptr<real_test::mpfr_value> p = std::make_shared<real_test::mpfr_value>(bits);
-    mp() { mpfr_set_zero(*p, 1); }
-    explicit mp(double d) { mpfr_set_d(*p, d, MPFR_RNDN); }
-    explicit mp(real const &r) { real_test::to_mpfr(*p, r); }
-    mpfr_ptr v() const { return p->v; }
-    double d() const { return mpfr_get_d(p->v, MPFR_RNDN); }
-};
-
-using mp_function = std::function<void(mpfr_ptr out, mpfr_srcptr x)>;
+using mp = mpfr_measure::number;
+using mp_function = mpfr_measure::function;
 
 struct problem
 {
@@ -57,42 +49,14 @@ real constant_of(const char *text)
     return e.eval(zil::real_zero());
 }
 
-// (p(x) - f(x)) / g(x); not a number where g and p - f both vanish.
-mp weighted_error(problem const &pr, std::vector<mp> const &c, mp const &x)
-{
-    mp p, fx, gx;
-    for (size_t i = c.size(); i-- > 0;) {
-        mpfr_mul(p.v(), p.v(), x.v(), MPFR_RNDN);
-        mpfr_add(p.v(), p.v(), c[i].v(), MPFR_RNDN);
-    }
-    pr.f(fx.v(), x.v());
-    mpfr_sub(p.v(), p.v(), fx.v(), MPFR_RNDN);
-    if (pr.g) {
-        // By g with its sign: where the weight changes sign at a zero of f the error so
-        // divided stays continuous, and its size is the same.
-        pr.g(gx.v(), x.v());
-        mpfr_div(p.v(), p.v(), gx.v(), MPFR_RNDN);
-    }
-    return p;
-}
-
 void check_equioscillation(minimax_engine &engine, problem const &pr)
 {
     SCOPED_TRACE(std::string(pr.func) + (pr.weight ? std::string(" / ") + pr.weight : "") +
                  " on [" + pr.xmin + ", " + pr.xmax + "], degree " + std::to_string(pr.degree));
-    expression_function f, g;
-    ASSERT_TRUE(f.parse(pr.func));
-    minimax_problem problem;
-    problem.f = &f;
-    problem.f_text = pr.func;
-    if (pr.weight) {
-        ASSERT_TRUE(g.parse(pr.weight));
-        problem.g = &g;
-        problem.g_text = pr.weight;
-    }
-    problem.xmin = constant_of(pr.xmin);
-    problem.xmax = constant_of(pr.xmax);
-    problem.degree = pr.degree;
+    parsed_problem parsed(pr.func, pr.weight, constant_of(pr.xmin), constant_of(pr.xmax),
+                          pr.degree);
+    ASSERT_TRUE(parsed.parsed);
+    minimax_problem &problem = parsed.problem;
     problem.digits = 17;
     minimax_result r = engine.solve(problem);
     ASSERT_TRUE(r.ok) << r.message.c_str();
@@ -100,98 +64,68 @@ void check_equioscillation(minimax_engine &engine, problem const &pr)
     EXPECT_LT(r.iterations, 40);
 
     std::vector<mp> c;
-    for (int i = 0; i <= r.p.degree(); i++) c.emplace_back(r.p[i]);
+    for (int i = 0; i <= r.p.degree(); i++) c.push_back(mpfr_measure::from_real(r.p[i], working));
+    mpfr_measure::problem const oracle{pr.f, pr.g, static_cast<double>(problem.xmin),
+                                       static_cast<double>(problem.xmax)};
+    mpfr_measure::measure const weighted(oracle, c, working);
     ASSERT_GE(r.reference.m_count, pr.points);
     std::vector<mp> values;
     for (real const &x : r.reference) {
-        mp at(x);
-        mp e = weighted_error(pr, c, at);
-        if (!mpfr_number_p(e.v())) {
+        mp at = mpfr_measure::from_real(x, working);
+        mp e = weighted.error(at);
+        if (!mpfr_number_p(e.v)) {
             // 0 / 0 where the weight and the error vanish together: the limit, from a point
             // 2^-400 inside the range.
-            mpfr_set_d(e.v(), x == problem.xmax ? -0x1p-400 : 0x1p-400, MPFR_RNDN);
-            mpfr_add(at.v(), at.v(), e.v(), MPFR_RNDN);
-            e = weighted_error(pr, c, at);
+            mpfr_set_d(e.v, x == problem.xmax ? -0x1p-400 : 0x1p-400, MPFR_RNDN);
+            mpfr_add(at.v, at.v, e.v, MPFR_RNDN);
+            e = weighted.error(at);
         }
-        if (mpfr_number_p(e.v())) values.push_back(e);
+        if (mpfr_number_p(e.v)) values.push_back(e);
     }
     ASSERT_GE(values.size(), static_cast<size_t>(pr.points));
-    mp level;
-    mpfr_abs(level.v(), values[0].v(), MPFR_RNDN);
+    mp level(working);
+    mpfr_abs(level.v, values[0].v, MPFR_RNDN);
     ASSERT_GT(level.d(), 0.0);
     EXPECT_LT(std::abs(level.d() / static_cast<double>(r.level) - 1), 1e-12);
     for (size_t j = 0; j < values.size(); j++) {
-        mp gap;
-        mpfr_abs(gap.v(), values[j].v(), MPFR_RNDN);
-        mpfr_sub(gap.v(), gap.v(), level.v(), MPFR_RNDN);
-        mpfr_div(gap.v(), gap.v(), level.v(), MPFR_RNDN);
+        mp gap(working);
+        mpfr_abs(gap.v, values[j].v, MPFR_RNDN);
+        mpfr_sub(gap.v, gap.v, level.v, MPFR_RNDN);
+        mpfr_div(gap.v, gap.v, level.v, MPFR_RNDN);
         EXPECT_LT(std::abs(gap.d()), 1e-15) << "point " << j << " error " << values[j].d();
         if (j > 0) {
-            EXPECT_NE(mpfr_sgn(values[j].v()), mpfr_sgn(values[j - 1].v())) << j;
+            EXPECT_NE(mpfr_sgn(values[j].v), mpfr_sgn(values[j - 1].v)) << j;
         }
     }
 
     // The global maximum is the level within the tolerance: on a fine grid, and at the peak
     // the engine's own scan reported.
-    mp lo(problem.xmin), hi(problem.xmax), width;
-    mpfr_sub(width.v(), hi.v(), lo.v(), MPFR_RNDN);
+    mp lo = mpfr_measure::from_real(problem.xmin, working);
+    mp hi = mpfr_measure::from_real(problem.xmax, working), width(working);
+    mpfr_sub(width.v, hi.v, lo.v, MPFR_RNDN);
     double largest = 0;
     const int grid = 4000;
     for (int i = 0; i <= grid; i++) {
-        mp x;
-        mpfr_mul_d(x.v(), width.v(), static_cast<double>(i) / grid, MPFR_RNDN);
-        mpfr_add(x.v(), x.v(), lo.v(), MPFR_RNDN);
-        mp e = weighted_error(pr, c, x);
-        if (mpfr_number_p(e.v())) largest = std::max(largest, std::abs(e.d()));
+        mp x(working);
+        mpfr_mul_d(x.v, width.v, static_cast<double>(i) / grid, MPFR_RNDN);
+        mpfr_add(x.v, x.v, lo.v, MPFR_RNDN);
+        mp e = weighted.error(x);
+        if (mpfr_number_p(e.v)) largest = std::max(largest, std::abs(e.d()));
     }
     EXPECT_LE(largest, level.d() * (1 + 1e-15)) << "level " << level.d();
     EXPECT_GE(largest, level.d() * (1 - 1e-2)) << "level " << level.d();
     EXPECT_LE(static_cast<double>(r.max_error), level.d() * (1 + 1e-15));
 }
 
-void atan_exp_1px(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_add_ui(out, x, 1, MPFR_RNDN);
-    mpfr_exp(out, out, MPFR_RNDN);
-    mpfr_atan(out, out, MPFR_RNDN);
-}
-void exp_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_exp(out, x, MPFR_RNDN);
-}
 void exp_5x(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_mul_ui(out, x, 5, MPFR_RNDN);
     mpfr_exp(out, out, MPFR_RNDN);
 }
-void sin_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sin(out, x, MPFR_RNDN);
-}
-void cos_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_cos(out, x, MPFR_RNDN);
-}
 void one_minus_cos(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_cos(out, x, MPFR_RNDN);
     mpfr_ui_sub(out, 1, out, MPFR_RNDN);
-}
-void atan_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_atan(out, x, MPFR_RNDN);
-}
-void cosh_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_cosh(out, x, MPFR_RNDN);
-}
-void sqrt_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqrt(out, x, MPFR_RNDN);
-}
-void abs_x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_abs(out, x, MPFR_RNDN);
 }
 void identity(mpfr_ptr out, mpfr_srcptr x)
 {
@@ -201,11 +135,6 @@ void log_xp2(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_add_ui(out, x, 2, MPFR_RNDN);
     mpfr_log(out, out, MPFR_RNDN);
-}
-void one_px2(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqr(out, x, MPFR_RNDN);
-    mpfr_add_ui(out, out, 1, MPFR_RNDN);
 }
 // 1 / (1.05 - x): a pole just beyond the right end.
 void pole_outside(mpfr_ptr out, mpfr_srcptr x)
@@ -217,47 +146,40 @@ void pole_outside(mpfr_ptr out, mpfr_srcptr x)
     mpfr_ui_div(out, 1, out, MPFR_RNDN);
     mpfr_clear(c);
 }
-// 1 / (1 + 25 x^2): poles at +-0.2i.
-void runge(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqr(out, x, MPFR_RNDN);
-    mpfr_mul_ui(out, out, 25, MPFR_RNDN);
-    mpfr_add_ui(out, out, 1, MPFR_RNDN);
-    mpfr_ui_div(out, 1, out, MPFR_RNDN);
-}
 
 TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
 {
     const problem table[] = {
         // Absolute and weighted.
-        {"atan(exp(1+x))", nullptr, "-1", "1", 4, atan_exp_1px, nullptr, 6},
-        {"exp(x)", nullptr, "-1", "1", 2, exp_x, nullptr, 4},
+        {"atan(exp(1+x))", nullptr, "-1", "1", 4, mpfr_functions::atan_exp_1px, nullptr, 6},
+        {"exp(x)", nullptr, "-1", "1", 2, mpfr_functions::exp, nullptr, 4},
         {"log(x+2)", nullptr, "-1", "1", 20, log_xp2, nullptr, 22},
-        {"exp(x)", "1+x*x", "-2", "0.5", 7, exp_x, one_px2, 9},
-        {"exp(x)", "exp(x)", "-1", "1", 22, exp_x, exp_x, 24},
+        {"exp(x)", "1+x*x", "-2", "0.5", 7, mpfr_functions::exp, mpfr_functions::one_plus_square,
+         9},
+        {"exp(x)", "exp(x)", "-1", "1", 22, mpfr_functions::exp, mpfr_functions::exp, 24},
         // The best alternant leaves out an end: x = 1 for this weight.
-        {"exp(x)", "exp(5*x)", "-1", "1", 4, exp_x, exp_5x, 6},
+        {"exp(x)", "exp(5*x)", "-1", "1", 4, mpfr_functions::exp, exp_5x, 6},
         // Relative error through a zero of f, simple and double, inside and at an end: the
         // polynomial carries the zero, one alternation fewer per order.
-        {"sin(x)", "sin(x)", "-1", "1", 5, sin_x, sin_x, 6},
-        {"sin(x)", "sin(x)", "0", "1", 4, sin_x, sin_x, 5},
+        {"sin(x)", "sin(x)", "-1", "1", 5, mpfr_functions::sin, mpfr_functions::sin, 6},
+        {"sin(x)", "sin(x)", "0", "1", 4, mpfr_functions::sin, mpfr_functions::sin, 5},
         {"1-cos(x)", "1-cos(x)", "-1", "1", 8, one_minus_cos, one_minus_cos, 8},
         // A weight with a simple zero at the end where f does not vanish: p(0) = f(0).
-        {"exp(x)", "x", "0", "1", 4, exp_x, identity, 5},
+        {"exp(x)", "x", "0", "1", 4, mpfr_functions::exp, identity, 5},
         // Even and odd f on a symmetric range: the best polynomial of degree n is also the
         // best of degree n + 1 (it alternates once more; n + 2 of those points suffice).
-        {"cos(x)", nullptr, "-1", "1", 10, cos_x, nullptr, 12},
-        {"atan(x)", nullptr, "-1", "1", 9, atan_x, nullptr, 11},
-        {"sin(x)", nullptr, "-1", "1", 6, sin_x, nullptr, 8},
-        {"cosh(x)", nullptr, "-3", "3", 12, cosh_x, nullptr, 14},
-        {"cos(x)", nullptr, "0", "pi/4", 3, cos_x, nullptr, 5},
+        {"cos(x)", nullptr, "-1", "1", 10, mpfr_functions::cos, nullptr, 12},
+        {"atan(x)", nullptr, "-1", "1", 9, mpfr_functions::atan, nullptr, 11},
+        {"sin(x)", nullptr, "-1", "1", 6, mpfr_functions::sin, nullptr, 8},
+        {"cosh(x)", nullptr, "-3", "3", 12, mpfr_functions::cosh, nullptr, 14},
+        {"cos(x)", nullptr, "0", "pi/4", 3, mpfr_functions::cos, nullptr, 5},
         // Not smooth.
-        {"abs(x)", nullptr, "-1", "1", 6, abs_x, nullptr, 8},
-        {"sqrt(x)", nullptr, "0", "1", 5, sqrt_x, nullptr, 7},
-        {"sqrt(x)", nullptr, "1", "4", 1, sqrt_x, nullptr, 3},
+        {"abs(x)", nullptr, "-1", "1", 6, mpfr_functions::abs, nullptr, 8},
+        {"sqrt(x)", nullptr, "0", "1", 5, mpfr_functions::sqrt, nullptr, 7},
+        {"sqrt(x)", nullptr, "1", "4", 1, mpfr_functions::sqrt, nullptr, 3},
         // Poles just outside the range, and off the real line close to it.
         {"1/(1.05-x)", nullptr, "-1", "1", 6, pole_outside, nullptr, 8},
-        {"1/(1+25*x*x)", nullptr, "-1", "1", 16, runge, nullptr, 18},
+        {"1/(1+25*x*x)", nullptr, "-1", "1", 16, mpfr_functions::runge, nullptr, 18},
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);

@@ -1,6 +1,7 @@
 // The C function of a polynomial in chosen terms: the exact text of the forms (gaps in x and in
 // z, a lowest power above 1, a fixed 1, the zero polynomial), and every form compiled by the
 // system compiler and evaluated against polynomial::eval to the precision of its type.
+#include "printer_test_util.h"
 #include "result_printer.h"
 #include "term_layout.h"
 
@@ -48,14 +49,7 @@ std::string printed(layout_case const &c, output_type const &type)
     f.coefficients = polynomial_of(c, &layout);
     f.header.push(zil::String("test"));
     f.form = make_printed_in_terms(f.coefficients, layout, type, real(-1), real(1));
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    print_function(out, f, target_language{});
-    fclose(out);
-    std::string result(text, size);
-    free(text);
-    return result;
+    return printed_text(f);
 }
 
 const layout_case cases[] = {

@@ -36,5 +36,43 @@ inline void log(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_log(out, x, MPFR_RNDN);
 }
+inline void log1p(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_log1p(out, x, MPFR_RNDN);
+}
+inline void cosh(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_cosh(out, x, MPFR_RNDN);
+}
+inline void sqrt(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqrt(out, x, MPFR_RNDN);
+}
+inline void abs(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_abs(out, x, MPFR_RNDN);
+}
+
+// atan(exp(1 + x))
+inline void atan_exp_1px(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_add_ui(out, x, 1, MPFR_RNDN);
+    mpfr_exp(out, out, MPFR_RNDN);
+    mpfr_atan(out, out, MPFR_RNDN);
+}
+// 1 + x^2
+inline void one_plus_square(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqr(out, x, MPFR_RNDN);
+    mpfr_add_ui(out, out, 1, MPFR_RNDN);
+}
+// 1 / (1 + 25 x^2): poles at +-0.2i.
+inline void runge(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqr(out, x, MPFR_RNDN);
+    mpfr_mul_ui(out, out, 25, MPFR_RNDN);
+    mpfr_add_ui(out, out, 1, MPFR_RNDN);
+    mpfr_ui_div(out, 1, out, MPFR_RNDN);
+}
 
 } // namespace mpfr_functions

@@ -1,7 +1,8 @@
 // An oracle for the weighted error of a polynomial as printed: the coefficients exactly (from
 // a real's bits or from the literal's text), f and g from MPFR's own functions, the maximum
 // over the interval by dense sampling and golden-section refinement of the largest local
-// maxima, all in MPFR at 320 bits. Shared by the engine's tests and the command line's.
+// maxima, all in MPFR at 320 bits unless a caller asks for more. Shared by the engine's tests
+// and the command line's.
 #pragma once
 
 #include "real_support.h"
@@ -20,36 +21,48 @@ namespace mpfr_measure {
 
 constexpr mpfr_prec_t bits = 320;
 
+// The working precision of a number, where it is not the measure's default.
+struct precision
+{
+    mpfr_prec_t bits;
+};
+
+// An MPFR value that can live in a vector; a copy keeps the precision of its source.
 class number
 {
   public:
-    number()
+    explicit number(precision p = {bits})
     {
-        mpfr_init2(v, bits);
+        mpfr_init2(v, p.bits);
         mpfr_set_zero(v, 1);
     }
-    explicit number(double d) : number() { mpfr_set_d(v, d, MPFR_RNDN); }
+    explicit number(double d, precision p = {bits}) : number(p) { mpfr_set_d(v, d, MPFR_RNDN); }
     explicit number(std::string const &text) : number()
     {
         mpfr_set_str(v, text.c_str(), 0, MPFR_RNDN);
     }
-    number(number const &o) : number() { mpfr_set(v, o.v, MPFR_RNDN); }
+    number(number const &o) : number(precision{mpfr_get_prec(o.v)}) { mpfr_set(v, o.v, MPFR_RNDN); }
     number &operator=(number const &o)
     {
-        mpfr_set(v, o.v, MPFR_RNDN);
+        if (this != &o) {
+            mpfr_set_prec(v, mpfr_get_prec(o.v));
+            mpfr_set(v, o.v, MPFR_RNDN);
+        }
         return *this;
     }
     ~number() { mpfr_clear(v); }
     double d() const { return mpfr_get_d(v, MPFR_RNDN); }
+    operator mpfr_ptr() { return v; }
+    operator mpfr_srcptr() const { return v; }
     mpfr_t v;
 };
 
 // Rounded to the measure's precision, far beyond what any error needs.
-inline number from_real(zil::real const &r)
+inline number from_real(zil::real const &r, precision p = {bits})
 {
     real_test::mpfr_value exact;
     real_test::to_mpfr(exact, r);
-    number out;
+    number out(p);
     mpfr_set(out.v, exact, MPFR_RNDN);
     return out;
 }
@@ -73,6 +86,24 @@ inline bool representable(number const &x, int precision, int emin)
     return ok;
 }
 
+// The coefficients of printed literals, given highest power first as the code prints them,
+// constant term first here: each literal rounded once to a value of `type_bits` bits, as the
+// compiler reads it, then held exactly.
+inline std::vector<number> typed_literals(std::vector<std::string> const &highest_first,
+                                          mpfr_prec_t type_bits)
+{
+    std::vector<number> out;
+    mpfr_t typed;
+    mpfr_init2(typed, type_bits);
+    for (size_t i = highest_first.size(); i-- > 0;) {
+        mpfr_set_str(typed, highest_first[i].c_str(), 10, MPFR_RNDN);
+        out.emplace_back();
+        mpfr_set(out.back().v, typed, MPFR_RNDN);
+    }
+    mpfr_clear(typed);
+    return out;
+}
+
 using function = std::function<void(mpfr_t out, mpfr_t const x)>;
 
 struct problem
@@ -91,15 +122,18 @@ struct peak
 class measure
 {
   public:
-    measure(problem const &p, std::vector<number> coefficients)
-        : m_problem(p), m_coefficients(std::move(coefficients))
+    // The coefficients constant term first; the error is evaluated with `working` bits.
+    measure(problem const &p, std::vector<number> coefficients, precision working = {bits})
+        : m_problem(p), m_coefficients(std::move(coefficients)), m_working(working)
     {
     }
 
-    // |p(x) - f(x)| / |g(x)|, or -1 where it is not finite (a vanishing weight).
-    double at(number const &x) const
+    // (p(x) - f(x)) / g(x) with its sign, or p(x) - f(x) without a weight; not a number where
+    // g and p - f both vanish. Divided by g with its sign, so that where the weight changes
+    // sign at a zero of f the error stays continuous, and its size is the same.
+    number error(number const &x) const
     {
-        number p, fx, gx;
+        number p(m_working), fx(m_working), gx(m_working);
         for (size_t i = m_coefficients.size(); i-- > 0;) {
             mpfr_mul(p.v, p.v, x.v, MPFR_RNDN);
             mpfr_add(p.v, p.v, m_coefficients[i].v, MPFR_RNDN);
@@ -110,20 +144,31 @@ class measure
             m_problem.g(gx.v, x.v);
             mpfr_div(p.v, p.v, gx.v, MPFR_RNDN);
         }
-        if (!mpfr_number_p(p.v)) return -1;
-        return std::fabs(p.d());
+        return p;
     }
 
-    double at(double x) const { return at(number(x)); }
+    // |p(x) - f(x)| / |g(x)|, or -1 where it is not finite (a vanishing weight).
+    double at(number const &x) const
+    {
+        number const e = error(x);
+        if (!mpfr_number_p(e.v)) return -1;
+        return std::fabs(e.d());
+    }
 
+    double at(double x) const { return at(number(x, m_working)); }
+
+    // The largest error: the samples, Chebyshev-spaced (denser towards the ends where the
+    // error moves fastest), then a golden-section search around every local maximum among
+    // them that reaches half the largest sample, and around the 24 largest in any case.
     peak maximum(int samples = 3000) const
     {
         std::vector<double> xs, es;
+        double top = 0;
         for (int i = 0; i <= samples; i++) {
-            // Chebyshev-spaced, denser towards the ends where the error moves fastest.
             double const t = -std::cos(M_PI * i / samples);
             xs.push_back(m_problem.xmin + (t + 1) / 2 * (m_problem.xmax - m_problem.xmin));
             es.push_back(at(xs.back()));
+            top = std::max(top, es.back());
         }
         std::vector<int> maxima;
         for (int i = 0; i <= samples; i++) {
@@ -133,7 +178,7 @@ class measure
         }
         std::sort(maxima.begin(), maxima.end(), [&](int a, int b) { return es[a] > es[b]; });
         peak best;
-        for (size_t k = 0; k < maxima.size() && k < 24; k++) {
+        for (size_t k = 0; k < maxima.size() && (k < 24 || es[maxima[k]] >= top / 2); k++) {
             int const i = maxima[k];
             peak const p = refine(i == 0 ? xs[0] : xs[i - 1], i == samples ? xs[i] : xs[i + 1]);
             if (es[i] > best.value) best = {es[i], xs[i]};
@@ -143,6 +188,7 @@ class measure
     }
 
   private:
+    // The largest error on [a, b] near a maximum inside it, the ends included.
     peak refine(double a, double b) const
     {
         double const ratio = (std::sqrt(5.0) - 1) / 2;
@@ -157,11 +203,17 @@ class measure
                 d = a + ratio * (b - a), fd = at(d);
             }
         }
-        return fc > fd ? peak{fc, c} : peak{fd, d};
+        peak best = fc > fd ? peak{fc, c} : peak{fd, d};
+        for (double end : {a, b}) {
+            double const e = at(end);
+            if (e > best.value) best = {e, end};
+        }
+        return best;
     }
 
     problem const &m_problem;
     std::vector<number> m_coefficients;
+    precision m_working;
 };
 
 } // namespace mpfr_measure
