@@ -165,7 +165,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     // No free coefficient at all (the fixed terms alone) does at least as well as the best;
     // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
     if (plan.engine_powers.m_count) {
-        error_peak const none = engine.max_weighted_error(fixed, original);
+        error_peak const none = engine.max_weighted_error(fixed, original, &r.samples);
         if (none.ok && r.max_error > none.value + none.value / 1000) {
             char error[64], trivial[64];
             r.max_error.write_text(error, 5);
