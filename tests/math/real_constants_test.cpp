@@ -1,5 +1,6 @@
-// Constants of real: agreement with MPFR, the exponent-only relations between the multiples
-// of pi, and a single value for threads that ask for a constant at its first use.
+// Constants of real: agreement with MPFR, the table of their bits against their definitions,
+// the exponent-only relations between the multiples of pi, and a single value for threads
+// that ask for a constant at its first use.
 #include "zil/math/real_math.h"
 
 #include "real_oracle.h"
@@ -122,6 +123,15 @@ TEST(real_constants, agree_with_mpfr)
         std::printf("[ measured ] %-8s %.2f units of 2^-512\n", c.m_name, units);
         EXPECT_LE(units, c.m_bound) << c.m_name;
     }
+}
+
+// The table of bits holds what the definitions compute: the constants are the same values they
+// were when each was computed at its first use.
+TEST(real_constants, table_holds_the_computed_values)
+{
+    for (auto const &c : constants)
+        EXPECT_TRUE(same_bits(c.m_accessor(), zil::computed_constant(c.m_accessor))) << c.m_name;
+    EXPECT_TRUE(zil::computed_constant(zil::real_one).is_zero());
 }
 
 TEST(real_constants, multiples_of_pi_differ_in_the_exponent_only)

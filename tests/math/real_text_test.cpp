@@ -146,6 +146,33 @@ TEST(real_write, decimal_table)
     for (auto const &c : cases) EXPECT_EQ(text(c.value, c.digits), c.expected) << hex(c.value);
 }
 
+// The decimal exponent is found in long double unless the value lies close to a power of ten:
+// values on both sides of powers of ten, near and far, small and large, print their digits
+// with the right exponent.
+TEST(real_write, exponents_next_to_powers_of_ten)
+{
+    real const below = real(1) - zil::ldexp(real(1), -400), above = real(1) + real(1e-10);
+    struct
+    {
+        real value;
+        int digits;
+        char const *expected;
+    } const cases[] = {
+        {real("1e100"), 5, "1.0e+100"},
+        {real("1e100") * above, 12, "1.0000000001e+100"},
+        {real("1e-100") * real(1 - 1e-10), 12, "9.999999999e-101"},
+        {real("1e-100") * below, 12, "1.0e-100"},
+        {real("0.999999999999"), 12, "9.99999999999e-1"},
+        {real("1.0000001"), 8, "1.0000001"},
+        {real("9.99999e99"), 6, "9.99999e+99"},
+        {real("1.00001e-5"), 6, "1.00001e-5"},
+        {real("3e123456789"), 5, "3.0e+123456789"},
+        {real("9.9999999e-123456789"), 8, "9.9999999e-123456789"},
+        {real("1e-123456789") * above, 12, "1.0000000001e-123456789"},
+    };
+    for (auto const &c : cases) EXPECT_EQ(text(c.value, c.digits), c.expected) << hex(c.value);
+}
+
 TEST(real_write, long_digit_strings_match_mpmath)
 {
     // Digits from mpmath at 170 significant digits, rounded to 150.

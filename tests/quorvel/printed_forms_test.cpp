@@ -211,3 +211,68 @@ TEST(printed_forms, bound_tells_the_ill_conditioned_forms_apart)
               largest_bound(cases[2], print_form::shifted) * real(1e10));
     EXPECT_LT(largest_bound(cases[2], print_form::shifted), u * 20);
 }
+
+// The report takes the bound in real only where the long double enclosures leave it in doubt,
+// so the enclosures must hold real's own figure at every point, for every form and type, and be
+// narrow enough to leave few points in doubt (Clenshaw's recurrence at degree 40 widens them
+// most, to some 1e-5 of the bound). Points at the centre's Sterbenz limits (m / 2,
+// 2 m) put the shifted and Chebyshev forms' exactness test in doubt.
+TEST(printed_forms, bound_enclosures_hold_the_bound)
+{
+    for (form_case const &c : form_cases())
+        for (output_type const &type : {float_output, double_output, long_double_output})
+            for (print_form form :
+                 {print_form::horner, print_form::shifted, print_form::chebyshev}) {
+                printed_polynomial p = make_printed(c.p, form, type, c.xmin, c.xmax);
+                zil::array<real> x, weight;
+                for (int i = 0; i <= 64; i++) {
+                    x.push(c.xmin + (c.xmax - c.xmin) * i / 64);
+                    weight.push(i % 5 == 3 ? real() : real(1) + real(i) / 7);
+                }
+                for (real m : {p.centre.value / 2, p.centre.value * 2})
+                    if (m >= c.xmin && m <= c.xmax) {
+                        x.push(m);
+                        weight.push(real(1));
+                    }
+                zil::array<long double> lo, hi;
+                lo.resize(x.m_count);
+                hi.resize(x.m_count);
+                ASSERT_TRUE(p.bound_enclosures(x, weight, 0, x.m_count, &lo, &hi)) << c.name;
+                for (int64_t i = 0; i < x.m_count; i++) {
+                    if (!weight[i]) {
+                        EXPECT_EQ(lo[i], -1);
+                        EXPECT_EQ(hi[i], -1);
+                        continue;
+                    }
+                    real b = p.eval_bound(x[i]) / weight[i];
+                    EXPECT_LE(real(lo[i]), b) << c.name << " " << form_name(form) << " " << i;
+                    EXPECT_GE(real(hi[i]), b) << c.name << " " << form_name(form) << " " << i;
+                    EXPECT_LE(hi[i] - lo[i], hi[i] * 1e-4L)
+                        << c.name << " " << form_name(form) << " " << i;
+                }
+            }
+}
+
+// Values long double cannot hold leave the enclosures to real.
+TEST(printed_forms, bound_enclosures_refuse_values_beyond_long_double)
+{
+    polynomial<real> p;
+    p.m_coefficients.push(real(1));
+    p.m_coefficients.push(real(2));
+    zil::array<long double> lo, hi;
+    lo.resize(1);
+    hi.resize(1);
+    zil::array<real> x, weight;
+    x.push(real(0));
+    weight.push(real(1));
+    real tiny = ldexp(real(1), -1100), huge = ldexp(real(1), 1100);
+    EXPECT_TRUE(make_printed(p, print_form::horner, long_double_output, real(-1), real(1))
+                    .bound_enclosures(x, weight, 0, 1, &lo, &hi));
+    x[0] = tiny;
+    EXPECT_FALSE(make_printed(p, print_form::horner, long_double_output, real(0), tiny * 2)
+                     .bound_enclosures(x, weight, 0, 1, &lo, &hi));
+    x[0] = real(0);
+    weight[0] = huge;
+    EXPECT_FALSE(make_printed(p, print_form::horner, long_double_output, real(-1), real(1))
+                     .bound_enclosures(x, weight, 0, 1, &lo, &hi));
+}

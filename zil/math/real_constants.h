@@ -1,4 +1,4 @@
-// Transcendental constants at full precision, each computed once on first use.
+// Transcendental constants at full precision.
 #pragma once
 
 #include "zil/math/real.h"
@@ -21,5 +21,9 @@ real const &real_2_sqrtpi();
 real const &real_ln10();
 real const &real_log10e();
 real const &real_e();
+
+// The value of the constant that `accessor` returns, computed again from its definition (a
+// series, or the elementary functions of the other constants); zero for any other function.
+real computed_constant(real const &(*accessor)());
 
 } // namespace zil

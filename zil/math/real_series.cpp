@@ -1,8 +1,14 @@
 // The tables behind the series' quotients: reciprocals of the small integers and of the
-// factorials, each built on first use.
+// factorials, each entry computed on its first use. A run needs only a few of them (exp and
+// sin divide by one factorial near 100!, the logarithm by the odd j up to a few hundred), and
+// building whole tables cost every run over a thousand divisions before its first exp, with
+// the other threads waiting.
 #include "zil/math/real_series.h"
 
 #include "zil/math/real_in_place.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace zil::detail {
 
@@ -11,35 +17,50 @@ namespace {
 constexpr int small_reciprocals = 1024;
 constexpr unsigned factorial_reciprocals = 256;
 
+// value(i) for i < Size, each computed once by the first thread that asks for it; the others
+// that ask meanwhile wait for it.
+template <unsigned Size, real (*value)(unsigned)> class lazy_table
+{
+  public:
+    real const &operator[](unsigned i)
+    {
+        if (!m_ready[i].load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_ready[i].load(std::memory_order_relaxed)) {
+                m_value[i] = value(i);
+                m_ready[i].store(true, std::memory_order_release);
+            }
+        }
+        return m_value[i];
+    }
+
+  private:
+    real m_value[Size];
+    std::atomic<bool> m_ready[Size] = {};
+    std::mutex m_mutex;
+};
+
 // reciprocal(real(j)) for 1 <= j < small_reciprocals; the series of the logarithm and of the
 // arc tangent divide by every odd j up to a few hundred.
-struct reciprocal_table
+real integer_reciprocal(unsigned j)
 {
-    real m_value[small_reciprocals];
-    reciprocal_table()
-    {
-        for (int j = 1; j < small_reciprocals; ++j) m_value[j] = reciprocal(real(j));
-    }
-};
+    return reciprocal(real(int(j)));
+}
 
 // reciprocal(factorial(n)) for n < factorial_reciprocals; the scaled sums of the exponential
 // and of the sine end with one division by n!, n about 100.
-struct factorial_table
+real factorial_reciprocal(unsigned n)
 {
-    real m_value[factorial_reciprocals];
-    factorial_table()
-    {
-        for (unsigned n = 0; n < factorial_reciprocals; ++n) m_value[n] = reciprocal(factorial(n));
-    }
-};
+    return reciprocal(factorial(n));
+}
 
 } // namespace
 
 void div_by(real &r, real const &x, int j)
 {
-    static reciprocal_table const table;
+    static lazy_table<small_reciprocals, integer_reciprocal> table;
     if (j > 0 && j < small_reciprocals)
-        multiply(r, x, table.m_value[j]);
+        multiply(r, x, table[unsigned(j)]);
     else
         r = x / real(j);
 }
@@ -53,8 +74,8 @@ real div_by(real const &x, int j)
 
 real div_by_factorial(real const &x, unsigned n)
 {
-    static factorial_table const table;
-    if (n < factorial_reciprocals) return x * table.m_value[n];
+    static lazy_table<factorial_reciprocals, factorial_reciprocal> table;
+    if (n < factorial_reciprocals) return x * table[n];
     return x / factorial(n);
 }
 

@@ -1,8 +1,7 @@
 // Helpers shared by the series of real's elementary functions: quotients by small integers and
-// by factorials through tables of reciprocals built once (real_series.cpp), and exponent steps
-// that saturate.
-// A quotient of real is the product with the divisor's reciprocal, so a cached reciprocal
-// gives the same bits as the division it replaces.
+// by factorials through tables of reciprocals, each entry computed once (real_series.cpp), and
+// exponent steps that saturate. A quotient of real is the product with the divisor's reciprocal, so
+// a cached reciprocal gives the same bits as the division it replaces.
 #pragma once
 
 #include "zil/math/real.h"

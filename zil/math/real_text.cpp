@@ -9,6 +9,7 @@
 #include "zil/math/real_series.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -337,6 +338,20 @@ real scaled_by_power_of_ten(real const &x, int d)
     return (x * pow(real_ten(), real(-half))) * pow(real_ten(), real(half - d));
 }
 
+// ceil(log10(x)) for x > 0, the decimal exponent of the first digit. log10 in real costs a
+// hundred products; long double finds the same integer unless log10(x) lies within 1e-7 of one
+// (a power of ten or its neighbours), where real decides.
+int decimal_exponent(real const &x)
+{
+    if (x.is_marker()) return int(double(ceil(log10(x))));
+    int e = 0;
+    long double const m = static_cast<long double>(frexp(x, &e));
+    long double const estimate = std::log10(m) + e * 0.301029995663981195213738894724493027L;
+    long double const below = std::floor(estimate);
+    if (estimate - below > 1e-7L && estimate - below < 1 - 1e-7L) return int(below) + 1;
+    return int(double(ceil(log10(x))));
+}
+
 } // namespace
 
 template <int N> void Real<N>::write_text(char *out, int digits) const
@@ -352,7 +367,7 @@ template <int N> void Real<N>::write_text(char *out, int digits) const
         return;
     }
 
-    int d = int(double(ceil(log10(x))));
+    int d = decimal_exponent(x);
     x = scaled_by_power_of_ten(x, d);
     int const n = digits < 1 ? 1 : digits;
     // Just under one half unit of the last digit: 4.99f is exactly 4.9899997711181640625.

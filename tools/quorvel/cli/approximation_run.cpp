@@ -120,9 +120,9 @@ const char *option_of(output_type const &type)
 
 // terms: the chosen terms the result is printed in, or null for all powers up to its degree;
 // search: what --target tried.
-void print_result(minimax_problem const &problem, minimax_result const &result,
-                  run_settings const &settings, result_file &file, term_layout const *terms,
-                  degree_search_text const &search)
+void print_result(minimax_engine &engine, minimax_problem const &problem,
+                  minimax_result const &result, run_settings const &settings, result_file &file,
+                  term_layout const *terms, degree_search_text const &search)
 {
     printed_function f;
     f.name = settings.name;
@@ -140,8 +140,8 @@ void print_result(minimax_problem const &problem, minimax_result const &result,
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
     if (in_terms) f.header.last() = terms_header_line(printed);
-    report_result(problem, result, settings, f, file.stream(), in_terms ? &printed : nullptr,
-                  search);
+    report_result(engine, problem, result, settings, f, file.stream(),
+                  in_terms ? &printed : nullptr, search);
     file.commit();
 }
 
@@ -360,6 +360,7 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     solved const s = settings.target_error_text.count() > 0
                          ? solve_for_target(engine, problem, settings, observer, search)
                          : solve_once(engine, problem, settings, observer);
-    print_result(problem, s.result, settings, file, s.in_terms ? &s.layout : nullptr, search);
+    print_result(engine, problem, s.result, settings, file, s.in_terms ? &s.layout : nullptr,
+                 search);
     return 0;
 }

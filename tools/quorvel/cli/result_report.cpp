@@ -61,7 +61,8 @@ error_kind kind_of(minimax_problem const &problem)
 // The largest weighted error of the printed function and where it is. The engine sees the
 // printed function as a polynomial in its form's variable, and f and g through that variable;
 // its messages keep the user's texts.
-error_peak printed_peak(printed_polynomial const &printed, minimax_problem const &problem)
+error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printed,
+                        minimax_problem const &problem, sampled_values const &samples)
 {
     error_peak peak;
     peak.x = problem.xmin;
@@ -73,7 +74,10 @@ error_peak printed_peak(printed_polynomial const &printed, minimax_problem const
     in_variable.g = problem.g ? &g : nullptr;
     in_variable.xmin = printed.variable(problem.xmin);
     in_variable.xmax = printed.variable(problem.xmax);
-    peak = max_weighted_error(printed.in_variable(), in_variable);
+    // In the Horner and the terms forms the variable is x itself, so the solve's samples of f
+    // and g are the scan's own.
+    bool in_x = printed.form == print_form::horner || printed.form == print_form::terms;
+    peak = engine.max_weighted_error(printed.in_variable(), in_variable, in_x ? &samples : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }
@@ -94,7 +98,11 @@ struct sample_set
     zil::array<real> weight; // |g(x)|, 1 without a weight; zero where g is zero or not finite
 };
 
-sample_set sample(minimax_problem const &problem, minimax_result const &result)
+// Slices of the samples for the workers: a few per worker, so that uneven slices even out.
+constexpr int slices = 16;
+
+sample_set sample(minimax_engine &engine, minimax_problem const &problem,
+                  minimax_result const &result)
 {
     int intervals = std::max(512, 24 * (result.p.degree() + 2));
     zil::array<real> x;
@@ -103,41 +111,73 @@ sample_set sample(minimax_problem const &problem, minimax_result const &result)
     for (real const &r : result.reference) x.push(r);
     std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
     sample_set s;
-    for (real const &xi : x) {
-        s.x.push(xi);
-        s.weight.push(weight_at(problem, xi));
+    s.x = x;
+    s.weight.resize(x.m_count);
+    if (!problem.g) {
+        for (real &w : s.weight) w = real(1);
+        return s;
     }
+    engine.run(slices, [&](int k) {
+        for (int64_t i = k; i < s.x.m_count; i += slices) s.weight[i] = weight_at(problem, s.x[i]);
+    });
     return s;
 }
 
-evaluation_bound bound_of(printed_polynomial const &printed, sample_set const &s)
+// The largest weighted bound over the samples. The bound is taken in real only at the samples
+// whose long double enclosure reaches the largest lower end: every other sample's bound lies
+// below that sample's, so the figure is the same as over all samples.
+evaluation_bound bound_of(minimax_engine &engine, printed_polynomial const &printed,
+                          sample_set const &s)
 {
     evaluation_bound b{printed.form, real()};
     if (!printed.is_finite()) {
         b.value = ldexp(real(1), 1 << 30);
         return b;
     }
+    zil::array<long double> lo, hi;
+    lo.resize(s.x.m_count);
+    hi.resize(s.x.m_count);
+    bool held[slices];
+    int64_t size = (s.x.m_count + slices - 1) / slices;
+    engine.run(slices, [&](int k) {
+        int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
+        held[k] = printed.bound_enclosures(s.x, s.weight, begin, end, &lo, &hi);
+    });
+    bool enclosed = true;
+    for (bool h : held) enclosed = enclosed && h;
+    long double floor = -1;
+    if (enclosed)
+        for (long double l : lo) floor = std::max(floor, l);
     for (int64_t i = 0; i < s.x.m_count; i++)
-        if (s.weight[i]) b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
+        if (s.weight[i] && (!enclosed || hi[i] >= floor))
+            b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
     return b;
 }
 
-evaluation_bound best_bound(minimax_problem const &problem, minimax_result const &result,
-                            output_type const &type, sample_set const &s,
-                            evaluation_bound const &own)
+evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &problem,
+                            minimax_result const &result, output_type const &type,
+                            sample_set const &s, evaluation_bound const &own)
 {
+    // The other two forms, made side by side.
+    zil::array<print_form> forms;
+    for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev})
+        if (form != own.form) forms.push(form);
+    zil::array<printed_polynomial> others;
+    others.resize(forms.m_count);
+    engine.run(static_cast<int>(forms.m_count), [&](int k) {
+        others[k] = make_printed(result.p, forms[k], type, problem.xmin, problem.xmax);
+    });
     evaluation_bound best = own;
-    for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev}) {
-        if (form == own.form) continue;
-        evaluation_bound b =
-            bound_of(make_printed(result.p, form, type, problem.xmin, problem.xmax), s);
+    for (printed_polynomial const &other : others) {
+        evaluation_bound b = bound_of(engine, other, s);
         if (!b.value.is_marker() && (best.value.is_marker() || b.value < best.value)) best = b;
     }
     return best;
 }
 
-error_figures figures_of(minimax_problem const &problem, minimax_result const &result,
-                         printed_polynomial const &printed, sample_set const &s)
+error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
+                         minimax_result const &result, printed_polynomial const &printed,
+                         sample_set const &s)
 {
     error_figures e;
     e.kind = kind_of(problem);
@@ -146,12 +186,12 @@ error_figures figures_of(minimax_problem const &problem, minimax_result const &r
     // The computed polynomial has a finite error, so a printed one without is a fact about
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
-    error_peak peak = printed_peak(printed, problem);
+    error_peak peak = printed_peak(engine, printed, problem, result.samples);
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
-    e.bound = bound_of(printed, s);
+    e.bound = bound_of(engine, printed, s);
     e.best_bound = e.bound;
-    if (e.warn()) e.best_bound = best_bound(problem, result, printed.type, s, e.bound);
+    if (e.warn()) e.best_bound = best_bound(engine, problem, result, printed.type, s, e.bound);
     return e;
 }
 
@@ -238,9 +278,9 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 
 } // namespace
 
-void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_function &f, FILE *out,
-                   term_layout const *terms, degree_search_text const &search)
+void report_result(minimax_engine &engine, minimax_problem const &problem,
+                   minimax_result const &result, run_settings const &settings, printed_function &f,
+                   FILE *out, term_layout const *terms, degree_search_text const &search)
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
@@ -248,8 +288,8 @@ void report_result(minimax_problem const &problem, minimax_result const &result,
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
-    sample_set s = sample(problem, result);
-    error_figures e = figures_of(problem, result, printed, s);
+    sample_set s = sample(engine, problem, result);
+    error_figures e = figures_of(engine, problem, result, printed, s);
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(problem, result, settings, printed, e, s));
     if (settings.json) {

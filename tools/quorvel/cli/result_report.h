@@ -13,9 +13,11 @@
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
 // adds the form and the error lines and writes it, or the JSON document, to out. Ends the
 // program through fatal_error when the plot cannot be written or a coefficient of the form
-// lies beyond the type; nothing reaches out before that.
+// lies beyond the type; nothing reaches out before that. The measurements run on the engine's
+// workers.
 // terms: the chosen terms the result is printed in, or null for the form of the settings;
 // search: what --target tried, for the JSON document (its lines went to standard error).
-void report_result(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_function &f, FILE *out,
-                   term_layout const *terms = nullptr, degree_search_text const &search = {});
+void report_result(minimax_engine &engine, minimax_problem const &problem,
+                   minimax_result const &result, run_settings const &settings, printed_function &f,
+                   FILE *out, term_layout const *terms = nullptr,
+                   degree_search_text const &search = {});

@@ -101,6 +101,7 @@ minimax_result as_minimax_result(chosen_result const &chosen)
     r.max_error = chosen.max_error;
     r.reference = chosen.reference;
     r.iterations = chosen.iterations;
+    r.samples = chosen.samples;
     return r;
 }
 

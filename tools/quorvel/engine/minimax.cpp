@@ -70,10 +70,9 @@ problem_names names_of(minimax_problem const &problem)
     return names;
 }
 
-struct grid_values;
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool, int count, grid_values const *grid,
-                   zil::array<real> const *known_peaks = nullptr);
+                   worker_pool *pool, int count, sampled_values const *grid,
+                   zil::array<real> const *known_peaks = nullptr, sampled_values *record = nullptr);
 
 minimax_result failure(zil::String const &message)
 {
@@ -139,10 +138,7 @@ class multiplier_function : public real_function
     zil::array<int> const &m_orders;
 };
 
-struct grid_values
-{
-    zil::array<real> x, f, g;
-};
+using grid_values = sampled_values;
 
 class preparation
 {
@@ -778,6 +774,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             point_text(peak.value, problem.digits).c_str(),
             point_text(peak.x, problem.digits).c_str(),
             point_text(out.level, problem.digits).c_str()));
+    out.samples = prep.grid();
     out.ok = true;
     return out;
 }
@@ -873,25 +870,47 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
 // `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
 // `known_peaks`, when given, are the refined peaks of the same polynomial's error on that
 // grid, found by the exchange, which are then measured in place of a search of their own.
+// `record`, when given and no grid is, receives f and g at those points as a grid for the
+// next measurement of the same f and g.
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
                    worker_pool *pool, int count, grid_values const *grid,
-                   zil::array<real> const *known_peaks)
+                   zil::array<real> const *known_peaks, sampled_values *record)
 {
     error_peak out;
     weighted_error error(p, problem);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    if (grid && grid->x.m_count != count + 1) grid = nullptr;
+    if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
+                 grid->x[count] != problem.xmax))
+        grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
     zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
+    if (grid) record = nullptr;
+    if (record) {
+        record->x.resize(count + 1);
+        record->f.resize(count + 1);
+        record->g.resize(count + 1);
+    }
     constexpr int slices = 16;
     run_on(pool, slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
             xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
-            if (grid && !grid->f[i].is_marker()) {
+            if (record) {
+                // The values error() takes, kept: the same figure from them.
+                real f = finite_value(*problem.f, xs[i], problem.xmin, problem.xmax);
+                real g = problem.g ? finite_value(*problem.g, xs[i], problem.xmin, problem.xmax)
+                                   : zil::real_one();
+                record->x[i] = xs[i];
+                record->f[i] = f;
+                record->g[i] = g;
+                if (!f.is_marker()) {
+                    vs[i] = error.from_values(xs[i], f, g);
+                    if (!vs[i].is_marker()) continue;
+                }
+            } else if (grid && !grid->f[i].is_marker()) {
                 vs[i] = error.from_values(xs[i], grid->f[i], grid->g[i]);
                 if (!vs[i].is_marker()) continue;
             }
@@ -957,14 +976,28 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
 {
-    // Measurements outside a solve (the report of a printed result, say) get workers of their
-    // own, started on first use; callers from several threads take turns.
+    // Measurements outside a solve get workers of their own, started on first use; callers
+    // from several threads take turns.
     static std::mutex turn;
     std::lock_guard<std::mutex> guard(turn);
     static worker_pool pool;
     // The grid of the problem's degree, as the solve measured its result on.
     int n = std::max(top_power(problem), p.degree());
     return peak_of(p, problem, &pool, scan_grid_count(n > 0 ? n : 1), nullptr);
+}
+
+error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
+                                              minimax_problem const &problem,
+                                              sampled_values const *samples, sampled_values *record)
+{
+    int n = std::max(top_power(problem), p.degree());
+    return peak_of(p, problem, &m_state->pool, scan_grid_count(n > 0 ? n : 1), samples, nullptr,
+                   record);
+}
+
+void minimax_engine::run(int count, std::function<void(int)> const &task)
+{
+    m_state->pool.run(count, task);
 }
 
 error_peak max_weighted_error(zil::polynomial<real> const &p, real_function const &f,

@@ -11,6 +11,7 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,13 @@ struct minimax_problem
     int digits = 17; // the output type's significant digits: they set the tolerance
 };
 
+// f and g (one without a weight) at the points x of the engine's first look, through the
+// limit rule; empty where the solve failed before it sampled.
+struct sampled_values
+{
+    zil::array<zil::real> x, f, g;
+};
+
 struct minimax_result
 {
     bool ok = false;
@@ -61,6 +69,7 @@ struct minimax_result
     zil::real max_error;             // verified global maximum of |p - f| / |g|
     zil::array<zil::real> reference; // the final reference points, in x
     int iterations = 0;
+    sampled_values samples; // of the user's f and g on the problem's range
 };
 
 // What the iteration counter, --stats and --progress need. Called on the caller's thread
@@ -84,6 +93,18 @@ class solve_observer
     virtual void estimate(zil::polynomial<zil::real> const &p) { (void)p; }
 };
 
+// The global maximum of the weighted error of any polynomial p (for example one with the
+// coefficients exactly as printed) over [xmin, xmax]: dense sampling plus local refinement, in
+// 512 bits. ok is false, with a message, where f or g is not finite and has no finite limit,
+// or where g vanishes and p - f does not.
+struct error_peak
+{
+    bool ok = false;
+    zil::String message;
+    zil::real value;
+    zil::real x;
+};
+
 // Owns the worker threads and the two bounded queues; one engine serves many solves.
 class minimax_engine
 {
@@ -98,23 +119,26 @@ class minimax_engine
 
     minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
 
+    // The free max_weighted_error on this engine's workers, which a caller outside a solve
+    // would otherwise start for itself. Where `samples` are a solve's of the
+    // same f and g on the same range (a result's samples), their values are used where their
+    // points are those of the scan, not evaluated again. Without samples, `record` (when given)
+    // receives the scan's own, for a later measurement of the same f and g.
+    error_peak max_weighted_error(zil::polynomial<zil::real> const &p,
+                                  minimax_problem const &problem,
+                                  sampled_values const *samples = nullptr,
+                                  sampled_values *record = nullptr);
+
+    // Runs task(0) ... task(count - 1) on this engine's workers, for a caller's own work between
+    // solves (the report of a result); a task must not call the engine.
+    void run(int count, std::function<void(int)> const &task);
+
     struct state;
 
   private:
     std::unique_ptr<state> m_state;
 };
 
-// The global maximum of the weighted error of any polynomial p (for example one with the
-// coefficients exactly as printed) over [xmin, xmax]: dense sampling plus local refinement, in
-// 512 bits. ok is false, with a message, where f or g is not finite and has no finite limit,
-// or where g vanishes and p - f does not.
-struct error_peak
-{
-    bool ok = false;
-    zil::String message;
-    zil::real value;
-    zil::real x;
-};
 error_peak max_weighted_error(zil::polynomial<zil::real> const &p, real_function const &f,
                               real_function const *g, zil::real const &xmin, zil::real const &xmax,
                               int digits = 17);

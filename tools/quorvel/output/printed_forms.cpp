@@ -2,8 +2,12 @@
 // bound of evaluation in the type.
 #include "printed_forms.h"
 
+#include "enclosure.h"
 #include "printed_function.h"
 
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <cstring>
 
 using zil::polynomial;
@@ -55,13 +59,13 @@ zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
 // The first-order bound of Horner's rule at y over the coefficients c: the step for c_k
 // rounds the product y u and the sum y u + c_k once each, and that error reaches the result
 // multiplied by y^k.
-real horner_bound(zil::array<real> const &c, real const &y, real const &u)
+template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u)
 {
     int n = static_cast<int>(c.m_count) - 1;
-    if (n < 1) return real();
-    real ay = fabs(y), acc = c[n], bound;
+    if (n < 1) return T();
+    T ay = fabs(y), acc = c[n], bound;
     for (int k = n - 1; k >= 0; k--) {
-        real product = acc * y;
+        T product = acc * y;
         acc = product + c[k];
         bound = bound * ay + u * (fabs(product) + fabs(acc));
     }
@@ -76,11 +80,11 @@ real eval_monomial(zil::array<real> const &c, real const &y)
 }
 
 // |d/dy sum c_k y^k| at y, for the error a rounded variable carries into the result.
-real horner_slope(zil::array<real> const &c, real const &y)
+template <class T> T horner_slope(zil::array<T> const &c, T const &y)
 {
     int n = static_cast<int>(c.m_count) - 1;
-    if (n < 1) return real();
-    real acc = c[n] * n;
+    if (n < 1) return T();
+    T acc = c[n] * n;
     for (int k = n - 1; k >= 1; k--) acc = acc * y + c[k] * k;
     return fabs(acc);
 }
@@ -94,45 +98,96 @@ real difference_error(real const &x, real const &m, real const &u)
     return u * fabs(x - m);
 }
 
+// The same over an interval of x: zero where the whole interval is exact, from zero where it
+// is in doubt.
+enclosure difference_error(enclosure const &x, enclosure const &m, enclosure const &u)
+{
+    if (m.lo == 0 && m.hi == 0) return enclosure();
+    // m / 2 <= x <= 2 m for m > 0, 2 m <= x <= m / 2 for m < 0, for every x and m within.
+    bool inside = false, outside = false;
+    if (m.lo > 0) {
+        inside = x.lo > m.hi * 0.5L && x.hi < m.lo * 2;
+        outside = x.hi < m.lo * 0.5L || x.lo > m.hi * 2;
+    } else if (m.hi < 0) {
+        inside = x.hi < m.lo * 0.5L && x.lo > m.hi * 2;
+        outside = x.lo > m.hi * 0.5L || x.hi < m.lo * 2;
+    }
+    if (inside) return enclosure();
+    enclosure e = u * fabs(x - m);
+    if (!outside) e.lo = 0;
+    return e;
+}
+
 // Clenshaw's recurrence as the printed code runs it, b_n = a_n,
 // b_k = (a_k + 2t b_(k+1)) - b_(k+2) for k = n-1 .. 1, result (a_0 + t b_1) - b_2. An error
 // made in b_k reaches the result exactly as a change of a_k would, multiplied by T_k(t),
 // which is at most 1 in magnitude on [-1, 1] and is used as computed beyond it.
-real clenshaw_bound(zil::array<real> const &a, real const &t, real const &u)
+template <class T> T clenshaw_bound(zil::array<T> const &a, T const &t, T const &u)
 {
     int n = static_cast<int>(a.m_count) - 1;
-    if (n < 1) return real();
+    if (n < 1) return T();
     // T_k(t) for every k, upwards first, since the recurrence runs downwards.
-    zil::array<real> chebyshev;
+    zil::array<T> chebyshev;
     chebyshev.resize(n + 1);
-    chebyshev[0] = real(1);
+    chebyshev[0] = T(1);
     chebyshev[1] = t;
     for (int k = 2; k <= n; k++) chebyshev[k] = ldexp(t * chebyshev[k - 1], 1) - chebyshev[k - 2];
-    real b1 = a[n], b2, bound;
+    T b1 = a[n], b2, bound;
     for (int k = n - 1; k >= 1; k--) {
-        real product = ldexp(t * b1, 1);
-        real sum = a[k] + product;
-        real b0 = sum - b2;
-        bound += u * (fabs(product) + fabs(sum) + fabs(b0)) * max(real(1), fabs(chebyshev[k]));
+        T product = ldexp(t * b1, 1);
+        T sum = a[k] + product;
+        T b0 = sum - b2;
+        bound += u * (fabs(product) + fabs(sum) + fabs(b0)) * max(T(1), fabs(chebyshev[k]));
         b2 = b1;
         b1 = b0;
     }
-    real product = t * b1, sum = a[0] + product, result = sum - b2;
+    T product = t * b1, sum = a[0] + product, result = sum - b2;
     return bound + u * (fabs(product) + fabs(sum) + fabs(result));
 }
 
 // |d/dt sum a_k T_k(t)| = |sum k a_k U_(k-1)(t)|.
-real chebyshev_slope(zil::array<real> const &a, real const &t)
+template <class T> T chebyshev_slope(zil::array<T> const &a, T const &t)
 {
     int n = static_cast<int>(a.m_count) - 1;
-    real slope, u_prev, u_cur = real(1); // U_(-1) = 0, U_0 = 1
+    T slope, u_prev, u_cur = T(1); // U_(-1) = 0, U_0 = 1
     for (int k = 1; k <= n; k++) {
         slope += a[k] * k * u_cur;
-        real u_next = ldexp(t * u_cur, 1) - u_prev;
+        T u_next = ldexp(t * u_cur, 1) - u_prev;
         u_prev = u_cur;
         u_cur = u_next;
     }
     return fabs(slope);
+}
+
+// The running error bound of the form with coefficients c, centre m and scale s at x, in
+// real or in enclosures.
+template <class T>
+T form_bound(print_form form, zil::array<T> const &c, T const &m, T const &s, T const &x,
+             T const &u)
+{
+    int n = static_cast<int>(c.m_count) - 1;
+    T bound;
+    switch (form) {
+    case print_form::horner:
+        bound = horner_bound(c, x, u);
+        break;
+    case print_form::shifted: {
+        T y = x - m;
+        bound = horner_bound(c, y, u) + horner_slope(c, y) * difference_error(x, m, u);
+        break;
+    }
+    case print_form::chebyshev: {
+        T t = (x - m) * s;
+        T t_error = difference_error(x, m, u) * fabs(s) + u * fabs(t);
+        bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
+        break;
+    }
+    case print_form::terms: // its powers and variable are the printed polynomial's own
+        break;
+    }
+    // The first-order terms above neglect products of two roundings; 2n + 4 roundings at most
+    // reach any one value, so this factor covers them while (2n + 4) u is small.
+    return bound * (T(1) + u * (2 * n + 8));
 }
 
 // Zeros at the top, from rounding noise or a change of basis, leave fewer coefficients to
@@ -247,30 +302,35 @@ polynomial<real> printed_polynomial::in_variable() const
 real printed_polynomial::eval_bound(real const &x) const
 {
     real u = unit_roundoff(type);
-    zil::array<real> c = values();
-    real bound;
-    switch (form) {
-    case print_form::horner:
-        bound = horner_bound(c, x, u);
-        break;
-    case print_form::shifted: {
-        real y = x - centre.value;
-        bound = horner_bound(c, y, u) + horner_slope(c, y) * difference_error(x, centre.value, u);
-        break;
+    if (form == print_form::terms) return terms_bound(x, u) * (real(1) + u * (2 * degree() + 8));
+    return form_bound(form, values(), centre.value, scale.value, x, u);
+}
+
+bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
+                                          int64_t begin, int64_t end, zil::array<long double> *lo,
+                                          zil::array<long double> *hi) const
+{
+    // The chosen terms' bound is taken in real.
+    if (form == print_form::terms) return false;
+    zil::array<enclosure> c;
+    c.resize(coefficients.m_count);
+    enclosure m, s, u;
+    bool held =
+        enclose(centre.value, &m) && enclose(scale.value, &s) && enclose(unit_roundoff(type), &u);
+    for (int64_t k = 0; k < coefficients.m_count; k++)
+        held = held && enclose(coefficients[k].value, &c[k]);
+    if (!held) return false;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (int64_t i = begin; i < end; i++) {
+        (*lo)[i] = (*hi)[i] = -1;
+        if (!weight[i]) continue;
+        enclosure xi, wi;
+        if (!enclose(x[i], &xi) || !enclose(weight[i], &wi)) return false;
+        enclosure b = form_bound(form, c, m, s, xi, u);
+        (*lo)[i] = lower(b.lo / wi.hi);
+        (*hi)[i] = upper(b.hi / wi.lo);
     }
-    case print_form::chebyshev: {
-        real t = (x - centre.value) * scale.value;
-        real t_error = difference_error(x, centre.value, u) * fabs(scale.value) + u * fabs(t);
-        bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
-        break;
-    }
-    case print_form::terms:
-        bound = terms_bound(x, u);
-        break;
-    }
-    // The first-order terms above neglect products of two roundings; 2n + 4 roundings at most
-    // reach any one value, so this factor covers them while (2n + 4) u is small.
-    return bound * (real(1) + u * (2 * degree() + 8));
+    return !std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
 }
 
 // x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of

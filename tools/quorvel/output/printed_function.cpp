@@ -2,9 +2,13 @@
 // the printed literals will stand for them.
 #include "printed_function.h"
 
+#include "enclosure.h"
 #include "type_rounding.h"
 
 #include "zil/base/assert.h"
+
+#include <algorithm>
+#include <cfenv>
 
 using zil::polynomial;
 using zil::real;
@@ -33,12 +37,34 @@ real const &ceiling()
 }
 
 // max |p| over the range, sampled densely: a lower bound of the true maximum, which can only
-// make fewer terms count as noise.
+// make fewer terms count as noise. p is evaluated in real only at the samples whose long
+// double enclosure reaches the largest lower end; the others lie below that sample's value.
 real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax)
 {
     int const samples = 8 * (p.degree() + 1) + 256;
+    zil::array<enclosure> c;
+    c.resize(p.degree() + 1);
+    enclosure lo, hi;
+    bool held = p.degree() >= 0 && enclose(xmin, &lo) && enclose(xmax, &hi);
+    for (int k = 0; held && k <= p.degree(); k++) held = enclose(p[k], &c[k]);
+    zil::array<long double> top;
+    top.resize(samples + 1);
+    long double floor = -1;
+    if (held) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (int i = 0; i <= samples; i++) {
+            enclosure const x = i == samples ? hi : lo + (hi - lo) * enclosure(i) / samples;
+            enclosure acc = c[p.degree()];
+            for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c[k];
+            acc = fabs(acc);
+            top[i] = acc.hi;
+            floor = std::max(floor, acc.lo);
+        }
+        held = !std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
+    }
     real largest;
     for (int i = 0; i <= samples; i++) {
+        if (held && top[i] < floor) continue;
         real const x = i == samples ? xmax : xmin + (xmax - xmin) * real(i) / real(samples);
         largest = zil::max(largest, zil::fabs(p.eval(x)));
     }

@@ -57,8 +57,9 @@ real size_over_range(polynomial<real> const &p, chosen_problem const &problem)
 
 // The best constant c for max |c - F| / |G|, which the engine (from degree 1 up) does not
 // take: c levels the error at two points, and the peak of the error over the range, found by
-// max_weighted_error, replaces the point whose error has its sign, until the peak is the level.
-minimax_result best_constant(minimax_problem const &reduced)
+// max_weighted_error on the engine's workers, replaces the point whose error has its sign, until
+// the peak is the level.
+minimax_result best_constant(minimax_engine &engine, minimax_problem const &reduced)
 {
     minimax_result out;
     auto weight = [&](real const &v) {
@@ -80,7 +81,7 @@ minimax_result best_constant(minimax_problem const &reduced)
         polynomial<real> q;
         q.m_coefficients.push(c);
         q.reduce_degree();
-        error_peak const peak = max_weighted_error(q, reduced);
+        error_peak const peak = engine.max_weighted_error(q, reduced);
         if (!peak.ok) {
             out.message = peak.message;
             return out;
@@ -136,7 +137,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
         reduced.digits = problem.original.digits;
         observer_in_x translated(observer, plan.variable, fixed);
         bool const constant = plan.engine_powers.m_count == 1 && plan.engine_powers[0] == 0;
-        minimax_result const m = constant ? best_constant(reduced)
+        minimax_result const m = constant ? best_constant(engine, reduced)
                                           : engine.solve(reduced, observer ? &translated : nullptr);
         if (!m.ok) {
             r.message = m.message;
@@ -154,7 +155,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     minimax_problem original = problem.original;
     original.powers = zil::array<int>();
-    error_peak const peak = max_weighted_error(r.p, original);
+    error_peak const peak = engine.max_weighted_error(r.p, original, nullptr, &r.samples);
     if (!peak.ok) {
         r.message = peak.message;
         return r;
@@ -164,7 +165,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     // No free coefficient at all (the fixed terms alone) does at least as well as the best;
     // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
     if (plan.engine_powers.m_count) {
-        error_peak const none = max_weighted_error(fixed, original);
+        error_peak const none = engine.max_weighted_error(fixed, original, &r.samples);
         if (none.ok && r.max_error > none.value + none.value / 1000) {
             char error[64], trivial[64];
             r.max_error.write_text(error, 5);
