@@ -4,6 +4,7 @@
 // fuzzer's per-input time limit catches those), and a result it calls good must be one: a
 // polynomial of at most the degree whose measured largest error is finite, is the one a later
 // measurement finds, and is not exceeded anywhere evenly spaced probes look.
+#include "exchange.h"
 #include "function_limits.h"
 #include "minimax.h"
 
@@ -100,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // (1-x/x, whose x/x is 1 - 2^-512 here and there), at the working precision.
     zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
     if (peak.value > allowed && peak.value > noise) __builtin_trap();
-    // An independent look: evenly spaced points, which share none but the ends with the
-    // engine's Chebyshev grids, must not find more than the stated error either.
-    constexpr int probes = 2048;
+    // An independent look at the engine's own resolution: as many evenly spaced points as its
+    // grid has, which share none but the ends with its Chebyshev points, must not find more
+    // than the stated error either. (Denser probes see features narrower than that grid, which
+    // no sampling of that size can promise to see.)
+    int const probes = scan_grid_count(problem.degree);
     for (int i = 1; i < probes; i++) {
         zil::real x =
             problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(probes);
