@@ -24,6 +24,19 @@ bool opposite(real const &a, real const &b)
     return (a.is_negative() && !b.is_negative()) || (!a.is_negative() && b.is_negative());
 }
 
+// One evaluation of a search, counted; a value that is not finite ends the search there, with
+// the point and the marker as its result.
+bool evaluate(function const &v, real const &x, real &value, point &out)
+{
+    value = v(x);
+    out.evaluations++;
+    if (!value.is_marker()) return true;
+    out.x = x;
+    out.value = value;
+    out.failed = true;
+    return false;
+}
+
 } // namespace
 
 point maximum(function const &v, real const &a0, real const &b0, real const &start,
@@ -69,14 +82,8 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
             d = c * e;
         }
         u = zil::fabs(d) >= tol1 ? x + d : (d.is_negative() ? x - tol1 : x + tol1);
-        real value = v(u);
-        out.evaluations++;
-        if (value.is_marker()) {
-            out.x = u;
-            out.value = value;
-            out.failed = true;
-            return out;
-        }
+        real value;
+        if (!evaluate(v, u, value, out)) return out;
         real fu = -value;
         if (fu <= fx) {
             if (u >= x)
@@ -201,14 +208,7 @@ point zero(function const &v, real const &a0, real const &va, real const &b0, re
             b += d;
         else
             b += m.is_negative() ? -tol1 : tol1;
-        fb = v(b);
-        out.evaluations++;
-        if (fb.is_marker()) {
-            out.x = b;
-            out.value = fb;
-            out.failed = true;
-            return out;
-        }
+        if (!evaluate(v, b, fb, out)) return out;
     }
     out.x = b;
     out.value = fb;
