@@ -111,6 +111,12 @@ TEST(cli_run, non_finite_function_or_weight_stops_with_the_point)
          1,
          error("function is not finite at x = 0.0: cos(x)+2/x"),
          ""},
+        // A pole under a steep trend, with a zero of f beside it between the same two samples:
+        // their signs agree and their values tell nothing of the pole but a bend.
+        {{"-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
+         1,
+         error("function is not finite at x = 0.0: (x)*-685+29+110/555/x"),
+         ""},
     };
     for (auto const &row : rows) cli::expect(row);
 }

@@ -42,6 +42,14 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         // A pole under a constant far larger than anything the samples near it show.
         {"2e10-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 2e10-10/x"},
         {"1e30-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e30-10/x"},
+        // Poles under a steep trend, whose zero beside an odd one leaves the samples' signs
+        // alike; one in the weight.
+        {"29-685*x+0.2/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 29-685*x+0.2/x"},
+        {"685*x+29-1e-5/(x-0.3)", nullptr, -1.2, 2,
+         "function is not finite at x = 3.0e-1: 685*x+29-1e-5/(x-0.3)"},
+        {"685*x+1e-3/x^2", nullptr, -1.2, 2, "function is not finite at x = 0.0: 685*x+1e-3/x^2"},
+        {"exp(x)", "700+685*x+1e-5/(x-0.3)", -1, 2,
+         "weight function is not finite at x = 3.0e-1: 700+685*x+1e-5/(x-0.3)"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);
@@ -333,6 +341,11 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)**9752"},
         {"cos(x)**975+22", nullptr, -80, 2,
          "function varies too fast to resolve on this range: cos(x)**975+22"},
+        // The same on a trend, and under a weight.
+        {"cos(x)**733+22*x", nullptr, -80, 2,
+         "function varies too fast to resolve on this range: cos(x)**733+22*x"},
+        {"cos(x)**975+22*x", "1+x*x", -80, 2,
+         "function varies too fast to resolve on this range: cos(x)**975+22*x"},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
         // f's samples rise steadily; only the error p - f, of the wave's size, turns.
@@ -347,7 +360,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         const char *f;
         int degree;
     };
-    const resolved solved[] = {{"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}};
+    // A kink on a trend lies on the line of one side, not above both as a spike does.
+    const resolved solved[] = {
+        {"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}, {"abs(x-0.3)+22*x", 3}};
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, -1, 1, c.degree);
         minimax_result r = engine.solve(p.problem);

@@ -235,7 +235,8 @@ bool preparation::sample()
 
 // A value that grows without bound towards a point of the range is a pole: the largest |v|
 // near the biggest sampled peaks is searched to two widths of bracket, and one that is still
-// growing at the narrower one is not finite there.
+// growing at the narrower one is not finite there. Each peak is measured from a line: the
+// median sample for a peak above a constant, the chord of its neighbours for one on a trend.
 bool preparation::check_poles(zil::array<real> const &values, bool weight)
 {
     int64_t count = values.m_count - 1;
@@ -246,7 +247,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
     zil::array<int> top = search::largest_peaks(values, 3, typical * 16);
-    real middle; // what the searches measure from
+    real middle; // what the searches of these peaks measure from
     if (top.m_count == 0) {
         // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
         // from the median, not above the values.
@@ -269,24 +270,59 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
         real spread(sizes[sizes.size() / 2]);
         if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16);
-        if (top.m_count == 0) return true;
     }
+    // The line each peak is measured from: its value at the peak's sample and its slope.
+    zil::array<real> at, slope;
+    for (int64_t k = 0; k < top.m_count; k++) {
+        at.push(middle);
+        slope.push(real());
+    }
+    // A pole under a steep trend (29 - 685 x + 0.2 / x on [-1.2, 2]) stands out from neither,
+    // and a zero of the trend beside it, between the same two samples, leaves their signs
+    // alike. It shows in the departures from the chords of neighbours, which fall like the
+    // cube of the distance from a pole: a departure sixteen times those four samples away on
+    // both sides is looked at. A pole anywhere between two samples gives more than 70 times,
+    // while a smooth function's curvature changes little over eight samples; a kink also
+    // passes, and its search finds nothing that grows.
+    zil::array<real> bends = search::chord_departures(m_grid.x, values);
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    real noise = zil::ldexp(size, -400);
+    zil::array<real> sharp;
+    sharp.resize(values.m_count);
+    for (int64_t i = 4; i + 4 <= count; i++) {
+        real b = zil::fabs(bends[i]);
+        if (b > noise &&
+            b > zil::ldexp(zil::max(zil::fabs(bends[i - 4]), zil::fabs(bends[i + 4])), 4))
+            sharp[i] = b;
+    }
+    for (int i : search::largest_peaks(sharp, 3, noise)) {
+        bool known = false;
+        for (int j : top) known = known || j == i;
+        if (known) continue;
+        top.push(i);
+        real s = (values[i + 1] - values[i - 1]) / (m_grid.x[i + 1] - m_grid.x[i - 1]);
+        at.push(values[i] - bends[i]);
+        slope.push(s);
+    }
+    if (top.m_count == 0) return true;
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
     where.resize(top.m_count);
     m_pool.run(static_cast<int>(top.m_count), [&](int k) {
         int64_t i = top[k];
+        real const &x0 = m_grid.x[i];
         search::function v = [&](real const &x) {
             real y = weight ? g_at(x) : f_at(x);
             if (y.is_marker()) return y;
-            return zil::fabs(y - middle);
+            return zil::fabs(y - (at[k] + slope[k] * (x - x0)));
         };
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
         search::point narrow;
-        narrow.x = m_grid.x[i];
-        narrow.value = zil::fabs(values[i] - middle);
+        narrow.x = x0;
+        narrow.value = zil::fabs(values[i] - at[k]);
         // At an end the growth shows in the neighbours below; inside, a search to two widths
         // of bracket follows the growth to the pole.
         if (i > 0 && i < count) {
@@ -429,7 +465,10 @@ bool preparation::check_resolution(bool weight)
         real middle = sorted[sorted.m_count / 2];
         zil::array<real> departures;
         for (real const &v : values) departures.push(v - middle);
-        spike = search::isolated_spike(departures, noise);
+        // And from the lines of their neighbours, so that a trend under them (cos(x)^733 +
+        // 22 x) does not hide them either.
+        spike = search::isolated_spike(departures, noise) ||
+                search::spike_over_trend(m_grid.x, values, noise);
     }
     if (!spike && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",

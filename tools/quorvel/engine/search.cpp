@@ -239,4 +239,35 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
     return false;
 }
 
+zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
+                                       zil::array<zil::real> const &values)
+{
+    zil::array<zil::real> out;
+    out.resize(values.m_count);
+    for (int64_t i = 1; i + 1 < values.m_count; i++) {
+        real slope = (values[i + 1] - values[i - 1]) / (xs[i + 1] - xs[i - 1]);
+        out[i] = values[i] - (values[i - 1] + slope * (xs[i] - xs[i - 1]));
+    }
+    return out;
+}
+
+bool spike_over_trend(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
+                      zil::real const &noise)
+{
+    for (int64_t i = 2; i + 2 < values.m_count; i++) {
+        real left = (values[i - 1] - values[i - 2]) / (xs[i - 1] - xs[i - 2]);
+        real right = (values[i + 2] - values[i + 1]) / (xs[i + 2] - xs[i + 1]);
+        real from_left = values[i - 1] + left * (xs[i] - xs[i - 1]);
+        real from_right = values[i + 1] - right * (xs[i + 1] - xs[i]);
+        real departure =
+            zil::min(zil::fabs(values[i] - from_left), zil::fabs(values[i] - from_right));
+        if (!(departure > noise)) continue;
+        // How far the two sides disagree: in value at x[i], and in slope across the spacing.
+        real disagreement =
+            zil::fabs(from_left - from_right) + zil::fabs(right - left) * (xs[i + 1] - xs[i - 1]);
+        if (zil::ldexp(disagreement, 10) < departure) return true;
+    }
+    return false;
+}
+
 } // namespace search

@@ -50,4 +50,18 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 // any two of them (cos(x)^9752 on [-21, 2]). A peak the samples resolve spans several.
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
 
+// The departure of each inner sample from the chord of its two neighbours (v[i] less the line
+// through samples i - 1 and i + 1, at x[i]); zero at the ends. A linear trend leaves nothing
+// of itself here, a smooth function about its curvature times the squared spacing.
+zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
+                                       zil::array<zil::real> const &values);
+
+// True when an inner sample departs by more than `noise` and by more than 2^10 times their
+// disagreement from the lines through the two samples on each side of it, which agree with
+// each other in value and in slope: a spike narrower than the spacing on a trend, which a
+// test against a constant does not see (cos(x)^733 + 22 x on [-80, 2]). A kink or a step lies
+// on the line of one side, and a peak the samples resolve bends the slopes of both.
+bool spike_over_trend(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
+                      zil::real const &noise);
+
 } // namespace search
