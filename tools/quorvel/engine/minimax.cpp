@@ -284,6 +284,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // both sides is looked at. A pole anywhere between two samples gives more than 70 times,
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
+    int64_t first_bend = top.m_count;
     zil::array<real> bends = search::chord_departures(m_grid.x, values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
@@ -333,18 +334,26 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
                 where[k] = wide.x;
                 return;
             }
-            real radius = zil::ldexp(m_width, -50);
-            real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
-            narrow = search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
-            if (narrow.failed) {
-                found[k] = 2;
-                where[k] = narrow.x;
-                return;
-            }
-            if (narrow.value > wide.value * 2) {
-                found[k] = 1;
-                where[k] = narrow.x;
-                return;
+            // A bend towards a pole has grown by far more than 2^10 at the first search's
+            // tolerance; one that has not is a kink or a step, and the second search, which
+            // would crawl along it by golden sections, is spared.
+            if (k >= first_bend && !(wide.value > zil::ldexp(narrow.value, 10))) {
+                narrow = wide;
+            } else {
+                real radius = zil::ldexp(m_width, -50);
+                real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
+                narrow =
+                    search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
+                if (narrow.failed) {
+                    found[k] = 2;
+                    where[k] = narrow.x;
+                    return;
+                }
+                if (narrow.value > wide.value * 2) {
+                    found[k] = 1;
+                    where[k] = narrow.x;
+                    return;
+                }
             }
         }
         // A peak that is a single point far above its neighbours: compare the values at two
