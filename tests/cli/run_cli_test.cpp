@@ -307,6 +307,11 @@ TEST(cli_run, weighted_runs_end)
         {{"-r", "0:1", "exp(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
         // A double zero that falls between two samples of the first look.
         {{"-d", "1", "-r", "-1:3", "exp(x)", "x*x"}, 1, error(vanishes + "x*x"), std::nullopt},
+        // A simple zero at a corner of |g|, between two samples, where g does not change sign.
+        {{"-d", "3", "-r", "-2:8", "exp(x)", "abs(x)"},
+         1,
+         error(vanishes + "abs(x)"),
+         std::nullopt},
     };
     for (auto const &row : rows) cli::expect(row, 60);
     // Relative error through a zero of f, inside or at an end, simple or double: the
@@ -324,6 +329,7 @@ TEST(cli_run, weighted_runs_end)
           carried{{"-d", "8", "1-cos(x)", "1-cos(x)"}, "    return z * u;"},
           // Found between samples, and taken exactly at 0.
           carried{{"-d", "3", "-r", "-1:3", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
+          carried{{"-d", "3", "-r", "-2:8", "sin(x)", "abs(x)"}, "    return u * x;"},
           // At an end where f does not vanish, p(0) = f(0).
           carried{{"-r", "0:1", "exp(x)", "x"}, "    return u * x + 1.0;"}}) {
         cli::result r = cli::run(c.args, 60);

@@ -588,7 +588,24 @@ bool preparation::find_weight_zeros()
         search::point m =
             search::maximum(ga, lo, hi, m_grid.x[i], -zil::fabs(g[i]), zil::ldexp(m_width, -250));
         if (m.failed) return fail_not_finite(m.x, real());
-        if (zil::fabs(m.value) <= zil::ldexp(scale, -400) && !add_zero(m.x)) return false;
+        real tiny = zil::ldexp(scale, -400);
+        if (zil::fabs(m.value) <= tiny) {
+            if (!add_zero(m.x)) return false;
+            continue;
+        }
+        // A zero at a corner of |g| (abs(x) where no sample falls on 0) is closed in on by
+        // golden sections only to the search's tolerance, where |g| is still about 2^-250 of
+        // the width: the line through two points on one side, 2^-200 and 2^-199 of the width
+        // away, meets zero at the corner, and g vanishes there if it is one.
+        real step = zil::ldexp(m_width, -200);
+        if (m.x - step * 2 < lo) step = -step;
+        real x1 = m.x - step, x2 = m.x - step * 2;
+        real g1 = g_at(x1), g2 = g_at(x2);
+        if (g1.is_marker() || g2.is_marker() || g1 == g2) continue;
+        real corner = x1 - g1 * (x1 - x2) / (g1 - g2);
+        if (!(corner > lo && corner < hi)) continue;
+        real at = g_at(corner);
+        if (!at.is_marker() && zil::fabs(at) <= tiny && !add_zero(corner)) return false;
     }
     return true;
 }
