@@ -17,17 +17,19 @@ using zil::real;
 
 namespace {
 
-// A problem the engine must refuse, with the message it gives.
+// A problem the engine must refuse, with the message it gives; at the table's degree unless
+// the case names its own.
 struct failing_case
 {
     const char *f, *g;
     double xmin, xmax;
     std::string message;
+    int degree = 0;
 };
 
 void expect_failure(minimax_engine &engine, failing_case const &c, int degree)
 {
-    parsed_problem p(c.f, c.g, c.xmin, c.xmax, degree);
+    parsed_problem p(c.f, c.g, c.xmin, c.xmax, c.degree > 0 ? c.degree : degree);
     minimax_result r = engine.solve(p.problem);
     EXPECT_FALSE(r.ok) << c.f;
     EXPECT_EQ(std::string(r.message.c_str()), c.message);
@@ -346,6 +348,13 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)**733+22*x"},
         {"cos(x)**975+22*x", "1+x*x", -80, 2,
          "function varies too fast to resolve on this range: cos(x)**975+22*x"},
+        // Three samples or fewer to a period in the grid's sparse middle, though less than
+        // half the samples turn: the sampled peaks there fall anywhere on the true ones, and
+        // the highest was missed (1.1705 stated, 1.2044 true; 2.6409 stated, 2.6477 true).
+        {"cos(x)+3/x", nullptr, -311, -3,
+         "function varies too fast to resolve on this range: cos(x)+3/x", 5},
+        {"sin(150*x)*exp(x)", nullptr, -1, 1,
+         "function varies too fast to resolve on this range: sin(150*x)*exp(x)", 5},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
         // f's samples rise steadily; only the error p - f, of the wave's size, turns.

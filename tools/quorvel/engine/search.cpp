@@ -217,16 +217,24 @@ point zero(function const &v, real const &a0, real const &va, real const &b0, re
 
 bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 {
-    int64_t turns = 0;
+    // Where the samples turn, in order; a wave of one period in three or fewer samples turns
+    // at two thirds of them, as values in no order do.
+    constexpr int64_t window = 32, most = 20;
+    zil::array<int64_t> at;
     int direction = 0;
     for (int64_t i = 0; i + 1 < values.m_count; i++) {
         zil::real step = values[i + 1] - values[i];
         if (zil::fabs(step) <= noise) continue;
         int d = step.is_negative() ? -1 : 1;
-        if (direction != 0 && d != direction) turns++;
+        if (direction != 0 && d != direction) {
+            at.push(i);
+            // A grid is sparsest in its middle, where a wave may be lost while the whole
+            // turns less than half as often.
+            if (at.m_count > most && i - at[at.m_count - 1 - most] < window) return true;
+        }
         direction = d;
     }
-    return turns * 2 > values.m_count;
+    return at.m_count * 2 > values.m_count;
 }
 
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)

@@ -39,10 +39,11 @@ point zero(function const &v, zil::real const &a, zil::real const &va, zil::real
 zil::array<int> largest_peaks(zil::array<zil::real> const &values, int limit,
                               zil::real const &floor);
 
-// True when sampled values change direction at more than half of the samples (steps no
-// larger than `noise` tell nothing and are skipped): what a function does between such samples
-// is unknown, as with a wave of a period near or below their spacing, whose samples fall
-// anywhere on it. A function the samples resolve turns at most once in a few of them.
+// True when sampled values change direction at more than half of the samples, or at more
+// than 20 of some 32 in a row (steps no larger than `noise` tell nothing and are skipped):
+// what a function does between such samples is unknown, as with a wave of a period near or
+// below three spacings, whose samples fall anywhere on it. A function the samples resolve
+// turns at most once in a few of them.
 bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise);
 
 // True when an inner sample above `noise` stands more than 2^10 times above both its
