@@ -46,4 +46,19 @@ int queue::pop()
     return value;
 }
 
+bool queue::try_pop(int &value)
+{
+    if (m_ready.load(std::memory_order_relaxed) == 0) return false;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_count <= 0) return false;
+        value = m_buffer[m_start];
+        m_count--;
+        m_ready.store(m_count, std::memory_order_relaxed);
+        m_start = (m_start + 1) % capacity;
+    }
+    m_not_full.notify_one();
+    return true;
+}
+
 } // namespace zil

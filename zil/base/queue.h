@@ -16,6 +16,8 @@ class queue
 
     void push(int value);
     int pop();
+    // Takes the front element without waiting; false when the queue is empty.
+    bool try_pop(int &value);
 
   private:
     int m_buffer[capacity] = {};
