@@ -23,6 +23,13 @@ void worker_pool::worker_loop()
     }
 }
 
+void worker_pool::start()
+{
+    if (m_threads.m_count > 0) return;
+    for (int i = 0; i < worker_count; i++)
+        m_threads.push(new std::thread(&worker_pool::worker_loop, this));
+}
+
 void worker_pool::run(int count, std::function<void(int)> const &task)
 {
     // A single job runs on the caller's thread: the hand-over would cost more than it saves.
@@ -30,9 +37,7 @@ void worker_pool::run(int count, std::function<void(int)> const &task)
         task(0);
         return;
     }
-    if (m_threads.m_count == 0)
-        for (int i = 0; i < worker_count; i++)
-            m_threads.push(new std::thread(&worker_pool::worker_loop, this));
+    start();
     m_task = &task;
     int next = 0, in_flight = 0;
     while (next < count && in_flight < zil::queue::capacity) {

@@ -22,6 +22,10 @@ class worker_pool
     worker_pool(worker_pool const &) = delete;
     worker_pool &operator=(worker_pool const &) = delete;
 
+    // Starts the threads if they have not started: a caller that knows work is coming lets
+    // them start while it does its own.
+    void start();
+
     // Runs task(0) ... task(count - 1) on the workers and returns when all have ended. Tasks
     // must not throw; they report through what they write. At most a queue's capacity of jobs
     // are in flight, so no push ever waits for a full queue.
