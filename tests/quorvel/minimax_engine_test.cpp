@@ -52,6 +52,10 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"685*x+1e-3/x^2", nullptr, -1.2, 2, "function is not finite at x = 0.0: 685*x+1e-3/x^2"},
         {"exp(x)", "700+685*x+1e-5/(x-0.3)", -1, 2,
          "weight function is not finite at x = 3.0e-1: 700+685*x+1e-5/(x-0.3)"},
+        // At 0, on no sample: a pole below the constant's rounding wherever the grid looks,
+        // whose limit agrees with 1e165 to 2^-120, and a logarithm.
+        {"1e165-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e165-10/x"},
+        {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);
@@ -343,6 +347,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)**9752"},
         {"cos(x)**975+22", nullptr, -80, 2,
          "function varies too fast to resolve on this range: cos(x)**975+22"},
+        // A spike 1e-33 wide at 0, on no sample: the error was stated as nothing.
+        {"cos(x)**(311523**12)+x", nullptr, -3, 1,
+         "function varies too fast to resolve on this range: cos(x)**(311523**12)+x"},
         // The same on a trend, and under a weight.
         {"cos(x)**733+22*x", nullptr, -80, 2,
          "function varies too fast to resolve on this range: cos(x)**733+22*x"},

@@ -10,6 +10,9 @@
 // The marker, as real's arithmetic produces it for 1/0.
 zil::real not_finite();
 
+// True for a value that only arithmetic on the marker reaches (1e165 - 10/0).
+bool beyond_any_value(zil::real const &v);
+
 // f(x), or its limit at x from inside [lo, hi]; the marker when neither is finite. An exact
 // zero whose neighbours tend to a value clearly away from zero is taken as that limit too: it
 // is what an arithmetic without not-a-number makes of 0 / 0.

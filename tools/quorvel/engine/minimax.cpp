@@ -194,6 +194,7 @@ class preparation
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
     bool check_sign_changes(bool weight);
+    bool check_origin();
     bool check_resolution(bool weight);
     bool find_weight_zeros();
     bool add_zero(real const &a);
@@ -205,6 +206,10 @@ class preparation
     worker_pool &m_pool;
     real m_width, m_snap;
     grid_values m_grid;
+    // f at 0, when 0 is inside the range, on no sample, and f is finite there; the index of
+    // the first sample above it.
+    int64_t m_origin_index = -1;
+    real m_origin_value;
 };
 
 bool preparation::sample()
@@ -462,9 +467,61 @@ bool preparation::check_sign_changes(bool weight)
 
 // A function whose samples turn at most of them (cos(x) on [-2e10, 2] turns about 3e9 times)
 // can do anything between them: no scan on this grid could confirm an error.
+// 0, where functions keep their features, is looked at once when it is inside the range and
+// on no sample: a pole there under a constant too large for it to show anywhere else
+// (1e165 - 10/x: 10/x is below the constant's rounding beyond 1e-10 of 0, and a limit there
+// agrees with 1e165 to far more digits than any test of one asks), log(abs(x)), or a spike
+// there narrower than anything (cos(x)^(311523^12) + x), which the test of resolution then
+// sees.
+bool preparation::check_origin()
+{
+    if (!(m_problem.xmin < real() && m_problem.xmax > real())) return true;
+    int64_t at = 0;
+    while (m_grid.x[at].is_negative()) at++;
+    if (m_grid.x[at].is_zero()) return true;
+    real raw = m_problem.f->value(real());
+    bool none = raw.is_marker() || beyond_any_value(raw);
+    if (none) {
+        // No value: where f grows without bound its steps towards 0, at 2^-20, 2^-50 and
+        // 2^-80 of the width, do not shrink (they grow for a pole, stay for a logarithm);
+        // towards a limit (sin(x)/x) or each side of a jump (atan(1/x)) they shrink by about
+        // 2^-30.
+        for (int side = -1; side <= 1; side += 2) {
+            real v[3];
+            for (int k = 0; k < 3; k++) v[k] = f_at(zil::ldexp(m_width, -20 - 30 * k) * real(side));
+            if (v[0].is_marker() || v[1].is_marker() || v[2].is_marker() ||
+                zil::ldexp(zil::fabs(v[2] - v[1]), 1) > zil::fabs(v[1] - v[0]))
+                return fail(zil::String::format("function is not finite at x = %s: %s",
+                                                point_text(real(), m_problem.digits).c_str(),
+                                                m_problem.f_text.c_str()));
+        }
+    }
+    // The value as a sample has it: f's own, or its limit for 0 / 0 and the like.
+    real v = none || raw.is_zero() ? f_at(real()) : raw;
+    if (v.is_marker()) return true;
+    m_origin_index = at;
+    m_origin_value = v;
+    return true;
+}
+
 bool preparation::check_resolution(bool weight)
 {
-    zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
+    zil::array<real> const &grid_values = weight ? m_grid.g : m_grid.f;
+    // The grid with f at 0 among its samples, when it was looked at there.
+    zil::array<real> xs_with_origin, values_with_origin;
+    bool origin = !weight && m_origin_index >= 0;
+    if (origin) {
+        for (int64_t i = 0; i < m_grid.x.m_count; i++) {
+            if (i == m_origin_index) {
+                xs_with_origin.push(real());
+                values_with_origin.push(m_origin_value);
+            }
+            xs_with_origin.push(m_grid.x[i]);
+            values_with_origin.push(grid_values[i]);
+        }
+    }
+    zil::array<real> const &xs = origin ? xs_with_origin : m_grid.x;
+    zil::array<real> const &values = origin ? values_with_origin : grid_values;
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size, -400);
@@ -482,7 +539,7 @@ bool preparation::check_resolution(bool weight)
         // And from the lines of their neighbours, so that a trend under them (cos(x)^733 +
         // 22 x) does not hide them either.
         spike = search::isolated_spike(departures, noise) ||
-                search::spike_over_trend(m_grid.x, values, noise);
+                search::spike_over_trend(xs, values, noise);
     }
     if (!spike && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
@@ -717,6 +774,7 @@ bool preparation::run(zil::array<int> const &powers)
     if (m_problem.g && !check_poles(m_grid.g, true)) return false;
     if (!check_sign_changes(false)) return false;
     if (m_problem.g && !check_sign_changes(true)) return false;
+    if (!check_origin()) return false;
     if (!check_resolution(false)) return false;
     if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
