@@ -204,7 +204,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
                                  solve_observer *observer)
 {
     chosen_result r;
-    term_plan const plan = plan_terms(problem);
+    term_plan const plan = plan_terms(engine, problem);
     if (!plan.ok) {
         r.message = plan.message;
         return r;
