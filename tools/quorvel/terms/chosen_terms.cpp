@@ -120,7 +120,8 @@ term_parity detect_parity(minimax_engine &engine, real_function const &f, real_f
                           real const &half_width)
 {
     // Points spread over (0, half_width] by the golden ratio, never 0 itself, where f and g
-    // may have only limits; each with its mirror image on one of the engine's workers.
+    // may have only limits; each with its mirror image. The first tells most functions
+    // apart at once; the others go to the engine's workers.
     constexpr int points = 24;
     struct pair_look
     {
@@ -129,7 +130,7 @@ term_parity detect_parity(minimax_engine &engine, real_function const &f, real_f
     };
     pair_look looks[points];
     real const eps = zil::ldexp(zil::real_one(), -400);
-    engine.run(points, [&](int i) {
+    auto look_at = [&](int i) {
         double fraction =
             0.03 + 0.97 * ((i * 0.6180339887498949) - static_cast<int>(i * 0.6180339887498949));
         real const x = half_width * real(fraction);
@@ -147,7 +148,10 @@ term_parity detect_parity(minimax_engine &engine, real_function const &f, real_f
         real const ga = zil::fabs(g->value(x)), gb = zil::fabs(g->value(-x));
         if (ga.is_marker() || gb.is_marker() || zil::fabs(ga - gb) > (ga + gb) * eps)
             look.usable = false;
-    });
+    };
+    look_at(0);
+    if (!looks[0].usable || !(looks[0].odd || looks[0].even)) return term_parity::mixed;
+    engine.run(points - 1, [&](int i) { look_at(i + 1); });
     bool odd = true, even = true, any_nonzero = false;
     for (pair_look const &look : looks) {
         if (!look.usable) return term_parity::mixed;
