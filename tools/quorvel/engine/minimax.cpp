@@ -298,7 +298,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     zil::array<real> bends = search::chord_departures(m_grid.x, values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    real noise = zil::ldexp(size, -400);
+    real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
     zil::array<real> sharp;
     sharp.resize(values.m_count);
     for (int64_t i = 4; i + 4 <= count; i++) {
@@ -312,9 +312,9 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         for (int j : top) known = known || j == i;
         if (known) continue;
         top.push(i);
-        real s = (values[i + 1] - values[i - 1]) / (m_grid.x[i + 1] - m_grid.x[i - 1]);
-        at.push(values[i] - bends[i]);
-        slope.push(s);
+        real pair = m_grid.x[i + 1] - m_grid.x[i - 1];
+        at.push(values[i] - bends[i] / pair);
+        slope.push((values[i + 1] - values[i - 1]) / pair);
     }
     if (top.m_count == 0) return true;
     zil::array<int> found;

@@ -6,6 +6,8 @@
 
 #include "zil/math/real_math.h"
 
+#include <cmath>
+
 using zil::real;
 
 namespace search {
@@ -250,30 +252,72 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
 zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
                                        zil::array<zil::real> const &values)
 {
+    // v[i] (x[i+1] - x[i-1]) - v[i-1] (x[i+1] - x[i]) - v[i+1] (x[i] - x[i-1]): the departure
+    // times the pair's width, without a division.
     zil::array<zil::real> out;
     out.resize(values.m_count);
-    for (int64_t i = 1; i + 1 < values.m_count; i++) {
-        real slope = (values[i + 1] - values[i - 1]) / (xs[i + 1] - xs[i - 1]);
-        out[i] = values[i] - (values[i - 1] + slope * (xs[i] - xs[i - 1]));
-    }
+    for (int64_t i = 1; i + 1 < values.m_count; i++)
+        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * (xs[i + 1] - xs[i]) -
+                 values[i + 1] * (xs[i] - xs[i - 1]);
     return out;
 }
+
+namespace {
+
+// The departure of v[i] from the lines through the two samples on each side, and how far
+// those lines disagree: in value at x[i], and in slope across the spacing.
+template <typename number>
+void side_lines(number const *x, number const *v, number &departure, number &disagreement,
+                number (*absolute)(number const &))
+{
+    number left = (v[-1] - v[-2]) / (x[-1] - x[-2]);
+    number right = (v[2] - v[1]) / (x[2] - x[1]);
+    number from_left = v[-1] + left * (x[0] - x[-1]);
+    number from_right = v[1] - right * (x[1] - x[0]);
+    number a = absolute(v[0] - from_left), b = absolute(v[0] - from_right);
+    departure = a < b ? a : b;
+    disagreement = absolute(from_left - from_right) + absolute(right - left) * (x[1] - x[-1]);
+}
+
+double absolute_double(double const &v)
+{
+    return std::fabs(v);
+}
+real absolute_real(real const &v)
+{
+    return zil::fabs(v);
+}
+
+} // namespace
 
 bool spike_over_trend(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
                       zil::real const &noise)
 {
-    for (int64_t i = 2; i + 2 < values.m_count; i++) {
-        real left = (values[i - 1] - values[i - 2]) / (xs[i - 1] - xs[i - 2]);
-        real right = (values[i + 2] - values[i + 1]) / (xs[i + 2] - xs[i + 1]);
-        real from_left = values[i - 1] + left * (xs[i] - xs[i - 1]);
-        real from_right = values[i + 1] - right * (xs[i + 1] - xs[i]);
-        real departure =
-            zil::min(zil::fabs(values[i] - from_left), zil::fabs(values[i] - from_right));
-        if (!(departure > noise)) continue;
-        // How far the two sides disagree: in value at x[i], and in slope across the spacing.
-        real disagreement =
-            zil::fabs(from_left - from_right) + zil::fabs(right - left) * (xs[i + 1] - xs[i - 1]);
-        if (zil::ldexp(disagreement, 10) < departure) return true;
+    int64_t n = values.m_count;
+    if (n < 5) return false;
+    // A first pass in double, over values scaled to at most 1 and abscissas to [0, 1], finds
+    // the candidates cheaply (it runs on every problem; real's divisions cost thousands of
+    // instructions); each is then confirmed in real. The rounding to double leaves departures
+    // of about 2^-52 on a trend, below the 2^-40 a candidate needs.
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    if (size.is_zero()) return false;
+    int e = 0;
+    zil::frexp(size, &e);
+    real to_unit = zil::real_one() / (xs[n - 1] - xs[0]);
+    zil::array<double> t, v;
+    for (int64_t i = 0; i < n; i++) {
+        t.push(static_cast<double>((xs[i] - xs[0]) * to_unit));
+        v.push(static_cast<double>(zil::ldexp(values[i], -e)));
+    }
+    for (int64_t i = 2; i + 2 < n; i++) {
+        double departure, disagreement;
+        side_lines(&t[i], &v[i], departure, disagreement, absolute_double);
+        if (!(departure > 0x1p-40 && departure > disagreement * 0x1p8)) continue;
+        real exact_departure, exact_disagreement;
+        side_lines(&xs[i], &values[i], exact_departure, exact_disagreement, absolute_real);
+        if (exact_departure > noise && zil::ldexp(exact_disagreement, 10) < exact_departure)
+            return true;
     }
     return false;
 }

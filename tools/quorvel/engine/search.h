@@ -52,8 +52,9 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
 
 // The departure of each inner sample from the chord of its two neighbours (v[i] less the line
-// through samples i - 1 and i + 1, at x[i]); zero at the ends. A linear trend leaves nothing
-// of itself here, a smooth function about its curvature times the squared spacing.
+// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]; zero at the
+// ends. A linear trend leaves nothing of itself here, a smooth function about its curvature
+// times the cube of the spacing.
 zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
                                        zil::array<zil::real> const &values);
 
