@@ -350,6 +350,10 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // A spike 1e-33 wide at 0, on no sample: the error was stated as nothing.
         {"cos(x)**(311523**12)+x", nullptr, -3, 1,
          "function varies too fast to resolve on this range: cos(x)**(311523**12)+x"},
+        // Spikes 0.008 wide, two to each spacing of the samples that see them, the one at pi
+        // on its flank at 0.2 with neighbours of 7e-4 and 9e-17.
+        {"cos(x)**14213*3", nullptr, -2, 6,
+         "function varies too fast to resolve on this range: cos(x)**14213*3", 5},
         // The same on a trend, and under a weight.
         {"cos(x)**733+22*x", nullptr, -80, 2,
          "function varies too fast to resolve on this range: cos(x)**733+22*x"},
