@@ -62,7 +62,7 @@ error_kind kind_of(minimax_problem const &problem)
 // printed function as a polynomial in its form's variable, and f and g through that variable;
 // its messages keep the user's texts.
 error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printed,
-                        minimax_problem const &problem, sampled_values const &samples)
+                        minimax_problem const &problem, minimax_result const &result)
 {
     error_peak peak;
     peak.x = problem.xmin;
@@ -77,7 +77,15 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     // In the Horner and the terms forms the variable is x itself, so the solve's samples of f
     // and g are the scan's own.
     bool in_x = printed.form == print_form::horner || printed.form == print_form::terms;
-    peak = engine.max_weighted_error(printed.in_variable(), in_variable, in_x ? &samples : nullptr);
+    // There the peaks of the printed function lie close to those of the computed one, as
+    // near as the rounding of the coefficients moves them.
+    peak_hints hints;
+    hints.x = result.peaks;
+    hints.reach = ldexp(problem.xmax - problem.xmin, -90);
+    hints.of = &result.p;
+    peak = engine.max_weighted_error(printed.in_variable(), in_variable,
+                                     in_x ? &result.samples : nullptr, nullptr,
+                                     in_x ? &hints : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }
@@ -186,7 +194,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     // The computed polynomial has a finite error, so a printed one without is a fact about
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
-    error_peak peak = printed_peak(engine, printed, problem, result.samples);
+    error_peak peak = printed_peak(engine, printed, problem, result);
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     e.bound = bound_of(engine, printed, s);

@@ -713,6 +713,9 @@ exchange_result exchange::run()
                 m_result.scale = m_scale;
                 m_result.reference = m_reference;
                 for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
+                // A refined peak's search stopped with the peak inside a bracket of four
+                // tolerances around it.
+                m_result.peak_reach = m_tolerance * m_half * 16;
                 m_result.p = polynomial_of_x();
                 return m_result;
             }

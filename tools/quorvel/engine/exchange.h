@@ -64,6 +64,7 @@ struct exchange_result
     zil::real scale;     // the largest |F W| at the reference: what rounding is relative to
     zil::array<zil::real> reference; // in t
     zil::array<zil::real> peaks;     // the final scan's refined peaks, in x
+    zil::real peak_reach;            // how far from one of them its true peak may lie, in x
     int iterations = 0;
 };
 

@@ -44,6 +44,23 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
 {
     // Minimises -v.
     point out;
+    if ((start == a0 || start == b0) && a0 < b0) {
+        // From an end: where v falls from it inwards, both a tolerance inwards and at the
+        // middle, the end is the maximum. Golden sections would take a hundred evaluations
+        // to shrink the bracket onto it.
+        real inner = start == a0 ? a0 + tolerance * 2 : b0 - tolerance * 2;
+        real middle = (a0 + b0) / 2;
+        real vi, vm;
+        if (!evaluate(v, inner, vi, out)) return out;
+        if (vi <= start_value) {
+            if (!evaluate(v, middle, vm, out)) return out;
+            if (vm <= start_value) {
+                out.x = start;
+                out.value = start_value;
+                return out;
+            }
+        }
+    }
     real a = a0, b = b0;
     real x = start, w = start, u = start;
     real fx = -start_value, fw = fx, fv = fx;
@@ -115,6 +132,24 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
     out.x = x;
     out.value = -fx;
     return out;
+}
+
+point maximum_near(function const &v, real const &a, real const &b, real const &hint,
+                   real const &hint_value, real const &reach, real const &tolerance,
+                   int max_evaluations)
+{
+    real lo = zil::max(a, hint - reach), hi = zil::min(b, hint + reach);
+    if (!(lo < hint && hint < hi))
+        return maximum(v, a, b, hint, hint_value, tolerance, max_evaluations);
+    point near = maximum(v, lo, hi, hint, hint_value, tolerance, max_evaluations);
+    if (near.failed) return near;
+    real edge = tolerance * 4;
+    bool at_edge = (a < lo && near.x - lo <= edge) || (hi < b && hi - near.x <= edge);
+    if (!at_edge) return near;
+    point wide =
+        maximum(v, a, b, near.x, near.value, tolerance, max_evaluations - near.evaluations);
+    wide.evaluations += near.evaluations;
+    return wide;
 }
 
 zil::array<int> largest_peaks(zil::array<real> const &values, int limit, real const &floor)

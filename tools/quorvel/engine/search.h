@@ -24,10 +24,19 @@ struct point
     bool failed = false;
 };
 
-// The largest value of v on [a, b], starting from the interior point `start` with value
+// The largest value of v on [a, b], starting from `start` (inside or at an end) with value
 // `start_value`. The ends themselves are never evaluated; callers compare them as they need.
+// A start at an end, above the points a tolerance inwards and at the middle, is the maximum.
 point maximum(function const &v, zil::real const &a, zil::real const &b, zil::real const &start,
               zil::real const &start_value, zil::real const &tolerance, int max_evaluations = 400);
+
+// The same from a hint: a point within `reach` of the maximum, so that the search starts on
+// [hint - reach, hint + reach] inside [a, b] and stops in a few parabolic steps. A maximum at
+// an inner edge of that bracket means the hint was wrong, and the search goes on over all of
+// [a, b] from there.
+point maximum_near(function const &v, zil::real const &a, zil::real const &b, zil::real const &hint,
+                   zil::real const &hint_value, zil::real const &reach, zil::real const &tolerance,
+                   int max_evaluations = 400);
 
 // A zero of v between a and b, where va and vb are v's values with opposite signs (or one is
 // zero). The result's bracket is narrower than 2 * tolerance around x.
