@@ -159,6 +159,19 @@ class exchange
         return zil::fabs(w);
     }
     real p_at(real const &t) const;
+    // F and |W| at reference point j, or at an end while the reference holds it, as the last
+    // solve evaluated them: false elsewhere.
+    bool known_at(real const &t, int j, real &f, real &w) const
+    {
+        int last = static_cast<int>(m_known_t.m_count) - 1;
+        if (last < 0) return false;
+        if (t == real(-1)) j = 0;
+        if (t == real(1)) j = last;
+        if (j < 0 || j > last || !(m_known_t[j] == t)) return false;
+        f = m_known_f[j];
+        w = m_known_w[j];
+        return true;
+    }
     // The signed weighted error, or the marker where it is not finite.
     real error_at(real const &t) const
     {
@@ -167,6 +180,22 @@ class exchange
         real w = g_at(t);
         if (w.is_marker()) return w;
         return (p_at(t) - f) * w;
+    }
+    // The same, from the known values at reference point j where there are any.
+    real error_near(real const &t, int j) const
+    {
+        real f, w;
+        if (known_at(t, j, f, w)) return (p_at(t) - f) * w;
+        return error_at(t);
+    }
+    // p - F, the same way.
+    real difference_near(real const &t, int j) const
+    {
+        real f, w;
+        if (known_at(t, j, f, w)) return p_at(t) - f;
+        f = f_at(t);
+        if (f.is_marker()) return f;
+        return p_at(t) - f;
     }
     zil::String message_at(real const &t) const;
     bool fail_at(real const &t)
@@ -186,8 +215,8 @@ class exchange
     bool find_zeros();
     bool find_extrema(zil::array<value_at> &candidates);
     value_at segment_extremum(int j, failure_point &fail) const;
-    value_at end_extremum(real const &end, real const &inner, real const *start, int sign,
-                          failure_point &fail) const;
+    value_at end_extremum(real const &end, real const &inner, real const *start, int start_index,
+                          int sign, failure_point &fail) const;
     void select_reference(zil::array<value_at> &candidates);
     bool scan(value_at &peak, zil::array<value_at> &extrema);
     void impose_parity();
@@ -210,6 +239,9 @@ class exchange
     real m_scale;                    // largest |F / G| at the reference
     zil::array<real> m_reference;
     zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
+    // The reference of the last solve and F and |W| there: the searches start from these
+    // points, and a point that stays in the reference keeps its values.
+    zil::array<real> m_known_t, m_known_f, m_known_w;
 };
 
 real exchange::p_at(real const &t) const
@@ -253,10 +285,22 @@ bool exchange::solve_reference()
     fails.resize(size);
     zil::array<real> gs;
     gs.resize(size);
+    zil::array<real> fs;
+    fs.resize(size);
     m_pool.run(size, [&](int j) {
         real const &t = m_reference[j];
-        real f = f_at(t);
-        real g = g_at(t);
+        real f, g;
+        int kept = -1;
+        for (int64_t k = 0; k < m_known_t.m_count && kept < 0; k++)
+            if (m_known_t[k] == t) kept = static_cast<int>(k);
+        if (kept >= 0) {
+            f = m_known_f[kept];
+            g = m_known_w[kept];
+        } else {
+            f = f_at(t);
+            g = g_at(t);
+        }
+        fs[j] = f;
         if (f.is_marker() || g.is_marker()) {
             fails[j].failed = true;
             fails[j].t = t;
@@ -289,6 +333,9 @@ bool exchange::solve_reference()
         a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
     });
     if (!check(fails)) return false;
+    m_known_t = m_reference;
+    m_known_f = fs;
+    m_known_w = gs;
     m_scale = real();
     for (int j = 0; j < size; j++) {
         real s = zil::fabs(rhs[j]);
@@ -322,7 +369,7 @@ bool exchange::find_zeros()
             return p_at(t) - f;
         };
         real a = m_reference[j], b = m_reference[j + 1];
-        real da = d(a), db = d(b);
+        real da = difference_near(a, j), db = difference_near(b, j + 1);
         if (da.is_marker() || db.is_marker()) {
             fails[j].failed = true;
             fails[j].t = da.is_marker() ? a : b;
@@ -351,14 +398,19 @@ bool exchange::find_zeros()
 // from `start` (the reference point there, or the middle when null): the end itself when the
 // error falls from it inwards and it is no lower than the start.
 value_at exchange::end_extremum(real const &end, real const &inner, real const *start_point,
-                                int sign, failure_point &fail) const
+                                int start_index, int sign, failure_point &fail) const
 {
     search::function v = [&](real const &t) {
         real e = error_at(t);
         if (e.is_marker()) return e;
         return sign < 0 ? -e : e;
     };
-    real ve = v(end);
+    auto v_near = [&](real const &t, int j) {
+        real e = error_near(t, j);
+        if (e.is_marker()) return e;
+        return sign < 0 ? -e : e;
+    };
+    real ve = v_near(end, -1);
     if (ve.is_marker()) {
         fail.failed = true;
         fail.t = end;
@@ -376,7 +428,7 @@ value_at exchange::end_extremum(real const &end, real const &inner, real const *
     real hi = end < inner ? inner : end;
     real start = start_point ? *start_point : (lo + hi) / 2;
     if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real vi = v(start);
+    real vi = v_near(start, start_point ? start_index : -1);
     if (vi.is_marker()) {
         fail.failed = true;
         fail.t = start;
@@ -400,8 +452,8 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
 {
     int sign = ((j % 2 == 1) == m_level.is_negative()) ? 1 : -1;
     real const &r = m_reference[j];
-    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, sign, fail);
-    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, sign, fail);
+    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, j, sign, fail);
+    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, j, sign, fail);
     search::function v = [&](real const &t) {
         real e = error_at(t);
         if (e.is_marker()) return e;
@@ -410,7 +462,8 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
     real lo = m_zeros[j - 1], hi = m_zeros[j];
     real start = r;
     if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real sv = v(start);
+    real sv = error_near(start, j);
+    if (!sv.is_marker() && sign < 0) sv = -sv;
     search::point m = search::maximum(v, lo, hi, start, sv, m_tolerance);
     if (m.failed) {
         fail.failed = true;
@@ -435,7 +488,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
     if (!check(fails)) return false;
     // Beyond the ends: the error at the end with the sign opposite to the outermost extremum.
     auto beyond = [&](int slot, real const &end, value_at const &outer) {
-        real e = error_at(end);
+        real e = error_near(end, -1);
         if (e.is_marker()) {
             fails[slot].failed = true;
             fails[slot].t = end;
@@ -447,7 +500,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             if (f.is_marker()) return f;
             return p_at(t) - f;
         };
-        real de = d(end), dout = d(outer.t);
+        real de = difference_near(end, -1), dout = d(outer.t);
         if (de.is_marker() || dout.is_marker()) return;
         real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
         real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
@@ -458,7 +511,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             return;
         }
         int sign = e.is_negative() ? -1 : 1;
-        found[slot] = end_extremum(end, z.x, nullptr, sign, fails[slot]);
+        found[slot] = end_extremum(end, z.x, nullptr, -1, sign, fails[slot]);
         if (found[slot].t == z.x || found[slot].e.is_zero()) return;
         extra[slot] = true;
     };
