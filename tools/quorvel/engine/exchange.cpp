@@ -133,6 +133,10 @@ class exchange
         // height to about n^2 t^2 of it, and the levelled coefficients move by as little. A
         // sixty-fourth of the square root of the tolerance is therefore ample.
         m_tolerance = zil::sqrt(m_epsilon) / 64;
+        // Once the error is nearly level the extrema are searched for far more closely: from
+        // their last places that takes a step or two more, and the levelled coefficients are
+        // then good to the square of this, well beyond the digits any result shows.
+        m_fine = zil::ldexp(m_tolerance, -60);
         m_chebyshev = problem.chebyshev;
         if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
@@ -218,7 +222,11 @@ class exchange
     value_at end_extremum(real const &end, real const &inner, real const *start, int start_index,
                           int sign, failure_point &fail) const;
     void select_reference(zil::array<value_at> &candidates);
-    bool scan(value_at &peak, zil::array<value_at> &extrema);
+    bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
+    real extremum_tolerance() const;
+    real hint_reach(real const &width, real const &e, real const &w) const;
+    search::point refine(search::function const &v, real const &lo, real const &hi,
+                         real const &start, real const &start_value, int j) const;
     void impose_parity();
     zil::polynomial<real> polynomial_of_x() const;
 
@@ -226,11 +234,21 @@ class exchange
     worker_pool &m_pool;
     solve_observer *m_observer;
     exchange_result m_result;
-    real m_center, m_half, m_epsilon, m_tolerance;
-    real m_unit;      // a monomial basis is in u = x / m_unit
-    int m_n = 0;      // number of basis functions - 1
-    int m_points = 0; // reference size, m_n + 2
-    int m_top = 0;    // highest power of a monomial basis
+    real m_center, m_half, m_epsilon, m_tolerance, m_fine;
+    // The relative gap between the largest error and the level that the last extremum
+    // searches found, and the tolerance they used.
+    real m_gap, m_searched;
+    bool m_gap_known = false;
+    // A bound of |p - p'| on the range, p' the polynomial before the last solve, when the
+    // reference of that solve is made of the extrema of p' (not after a fresh start).
+    real m_change;
+    bool m_change_known = false;
+    bool m_refined = false; // the reference holds refined extrema
+    real m_scan_reach;      // how far from its true place a peak of the last scan may lie
+    real m_unit;            // a monomial basis is in u = x / m_unit
+    int m_n = 0;            // number of basis functions - 1
+    int m_points = 0;       // reference size, m_n + 2
+    int m_top = 0;          // highest power of a monomial basis
     bool m_chebyshev = true;
 
     zil::array<real> m_coefficients; // in the basis
@@ -346,6 +364,11 @@ bool exchange::solve_reference()
         return false;
     }
     m_level = rhs[m_n + 1];
+    // |T_i| and |u^k| are at most 1 on the range: the coefficients' changes bound the change.
+    m_change_known = m_refined && m_coefficients.m_count == m_n + 1;
+    m_change = real();
+    if (m_change_known)
+        for (int i = 0; i <= m_n; i++) m_change += zil::fabs(rhs[i] - m_coefficients[i]);
     m_coefficients.resize(m_n + 1);
     for (int i = 0; i <= m_n; i++) m_coefficients[i] = rhs[i];
     if (!m_chebyshev) {
@@ -394,6 +417,43 @@ bool exchange::find_zeros()
     return check(fails);
 }
 
+real exchange::extremum_tolerance() const
+{
+    // Quadratic convergence: the next gap is about the square of this one, and the extrema
+    // need be no closer than that. Never looser than the tolerance the result needs.
+    if (!m_gap_known) return m_tolerance;
+    return zil::max(m_fine, zil::min(m_tolerance, m_gap * m_gap));
+}
+
+// How far from a refined extremum of the polynomial before the last solve the extremum of
+// the present one may lie, on a lobe of the given width where the error is e and the weight
+// w: the earlier search's own tolerance, and the move by the change of the polynomial d,
+// about width d w / (pi |e|) (Bernstein's bound on d'), allowed twenty times over.
+real exchange::hint_reach(real const &width, real const &e, real const &w) const
+{
+    if (!m_change_known || !m_gap_known) return width;
+    real height = zil::fabs(e);
+    real moved = m_change * w * 64;
+    if (!(height > moved)) return width;
+    return zil::max(m_searched * 16, width * moved / height);
+}
+
+// The extremum of v on [lo, hi] from `start`, reference point j (-1: not one), where v is
+// start_value: from there with a small bracket where the reference holds the extrema of the
+// polynomial before the last solve.
+search::point exchange::refine(search::function const &v, real const &lo, real const &hi,
+                               real const &start, real const &start_value, int j) const
+{
+    real tolerance = extremum_tolerance();
+    real f, w;
+    if (j >= 0 && m_refined && known_at(start, j, f, w)) {
+        real reach = hint_reach(hi - lo, start_value, w);
+        if (reach * 2 < hi - lo)
+            return search::maximum_near(v, lo, hi, start, start_value, reach, tolerance);
+    }
+    return search::maximum(v, lo, hi, start, start_value, tolerance);
+}
+
 // The largest of sign * e between an interval end and a zero `inner` of the error, searched
 // from `start` (the reference point there, or the middle when null): the end itself when the
 // error falls from it inwards and it is no lower than the start.
@@ -427,16 +487,19 @@ value_at exchange::end_extremum(real const &end, real const &inner, real const *
     real lo = end < inner ? end : inner;
     real hi = end < inner ? inner : end;
     real start = start_point ? *start_point : (lo + hi) / 2;
-    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real vi = v_near(start, start_point ? start_index : -1);
+    int index = start_point ? start_index : -1;
+    if (!(lo < start && start < hi)) {
+        start = (lo + hi) / 2;
+        index = -1;
+    }
+    real vi = v_near(start, index);
     if (vi.is_marker()) {
         fail.failed = true;
         fail.t = start;
         return {end, vi};
     }
     if (ve >= vs && ve >= vi) return {end, sign < 0 ? -ve : ve};
-    real start_value = vi;
-    search::point m = search::maximum(v, lo, hi, start, start_value, m_tolerance);
+    search::point m = refine(v, lo, hi, start, vi, index);
     if (m.failed) {
         fail.failed = true;
         fail.t = m.x;
@@ -461,10 +524,14 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
     };
     real lo = m_zeros[j - 1], hi = m_zeros[j];
     real start = r;
-    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real sv = error_near(start, j);
+    int index = j;
+    if (!(lo < start && start < hi)) {
+        start = (lo + hi) / 2;
+        index = -1;
+    }
+    real sv = error_near(start, index);
     if (!sv.is_marker() && sign < 0) sv = -sv;
-    search::point m = search::maximum(v, lo, hi, start, sv, m_tolerance);
+    search::point m = refine(v, lo, hi, start, sv, index);
     if (m.failed) {
         fail.failed = true;
         fail.t = m.x;
@@ -522,6 +589,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             beyond(count + 1, real(1), found[count]);
     });
     if (!check(fails)) return false;
+    m_searched = extremum_tolerance();
     candidates.remove(0, candidates.m_count);
     if (extra[0]) candidates.push(found[0]);
     for (int j = 1; j <= count; j++) candidates.push(found[j]);
@@ -573,12 +641,14 @@ void exchange::select_reference(zil::array<value_at> &c)
     }
     if (merged.m_count < m_points) return; // keep the old reference; the stall test ends it
     for (int j = 0; j < m_points; j++) m_reference[j] = merged[j].t;
+    m_refined = true;
     c = merged;
 }
 
 // Dense sampling of e over [-1, 1] and Brent refinement of the sampled peaks within a factor
 // of two of the largest: the largest |e| and where it is, and the refined peaks in order.
-bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
+bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
+                    zil::array<value_at> const &expected)
 {
     int count = m_problem.grid_count;
     zil::array<real> ts = chebyshev_grid(count);
@@ -627,9 +697,33 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
     refined.resize(peaks.m_count);
     zil::array<failure_point> peak_fails;
     peak_fails.resize(peaks.m_count);
+    // The extrema the last searches found (those of the polynomial before the last solve)
+    // say where the sampled peaks are; each is taken by the peak nearest to it.
+    zil::array<int> hint_of;
+    hint_of.resize(peaks.m_count, -1);
+    zil::array<bool> taken;
+    taken.resize(expected.m_count, false);
+    bool weights = !m_problem.w || cached;
+    for (int64_t k = 0; k < peaks.m_count && weights; k++) {
+        int i = peaks[k];
+        if (i == 0 || i == count) continue;
+        int best = -1;
+        for (int h = 0; h < expected.m_count; h++) {
+            real const &t = expected[h].t;
+            if (taken[h] || !(ts[i - 1] < t && t < ts[i + 1])) continue;
+            if (best < 0 || zil::fabs(t - ts[i]) < zil::fabs(expected[best].t - ts[i])) best = h;
+        }
+        if (best < 0) continue;
+        taken[best] = true;
+        hint_of[k] = best;
+    }
+    // How far from its place a refined peak may lie, the largest over them.
+    zil::array<real> reaches;
+    reaches.resize(peaks.m_count);
     m_pool.run(static_cast<int>(peaks.m_count), [&](int k) {
         int i = peaks[k];
         refined[k] = {ts[i], es[i]};
+        reaches[k] = m_tolerance * 16;
         real lo = i > 0 ? ts[i - 1] : ts[i];
         real hi = i < count ? ts[i + 1] : ts[i];
         search::function v = [&](real const &t) {
@@ -637,7 +731,25 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
             if (e.is_marker()) return e;
             return zil::fabs(e);
         };
-        search::point m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+        search::point m;
+        real reach = hi - lo;
+        if (hint_of[k] >= 0) {
+            real w = m_problem.w ? (*gw)[i] : zil::real_one();
+            if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w);
+        }
+        if (reach * 2 < hi - lo) {
+            real const &t = expected[hint_of[k]].t;
+            real e = v(t);
+            if (e.is_marker()) {
+                peak_fails[k].failed = true;
+                peak_fails[k].t = t;
+                return;
+            }
+            m = search::maximum_near(v, lo, hi, t, e, reach, m_tolerance);
+            if (reach <= m_tolerance) reaches[k] = reach;
+        } else {
+            m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+        }
         if (m.failed) {
             peak_fails[k].failed = true;
             peak_fails[k].t = m.x;
@@ -653,6 +765,8 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
         if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
     sort_by_t(refined);
     extrema = refined;
+    m_scan_reach = real();
+    for (real const &r : reaches) m_scan_reach = zil::max(m_scan_reach, r);
     return true;
 }
 
@@ -722,6 +836,7 @@ exchange_result exchange::run()
         real level = zil::fabs(m_level);
         if (!find_extrema(candidates)) return m_result;
         if (scanned.m_count > 0) {
+            m_searched = zil::max(m_searched, m_tolerance);
             for (value_at const &v : scanned) candidates.push(v);
             sort_by_t(candidates);
             scanned.remove(0, scanned.m_count);
@@ -740,9 +855,12 @@ exchange_result exchange::run()
         // without that symmetry.
         bool degenerate = !exact && level <= zil::ldexp(largest, -200);
         bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
+        m_gap_known = !degenerate && !exact && largest > real();
+        m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
         if (degenerate) {
             restarts++;
             m_reference = chebyshev_grid(m_points - 1 + restarts);
+            m_refined = false;
             for (int r = 0; r < restarts; r++) m_reference.pop();
         } else {
             select_reference(candidates);
@@ -755,7 +873,7 @@ exchange_result exchange::run()
         if (level_reached) {
             impose_parity();
             value_at found;
-            if (!scan(found, scanned)) return m_result;
+            if (!scan(found, scanned, candidates)) return m_result;
             real top = zil::fabs(found.e);
             real new_level = zil::fabs(m_level);
             if (top <= new_level + new_level * m_epsilon * 2 ||
@@ -766,9 +884,7 @@ exchange_result exchange::run()
                 m_result.scale = m_scale;
                 m_result.reference = m_reference;
                 for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
-                // A refined peak's search stopped with the peak inside a bracket of four
-                // tolerances around it.
-                m_result.peak_reach = m_tolerance * m_half * 16;
+                m_result.peak_reach = m_scan_reach * m_half;
                 m_result.p = polynomial_of_x();
                 return m_result;
             }

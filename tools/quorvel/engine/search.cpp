@@ -138,6 +138,13 @@ point maximum_near(function const &v, real const &a, real const &b, real const &
                    real const &hint_value, real const &reach, real const &tolerance,
                    int max_evaluations)
 {
+    if (reach <= tolerance) {
+        // The hint is as close as the search would come.
+        point here;
+        here.x = hint;
+        here.value = hint_value;
+        return here;
+    }
     real lo = zil::max(a, hint - reach), hi = zil::min(b, hint + reach);
     if (!(lo < hint && hint < hi))
         return maximum(v, a, b, hint, hint_value, tolerance, max_evaluations);

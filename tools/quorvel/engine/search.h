@@ -33,7 +33,7 @@ point maximum(function const &v, zil::real const &a, zil::real const &b, zil::re
 // The same from a hint: a point within `reach` of the maximum, so that the search starts on
 // [hint - reach, hint + reach] inside [a, b] and stops in a few parabolic steps. A maximum at
 // an inner edge of that bracket means the hint was wrong, and the search goes on over all of
-// [a, b] from there.
+// [a, b] from there. A reach within the tolerance is the hint itself.
 point maximum_near(function const &v, zil::real const &a, zil::real const &b, zil::real const &hint,
                    zil::real const &hint_value, zil::real const &reach, zil::real const &tolerance,
                    int max_evaluations = 400);
