@@ -22,6 +22,20 @@ TEST(queue_order, first_in_first_out_across_the_wrap)
     while (next_out < next_in) ASSERT_EQ(q.pop(), next_out++);
 }
 
+TEST(queue_order, try_pop_takes_the_front_or_reports_empty)
+{
+    zil::queue q;
+    int v = -1;
+    EXPECT_FALSE(q.try_pop(v));
+    EXPECT_EQ(v, -1);
+    q.push(7);
+    q.push(8);
+    ASSERT_TRUE(q.try_pop(v));
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(q.pop(), 8);
+    EXPECT_FALSE(q.try_pop(v));
+}
+
 TEST(queue_blocking, push_waits_while_full_and_pop_waits_while_empty)
 {
     zil::queue q;

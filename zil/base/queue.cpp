@@ -4,18 +4,6 @@
 
 namespace zil {
 
-void queue::push(int value)
-{
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_count >= capacity) m_not_full.wait(lock);
-        m_buffer[(m_start + m_count) % capacity] = value;
-        m_count++;
-        m_ready.store(m_count, std::memory_order_relaxed);
-    }
-    m_not_empty.notify_one();
-}
-
 namespace {
 
 inline void cpu_relax()
@@ -27,22 +15,81 @@ inline void cpu_relax()
 
 } // namespace
 
-int queue::pop()
+void queue::lock()
 {
-    for (int spin = 0; spin < spin_limit && m_ready.load(std::memory_order_relaxed) == 0; spin++) {
+    // The holder is a few instructions from letting go unless it lost its processor, which
+    // on a machine with fewer cores than threads it may: then yield it the processor.
+    for (int spin = 1; m_locked.exchange(true, std::memory_order_seq_cst); spin++)
+        while (m_locked.load(std::memory_order_relaxed)) {
+            cpu_relax();
+            if (++spin % 64 == 0) std::this_thread::yield();
+        }
+}
+
+bool queue::try_push(int value)
+{
+    lock();
+    if (m_count >= capacity) {
+        unlock();
+        return false;
+    }
+    m_buffer[(m_start + m_count) % capacity] = value;
+    m_count++;
+    m_ready.store(m_count, std::memory_order_relaxed);
+    unlock();
+    return true;
+}
+
+bool queue::try_pop(int &value)
+{
+    if (m_ready.load(std::memory_order_relaxed) == 0) return false;
+    lock();
+    if (m_count <= 0) {
+        unlock();
+        return false;
+    }
+    value = m_buffer[m_start];
+    m_count--;
+    m_ready.store(m_count, std::memory_order_relaxed);
+    m_start = (m_start + 1) % capacity;
+    unlock();
+    wake(m_not_full);
+    return true;
+}
+
+void queue::wake(sleep_room &room)
+{
+    // The sleeper counts itself before its last attempt and the attempt takes the lock, both
+    // sequentially consistent, as are this load and the change that preceded it: either the
+    // sleeper's attempt sees the change, or this load sees the sleeper.
+    if (room.sleepers.load(std::memory_order_seq_cst) == 0) return;
+    std::lock_guard<std::mutex> guard(room.mutex);
+    room.cv.notify_one();
+}
+
+template <class Try> void queue::wait_for(Try const &attempt, sleep_room &room)
+{
+    for (int spin = 0; spin < spin_limit; spin++) {
+        if (attempt()) return;
         cpu_relax();
         if (spin % 64 == 63) std::this_thread::yield();
     }
-    int value;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_count <= 0) m_not_empty.wait(lock);
-        value = m_buffer[m_start];
-        m_count--;
-        m_ready.store(m_count, std::memory_order_relaxed);
-        m_start = (m_start + 1) % capacity;
-    }
-    m_not_full.notify_one();
+    std::unique_lock<std::mutex> lock(room.mutex);
+    room.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (!attempt()) room.cv.wait(lock);
+    room.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void queue::push(int value)
+{
+    wait_for([&] { return try_push(value); }, m_not_full);
+    wake(m_not_empty);
+}
+
+int queue::pop()
+{
+    int value = 0;
+    wait_for([&] { return try_pop(value); }, m_not_empty);
     return value;
 }
 

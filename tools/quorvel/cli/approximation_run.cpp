@@ -330,6 +330,7 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     // The parser's lines, --stats and --progress must not mix with the document.
     if (settings.json) divert_standard_output();
     check_output(settings);
+    engine.start();
     minimax_problem problem;
     if (settings.degree > 0) problem.degree = settings.degree;
 

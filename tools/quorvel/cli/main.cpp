@@ -6,7 +6,6 @@
 int main(int argc, char **argv)
 {
     hold_standard_descriptors();
-    // The engine comes first: its workers wait idle while the command line is read.
     minimax_engine engine;
     return finish_output(run_command_line(engine, argc, argv));
 }

@@ -30,6 +30,11 @@ minimax_engine::minimax_engine() : m_state(new state) {}
 
 minimax_engine::~minimax_engine() = default;
 
+void minimax_engine::start()
+{
+    m_state->pool.start();
+}
+
 zil::String not_finite_message(problem_names const &names, real const &x, real const &snap)
 {
     zil::String at = point_text(x, names.digits, snap);

@@ -136,6 +136,10 @@ class minimax_engine
 
     minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
 
+    // Starts the workers ahead of a first solve, so that they start while the caller reads
+    // its problem; a solve starts them itself otherwise.
+    void start();
+
     // The free max_weighted_error on this engine's workers, which a caller outside a solve
     // would otherwise start for itself. Where `samples` are a solve's of the
     // same f and g on the same range (a result's samples), their values are used where their

@@ -1,10 +1,6 @@
 #include "workers.h"
 
-worker_pool::worker_pool()
-{
-    for (int i = 0; i < worker_count; i++)
-        m_threads.push(new std::thread(&worker_pool::worker_loop, this));
-}
+worker_pool::worker_pool() = default;
 
 worker_pool::~worker_pool()
 {
@@ -27,6 +23,13 @@ void worker_pool::worker_loop()
     }
 }
 
+void worker_pool::start()
+{
+    if (m_threads.m_count > 0) return;
+    for (int i = 0; i < worker_count; i++)
+        m_threads.push(new std::thread(&worker_pool::worker_loop, this));
+}
+
 void worker_pool::run(int count, std::function<void(int)> const &task)
 {
     // A single job runs on the caller's thread: the hand-over would cost more than it saves.
@@ -34,6 +37,7 @@ void worker_pool::run(int count, std::function<void(int)> const &task)
         task(0);
         return;
     }
+    start();
     m_task = &task;
     int next = 0, in_flight = 0;
     while (next < count && in_flight < zil::queue::capacity) {
@@ -41,7 +45,12 @@ void worker_pool::run(int count, std::function<void(int)> const &task)
         in_flight++;
     }
     while (in_flight > 0) {
-        m_answers.pop();
+        // A job no worker has taken yet runs here rather than waiting for one to wake.
+        int job;
+        if (m_questions.try_pop(job))
+            task(job);
+        else
+            m_answers.pop();
         in_flight--;
         if (next < count) {
             m_questions.push(next++);

@@ -1,7 +1,9 @@
 // The engine's four worker threads and the two bounded queues between them and the caller: the
 // caller posts job numbers on one queue, a worker runs the job and posts its number back on
 // the other. A job is a whole task (a search, a slice of a scan), so a solve hands over a few
-// dozen jobs per phase, not one per function evaluation.
+// dozen jobs per phase, not one per function evaluation. The threads start at the first run
+// of more than one job, so a process that never solves (--version, --calc) starts none; while
+// it waits, the caller runs jobs no worker has taken yet.
 #pragma once
 
 #include "zil/base/array.h"
@@ -19,6 +21,10 @@ class worker_pool
     ~worker_pool();
     worker_pool(worker_pool const &) = delete;
     worker_pool &operator=(worker_pool const &) = delete;
+
+    // Starts the threads if they have not started: a caller that knows work is coming lets
+    // them start while it does its own.
+    void start();
 
     // Runs task(0) ... task(count - 1) on the workers and returns when all have ended. Tasks
     // must not throw; they report through what they write. At most a queue's capacity of jobs
