@@ -224,7 +224,7 @@ class exchange
     void select_reference(zil::array<value_at> &candidates);
     bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
     real extremum_tolerance() const;
-    real hint_reach(real const &width, real const &e, real const &w) const;
+    real hint_reach(real const &width, real const &e, real const &w, real const &floor) const;
     search::point refine(search::function const &v, real const &lo, real const &hi,
                          real const &start, real const &start_value, int j) const;
     void impose_parity();
@@ -382,6 +382,10 @@ bool exchange::solve_reference()
 bool exchange::find_zeros()
 {
     int count = m_points - 1;
+    // The last zeros, of the polynomial before the last solve, where its reference was made
+    // of that polynomial's extrema: each zero has moved about as far as an extremum.
+    zil::array<real> last = m_zeros;
+    bool hinted = m_refined && m_change_known && m_gap_known && last.m_count == count;
     m_zeros.resize(count);
     zil::array<failure_point> fails;
     fails.resize(count);
@@ -406,7 +410,14 @@ bool exchange::find_zeros()
         }
         // A zero only bounds the searches of the two extrema beside it: 2^-40 of the
         // bracket is plenty, and each bit beyond costs evaluations.
-        search::point z = search::zero(d, a, da, b, db, zil::ldexp(b - a, -40));
+        // Where the zero cannot have moved that far, the last one stands: it bounds the
+        // searches as well as one a few such tolerances closer.
+        real tolerance = zil::ldexp(b - a, -40);
+        real w = zil::max(m_known_w[j], m_known_w[j + 1]);
+        search::point z = hinted
+                              ? search::zero_near(d, a, da, b, db, last[j],
+                                                  hint_reach(b - a, m_level, w, real()), tolerance)
+                              : search::zero(d, a, da, b, db, tolerance);
         if (z.failed) {
             fails[j].failed = true;
             fails[j].t = z.x;
@@ -425,17 +436,17 @@ real exchange::extremum_tolerance() const
     return zil::max(m_fine, zil::min(m_tolerance, m_gap * m_gap));
 }
 
-// How far from a refined extremum of the polynomial before the last solve the extremum of
+// How far from a refined extremum (or zero) of the polynomial before the last solve that of
 // the present one may lie, on a lobe of the given width where the error is e and the weight
-// w: the earlier search's own tolerance, and the move by the change of the polynomial d,
-// about width d w / (pi |e|) (Bernstein's bound on d'), allowed twenty times over.
-real exchange::hint_reach(real const &width, real const &e, real const &w) const
+// w: `floor`, the earlier search's own uncertainty, and the move by the change of the
+// polynomial d, about width d w / (pi |e|) (Bernstein's bound on d'), allowed twenty times.
+real exchange::hint_reach(real const &width, real const &e, real const &w, real const &floor) const
 {
     if (!m_change_known || !m_gap_known) return width;
     real height = zil::fabs(e);
     real moved = m_change * w * 64;
     if (!(height > moved)) return width;
-    return zil::max(m_searched * 16, width * moved / height);
+    return zil::max(floor, width * moved / height);
 }
 
 // The extremum of v on [lo, hi] from `start`, reference point j (-1: not one), where v is
@@ -447,7 +458,7 @@ search::point exchange::refine(search::function const &v, real const &lo, real c
     real tolerance = extremum_tolerance();
     real f, w;
     if (j >= 0 && m_refined && known_at(start, j, f, w)) {
-        real reach = hint_reach(hi - lo, start_value, w);
+        real reach = hint_reach(hi - lo, start_value, w, m_searched * 16);
         if (reach * 2 < hi - lo)
             return search::maximum_near(v, lo, hi, start, start_value, reach, tolerance);
     }
@@ -733,19 +744,19 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
         };
         search::point m;
         real reach = hi - lo;
+        value_at hint;
         if (hint_of[k] >= 0) {
             real w = m_problem.w ? (*gw)[i] : zil::real_one();
-            if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w);
+            if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w, m_searched * 16);
         }
         if (reach * 2 < hi - lo) {
-            real const &t = expected[hint_of[k]].t;
-            real e = v(t);
-            if (e.is_marker()) {
+            hint = {expected[hint_of[k]].t, error_at(expected[hint_of[k]].t)};
+            if (hint.e.is_marker()) {
                 peak_fails[k].failed = true;
-                peak_fails[k].t = t;
+                peak_fails[k].t = hint.t;
                 return;
             }
-            m = search::maximum_near(v, lo, hi, t, e, reach, m_tolerance);
+            m = search::maximum_near(v, lo, hi, hint.t, zil::fabs(hint.e), reach, m_tolerance);
             if (reach <= m_tolerance) reaches[k] = reach;
         } else {
             m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
@@ -755,7 +766,8 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
             peak_fails[k].t = m.x;
             return;
         }
-        if (m.value > zil::fabs(es[i])) refined[k] = {m.x, error_at(m.x)};
+        if (m.value > zil::fabs(es[i]))
+            refined[k] = m.x == hint.t ? hint : value_at{m.x, error_at(m.x)};
     });
     if (!check(peak_fails)) return false;
     peak = {ts[0], es[0]};

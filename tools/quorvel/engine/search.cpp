@@ -257,6 +257,35 @@ point zero(function const &v, real const &a0, real const &va, real const &b0, re
     return out;
 }
 
+point zero_near(function const &v, real const &a, real const &va, real const &b, real const &vb,
+                real const &hint, real const &reach, real const &tolerance, int max_evaluations)
+{
+    if (!(a < hint && hint < b)) return zero(v, a, va, b, vb, tolerance, max_evaluations);
+    point out;
+    if (reach <= tolerance) {
+        out.x = hint;
+        return out;
+    }
+    // a <= lo < hi <= b, and the first pair of neighbours whose signs differ holds a zero.
+    real xs[4] = {a, zil::max(a, hint - reach), zil::min(b, hint + reach), b};
+    real vs[4] = {va, va, vb, vb};
+    for (int i = 1; i <= 2; i++) {
+        if (xs[i] == a || xs[i] == b) continue;
+        if (!evaluate(v, xs[i], vs[i], out)) return out;
+        if (vs[i].is_zero()) {
+            out.x = xs[i];
+            out.value = vs[i];
+            return out;
+        }
+    }
+    int pair = 0;
+    while (pair < 2 && !vs[pair].is_zero() && !opposite(vs[pair], vs[pair + 1])) pair++;
+    point z = zero(v, xs[pair], vs[pair], xs[pair + 1], vs[pair + 1], tolerance,
+                   max_evaluations - out.evaluations);
+    z.evaluations += out.evaluations;
+    return z;
+}
+
 bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 {
     int64_t turns = 0;

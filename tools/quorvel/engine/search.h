@@ -43,6 +43,13 @@ point maximum_near(function const &v, zil::real const &a, zil::real const &b, zi
 point zero(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
            zil::real const &vb, zil::real const &tolerance, int max_evaluations = 400);
 
+// The same from a hint within `reach` of the zero: its sign is looked at on either side of
+// the hint first, and the bracket narrows to the side that changes sign. A reach within the
+// tolerance is the hint itself, with no evaluation (and a value of zero).
+point zero_near(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
+                zil::real const &vb, zil::real const &hint, zil::real const &reach,
+                zil::real const &tolerance, int max_evaluations = 400);
+
 // The indices of the local maxima of |values| (sampled in order) that reach `floor`, at most
 // `limit` of them, the largest first.
 zil::array<int> largest_peaks(zil::array<zil::real> const &values, int limit,
