@@ -75,3 +75,36 @@ TEST(search_maximum, a_hint_speeds_the_search_and_a_wrong_one_does_not_mislead_i
 }
 
 } // namespace
+
+namespace {
+
+TEST(search_zero, a_hint_narrows_the_bracket_and_a_wrong_one_still_finds_the_zero)
+{
+    // cos(3 x) on [0, 1] has its zero at pi / 6.
+    search::function v = [](real const &x) { return zil::cos(x * 3); };
+    real a(0), b(1), zero = zil::real_pi() / 6;
+    real tolerance = zil::ldexp(real(1), -40);
+    struct hint_case
+    {
+        const char *hint, *reach;
+    };
+    hint_case const cases[] = {
+        {"0.5235987756", "1e-6"}, // right, and close
+        {"0.5236", "1e-9"},       // the zero beyond the reach, below the hint
+        {"0.5", "1e-3"},          // and above it
+        {"0.9", "0.5"},           // a reach past the end of the bracket
+    };
+    for (hint_case const &c : cases) {
+        search::point z =
+            search::zero_near(v, a, v(a), b, v(b), real(c.hint), real(c.reach), tolerance);
+        ASSERT_FALSE(z.failed) << c.hint;
+        EXPECT_LT(zil::fabs(z.x - zero), tolerance * 2) << c.hint;
+    }
+    // Within the tolerance the hint is the zero, with no evaluation.
+    search::point kept = search::zero_near(v, a, v(a), b, v(b), real("0.52359877559"),
+                                           zil::ldexp(real(1), -50), tolerance);
+    EXPECT_TRUE(kept.x == real("0.52359877559"));
+    EXPECT_EQ(kept.evaluations, 0);
+}
+
+} // namespace
