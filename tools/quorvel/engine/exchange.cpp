@@ -408,11 +408,12 @@ bool exchange::find_zeros()
             m_zeros[j] = (a + b) / 2;
             return;
         }
-        // A zero only bounds the searches of the two extrema beside it: 2^-40 of the
-        // bracket is plenty, and each bit beyond costs evaluations.
-        // Where the zero cannot have moved that far, the last one stands: it bounds the
-        // searches as well as one a few such tolerances closer.
-        real tolerance = zil::ldexp(b - a, -40);
+        // A zero only bounds the searches of the two extrema beside it, which lie well
+        // inside their lobes, where the error is far from zero: 2^-12 of the bracket is
+        // plenty, and each bit beyond costs evaluations. Where the zero cannot have moved
+        // that far, the last one stands: it bounds the searches as well as one a few such
+        // tolerances closer.
+        real tolerance = zil::ldexp(b - a, -12);
         real w = zil::max(m_known_w[j], m_known_w[j + 1]);
         search::point z = hinted
                               ? search::zero_near(d, a, da, b, db, last[j],
@@ -430,10 +431,13 @@ bool exchange::find_zeros()
 
 real exchange::extremum_tolerance() const
 {
-    // Quadratic convergence: the next gap is about the square of this one, and the extrema
-    // need be no closer than that. Never looser than the tolerance the result needs.
-    if (!m_gap_known) return m_tolerance;
-    return zil::max(m_fine, zil::min(m_tolerance, m_gap * m_gap));
+    // Quadratic convergence: the next gap is about the square of this one, and extrema
+    // within a quarter of that (in t; a height to its square) spoil nothing. While the gap
+    // is unknown (the first iteration) a millionth will do: the gap is then far above it,
+    // and a level reached too early is caught by the scan, whose tolerance is the result's.
+    real loose = zil::ldexp(zil::real_one(), -20);
+    if (!m_gap_known) return loose;
+    return zil::max(m_fine, zil::min(loose, m_gap * m_gap / 4));
 }
 
 // How far from a refined extremum (or zero) of the polynomial before the last solve that of
