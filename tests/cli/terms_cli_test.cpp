@@ -174,6 +174,17 @@ TEST(cli_terms, odd_and_even_f_print_the_same_with_and_without_the_option)
     }
 }
 
+TEST(cli_terms, even_terms_reach_the_highest_degree)
+{
+    // The best polynomial in the even powers up to the highest degree, with or without asking.
+    cli::result with = cli::run({"--even", "-d", "200", "cos(x)"}, 60),
+                without = cli::run({"-d", "200", "cos(x)"}, 60);
+    ASSERT_EQ(with.status, 0) << with.out;
+    EXPECT_EQ(without_command(with.out), without_command(without.out));
+    EXPECT_NE(with.out.find("in the terms 1, x^2, ..., x^"), std::string::npos) << with.out;
+    EXPECT_NE(with.out.find("double z = x * x;"), std::string::npos) << with.out;
+}
+
 // A body line with its literals written as c, but for a leading fixed 1.0 that is added.
 std::string masked(std::string const &line)
 {

@@ -188,6 +188,25 @@ void check_case(minimax_engine &engine, chosen_case const &c)
     }
     int free = static_cast<int>(c.powers.size() - c.fixed.size());
     EXPECT_GE(alternations, free + 1) << "level " << level;
+
+    // The reference: ascending points of the range (of [0, xmax] when mirrored) where the
+    // error is the level, alternating in sign as the peaks do, one more than the free terms.
+    EXPECT_GE(r.reference.m_count, free + 1);
+    double previous = -INFINITY, previous_sign = 0;
+    for (real const &point : r.reference) {
+        double const x = static_cast<double>(point);
+        EXPECT_GT(x, previous);
+        EXPECT_GE(x, mirrored ? 0.0 : c.xmin);
+        EXPECT_LE(x, c.xmax);
+        previous = x;
+        // At x = 0 the weighted error may be 0/0: its value a little way off.
+        double const at = x == 0 ? (c.xmax - c.xmin) * 1e-9 : x;
+        double const error = e(at);
+        EXPECT_NEAR(std::fabs(error) / level, 1.0, 1e-6) << "reference point " << x;
+        double const sign = (error > 0) == (lowest % 2 == 0 || at > 0) ? 1 : -1;
+        EXPECT_NE(sign, previous_sign) << "reference point " << x;
+        previous_sign = sign;
+    }
 }
 
 } // namespace
@@ -203,6 +222,9 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
         {"cos(x)", "cos(x)", -1, 1, {0, 2, 4, 6, 8}, {{0, 1.0}}, cos, cos},
         {"atan(x)", "atan(x)", 0, 1, {1, 3, 5, 7, 9}, {}, atan, atan},
         {"sinh(x)", nullptr, -2, 2, {1, 3, 5, 7, 9, 11, 13}, {}, sinh, nullptr},
+        // Even to far below any output precision, but not to the engine's finer look: its odd
+        // coefficients are rounding of that size, not terms.
+        {"cos(x)+1e-125*x", nullptr, -1, 1, {0, 2, 4, 6, 8, 10}, {}, cos, nullptr},
         // Through z on a range away from 0, and on the negative side.
         {"cos(x)", nullptr, 1, 2, {0, 2, 4, 6}, {}, cos, nullptr},
         {"sinh(x)", "sinh(x)", -1, 0, {1, 3, 5, 7}, {{1, 1.0}}, sinh, sinh},

@@ -205,7 +205,7 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
                        run_settings const &settings, solve_observer &observer)
 {
     solved s;
-    if (choose_terms(settings, problem, &s.terms)) {
+    if (choose_terms(engine, settings, problem, &s.terms)) {
         if (settings.form != print_form::horner && asked_for_terms(settings))
             fatal_error("--form %s prints all powers; chosen terms are printed in their own "
                         "form",

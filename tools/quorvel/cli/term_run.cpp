@@ -56,7 +56,8 @@ chosen_problem chosen_from(minimax_problem const &problem, term_choice const &te
 
 } // namespace
 
-bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms)
+bool choose_terms(minimax_engine &engine, run_settings const &settings,
+                  minimax_problem const &problem, term_choice *terms)
 {
     using option = run_settings::term_option;
     if (settings.terms == option::none && !settings.fixes.m_count) {
@@ -64,11 +65,11 @@ bool choose_terms(run_settings const &settings, minimax_problem const &problem, 
         // powers, solved and printed as such rather than with vanishing noise terms.
         // --form asks for its own form of all the powers.
         if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return false;
-        term_parity parity = detect_parity(*problem.f, problem.g, problem.xmax);
+        term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;
         *terms = parity_terms(parity, problem.degree);
         // Where the terms cannot take it (1/x is odd), the ordinary run says what is wrong.
-        return plan_terms(chosen_from(problem, *terms)).ok;
+        return plan_terms(engine, chosen_from(problem, *terms)).ok;
     }
     if (settings.terms == option::list && settings.degree > 0 &&
         settings.degree != settings.term_powers[settings.term_powers.m_count - 1])

@@ -10,7 +10,8 @@
 
 // False for the ordinary run in all powers up to the degree; otherwise the terms, with any
 // fault in the options ending the run through fatal_error.
-bool choose_terms(run_settings const &settings, minimax_problem const &problem, term_choice *terms);
+bool choose_terms(minimax_engine &engine, run_settings const &settings,
+                  minimax_problem const &problem, term_choice *terms);
 
 // The solve in the chosen terms. False, with the message in *result, when it fails; the caller
 // then ends the run with that message, unless the terms were found rather than asked for

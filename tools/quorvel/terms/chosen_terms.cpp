@@ -85,11 +85,12 @@ real largest_abs(real const &a, real const &b)
 }
 
 // Only odd or only even powers on a range symmetric about 0 stand for f on both sides.
-bool check_symmetry(chosen_problem const &problem, polynomial<real> const &fixed,
-                    term_parity parity, String *message)
+bool check_symmetry(minimax_engine &engine, chosen_problem const &problem,
+                    polynomial<real> const &fixed, term_parity parity, String *message)
 {
     without_fixed_terms const rest(*problem.original.f, fixed);
-    if (detect_parity(rest, problem.original.g, problem.original.xmax) == parity) return true;
+    if (detect_parity(engine, rest, problem.original.g, problem.original.xmax) == parity)
+        return true;
     *message = String::format("invalid terms: only %s powers on a range symmetric about 0 need "
                               "an %s f(x)%s and an even or odd weight, and f(x) = %s is not one",
                               parity_name(parity), parity_name(parity),
@@ -115,27 +116,48 @@ String not_chebyshev(zil::array<int> const &free, term_parity parity)
 
 } // namespace
 
-term_parity detect_parity(real_function const &f, real_function const *g, real const &half_width)
+term_parity detect_parity(minimax_engine &engine, real_function const &f, real_function const *g,
+                          real const &half_width)
 {
     // Points spread over (0, half_width] by the golden ratio, never 0 itself, where f and g
-    // may have only limits.
+    // may have only limits; each with its mirror image. The first tells most functions
+    // apart at once; the others go to the engine's workers.
+    constexpr int points = 24;
+    struct pair_look
+    {
+        // False where f or g is not finite, or |g| is not even: no symmetry at all.
+        bool usable = true, odd = true, even = true, nonzero = false;
+    };
+    pair_look looks[points];
     real const eps = zil::ldexp(zil::real_one(), -400);
-    bool odd = true, even = true, any_nonzero = false;
-    for (int i = 0; i < 24; i++) {
+    auto look_at = [&](int i) {
         double fraction =
             0.03 + 0.97 * ((i * 0.6180339887498949) - static_cast<int>(i * 0.6180339887498949));
         real const x = half_width * real(fraction);
+        pair_look &look = looks[i];
         real const a = f.value(x), b = f.value(-x);
-        if (a.is_marker() || b.is_marker()) return term_parity::mixed;
-        real const scale = (zil::fabs(a) + zil::fabs(b)) * eps;
-        if (zil::fabs(a + b) > scale) odd = false;
-        if (zil::fabs(a - b) > scale) even = false;
-        if (!a.is_zero()) any_nonzero = true;
-        if (g) {
-            real const ga = zil::fabs(g->value(x)), gb = zil::fabs(g->value(-x));
-            if (ga.is_marker() || gb.is_marker()) return term_parity::mixed;
-            if (zil::fabs(ga - gb) > (ga + gb) * eps) return term_parity::mixed;
+        if (a.is_marker() || b.is_marker()) {
+            look.usable = false;
+            return;
         }
+        real const scale = (zil::fabs(a) + zil::fabs(b)) * eps;
+        look.odd = !(zil::fabs(a + b) > scale);
+        look.even = !(zil::fabs(a - b) > scale);
+        look.nonzero = !a.is_zero();
+        if (!g) return;
+        real const ga = zil::fabs(g->value(x)), gb = zil::fabs(g->value(-x));
+        if (ga.is_marker() || gb.is_marker() || zil::fabs(ga - gb) > (ga + gb) * eps)
+            look.usable = false;
+    };
+    look_at(0);
+    if (!looks[0].usable || !(looks[0].odd || looks[0].even)) return term_parity::mixed;
+    engine.run(points - 1, [&](int i) { look_at(i + 1); });
+    bool odd = true, even = true, any_nonzero = false;
+    for (pair_look const &look : looks) {
+        if (!look.usable) return term_parity::mixed;
+        odd = odd && look.odd;
+        even = even && look.even;
+        any_nonzero = any_nonzero || look.nonzero;
     }
     if (!any_nonzero) return term_parity::mixed;
     if (odd) return term_parity::odd;
@@ -244,7 +266,7 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
 
 } // namespace
 
-term_plan plan_terms(chosen_problem const &problem)
+term_plan plan_terms(minimax_engine &engine, chosen_problem const &problem)
 {
     term_plan plan;
     zil::array<int> const free = problem.terms.free_powers();
@@ -259,7 +281,7 @@ term_plan plan_terms(chosen_problem const &problem)
     plan.variable.side = problem.original.xmax <= real() ? -1 : 1;
     bool one_parity = parity != term_parity::mixed && (r.symmetric || !r.zero_inside);
     String asymmetric;
-    if (one_parity && r.symmetric && !check_symmetry(problem, fixed, parity, &asymmetric)) {
+    if (one_parity && r.symmetric && !check_symmetry(engine, problem, fixed, parity, &asymmetric)) {
         // f is not of the list's parity: consecutive powers (a single one, x alone after
         // --fix 0=1) still make a problem in x; otherwise the symmetry is what is missing.
         if (!plan_general(problem, r, free, parity, plan)) {

@@ -37,12 +37,14 @@ struct term_plan
     zil::array<int> engine_powers; // the powers of v in q; empty when every term is fixed
 };
 
-term_plan plan_terms(chosen_problem const &problem);
+// The engine's workers take the samples of f that the plan needs.
+term_plan plan_terms(minimax_engine &engine, chosen_problem const &problem);
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
                                  solve_observer *observer = nullptr);
 
 // On [-half_width, half_width]: odd or even when f is, up to far below any output precision,
-// and |g| is even; `mixed` otherwise. Decided at a few dozen sample points.
-term_parity detect_parity(real_function const &f, real_function const *g,
+// and |g| is even; `mixed` otherwise. Decided at a few dozen sample points, which the
+// engine's workers evaluate.
+term_parity detect_parity(minimax_engine &engine, real_function const &f, real_function const *g,
                           zil::real const &half_width);

@@ -106,17 +106,111 @@ minimax_result best_constant(minimax_engine &engine, minimax_problem const &redu
     return out;
 }
 
+// The reference of a solve on a range symmetric about 0 whose weighted error is even or odd:
+// either side of 0 holds alternation points of that error on the half range, 0 on both. Those
+// of the side with more of them, as distances from 0, ascending.
+zil::array<real> half_reference(zil::array<real> const &reference)
+{
+    real const zero;
+    int64_t above = 0, below = 0;
+    for (real const &x : reference) {
+        above += x >= zero;
+        below += x <= zero;
+    }
+    zil::array<real> half;
+    int64_t const count = reference.m_count;
+    for (int64_t i = 0; i < count; i++) {
+        real const &x = reference[below > above ? count - 1 - i : i];
+        if (below > above ? x <= zero : x >= zero) half.push(zil::fabs(x));
+    }
+    return half;
+}
+
+// The caller's observer, shown the estimates with the powers of the other parity left out, as
+// the result will be.
+class observer_of_parity : public solve_observer
+{
+  public:
+    observer_of_parity(solve_observer *outer, int drop) : m_outer(outer), m_drop(drop) {}
+    void iteration(int n) override { m_outer->iteration(n); }
+    void phase(const char *name, double ms) override { m_outer->phase(name, ms); }
+    void error(real const &e) override { m_outer->error(e); }
+    void estimate(polynomial<real> const &p) override
+    {
+        polynomial<real> kept = p;
+        for (int k = m_drop; k <= kept.degree(); k += 2) kept.m_coefficients[k] = real();
+        kept.reduce_degree();
+        m_outer->estimate(kept);
+    }
+
+  private:
+    solve_observer *m_outer;
+    int m_drop;
+};
+
+// Only odd or only even powers from the lowest of their parity up, none of them fixed, for an
+// f of that parity on a range symmetric about 0: the best polynomial in all the powers up to
+// the degree is that one (the best is unique and its mirror image is as good), and the engine
+// solves the plain problem in x, symmetry and all, in fewer iterations than the problem in v.
+bool whole_range_case(chosen_problem const &problem, term_plan const &plan)
+{
+    return plan.variable.mirrored && plan.variable.lowest <= 1 && !problem.terms.fixed.m_count &&
+           problem.original.xmin == -problem.original.xmax;
+}
+
+// That solve. The coefficients of the other parity come back as exact zeros where the engine
+// saw the symmetry; where they are rounding instead they are dropped, and the error measured
+// again on the polynomial without them. False where there is no verified result: the solve in
+// v then decides, and says why where it fails too.
+bool solve_whole_range(minimax_engine &engine, chosen_problem const &problem,
+                       solve_observer *observer, chosen_result *out)
+{
+    minimax_problem plain = problem.original;
+    plain.powers = zil::array<int>();
+    plain.degree = problem.terms.degree();
+    int const drop = problem.terms.powers[0] == 0 ? 1 : 0;
+    observer_of_parity kept(observer, drop);
+    minimax_result m = engine.solve(plain, observer ? &kept : nullptr);
+    if (!m.ok) return false;
+    bool noise = false;
+    for (int k = drop; k <= m.p.degree(); k += 2) {
+        noise = noise || !m.p[k].is_zero();
+        m.p.m_coefficients[k] = real();
+    }
+    m.p.reduce_degree();
+    chosen_result r;
+    r.p = m.p;
+    r.level = m.level;
+    r.max_error = m.max_error;
+    r.iterations = m.iterations;
+    r.samples = m.samples;
+    if (noise) {
+        error_peak const peak = engine.max_weighted_error(r.p, plain, &r.samples);
+        if (!peak.ok) return false;
+        r.max_error = peak.value;
+        real const allowed =
+            r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
+        if (r.max_error > allowed) return false;
+    }
+    r.reference = half_reference(m.reference);
+    r.ok = true;
+    *out = r;
+    return true;
+}
+
 } // namespace
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
                                  solve_observer *observer)
 {
     chosen_result r;
-    term_plan const plan = plan_terms(problem);
+    term_plan const plan = plan_terms(engine, problem);
     if (!plan.ok) {
         r.message = plan.message;
         return r;
     }
+    if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
+        return r;
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
     if (plan.engine_powers.m_count) {
         reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
@@ -146,10 +240,14 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
         r.p = polynomial_in_x(m.p, plan.variable, fixed);
         r.level = m.level;
         r.iterations = m.iterations;
-        // Mirrored, the reference is symmetric about 0 and its half in v >= 0 stands for both.
-        for (real const &v : m.reference)
-            if (!plan.variable.mirrored || !v.is_negative())
-                r.reference.push(plan.variable.to_x(v));
+        // Mirrored, the reference is symmetric about 0 and one half stands for both. Below 0,
+        // x falls as |v| rises.
+        term_variable const &v = plan.variable;
+        zil::array<real> const in_v = v.mirrored ? half_reference(m.reference) : m.reference;
+        bool const falling = v.side < 0 && (v.squared || v.mirrored);
+        int64_t const count = in_v.m_count;
+        for (int64_t i = 0; i < count; i++)
+            r.reference.push(v.to_x(in_v[falling ? count - 1 - i : i]));
     } else {
         r.p = fixed;
     }
