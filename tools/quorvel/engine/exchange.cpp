@@ -582,7 +582,8 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             if (f.is_marker()) return f;
             return p_at(t) - f;
         };
-        real de = difference_near(end, -1), dout = d(outer.t);
+        // Without a weight the error at the outermost extremum is p - F itself.
+        real de = difference_near(end, -1), dout = m_problem.w ? d(outer.t) : outer.e;
         if (de.is_marker() || dout.is_marker()) return;
         real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
         real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
@@ -772,6 +773,8 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
         }
         if (m.value > zil::fabs(es[i]))
             refined[k] = m.x == hint.t ? hint : value_at{m.x, error_at(m.x)};
+        // A peak kept at an end of the range is exactly there.
+        if (refined[k].t == real(-1) || refined[k].t == real(1)) reaches[k] = real();
     });
     if (!check(peak_fails)) return false;
     peak = {ts[0], es[0]};
