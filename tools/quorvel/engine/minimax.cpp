@@ -790,6 +790,16 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
 
 namespace {
 
+// Runs task(0 .. count - 1) on the pool, or here without one.
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}
+
 // |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
 // p - f are both rounding (below 2^-400 of their sizes, and g far below its value close by)
 // the quotient is not trusted and the limit from nearby points is taken; where g alone
@@ -797,17 +807,24 @@ namespace {
 class weighted_error : public real_function
 {
   public:
-    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+    // The sizes of f and g, which tell a quotient of rounding, matter only under a weight;
+    // their 17 samples are taken on the pool when there is one.
+    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool)
         : m_p(p), m_problem(problem), m_names(names_of(problem))
     {
+        if (!problem.g) return;
+        constexpr int count = 16;
+        real f[count + 1], g[count + 1];
+        run_on(pool, count + 1, [&](int i) {
+            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
+            f[i] = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+            g[i] = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+        });
         real fs, gs;
-        for (int i = 0; i <= 16; i++) {
-            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(16);
-            real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
-            if (!f.is_marker() && zil::fabs(f) > fs) fs = zil::fabs(f);
-            if (!problem.g) continue;
-            real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
-            if (!g.is_marker() && zil::fabs(g) > gs) gs = zil::fabs(g);
+        for (int i = 0; i <= count; i++) {
+            if (!f[i].is_marker() && zil::fabs(f[i]) > fs) fs = zil::fabs(f[i]);
+            if (!g[i].is_marker() && zil::fabs(g[i]) > gs) gs = zil::fabs(g[i]);
         }
         m_tiny_f = zil::ldexp(fs, -400);
         m_tiny_g = zil::ldexp(gs, -400);
@@ -866,16 +883,6 @@ class weighted_error : public real_function
     real m_tiny_f, m_tiny_g;
 };
 
-// Runs task(0 .. count - 1) on the pool, or here without one.
-void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
-{
-    if (pool) {
-        pool->run(count, task);
-        return;
-    }
-    for (int i = 0; i < count; i++) task(i);
-}
-
 // `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
 // `hints`, when given, say where the peaks are expected (the exchange's refined peaks of the
 // same polynomial, or those of a polynomial close to p).
@@ -886,7 +893,7 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
                    sampled_values *record)
 {
     error_peak out;
-    weighted_error error(p, problem);
+    weighted_error error(p, problem, pool);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
