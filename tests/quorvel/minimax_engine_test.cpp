@@ -380,10 +380,19 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
     {
         const char *f;
         int degree;
+        double xmin = -1, xmax = 1;
     };
-    const resolved solved[] = {{"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}};
+    const resolved solved[] = {
+        {"sin(50*x)", 1},
+        {"sin(200*x)", 10},
+        {"cos(30*x)+x", 3},
+        // 3.4 samples to a period in the middle: many peaks of about one height, of which the
+        // largest lay between the samples of one that was not among the largest sampled. It
+        // once stated 1.160697 where the error reached 1.164108.
+        {"cos(x)+3/x", 5, -270, -3},
+    };
     for (resolved const &c : solved) {
-        parsed_problem p(c.f, nullptr, -1, 1, c.degree);
+        parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);
         minimax_result r = engine.solve(p.problem);
         ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
         error_peak again = max_weighted_error(r.p, p.problem);
@@ -395,7 +404,7 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // Evenly spaced probes, none on the engine's grids but the ends.
         real allowed = r.max_error + r.max_error * real("1e-10");
         for (int i = 0; i <= 4096; i++) {
-            real x = real(-1) + real(2) * real(i) / real(4096);
+            real x = real(c.xmin) + real(c.xmax - c.xmin) * real(i) / real(4096);
             real e = zil::fabs(r.p.eval(x) - p.f.value(x));
             ASSERT_LE(e, allowed) << c.f << " at " << static_cast<double>(x);
         }

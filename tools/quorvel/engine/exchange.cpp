@@ -16,6 +16,7 @@
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"
 
+#include <algorithm>
 #include <mutex>
 
 using zil::real;
@@ -67,6 +68,11 @@ int scan_grid_count(int n)
 {
     // 32 samples per alternation, and no fewer than 128 in all.
     return n < 2 ? 128 : 32 * (n + 2);
+}
+
+int peak_limit(int samples, int n)
+{
+    return std::max(2 * n + 12, samples / 3);
 }
 
 zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
@@ -706,9 +712,13 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                                           names.f_text.c_str());
         return false;
     }
-    // A converged error has n + 2 peaks of one height, or more for a symmetric problem; an
-    // error of rounding has many, of which only the largest matter.
-    zil::array<int> peaks = search::largest_peaks(es, 2 * m_points + 8, top / 2);
+    // A converged error has n + 2 peaks of one height, or more for a symmetric problem, and
+    // every sampled one is refined: one whose sample lies lower than others' may hide the
+    // largest (a wave of many peaks of about one height). An error of rounding has a peak at
+    // nearly every other sample, of which only the largest matter.
+    bool rounding = top <= zil::ldexp(noise, 8);
+    zil::array<int> peaks =
+        search::largest_peaks(es, rounding ? 2 * m_points + 8 : peak_limit(count, m_n), top / 2);
     zil::array<value_at> refined;
     refined.resize(peaks.m_count);
     zil::array<failure_point> peak_fails;

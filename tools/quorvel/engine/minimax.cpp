@@ -952,7 +952,10 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
+    // Every sampled peak that a resolved error can have is refined: one whose sample lies
+    // lower than others' may still hide the largest between its neighbours (a wave of many
+    // peaks of about one height, three or four samples to a period).
+    zil::array<int> peaks = search::largest_peaks(vs, peak_limit(count, degree), top / 2);
     // A sampled peak with a hint between its neighbours is refined from the hint, and the
     // hints no sampled peak takes are measured where they are: a feature narrower than the
     // earlier search's tolerance (a kink at 0 on [-2, 1e21], a pole 2 beyond an end of a range
