@@ -203,6 +203,40 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     EXPECT_EQ(std::string(bad.message.c_str()), "function is not finite at x = 0.0: f(x)");
 }
 
+TEST(max_weighted_error, hints_off_the_peaks_find_the_same_maximum)
+{
+    // The peaks of a solve's result, moved off and promised to be near: every peak must still
+    // be found, as it is without hints.
+    minimax_engine engine;
+    parsed_problem p("exp(x)", nullptr, -1, 1, 5);
+    minimax_result r = engine.solve(p.problem);
+    ASSERT_TRUE(r.ok);
+    ASSERT_GT(r.peaks.m_count, 0);
+    error_peak plain = engine.max_weighted_error(r.p, p.problem, &r.samples);
+    ASSERT_TRUE(plain.ok);
+    zil::polynomial<real> zero;
+    struct hint_case
+    {
+        const char *what;
+        const char *shift, *reach;
+        zil::polynomial<real> const *of;
+    };
+    hint_case const cases[] = {
+        {"in place", "0", "1e-30", nullptr},
+        {"moved beyond their reach", "1e-4", "1e-30", nullptr},
+        {"of a polynomial far from p", "1e-4", "1e-30", &zero},
+    };
+    for (hint_case const &c : cases) {
+        peak_hints hints;
+        for (real const &x : r.peaks) hints.x.push(x + real(c.shift));
+        hints.reach = real(c.reach);
+        hints.of = c.of;
+        error_peak hinted = engine.max_weighted_error(r.p, p.problem, &r.samples, nullptr, &hints);
+        ASSERT_TRUE(hinted.ok) << c.what;
+        EXPECT_LT(zil::fabs(hinted.value - plain.value), zil::ldexp(plain.value, -190)) << c.what;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -379,21 +413,33 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
     {
         const char *f;
         int degree;
+        double xmin = -1, xmax = 1;
     };
-    // A kink on a trend lies on the line of one side, not above both as a spike does.
     const resolved solved[] = {
-        {"sin(50*x)", 1}, {"sin(200*x)", 10}, {"cos(30*x)+x", 3}, {"abs(x-0.3)+22*x", 3}};
+        {"sin(50*x)", 1},
+        {"sin(200*x)", 10},
+        {"cos(30*x)+x", 3},
+        // 3.4 samples to a period in the middle: many peaks of about one height, of which the
+        // largest lay between the samples of one that was not among the largest sampled. It
+        // once stated 1.160697 where the error reached 1.164108.
+        {"cos(x)+3/x", 5, -270, -3},
+        // A kink on a trend lies on the line of one side, not above both as a spike does.
+        {"abs(x-0.3)+22*x", 3},
+    };
     for (resolved const &c : solved) {
-        parsed_problem p(c.f, nullptr, -1, 1, c.degree);
+        parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);
         minimax_result r = engine.solve(p.problem);
         ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
         error_peak again = max_weighted_error(r.p, p.problem);
         ASSERT_TRUE(again.ok);
-        EXPECT_LE(again.value, r.max_error) << c.f;
+        // The solve refines its peaks from the exchange's and a later measurement from the
+        // grid: the two searches end apart by their tolerance, which leaves the heights
+        // within about 2^-200 of each other.
+        EXPECT_LE(again.value, r.max_error + zil::ldexp(r.max_error, -190)) << c.f;
         // Evenly spaced probes, none on the engine's grids but the ends.
         real allowed = r.max_error + r.max_error * real("1e-10");
         for (int i = 0; i <= 4096; i++) {
-            real x = real(-1) + real(2) * real(i) / real(4096);
+            real x = real(c.xmin) + real(c.xmax - c.xmin) * real(i) / real(4096);
             real e = zil::fabs(r.p.eval(x) - p.f.value(x));
             ASSERT_LE(e, allowed) << c.f << " at " << static_cast<double>(x);
         }

@@ -212,11 +212,12 @@ TEST(printed_forms, bound_tells_the_ill_conditioned_forms_apart)
     EXPECT_LT(largest_bound(cases[2], print_form::shifted), u * 20);
 }
 
-// The report takes the bound in real only where the long double enclosures leave it in doubt,
-// so the enclosures must hold real's own figure at every point, for every form and type, and be
+// The report takes the bound in real only where the enclosures leave it in doubt, so the
+// enclosures must hold real's own figure at every point, for every form and type, and be
 // narrow enough to leave few points in doubt (Clenshaw's recurrence at degree 40 widens them
 // most, to some 1e-5 of the bound). Points at the centre's Sterbenz limits (m / 2,
-// 2 m) put the shifted and Chebyshev forms' exactness test in doubt.
+// 2 m) put the shifted and Chebyshev forms' exactness test in doubt; points a rounding away
+// from 0 (a reference point of a symmetric solve) square below double's range.
 TEST(printed_forms, bound_enclosures_hold_the_bound)
 {
     for (form_case const &c : form_cases())
@@ -229,7 +230,8 @@ TEST(printed_forms, bound_enclosures_hold_the_bound)
                     x.push(c.xmin + (c.xmax - c.xmin) * i / 64);
                     weight.push(i % 5 == 3 ? real() : real(1) + real(i) / 7);
                 }
-                for (real m : {p.centre.value / 2, p.centre.value * 2})
+                for (real m : {p.centre.value / 2, p.centre.value * 2, ldexp(real(1), -512),
+                               ldexp(real(-3), -520)})
                     if (m >= c.xmin && m <= c.xmax) {
                         x.push(m);
                         weight.push(real(1));
@@ -253,8 +255,8 @@ TEST(printed_forms, bound_enclosures_hold_the_bound)
             }
 }
 
-// Values long double cannot hold leave the enclosures to real.
-TEST(printed_forms, bound_enclosures_refuse_values_beyond_long_double)
+// Values double cannot hold leave the enclosures to real.
+TEST(printed_forms, bound_enclosures_refuse_values_beyond_double)
 {
     polynomial<real> p;
     p.m_coefficients.push(real(1));

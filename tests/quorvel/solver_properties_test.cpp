@@ -49,7 +49,8 @@ real constant_of(const char *text)
     return e.eval(zil::real_zero());
 }
 
-void check_equioscillation(minimax_engine &engine, problem const &pr)
+// `levelled`: how far apart, relative, the heights of the error at the reference may be.
+void check_equioscillation(minimax_engine &engine, problem const &pr, double levelled = 1e-15)
 {
     SCOPED_TRACE(std::string(pr.func) + (pr.weight ? std::string(" / ") + pr.weight : "") +
                  " on [" + pr.xmin + ", " + pr.xmax + "], degree " + std::to_string(pr.degree));
@@ -92,7 +93,7 @@ void check_equioscillation(minimax_engine &engine, problem const &pr)
         mpfr_abs(gap.v, values[j].v, MPFR_RNDN);
         mpfr_sub(gap.v, gap.v, level.v, MPFR_RNDN);
         mpfr_div(gap.v, gap.v, level.v, MPFR_RNDN);
-        EXPECT_LT(std::abs(gap.d()), 1e-15) << "point " << j << " error " << values[j].d();
+        EXPECT_LT(std::abs(gap.d()), levelled) << "point " << j << " error " << values[j].d();
         if (j > 0) {
             EXPECT_NE(mpfr_sgn(values[j].v), mpfr_sgn(values[j - 1].v)) << j;
         }
@@ -183,6 +184,21 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);
+}
+
+TEST(minimax_result, a_smooth_error_is_levelled_beyond_the_printed_digits)
+{
+    // The exchange closes in on the extrema as the error levels out: the heights at the
+    // reference then agree far beyond the tolerance, so that the 40 digits a result shows of
+    // its coefficients and errors are those of the best polynomial.
+    const problem table[] = {
+        {"exp(x)", nullptr, "-1", "1", 6, mpfr_functions::exp, nullptr, 8},
+        {"log(x+2)", nullptr, "-1", "1", 20, log_xp2, nullptr, 22},
+        {"exp(x)", "exp(x)", "-1", "1", 5, mpfr_functions::exp, mpfr_functions::exp, 7},
+        {"1/(1+25*x*x)", nullptr, "-1", "1", 16, mpfr_functions::runge, nullptr, 18},
+    };
+    minimax_engine engine;
+    for (problem const &p : table) check_equioscillation(engine, p, 1e-40);
 }
 
 TEST(minimax_result, exact_fit_returns_f)

@@ -62,7 +62,7 @@ error_kind kind_of(minimax_problem const &problem)
 // printed function as a polynomial in its form's variable, and f and g through that variable;
 // its messages keep the user's texts.
 error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printed,
-                        minimax_problem const &problem, sampled_values const &samples)
+                        minimax_problem const &problem, minimax_result const &result)
 {
     error_peak peak;
     peak.x = problem.xmin;
@@ -77,7 +77,15 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     // In the Horner and the terms forms the variable is x itself, so the solve's samples of f
     // and g are the scan's own.
     bool in_x = printed.form == print_form::horner || printed.form == print_form::terms;
-    peak = engine.max_weighted_error(printed.in_variable(), in_variable, in_x ? &samples : nullptr);
+    // There the peaks of the printed function lie close to those of the computed one, as
+    // near as the rounding of the coefficients moves them.
+    peak_hints hints;
+    hints.x = result.peaks;
+    hints.reach = ldexp(problem.xmax - problem.xmin, -90);
+    hints.of = &result.p;
+    peak = engine.max_weighted_error(printed.in_variable(), in_variable,
+                                     in_x ? &result.samples : nullptr, nullptr,
+                                     in_x ? &hints : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;
 }
@@ -107,7 +115,9 @@ sample_set sample(minimax_engine &engine, minimax_problem const &problem,
     int intervals = std::max(512, 24 * (result.p.degree() + 2));
     zil::array<real> x;
     real width = problem.xmax - problem.xmin;
-    for (int i = 0; i <= intervals; i++) x.push(problem.xmin + width * i / intervals);
+    // x / n is x times the reciprocal of n, so one reciprocal serves every point.
+    real const step = zil::reciprocal(real(intervals));
+    for (int i = 0; i <= intervals; i++) x.push(problem.xmin + width * i * step);
     for (real const &r : result.reference) x.push(r);
     std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
     sample_set s;
@@ -123,42 +133,80 @@ sample_set sample(minimax_engine &engine, minimax_problem const &problem,
     return s;
 }
 
-// The largest weighted bound over the samples. The bound is taken in real only at the samples
-// whose long double enclosure reaches the largest lower end: every other sample's bound lies
-// below that sample's, so the figure is the same as over all samples.
+// The largest weighted bound over the samples, for each of several printed functions at once
+// (their enclosures in one round of the workers, then their bounds in real in another). The
+// bound is taken in real only at the samples whose enclosure reaches the largest lower end:
+// every other sample's bound lies below that sample's, so the figure is the same as over all
+// samples. Where no enclosure holds (the chosen terms' form, values beyond double) every
+// sample is a candidate; the largest of the slices' largest is the same figure in any order.
+zil::array<evaluation_bound> bounds_of(minimax_engine &engine,
+                                       zil::array<printed_polynomial const *> const &printed,
+                                       sample_set const &s)
+{
+    int64_t const count = printed.m_count;
+    zil::array<evaluation_bound> b;
+    for (printed_polynomial const *p : printed) b.push({p->form, real()});
+    zil::array<zil::array<long double>> lo, hi;
+    lo.resize(count);
+    hi.resize(count);
+    for (int64_t f = 0; f < count; f++) {
+        lo[f].resize(s.x.m_count);
+        hi[f].resize(s.x.m_count);
+    }
+    zil::array<bool> held;
+    held.resize(count * slices, false);
+    int64_t size = (s.x.m_count + slices - 1) / slices;
+    engine.run(static_cast<int>(count * slices), [&](int job) {
+        int64_t f = job / slices, k = job % slices;
+        if (!printed[f]->is_finite()) return;
+        int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
+        held[job] = printed[f]->bound_enclosures(s.x, s.weight, begin, end, &lo[f], &hi[f]);
+    });
+    // (form, sample) pairs whose bound is taken in real.
+    zil::array<int64_t> candidates;
+    for (int64_t f = 0; f < count; f++) {
+        if (!printed[f]->is_finite()) {
+            b[f].value = ldexp(real(1), 1 << 30);
+            continue;
+        }
+        bool enclosed = true;
+        for (int64_t k = 0; k < slices; k++) enclosed = enclosed && held[f * slices + k];
+        long double floor = -1;
+        if (enclosed)
+            for (long double l : lo[f]) floor = std::max(floor, l);
+        for (int64_t i = 0; i < s.x.m_count; i++)
+            if (s.weight[i] && (!enclosed || hi[f][i] >= floor))
+                candidates.push(f * s.x.m_count + i);
+    }
+    int parts = candidates.m_count > 4 * slices ? slices : 1;
+    zil::array<real> largest;
+    largest.resize(count * parts);
+    engine.run(parts, [&](int k) {
+        for (int64_t j = k; j < candidates.m_count; j += parts) {
+            int64_t f = candidates[j] / s.x.m_count, i = candidates[j] % s.x.m_count;
+            largest[f * parts + k] =
+                max(largest[f * parts + k], printed[f]->eval_bound(s.x[i]) / s.weight[i]);
+        }
+    });
+    for (int64_t f = 0; f < count; f++)
+        if (printed[f]->is_finite())
+            for (int k = 0; k < parts; k++) b[f].value = max(b[f].value, largest[f * parts + k]);
+    return b;
+}
+
 evaluation_bound bound_of(minimax_engine &engine, printed_polynomial const &printed,
                           sample_set const &s)
 {
-    evaluation_bound b{printed.form, real()};
-    if (!printed.is_finite()) {
-        b.value = ldexp(real(1), 1 << 30);
-        return b;
-    }
-    zil::array<long double> lo, hi;
-    lo.resize(s.x.m_count);
-    hi.resize(s.x.m_count);
-    bool held[slices];
-    int64_t size = (s.x.m_count + slices - 1) / slices;
-    engine.run(slices, [&](int k) {
-        int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
-        held[k] = printed.bound_enclosures(s.x, s.weight, begin, end, &lo, &hi);
-    });
-    bool enclosed = true;
-    for (bool h : held) enclosed = enclosed && h;
-    long double floor = -1;
-    if (enclosed)
-        for (long double l : lo) floor = std::max(floor, l);
-    for (int64_t i = 0; i < s.x.m_count; i++)
-        if (s.weight[i] && (!enclosed || hi[i] >= floor))
-            b.value = max(b.value, printed.eval_bound(s.x[i]) / s.weight[i]);
-    return b;
+    zil::array<printed_polynomial const *> one;
+    one.push(&printed);
+    return bounds_of(engine, one, s)[0];
 }
 
 evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &problem,
                             minimax_result const &result, output_type const &type,
                             sample_set const &s, evaluation_bound const &own)
 {
-    // The other two forms, made side by side.
+    // The other two forms, made and bounded side by side.
     zil::array<print_form> forms;
     for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev})
         if (form != own.form) forms.push(form);
@@ -167,11 +215,11 @@ evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &probl
     engine.run(static_cast<int>(forms.m_count), [&](int k) {
         others[k] = make_printed(result.p, forms[k], type, problem.xmin, problem.xmax);
     });
+    zil::array<printed_polynomial const *> pointers;
+    for (printed_polynomial const &other : others) pointers.push(&other);
     evaluation_bound best = own;
-    for (printed_polynomial const &other : others) {
-        evaluation_bound b = bound_of(engine, other, s);
+    for (evaluation_bound const &b : bounds_of(engine, pointers, s))
         if (!b.value.is_marker() && (best.value.is_marker() || b.value < best.value)) best = b;
-    }
     return best;
 }
 
@@ -186,7 +234,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     // The computed polynomial has a finite error, so a printed one without is a fact about
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
-    error_peak peak = printed_peak(engine, printed, problem, result.samples);
+    error_peak peak = printed_peak(engine, printed, problem, result);
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     e.bound = bound_of(engine, printed, s);

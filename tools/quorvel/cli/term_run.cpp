@@ -103,6 +103,7 @@ minimax_result as_minimax_result(chosen_result const &chosen)
     r.reference = chosen.reference;
     r.iterations = chosen.iterations;
     r.samples = chosen.samples;
+    r.peaks = chosen.peaks;
     return r;
 }
 

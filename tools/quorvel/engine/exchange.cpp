@@ -16,6 +16,7 @@
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"
 
+#include <algorithm>
 #include <mutex>
 
 using zil::real;
@@ -67,6 +68,11 @@ int scan_grid_count(int n)
 {
     // 32 samples per alternation, and no fewer than 128 in all.
     return n < 2 ? 128 : 32 * (n + 2);
+}
+
+int peak_limit(int samples, int n)
+{
+    return std::max(2 * n + 12, samples / 3);
 }
 
 zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
@@ -133,6 +139,10 @@ class exchange
         // height to about n^2 t^2 of it, and the levelled coefficients move by as little. A
         // sixty-fourth of the square root of the tolerance is therefore ample.
         m_tolerance = zil::sqrt(m_epsilon) / 64;
+        // Once the error is nearly level the extrema are searched for far more closely: from
+        // their last places that takes a step or two more, and the levelled coefficients are
+        // then good to the square of this, well beyond the digits any result shows.
+        m_fine = zil::ldexp(m_tolerance, -60);
         m_chebyshev = problem.chebyshev;
         if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
@@ -159,6 +169,19 @@ class exchange
         return zil::fabs(w);
     }
     real p_at(real const &t) const;
+    // F and |W| at reference point j, or at an end while the reference holds it, as the last
+    // solve evaluated them: false elsewhere.
+    bool known_at(real const &t, int j, real &f, real &w) const
+    {
+        int last = static_cast<int>(m_known_t.m_count) - 1;
+        if (last < 0) return false;
+        if (t == real(-1)) j = 0;
+        if (t == real(1)) j = last;
+        if (j < 0 || j > last || !(m_known_t[j] == t)) return false;
+        f = m_known_f[j];
+        w = m_known_w[j];
+        return true;
+    }
     // The signed weighted error, or the marker where it is not finite.
     real error_at(real const &t) const
     {
@@ -167,6 +190,22 @@ class exchange
         real w = g_at(t);
         if (w.is_marker()) return w;
         return (p_at(t) - f) * w;
+    }
+    // The same, from the known values at reference point j where there are any.
+    real error_near(real const &t, int j) const
+    {
+        real f, w;
+        if (known_at(t, j, f, w)) return (p_at(t) - f) * w;
+        return error_at(t);
+    }
+    // p - F, the same way.
+    real difference_near(real const &t, int j) const
+    {
+        real f, w;
+        if (known_at(t, j, f, w)) return p_at(t) - f;
+        f = f_at(t);
+        if (f.is_marker()) return f;
+        return p_at(t) - f;
     }
     zil::String message_at(real const &t) const;
     bool fail_at(real const &t)
@@ -186,10 +225,14 @@ class exchange
     bool find_zeros();
     bool find_extrema(zil::array<value_at> &candidates);
     value_at segment_extremum(int j, failure_point &fail) const;
-    value_at end_extremum(real const &end, real const &inner, real const *start, int sign,
-                          failure_point &fail) const;
+    value_at end_extremum(real const &end, real const &inner, real const *start, int start_index,
+                          int sign, failure_point &fail) const;
     void select_reference(zil::array<value_at> &candidates);
-    bool scan(value_at &peak, zil::array<value_at> &extrema);
+    bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
+    real extremum_tolerance() const;
+    real hint_reach(real const &width, real const &e, real const &w, real const &floor) const;
+    search::point refine(search::function const &v, real const &lo, real const &hi,
+                         real const &start, real const &start_value, int j) const;
     void impose_parity();
     zil::polynomial<real> polynomial_of_x() const;
 
@@ -197,11 +240,21 @@ class exchange
     worker_pool &m_pool;
     solve_observer *m_observer;
     exchange_result m_result;
-    real m_center, m_half, m_epsilon, m_tolerance;
-    real m_unit;      // a monomial basis is in u = x / m_unit
-    int m_n = 0;      // number of basis functions - 1
-    int m_points = 0; // reference size, m_n + 2
-    int m_top = 0;    // highest power of a monomial basis
+    real m_center, m_half, m_epsilon, m_tolerance, m_fine;
+    // The relative gap between the largest error and the level that the last extremum
+    // searches found, and the tolerance they used.
+    real m_gap, m_searched;
+    bool m_gap_known = false;
+    // A bound of |p - p'| on the range, p' the polynomial before the last solve, when the
+    // reference of that solve is made of the extrema of p' (not after a fresh start).
+    real m_change;
+    bool m_change_known = false;
+    bool m_refined = false; // the reference holds refined extrema
+    real m_scan_reach;      // how far from its true place a peak of the last scan may lie
+    real m_unit;            // a monomial basis is in u = x / m_unit
+    int m_n = 0;            // number of basis functions - 1
+    int m_points = 0;       // reference size, m_n + 2
+    int m_top = 0;          // highest power of a monomial basis
     bool m_chebyshev = true;
 
     zil::array<real> m_coefficients; // in the basis
@@ -210,6 +263,9 @@ class exchange
     real m_scale;                    // largest |F / G| at the reference
     zil::array<real> m_reference;
     zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
+    // The reference of the last solve and F and |W| there: the searches start from these
+    // points, and a point that stays in the reference keeps its values.
+    zil::array<real> m_known_t, m_known_f, m_known_w;
 };
 
 real exchange::p_at(real const &t) const
@@ -253,10 +309,22 @@ bool exchange::solve_reference()
     fails.resize(size);
     zil::array<real> gs;
     gs.resize(size);
+    zil::array<real> fs;
+    fs.resize(size);
     m_pool.run(size, [&](int j) {
         real const &t = m_reference[j];
-        real f = f_at(t);
-        real g = g_at(t);
+        real f, g;
+        int kept = -1;
+        for (int64_t k = 0; k < m_known_t.m_count && kept < 0; k++)
+            if (m_known_t[k] == t) kept = static_cast<int>(k);
+        if (kept >= 0) {
+            f = m_known_f[kept];
+            g = m_known_w[kept];
+        } else {
+            f = f_at(t);
+            g = g_at(t);
+        }
+        fs[j] = f;
         if (f.is_marker() || g.is_marker()) {
             fails[j].failed = true;
             fails[j].t = t;
@@ -289,6 +357,9 @@ bool exchange::solve_reference()
         a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
     });
     if (!check(fails)) return false;
+    m_known_t = m_reference;
+    m_known_f = fs;
+    m_known_w = gs;
     m_scale = real();
     for (int j = 0; j < size; j++) {
         real s = zil::fabs(rhs[j]);
@@ -299,6 +370,11 @@ bool exchange::solve_reference()
         return false;
     }
     m_level = rhs[m_n + 1];
+    // |T_i| and |u^k| are at most 1 on the range: the coefficients' changes bound the change.
+    m_change_known = m_refined && m_coefficients.m_count == m_n + 1;
+    m_change = real();
+    if (m_change_known)
+        for (int i = 0; i <= m_n; i++) m_change += zil::fabs(rhs[i] - m_coefficients[i]);
     m_coefficients.resize(m_n + 1);
     for (int i = 0; i <= m_n; i++) m_coefficients[i] = rhs[i];
     if (!m_chebyshev) {
@@ -312,6 +388,10 @@ bool exchange::solve_reference()
 bool exchange::find_zeros()
 {
     int count = m_points - 1;
+    // The last zeros, of the polynomial before the last solve, where its reference was made
+    // of that polynomial's extrema: each zero has moved about as far as an extremum.
+    zil::array<real> last = m_zeros;
+    bool hinted = m_refined && m_change_known && m_gap_known && last.m_count == count;
     m_zeros.resize(count);
     zil::array<failure_point> fails;
     fails.resize(count);
@@ -322,7 +402,7 @@ bool exchange::find_zeros()
             return p_at(t) - f;
         };
         real a = m_reference[j], b = m_reference[j + 1];
-        real da = d(a), db = d(b);
+        real da = difference_near(a, j), db = difference_near(b, j + 1);
         if (da.is_marker() || db.is_marker()) {
             fails[j].failed = true;
             fails[j].t = da.is_marker() ? a : b;
@@ -334,9 +414,17 @@ bool exchange::find_zeros()
             m_zeros[j] = (a + b) / 2;
             return;
         }
-        // A zero only bounds the searches of the two extrema beside it: 2^-40 of the
-        // bracket is plenty, and each bit beyond costs evaluations.
-        search::point z = search::zero(d, a, da, b, db, zil::ldexp(b - a, -40));
+        // A zero only bounds the searches of the two extrema beside it, which lie well
+        // inside their lobes, where the error is far from zero: 2^-12 of the bracket is
+        // plenty, and each bit beyond costs evaluations. Where the zero cannot have moved
+        // that far, the last one stands: it bounds the searches as well as one a few such
+        // tolerances closer.
+        real tolerance = zil::ldexp(b - a, -12);
+        real w = zil::max(m_known_w[j], m_known_w[j + 1]);
+        search::point z = hinted
+                              ? search::zero_near(d, a, da, b, db, last[j],
+                                                  hint_reach(b - a, m_level, w, real()), tolerance)
+                              : search::zero(d, a, da, b, db, tolerance);
         if (z.failed) {
             fails[j].failed = true;
             fails[j].t = z.x;
@@ -347,18 +435,63 @@ bool exchange::find_zeros()
     return check(fails);
 }
 
+real exchange::extremum_tolerance() const
+{
+    // Quadratic convergence: the next gap is about the square of this one, and extrema
+    // within a quarter of that (in t; a height to its square) spoil nothing. While the gap
+    // is unknown (the first iteration) a millionth will do: the gap is then far above it,
+    // and a level reached too early is caught by the scan, whose tolerance is the result's.
+    real loose = zil::ldexp(zil::real_one(), -20);
+    if (!m_gap_known) return loose;
+    return zil::max(m_fine, zil::min(loose, m_gap * m_gap / 4));
+}
+
+// How far from a refined extremum (or zero) of the polynomial before the last solve that of
+// the present one may lie, on a lobe of the given width where the error is e and the weight
+// w: `floor`, the earlier search's own uncertainty, and the move by the change of the
+// polynomial d, about width d w / (pi |e|) (Bernstein's bound on d'), allowed twenty times.
+real exchange::hint_reach(real const &width, real const &e, real const &w, real const &floor) const
+{
+    if (!m_change_known || !m_gap_known) return width;
+    real height = zil::fabs(e);
+    real moved = m_change * w * 64;
+    if (!(height > moved)) return width;
+    return zil::max(floor, width * moved / height);
+}
+
+// The extremum of v on [lo, hi] from `start`, reference point j (-1: not one), where v is
+// start_value: from there with a small bracket where the reference holds the extrema of the
+// polynomial before the last solve.
+search::point exchange::refine(search::function const &v, real const &lo, real const &hi,
+                               real const &start, real const &start_value, int j) const
+{
+    real tolerance = extremum_tolerance();
+    real f, w;
+    if (j >= 0 && m_refined && known_at(start, j, f, w)) {
+        real reach = hint_reach(hi - lo, start_value, w, m_searched * 16);
+        if (reach * 2 < hi - lo)
+            return search::maximum_near(v, lo, hi, start, start_value, reach, tolerance);
+    }
+    return search::maximum(v, lo, hi, start, start_value, tolerance);
+}
+
 // The largest of sign * e between an interval end and a zero `inner` of the error, searched
 // from `start` (the reference point there, or the middle when null): the end itself when the
 // error falls from it inwards and it is no lower than the start.
 value_at exchange::end_extremum(real const &end, real const &inner, real const *start_point,
-                                int sign, failure_point &fail) const
+                                int start_index, int sign, failure_point &fail) const
 {
     search::function v = [&](real const &t) {
         real e = error_at(t);
         if (e.is_marker()) return e;
         return sign < 0 ? -e : e;
     };
-    real ve = v(end);
+    auto v_near = [&](real const &t, int j) {
+        real e = error_near(t, j);
+        if (e.is_marker()) return e;
+        return sign < 0 ? -e : e;
+    };
+    real ve = v_near(end, -1);
     if (ve.is_marker()) {
         fail.failed = true;
         fail.t = end;
@@ -375,16 +508,19 @@ value_at exchange::end_extremum(real const &end, real const &inner, real const *
     real lo = end < inner ? end : inner;
     real hi = end < inner ? inner : end;
     real start = start_point ? *start_point : (lo + hi) / 2;
-    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real vi = v(start);
+    int index = start_point ? start_index : -1;
+    if (!(lo < start && start < hi)) {
+        start = (lo + hi) / 2;
+        index = -1;
+    }
+    real vi = v_near(start, index);
     if (vi.is_marker()) {
         fail.failed = true;
         fail.t = start;
         return {end, vi};
     }
     if (ve >= vs && ve >= vi) return {end, sign < 0 ? -ve : ve};
-    real start_value = vi;
-    search::point m = search::maximum(v, lo, hi, start, start_value, m_tolerance);
+    search::point m = refine(v, lo, hi, start, vi, index);
     if (m.failed) {
         fail.failed = true;
         fail.t = m.x;
@@ -400,8 +536,8 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
 {
     int sign = ((j % 2 == 1) == m_level.is_negative()) ? 1 : -1;
     real const &r = m_reference[j];
-    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, sign, fail);
-    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, sign, fail);
+    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, j, sign, fail);
+    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, j, sign, fail);
     search::function v = [&](real const &t) {
         real e = error_at(t);
         if (e.is_marker()) return e;
@@ -409,9 +545,14 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
     };
     real lo = m_zeros[j - 1], hi = m_zeros[j];
     real start = r;
-    if (!(lo < start && start < hi)) start = (lo + hi) / 2;
-    real sv = v(start);
-    search::point m = search::maximum(v, lo, hi, start, sv, m_tolerance);
+    int index = j;
+    if (!(lo < start && start < hi)) {
+        start = (lo + hi) / 2;
+        index = -1;
+    }
+    real sv = error_near(start, index);
+    if (!sv.is_marker() && sign < 0) sv = -sv;
+    search::point m = refine(v, lo, hi, start, sv, index);
     if (m.failed) {
         fail.failed = true;
         fail.t = m.x;
@@ -435,7 +576,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
     if (!check(fails)) return false;
     // Beyond the ends: the error at the end with the sign opposite to the outermost extremum.
     auto beyond = [&](int slot, real const &end, value_at const &outer) {
-        real e = error_at(end);
+        real e = error_near(end, -1);
         if (e.is_marker()) {
             fails[slot].failed = true;
             fails[slot].t = end;
@@ -447,7 +588,8 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             if (f.is_marker()) return f;
             return p_at(t) - f;
         };
-        real de = d(end), dout = d(outer.t);
+        // Without a weight the error at the outermost extremum is p - F itself.
+        real de = difference_near(end, -1), dout = m_problem.w ? d(outer.t) : outer.e;
         if (de.is_marker() || dout.is_marker()) return;
         real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
         real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
@@ -458,7 +600,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             return;
         }
         int sign = e.is_negative() ? -1 : 1;
-        found[slot] = end_extremum(end, z.x, nullptr, sign, fails[slot]);
+        found[slot] = end_extremum(end, z.x, nullptr, -1, sign, fails[slot]);
         if (found[slot].t == z.x || found[slot].e.is_zero()) return;
         extra[slot] = true;
     };
@@ -469,6 +611,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
             beyond(count + 1, real(1), found[count]);
     });
     if (!check(fails)) return false;
+    m_searched = extremum_tolerance();
     candidates.remove(0, candidates.m_count);
     if (extra[0]) candidates.push(found[0]);
     for (int j = 1; j <= count; j++) candidates.push(found[j]);
@@ -520,12 +663,14 @@ void exchange::select_reference(zil::array<value_at> &c)
     }
     if (merged.m_count < m_points) return; // keep the old reference; the stall test ends it
     for (int j = 0; j < m_points; j++) m_reference[j] = merged[j].t;
+    m_refined = true;
     c = merged;
 }
 
 // Dense sampling of e over [-1, 1] and Brent refinement of the sampled peaks within a factor
 // of two of the largest: the largest |e| and where it is, and the refined peaks in order.
-bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
+bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
+                    zil::array<value_at> const &expected)
 {
     int count = m_problem.grid_count;
     zil::array<real> ts = chebyshev_grid(count);
@@ -567,16 +712,44 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
                                           names.f_text.c_str());
         return false;
     }
-    // A converged error has n + 2 peaks of one height, or more for a symmetric problem; an
-    // error of rounding has many, of which only the largest matter.
-    zil::array<int> peaks = search::largest_peaks(es, 2 * m_points + 8, top / 2);
+    // A converged error has n + 2 peaks of one height, or more for a symmetric problem, and
+    // every sampled one is refined: one whose sample lies lower than others' may hide the
+    // largest (a wave of many peaks of about one height). An error of rounding has a peak at
+    // nearly every other sample, of which only the largest matter.
+    bool rounding = top <= zil::ldexp(noise, 8);
+    zil::array<int> peaks =
+        search::largest_peaks(es, rounding ? 2 * m_points + 8 : peak_limit(count, m_n), top / 2);
     zil::array<value_at> refined;
     refined.resize(peaks.m_count);
     zil::array<failure_point> peak_fails;
     peak_fails.resize(peaks.m_count);
+    // The extrema the last searches found (those of the polynomial before the last solve)
+    // say where the sampled peaks are; each is taken by the peak nearest to it.
+    zil::array<int> hint_of;
+    hint_of.resize(peaks.m_count, -1);
+    zil::array<bool> taken;
+    taken.resize(expected.m_count, false);
+    bool weights = !m_problem.w || cached;
+    for (int64_t k = 0; k < peaks.m_count && weights; k++) {
+        int i = peaks[k];
+        if (i == 0 || i == count) continue;
+        int best = -1;
+        for (int h = 0; h < expected.m_count; h++) {
+            real const &t = expected[h].t;
+            if (taken[h] || !(ts[i - 1] < t && t < ts[i + 1])) continue;
+            if (best < 0 || zil::fabs(t - ts[i]) < zil::fabs(expected[best].t - ts[i])) best = h;
+        }
+        if (best < 0) continue;
+        taken[best] = true;
+        hint_of[k] = best;
+    }
+    // How far from its place a refined peak may lie, the largest over them.
+    zil::array<real> reaches;
+    reaches.resize(peaks.m_count);
     m_pool.run(static_cast<int>(peaks.m_count), [&](int k) {
         int i = peaks[k];
         refined[k] = {ts[i], es[i]};
+        reaches[k] = m_tolerance * 16;
         real lo = i > 0 ? ts[i - 1] : ts[i];
         real hi = i < count ? ts[i + 1] : ts[i];
         search::function v = [&](real const &t) {
@@ -584,13 +757,34 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
             if (e.is_marker()) return e;
             return zil::fabs(e);
         };
-        search::point m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+        search::point m;
+        real reach = hi - lo;
+        value_at hint;
+        if (hint_of[k] >= 0) {
+            real w = m_problem.w ? (*gw)[i] : zil::real_one();
+            if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w, m_searched * 16);
+        }
+        if (reach * 2 < hi - lo) {
+            hint = {expected[hint_of[k]].t, error_at(expected[hint_of[k]].t)};
+            if (hint.e.is_marker()) {
+                peak_fails[k].failed = true;
+                peak_fails[k].t = hint.t;
+                return;
+            }
+            m = search::maximum_near(v, lo, hi, hint.t, zil::fabs(hint.e), reach, m_tolerance);
+            if (reach <= m_tolerance) reaches[k] = reach;
+        } else {
+            m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+        }
         if (m.failed) {
             peak_fails[k].failed = true;
             peak_fails[k].t = m.x;
             return;
         }
-        if (m.value > zil::fabs(es[i])) refined[k] = {m.x, error_at(m.x)};
+        if (m.value > zil::fabs(es[i]))
+            refined[k] = m.x == hint.t ? hint : value_at{m.x, error_at(m.x)};
+        // A peak kept at an end of the range is exactly there.
+        if (refined[k].t == real(-1) || refined[k].t == real(1)) reaches[k] = real();
     });
     if (!check(peak_fails)) return false;
     peak = {ts[0], es[0]};
@@ -600,6 +794,8 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema)
         if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
     sort_by_t(refined);
     extrema = refined;
+    m_scan_reach = real();
+    for (real const &r : reaches) m_scan_reach = zil::max(m_scan_reach, r);
     return true;
 }
 
@@ -669,6 +865,7 @@ exchange_result exchange::run()
         real level = zil::fabs(m_level);
         if (!find_extrema(candidates)) return m_result;
         if (scanned.m_count > 0) {
+            m_searched = zil::max(m_searched, m_tolerance);
             for (value_at const &v : scanned) candidates.push(v);
             sort_by_t(candidates);
             scanned.remove(0, scanned.m_count);
@@ -687,9 +884,12 @@ exchange_result exchange::run()
         // without that symmetry.
         bool degenerate = !exact && level <= zil::ldexp(largest, -200);
         bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
+        m_gap_known = !degenerate && !exact && largest > real();
+        m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
         if (degenerate) {
             restarts++;
             m_reference = chebyshev_grid(m_points - 1 + restarts);
+            m_refined = false;
             for (int r = 0; r < restarts; r++) m_reference.pop();
         } else {
             select_reference(candidates);
@@ -702,7 +902,7 @@ exchange_result exchange::run()
         if (level_reached) {
             impose_parity();
             value_at found;
-            if (!scan(found, scanned)) return m_result;
+            if (!scan(found, scanned, candidates)) return m_result;
             real top = zil::fabs(found.e);
             real new_level = zil::fabs(m_level);
             if (top <= new_level + new_level * m_epsilon * 2 ||
@@ -713,6 +913,7 @@ exchange_result exchange::run()
                 m_result.scale = m_scale;
                 m_result.reference = m_reference;
                 for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
+                m_result.peak_reach = m_scan_reach * m_half;
                 m_result.p = polynomial_of_x();
                 return m_result;
             }

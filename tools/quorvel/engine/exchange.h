@@ -54,6 +54,11 @@ struct exchange_problem
 // The number of intervals of the scans' grid for a polynomial of degree n.
 int scan_grid_count(int n);
 
+// How many of the sampled peaks of an error over `samples` + 1 points a scan refines: all
+// that a resolved function can have (a wave needs three samples or more to a period), and for
+// a polynomial of degree n no fewer than a near-best error's n + 2 and some to spare.
+int peak_limit(int samples, int n);
+
 struct exchange_result
 {
     bool ok = false;
@@ -64,6 +69,7 @@ struct exchange_result
     zil::real scale;     // the largest |F W| at the reference: what rounding is relative to
     zil::array<zil::real> reference; // in t
     zil::array<zil::real> peaks;     // the final scan's refined peaks, in x
+    zil::real peak_reach;            // how far from one of them its true peak may lie, in x
     int iterations = 0;
 };
 

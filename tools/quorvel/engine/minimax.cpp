@@ -77,7 +77,7 @@ problem_names names_of(minimax_problem const &problem)
 
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
                    worker_pool *pool, int count, sampled_values const *grid,
-                   zil::array<real> const *known_peaks = nullptr, sampled_values *record = nullptr);
+                   peak_hints const *hints = nullptr, sampled_values *record = nullptr);
 
 minimax_result failure(zil::String const &message)
 {
@@ -889,10 +889,14 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     // of x, and near a zero the polynomial carries it meets the rounding of f itself (1 - cos x
     // at x = 1e-60 has only about 60 good digits), so it allows a thousandth.
     bool same_range = ex.xmin == problem.xmin && ex.xmax == problem.xmax;
+    peak_hints known;
+    known.x = r.peaks;
+    known.reach = r.peak_reach;
     error_peak peak = peak_of(out.p, problem, &m_state->pool, ex.grid_count, &prep.grid(),
-                              same_range ? &r.peaks : nullptr);
+                              same_range ? &known : nullptr);
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
+    out.peaks = peak.peaks;
     real allowed = zil::max(out.level, r.max_error);
     allowed += allowed / 1000;
     if (peak.value > allowed && peak.value > zil::ldexp(r.scale, -400))
@@ -909,6 +913,16 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
 
 namespace {
 
+// Runs task(0 .. count - 1) on the pool, or here without one.
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}
+
 // |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
 // p - f are both rounding (below 2^-400 of their sizes, and g far below its value close by)
 // the quotient is not trusted and the limit from nearby points is taken; where g alone
@@ -916,17 +930,24 @@ namespace {
 class weighted_error : public real_function
 {
   public:
-    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem)
+    // The sizes of f and g, which tell a quotient of rounding, matter only under a weight;
+    // their 17 samples are taken on the pool when there is one.
+    weighted_error(zil::polynomial<real> const &p, minimax_problem const &problem,
+                   worker_pool *pool)
         : m_p(p), m_problem(problem), m_names(names_of(problem))
     {
+        if (!problem.g) return;
+        constexpr int count = 16;
+        real f[count + 1], g[count + 1];
+        run_on(pool, count + 1, [&](int i) {
+            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
+            f[i] = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+            g[i] = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+        });
         real fs, gs;
-        for (int i = 0; i <= 16; i++) {
-            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(16);
-            real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
-            if (!f.is_marker() && zil::fabs(f) > fs) fs = zil::fabs(f);
-            if (!problem.g) continue;
-            real g = finite_value(*problem.g, x, problem.xmin, problem.xmax);
-            if (!g.is_marker() && zil::fabs(g) > gs) gs = zil::fabs(g);
+        for (int i = 0; i <= count; i++) {
+            if (!f[i].is_marker() && zil::fabs(f[i]) > fs) fs = zil::fabs(f[i]);
+            if (!g[i].is_marker() && zil::fabs(g[i]) > gs) gs = zil::fabs(g[i]);
         }
         m_tiny_f = zil::ldexp(fs, -400);
         m_tiny_g = zil::ldexp(gs, -400);
@@ -985,27 +1006,17 @@ class weighted_error : public real_function
     real m_tiny_f, m_tiny_g;
 };
 
-// Runs task(0 .. count - 1) on the pool, or here without one.
-void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
-{
-    if (pool) {
-        pool->run(count, task);
-        return;
-    }
-    for (int i = 0; i < count; i++) task(i);
-}
-
 // `grid`, when given, holds f and g at the points of chebyshev_grid(count) on the range;
-// `known_peaks`, when given, are the refined peaks of the same polynomial's error on that
-// grid, found by the exchange, which are then measured in place of a search of their own.
+// `hints`, when given, say where the peaks are expected (the exchange's refined peaks of the
+// same polynomial, or those of a polynomial close to p).
 // `record`, when given and no grid is, receives f and g at those points as a grid for the
 // next measurement of the same f and g.
 error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &problem,
-                   worker_pool *pool, int count, grid_values const *grid,
-                   zil::array<real> const *known_peaks, sampled_values *record)
+                   worker_pool *pool, int count, grid_values const *grid, peak_hints const *hints,
+                   sampled_values *record)
 {
     error_peak out;
-    weighted_error error(p, problem);
+    weighted_error error(p, problem, pool);
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
@@ -1064,25 +1075,84 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // The peak's value is then known to about the square of this, relative: 2^-200.
     real tolerance = zil::ldexp(half, -100);
     search::function v = [&](real const &x) { return error(x, nullptr); };
-    // The exchange's peaks, when known, are measured as well as the sampled peaks searched
-    // here, never in their place: a solve's result then states no less than a later
-    // measurement of the same polynomial on the same grid finds, and a feature narrower than
-    // the exchange's tolerance in t (a kink at 0 on [-2, 1e21], a pole 2 beyond an end of a
-    // range 2e10 wide) shows in the searches of this finer one.
-    zil::array<int> peaks = search::largest_peaks(vs, 2 * degree + 12, top / 2);
-    int known = known_peaks ? static_cast<int>(known_peaks->m_count) : 0;
+    // Every sampled peak that a resolved error can have is refined: one whose sample lies
+    // lower than others' may still hide the largest between its neighbours (a wave of many
+    // peaks of about one height, three or four samples to a period).
+    zil::array<int> peaks = search::largest_peaks(vs, peak_limit(count, degree), top / 2);
+    // A sampled peak with a hint between its neighbours is refined from the hint, and the
+    // hints no sampled peak takes are measured where they are: a feature narrower than the
+    // earlier search's tolerance (a kink at 0 on [-2, 1e21], a pole 2 beyond an end of a range
+    // 2e10 wide) still shows in the searches of this finer one, and a solve's result states
+    // no less than its own exchange found.
+    int hint_count = hints ? static_cast<int>(hints->x.m_count) : 0;
+    zil::array<bool> taken;
+    taken.resize(hint_count, false);
+    zil::array<int> hint_of;
+    hint_of.resize(peaks.m_count, -1);
+    for (int64_t k = 0; k < peaks.m_count; k++) {
+        int i = peaks[k];
+        if (i == 0 || i == count) continue;
+        int best = -1;
+        for (int h = 0; h < hint_count; h++) {
+            real const &x = hints->x[h];
+            if (!(xs[i - 1] < x && x < xs[i + 1]) || taken[h]) continue;
+            if (best < 0 || zil::fabs(x - xs[i]) < zil::fabs(hints->x[best] - xs[i])) best = h;
+        }
+        if (best < 0) continue;
+        taken[best] = true;
+        hint_of[k] = best;
+    }
+    zil::array<int> alone;
+    // A hint outside the range is not a point of the error at all.
+    for (int h = 0; h < hint_count; h++)
+        if (!taken[h] && problem.xmin <= hints->x[h] && hints->x[h] <= problem.xmax) alone.push(h);
+    // How far the peak by sample i may lie from its hint. The hints of a polynomial q close to
+    // p move by the difference d = p - q: where the error has height E over a lobe of width w,
+    // d moves its peak by about w d / (pi E) (Bernstein's bound on d'), and the lobe spans
+    // some sixteen samples; the reach allows ten times that.
+    zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
+    auto hint_reach = [&](int i, real const &lo, real const &hi) {
+        real reach = hints->reach;
+        if (!hints->of) return reach;
+        if (problem.g && !gs) return hi - lo;
+        real d;
+        for (int j = i - 1; j <= i + 1; j++) {
+            real w = problem.g ? zil::fabs((*gs)[j]) : zil::real_one();
+            if (w.is_marker() || w.is_zero()) return hi - lo;
+            d = zil::max(d, zil::fabs(p.eval(xs[j]) - hints->of->eval(xs[j])) / w);
+        }
+        if (!(vs[i] > d * 64)) return hi - lo;
+        return zil::max(reach, (hi - lo) * 64 * d / vs[i]);
+    };
     zil::array<search::point> refined;
-    refined.resize(known + peaks.m_count);
+    refined.resize(alone.m_count + peaks.m_count);
+    int known = static_cast<int>(alone.m_count);
     run_on(pool, known, [&](int k) {
-        refined[k].x = (*known_peaks)[k];
-        refined[k].value = error((*known_peaks)[k], nullptr);
+        refined[k].x = hints->x[alone[k]];
+        refined[k].value = error(refined[k].x, nullptr);
         refined[k].failed = refined[k].value.is_marker();
     });
     run_on(pool, static_cast<int>(peaks.m_count), [&, known](int k) {
         int i = peaks[k];
         real lo = i > 0 ? xs[i - 1] : xs[i];
         real hi = i < count ? xs[i + 1] : xs[i];
-        if (lo < hi) refined[known + k] = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+        search::point &out = refined[known + k];
+        out.x = xs[i];
+        out.value = vs[i];
+        if (!(lo < hi)) return;
+        real reach = hint_of[k] < 0 ? hi - lo : hint_reach(i, lo, hi);
+        if (reach * 2 >= hi - lo) {
+            out = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+            return;
+        }
+        real const &x = hints->x[hint_of[k]];
+        real value = error(x, nullptr);
+        if (value.is_marker()) {
+            out.x = x;
+            out.failed = true;
+            return;
+        }
+        out = search::maximum_near(v, lo, hi, x, value, reach, tolerance);
     });
     for (search::point const &m : refined) {
         if (m.failed) {
@@ -1096,6 +1166,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             out.x = m.x;
         }
     }
+    for (search::point const &m : refined) out.peaks.push(m.x);
+    std::sort(out.peaks.begin(), out.peaks.end(),
+              [](real const &a, real const &b) { return a < b; });
     out.ok = true;
     return out;
 }
@@ -1116,10 +1189,11 @@ error_peak max_weighted_error(zil::polynomial<real> const &p, minimax_problem co
 
 error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
                                               minimax_problem const &problem,
-                                              sampled_values const *samples, sampled_values *record)
+                                              sampled_values const *samples, sampled_values *record,
+                                              peak_hints const *hints)
 {
     int n = std::max(top_power(problem), p.degree());
-    return peak_of(p, problem, &m_state->pool, scan_grid_count(n > 0 ? n : 1), samples, nullptr,
+    return peak_of(p, problem, &m_state->pool, scan_grid_count(n > 0 ? n : 1), samples, hints,
                    record);
 }
 

@@ -70,6 +70,9 @@ struct minimax_result
     zil::array<zil::real> reference; // the final reference points, in x
     int iterations = 0;
     sampled_values samples; // of the user's f and g on the problem's range
+    // Where the verification found the peaks of p's error, in x, ascending: the peaks of a
+    // polynomial close to p (p as printed) lie close to them.
+    zil::array<zil::real> peaks;
 };
 
 // What the iteration counter, --stats and --progress need. Called on the caller's thread
@@ -103,6 +106,20 @@ struct error_peak
     zil::String message;
     zil::real value;
     zil::real x;
+    zil::array<zil::real> peaks; // the refined peaks, in x, ascending
+};
+
+// Points near which the peaks of a measured error are known to lie (from an earlier search of
+// the same error, or of a polynomial close to the measured one), so that their refinements
+// start there with a small bracket. They only speed the searches up: every sampled peak is
+// still refined, and a peak farther from its hint than promised is searched for in full.
+struct peak_hints
+{
+    zil::array<zil::real> x; // ascending
+    zil::real reach;         // how far from its hint a peak may lie, in x
+    // The polynomial whose peaks these are, when not the measured one: each peak may then
+    // also lie as far off as the difference of the two polynomials moves it.
+    zil::polynomial<zil::real> const *of = nullptr;
 };
 
 // Owns the worker threads and the two bounded queues; one engine serves many solves.
@@ -127,11 +144,13 @@ class minimax_engine
     // would otherwise start for itself. Where `samples` are a solve's of the
     // same f and g on the same range (a result's samples), their values are used where their
     // points are those of the scan, not evaluated again. Without samples, `record` (when given)
-    // receives the scan's own, for a later measurement of the same f and g.
+    // receives the scan's own, for a later measurement of the same f and g. `hints`, when
+    // given, say where the peaks are expected.
     error_peak max_weighted_error(zil::polynomial<zil::real> const &p,
                                   minimax_problem const &problem,
                                   sampled_values const *samples = nullptr,
-                                  sampled_values *record = nullptr);
+                                  sampled_values *record = nullptr,
+                                  peak_hints const *hints = nullptr);
 
     // Runs task(0) ... task(count - 1) on this engine's workers, for a caller's own work between
     // solves (the report of a result); a task must not call the engine.

@@ -46,6 +46,23 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
 {
     // Minimises -v.
     point out;
+    if ((start == a0 || start == b0) && a0 < b0) {
+        // From an end: where v falls from it inwards, both a tolerance inwards and at the
+        // middle, the end is the maximum. Golden sections would take a hundred evaluations
+        // to shrink the bracket onto it.
+        real inner = start == a0 ? a0 + tolerance * 2 : b0 - tolerance * 2;
+        real middle = (a0 + b0) / 2;
+        real vi, vm;
+        if (!evaluate(v, inner, vi, out)) return out;
+        if (vi <= start_value) {
+            if (!evaluate(v, middle, vm, out)) return out;
+            if (vm <= start_value) {
+                out.x = start;
+                out.value = start_value;
+                return out;
+            }
+        }
+    }
     real a = a0, b = b0;
     real x = start, w = start, u = start;
     real fx = -start_value, fw = fx, fv = fx;
@@ -117,6 +134,31 @@ point maximum(function const &v, real const &a0, real const &b0, real const &sta
     out.x = x;
     out.value = -fx;
     return out;
+}
+
+point maximum_near(function const &v, real const &a, real const &b, real const &hint,
+                   real const &hint_value, real const &reach, real const &tolerance,
+                   int max_evaluations)
+{
+    if (reach <= tolerance) {
+        // The hint is as close as the search would come.
+        point here;
+        here.x = hint;
+        here.value = hint_value;
+        return here;
+    }
+    real lo = zil::max(a, hint - reach), hi = zil::min(b, hint + reach);
+    if (!(lo < hint && hint < hi))
+        return maximum(v, a, b, hint, hint_value, tolerance, max_evaluations);
+    point near = maximum(v, lo, hi, hint, hint_value, tolerance, max_evaluations);
+    if (near.failed) return near;
+    real edge = tolerance * 4;
+    bool at_edge = (a < lo && near.x - lo <= edge) || (hi < b && hi - near.x <= edge);
+    if (!at_edge) return near;
+    point wide =
+        maximum(v, a, b, near.x, near.value, tolerance, max_evaluations - near.evaluations);
+    wide.evaluations += near.evaluations;
+    return wide;
 }
 
 zil::array<int> largest_peaks(zil::array<real> const &values, int limit, real const &floor)
@@ -215,6 +257,35 @@ point zero(function const &v, real const &a0, real const &va, real const &b0, re
     out.x = b;
     out.value = fb;
     return out;
+}
+
+point zero_near(function const &v, real const &a, real const &va, real const &b, real const &vb,
+                real const &hint, real const &reach, real const &tolerance, int max_evaluations)
+{
+    if (!(a < hint && hint < b)) return zero(v, a, va, b, vb, tolerance, max_evaluations);
+    point out;
+    if (reach <= tolerance) {
+        out.x = hint;
+        return out;
+    }
+    // a <= lo < hi <= b, and the first pair of neighbours whose signs differ holds a zero.
+    real xs[4] = {a, zil::max(a, hint - reach), zil::min(b, hint + reach), b};
+    real vs[4] = {va, va, vb, vb};
+    for (int i = 1; i <= 2; i++) {
+        if (xs[i] == a || xs[i] == b) continue;
+        if (!evaluate(v, xs[i], vs[i], out)) return out;
+        if (vs[i].is_zero()) {
+            out.x = xs[i];
+            out.value = vs[i];
+            return out;
+        }
+    }
+    int pair = 0;
+    while (pair < 2 && !vs[pair].is_zero() && !opposite(vs[pair], vs[pair + 1])) pair++;
+    point z = zero(v, xs[pair], vs[pair], xs[pair + 1], vs[pair + 1], tolerance,
+                   max_evaluations - out.evaluations);
+    z.evaluations += out.evaluations;
+    return z;
 }
 
 bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)

@@ -24,15 +24,31 @@ struct point
     bool failed = false;
 };
 
-// The largest value of v on [a, b], starting from the interior point `start` with value
+// The largest value of v on [a, b], starting from `start` (inside or at an end) with value
 // `start_value`. The ends themselves are never evaluated; callers compare them as they need.
+// A start at an end, above the points a tolerance inwards and at the middle, is the maximum.
 point maximum(function const &v, zil::real const &a, zil::real const &b, zil::real const &start,
               zil::real const &start_value, zil::real const &tolerance, int max_evaluations = 400);
+
+// The same from a hint: a point within `reach` of the maximum, so that the search starts on
+// [hint - reach, hint + reach] inside [a, b] and stops in a few parabolic steps. A maximum at
+// an inner edge of that bracket means the hint was wrong, and the search goes on over all of
+// [a, b] from there. A reach within the tolerance is the hint itself.
+point maximum_near(function const &v, zil::real const &a, zil::real const &b, zil::real const &hint,
+                   zil::real const &hint_value, zil::real const &reach, zil::real const &tolerance,
+                   int max_evaluations = 400);
 
 // A zero of v between a and b, where va and vb are v's values with opposite signs (or one is
 // zero). The result's bracket is narrower than 2 * tolerance around x.
 point zero(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
            zil::real const &vb, zil::real const &tolerance, int max_evaluations = 400);
+
+// The same from a hint within `reach` of the zero: its sign is looked at on either side of
+// the hint first, and the bracket narrows to the side that changes sign. A reach within the
+// tolerance is the hint itself, with no evaluation (and a value of zero).
+point zero_near(function const &v, zil::real const &a, zil::real const &va, zil::real const &b,
+                zil::real const &vb, zil::real const &hint, zil::real const &reach,
+                zil::real const &tolerance, int max_evaluations = 400);
 
 // The indices of the local maxima of |values| (sampled in order) that reach `floor`, at most
 // `limit` of them, the largest first.

@@ -1,5 +1,8 @@
-// Intervals of long double that hold what real computes: a cheap first look at many points,
-// after which real itself is needed only where the intervals leave the answer in doubt.
+// Intervals of floating-point numbers that hold what real computes: a cheap first look at many
+// points, after which real itself is needed only where the intervals leave the answer in
+// doubt. Two widths: intervals of double for most bounds, whose SSE arithmetic costs a fraction
+// of x87's, and of long double where a recurrence widens its intervals by a large factor
+// (Clenshaw's, about (1 + sqrt 2)^n), which double's margins would leave too wide to decide.
 #pragma once
 
 #include "zil/math/real.h"
@@ -7,83 +10,102 @@
 #include <algorithm>
 #include <cmath>
 
-// An interval of long doubles holding a value of real's arithmetic: each operation widens
-// its result by 2^-60 of its size, more than the rounding of long double (2^-64) and of real
-// (2^-512) together, so the interval holds the value real computes from any inputs within the
-// operands' intervals. Overflow and underflow are left to the caller's exception flags.
-struct enclosure
+// An interval of F holding a value of real's arithmetic: each operation widens its result by
+// a margin of more than F's rounding and real's (2^-512) together, so the interval holds the
+// value real computes from any inputs within the operands' intervals. Overflow is left to the
+// caller's exception flags.
+template <class F> struct basic_enclosure
 {
-    long double lo = 0, hi = 0;
-    enclosure() = default;
-    explicit enclosure(int v) : lo(v), hi(v) {}
-    enclosure(long double l, long double h) : lo(l), hi(h) {}
+    F lo = 0, hi = 0;
+    basic_enclosure() = default;
+    explicit basic_enclosure(int v) : lo(v), hi(v) {}
+    basic_enclosure(F l, F h) : lo(l), hi(h) {}
 };
 
-inline long double lower(long double v)
+using enclosure = basic_enclosure<double>;
+using wide_enclosure = basic_enclosure<long double>;
+
+// The margin of a result: eight times F's rounding of its size (the subtraction that applies
+// it rounds too), and besides a tiny absolute term, which holds a result that underflowed
+// (points a rounding away from 0 square below double's range): underflow is then no failure,
+// and the caller tests only for overflow, invalid operations and division by zero.
+inline double margin(double v)
 {
-    return v - std::fabs(v) * 0x1p-60L;
+    return std::fabs(v) * 0x1p-50 + 0x1p-1000;
 }
-inline long double upper(long double v)
+inline long double margin(long double v)
 {
-    return v + std::fabs(v) * 0x1p-60L;
+    return std::fabs(v) * 0x1p-60L + 0x1p-16000L;
 }
-inline enclosure widened(long double a, long double b)
+template <class F> F lower(F v)
+{
+    return v - margin(v);
+}
+template <class F> F upper(F v)
+{
+    return v + margin(v);
+}
+template <class F> basic_enclosure<F> widened(F a, F b)
 {
     return {lower(std::min(a, b)), upper(std::max(a, b))};
 }
-inline enclosure operator+(enclosure const &a, enclosure const &b)
+template <class F>
+basic_enclosure<F> operator+(basic_enclosure<F> const &a, basic_enclosure<F> const &b)
 {
     return {lower(a.lo + b.lo), upper(a.hi + b.hi)};
 }
-inline enclosure operator-(enclosure const &a, enclosure const &b)
+template <class F>
+basic_enclosure<F> operator-(basic_enclosure<F> const &a, basic_enclosure<F> const &b)
 {
     return {lower(a.lo - b.hi), upper(a.hi - b.lo)};
 }
-inline enclosure operator*(enclosure const &a, enclosure const &b)
+template <class F>
+basic_enclosure<F> operator*(basic_enclosure<F> const &a, basic_enclosure<F> const &b)
 {
     // Most products of a bound are of sizes; those need two of the four corners.
     if (a.lo >= 0 && b.lo >= 0) return {lower(a.lo * b.lo), upper(a.hi * b.hi)};
-    long double p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+    F p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
     return {lower(*std::min_element(p, p + 4)), upper(*std::max_element(p, p + 4))};
 }
-inline enclosure operator*(enclosure const &a, int k)
+template <class F> basic_enclosure<F> operator*(basic_enclosure<F> const &a, int k)
 {
-    return a * enclosure(k);
+    return a * basic_enclosure<F>(k);
 }
 // k > 0.
-inline enclosure operator/(enclosure const &a, int k)
+template <class F> basic_enclosure<F> operator/(basic_enclosure<F> const &a, int k)
 {
     return {lower(a.lo / k), upper(a.hi / k)};
 }
-inline enclosure &operator+=(enclosure &a, enclosure const &b)
+template <class F>
+basic_enclosure<F> &operator+=(basic_enclosure<F> &a, basic_enclosure<F> const &b)
 {
     return a = a + b;
 }
-inline enclosure fabs(enclosure const &a)
+template <class F> basic_enclosure<F> fabs(basic_enclosure<F> const &a)
 {
     if (a.lo >= 0) return a;
     if (a.hi <= 0) return {-a.hi, -a.lo};
     return {0, std::max(-a.lo, a.hi)};
 }
-inline enclosure max(enclosure const &a, enclosure const &b)
+template <class F> basic_enclosure<F> max(basic_enclosure<F> const &a, basic_enclosure<F> const &b)
 {
     return {std::max(a.lo, b.lo), std::max(a.hi, b.hi)};
 }
-inline enclosure ldexp(enclosure const &a, int n)
+template <class F> basic_enclosure<F> ldexp(basic_enclosure<F> const &a, int n)
 {
     return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
 }
 
-// A real as an enclosure; false where long double (through double, as the conversion goes)
-// would not hold it to its full precision.
-inline bool enclose(zil::real const &v, enclosure *e)
+// A real as an enclosure (its conversion rounds once, within the margin); false outside
+// double's normal range, with room for the arithmetic of the bounds.
+template <class F> bool enclose(zil::real const &v, basic_enclosure<F> *e)
 {
     if (v.is_zero()) {
-        *e = enclosure();
+        *e = basic_enclosure<F>();
         return true;
     }
-    long double d = static_cast<long double>(v);
-    if (!std::isfinite(d) || std::fabs(d) < 0x1p-960L || std::fabs(d) > 0x1p1000L) return false;
+    F d = static_cast<F>(v);
+    if (!std::isfinite(d) || std::fabs(d) < F(0x1p-960) || std::fabs(d) > F(0x1p1000)) return false;
     *e = widened(d, d);
     return true;
 }

@@ -100,20 +100,22 @@ real difference_error(real const &x, real const &m, real const &u)
 
 // The same over an interval of x: zero where the whole interval is exact, from zero where it
 // is in doubt.
-enclosure difference_error(enclosure const &x, enclosure const &m, enclosure const &u)
+template <class F>
+basic_enclosure<F> difference_error(basic_enclosure<F> const &x, basic_enclosure<F> const &m,
+                                    basic_enclosure<F> const &u)
 {
-    if (m.lo == 0 && m.hi == 0) return enclosure();
+    if (m.lo == 0 && m.hi == 0) return basic_enclosure<F>();
     // m / 2 <= x <= 2 m for m > 0, 2 m <= x <= m / 2 for m < 0, for every x and m within.
     bool inside = false, outside = false;
     if (m.lo > 0) {
-        inside = x.lo > m.hi * 0.5L && x.hi < m.lo * 2;
-        outside = x.hi < m.lo * 0.5L || x.lo > m.hi * 2;
+        inside = x.lo > m.hi * 0.5 && x.hi < m.lo * 2;
+        outside = x.hi < m.lo * 0.5 || x.lo > m.hi * 2;
     } else if (m.hi < 0) {
-        inside = x.hi < m.lo * 0.5L && x.lo > m.hi * 2;
-        outside = x.lo > m.hi * 0.5L || x.hi < m.lo * 2;
+        inside = x.hi < m.lo * 0.5 && x.lo > m.hi * 2;
+        outside = x.lo > m.hi * 0.5 || x.hi < m.lo * 2;
     }
-    if (inside) return enclosure();
-    enclosure e = u * fabs(x - m);
+    if (inside) return basic_enclosure<F>();
+    basic_enclosure<F> e = u * fabs(x - m);
     if (!outside) e.lo = 0;
     return e;
 }
@@ -126,9 +128,11 @@ template <class T> T clenshaw_bound(zil::array<T> const &a, T const &t, T const 
 {
     int n = static_cast<int>(a.m_count) - 1;
     if (n < 1) return T();
-    // T_k(t) for every k, upwards first, since the recurrence runs downwards.
-    zil::array<T> chebyshev;
-    chebyshev.resize(n + 1);
+    // T_k(t) for every k, upwards first, since the recurrence runs downwards. The bound is
+    // taken at hundreds of samples on each worker: the values go in a buffer of the thread's
+    // own, which only grows, rather than in a new array each time.
+    thread_local zil::array<T> chebyshev;
+    if (chebyshev.m_count < n + 1) chebyshev.resize(n + 1);
     chebyshev[0] = T(1);
     chebyshev[1] = t;
     for (int k = 2; k <= n; k++) chebyshev[k] = ldexp(t * chebyshev[k - 1], 1) - chebyshev[k - 2];
@@ -306,31 +310,50 @@ real printed_polynomial::eval_bound(real const &x) const
     return form_bound(form, values(), centre.value, scale.value, x, u);
 }
 
-bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
-                                          int64_t begin, int64_t end, zil::array<long double> *lo,
-                                          zil::array<long double> *hi) const
+namespace {
+
+// bound_enclosures in intervals of F.
+template <class F>
+bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
+                   zil::array<real> const &weight, int64_t begin, int64_t end,
+                   zil::array<long double> *lo, zil::array<long double> *hi)
 {
-    // The chosen terms' bound is taken in real.
-    if (form == print_form::terms) return false;
-    zil::array<enclosure> c;
-    c.resize(coefficients.m_count);
-    enclosure m, s, u;
-    bool held =
-        enclose(centre.value, &m) && enclose(scale.value, &s) && enclose(unit_roundoff(type), &u);
-    for (int64_t k = 0; k < coefficients.m_count; k++)
-        held = held && enclose(coefficients[k].value, &c[k]);
+    using interval = basic_enclosure<F>;
+    zil::array<interval> c;
+    c.resize(p.coefficients.m_count);
+    interval m, s, u;
+    bool held = enclose(p.centre.value, &m) && enclose(p.scale.value, &s) &&
+                enclose(unit_roundoff(p.type), &u);
+    for (int64_t k = 0; k < p.coefficients.m_count; k++)
+        held = held && enclose(p.coefficients[k].value, &c[k]);
     if (!held) return false;
     std::feclearexcept(FE_ALL_EXCEPT);
     for (int64_t i = begin; i < end; i++) {
         (*lo)[i] = (*hi)[i] = -1;
         if (!weight[i]) continue;
-        enclosure xi, wi;
+        interval xi, wi;
         if (!enclose(x[i], &xi) || !enclose(weight[i], &wi)) return false;
-        enclosure b = form_bound(form, c, m, s, xi, u);
+        interval b = form_bound(p.form, c, m, s, xi, u);
         (*lo)[i] = lower(b.lo / wi.hi);
         (*hi)[i] = upper(b.hi / wi.lo);
     }
-    return !std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
+    return !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+}
+
+} // namespace
+
+bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
+                                          int64_t begin, int64_t end, zil::array<long double> *lo,
+                                          zil::array<long double> *hi) const
+{
+    switch (form) {
+    case print_form::terms: // taken in real
+        return false;
+    case print_form::chebyshev:
+        return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
+    default:
+        return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
+    }
 }
 
 // x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of

@@ -67,9 +67,9 @@ struct printed_polynomial
     // carried to the result, with a margin for the second-order terms.
     zil::real eval_bound(zil::real const &x) const;
     // For each i in [begin, end) with weight[i] nonzero, lo[i] <= eval_bound(x[i]) / weight[i]
-    // <= hi[i] as real computes it, from the same formulas in long double intervals; -1 for
-    // both where the weight is zero. lo and hi hold as many entries as x. False where long
-    // double's range does not hold the values. The exception flags it reads are the thread's
+    // <= hi[i] as real computes it, from the same formulas in intervals of double (of long
+    // double for Clenshaw's recurrence); -1 for both where the weight is zero. lo and hi hold
+    // as many entries as x. False where double's range does not hold the values. The exception flags it reads are the thread's
     // own, so slices of the points may run on several threads. False for the terms form.
     bool bound_enclosures(zil::array<zil::real> const &x, zil::array<zil::real> const &weight,
                           int64_t begin, int64_t end, zil::array<long double> *lo,

@@ -58,9 +58,9 @@ real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax
             for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c[k];
             acc = fabs(acc);
             top[i] = acc.hi;
-            floor = std::max(floor, acc.lo);
+            floor = std::max<long double>(floor, acc.lo);
         }
-        held = !std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO);
+        held = !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
     }
     real largest;
     for (int i = 0; i <= samples; i++) {

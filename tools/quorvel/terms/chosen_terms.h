@@ -24,7 +24,8 @@ struct chosen_result
     zil::real max_error;             // the global maximum of |p - f| / |g| over the whole range
     zil::array<zil::real> reference; // in x; on a symmetric range, those in [0, xmax]
     int iterations = 0;
-    sampled_values samples; // f and g of the original problem, from the final measurement
+    sampled_values samples;      // f and g of the original problem, from the final measurement
+    zil::array<zil::real> peaks; // where that measurement found the error's peaks, in x
 };
 
 // How a chosen problem reaches the engine, or why it cannot.

@@ -184,10 +184,17 @@ bool solve_whole_range(minimax_engine &engine, chosen_problem const &problem,
     r.max_error = m.max_error;
     r.iterations = m.iterations;
     r.samples = m.samples;
+    r.peaks = m.peaks;
     if (noise) {
-        error_peak const peak = engine.max_weighted_error(r.p, plain, &r.samples);
+        // The peaks of the solve's own polynomial, which the dropped rounding barely moves.
+        peak_hints hints;
+        hints.x = m.peaks;
+        hints.reach = zil::ldexp(plain.xmax - plain.xmin, -90);
+        hints.of = &m.p;
+        error_peak const peak = engine.max_weighted_error(r.p, plain, &r.samples, nullptr, &hints);
         if (!peak.ok) return false;
         r.max_error = peak.value;
+        r.peaks = peak.peaks;
         real const allowed =
             r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
         if (r.max_error > allowed) return false;
@@ -259,6 +266,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
         return r;
     }
     r.max_error = peak.value;
+    r.peaks = peak.peaks;
     if (!plan.engine_powers.m_count) r.level = peak.value;
     // No free coefficient at all (the fixed terms alone) does at least as well as the best;
     // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).

@@ -1,0 +1,110 @@
+// The engine's maximum search where it starts from an end of its bracket or from a hint:
+// neither shortcut may take it away from the true peak.
+#include "search.h"
+
+#include "zil/math/real_math.h"
+
+#include <gtest/gtest.h>
+
+using zil::real;
+
+namespace {
+
+struct end_case
+{
+    const char *what;
+    search::function v;
+    double a, b;    // the bracket
+    bool from_left; // the search starts at a, otherwise at b
+    double peak;    // the true maximum's place
+};
+
+TEST(search_maximum, a_start_at_an_end_is_kept_only_where_v_falls_inwards)
+{
+    real tolerance = zil::ldexp(real(1), -100);
+    end_case const cases[] = {
+        {"falls from the left end", [](real const &x) { return zil::cos(x * 3); }, 0, 1, true, 0},
+        {"falls from the right end", [](real const &x) { return zil::exp(x); }, -1, 0, false, 0},
+        // Rises from the end: the search goes inside.
+        {"rises from the end", [](real const &x) { return -(x - real("0.3")) * (x - real("0.3")); },
+         0, 1, true, 0.3},
+        // Dips just next to the end but stands higher in the middle.
+        {"dips then rises",
+         [](real const &x) {
+             return zil::exp(-x * 1000) / 5 - (x - real("0.5")) * (x - real("0.5"));
+         },
+         0, 1, true, 0.5},
+    };
+    for (end_case const &c : cases) {
+        real a(c.a), b(c.b);
+        real start = c.from_left ? a : b;
+        search::point m = search::maximum(c.v, a, b, start, c.v(start), tolerance);
+        ASSERT_FALSE(m.failed) << c.what;
+        EXPECT_LT(zil::fabs(m.x - real(c.peak)), real("1e-12")) << c.what;
+        EXPECT_GE(m.value, c.v(start)) << c.what;
+    }
+}
+
+TEST(search_maximum, a_hint_speeds_the_search_and_a_wrong_one_does_not_mislead_it)
+{
+    // The peak of cos(5 (x - 0.21)) on [0, 0.5] lies at 0.21.
+    search::function v = [](real const &x) { return zil::cos((x - real("0.21")) * 5); };
+    real tolerance = zil::ldexp(real(1), -100);
+    real a(0), b("0.5");
+    struct hint_case
+    {
+        const char *hint, *reach;
+    };
+    hint_case const cases[] = {
+        {"0.21000000000001", "1e-12"}, // right, and close
+        {"0.2101", "1e-12"},           // the peak beyond the reach, above the hint
+        {"0.2099", "1e-12"},           // and below it
+        {"0.4", "1e-3"},               // far off
+    };
+    search::point plain = search::maximum(v, a, b, real("0.25"), v(real("0.25")), tolerance);
+    for (hint_case const &c : cases) {
+        real hint(c.hint);
+        search::point m = search::maximum_near(v, a, b, hint, v(hint), real(c.reach), tolerance);
+        ASSERT_FALSE(m.failed) << c.hint;
+        EXPECT_LT(zil::fabs(m.x - real("0.21")), zil::ldexp(real(1), -90)) << c.hint;
+        EXPECT_LT(real(1) - m.value, zil::ldexp(real(1), -170)) << c.hint;
+    }
+    search::point near = search::maximum_near(v, a, b, real(cases[0].hint), v(real(cases[0].hint)),
+                                              real(cases[0].reach), tolerance);
+    EXPECT_LT(near.evaluations, plain.evaluations);
+}
+
+} // namespace
+
+namespace {
+
+TEST(search_zero, a_hint_narrows_the_bracket_and_a_wrong_one_still_finds_the_zero)
+{
+    // cos(3 x) on [0, 1] has its zero at pi / 6.
+    search::function v = [](real const &x) { return zil::cos(x * 3); };
+    real a(0), b(1), zero = zil::real_pi() / 6;
+    real tolerance = zil::ldexp(real(1), -40);
+    struct hint_case
+    {
+        const char *hint, *reach;
+    };
+    hint_case const cases[] = {
+        {"0.5235987756", "1e-6"}, // right, and close
+        {"0.5236", "1e-9"},       // the zero beyond the reach, below the hint
+        {"0.5", "1e-3"},          // and above it
+        {"0.9", "0.5"},           // a reach past the end of the bracket
+    };
+    for (hint_case const &c : cases) {
+        search::point z =
+            search::zero_near(v, a, v(a), b, v(b), real(c.hint), real(c.reach), tolerance);
+        ASSERT_FALSE(z.failed) << c.hint;
+        EXPECT_LT(zil::fabs(z.x - zero), tolerance * 2) << c.hint;
+    }
+    // Within the tolerance the hint is the zero, with no evaluation.
+    search::point kept = search::zero_near(v, a, v(a), b, v(b), real("0.52359877559"),
+                                           zil::ldexp(real(1), -50), tolerance);
+    EXPECT_TRUE(kept.x == real("0.52359877559"));
+    EXPECT_EQ(kept.evaluations, 0);
+}
+
+} // namespace
