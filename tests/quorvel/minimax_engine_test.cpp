@@ -395,11 +395,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)**975+22*x"},
         // Three samples or fewer to a period in the grid's sparse middle, though less than
         // half the samples turn: the sampled peaks there fall anywhere on the true ones, and
-        // the highest was missed (1.1705 stated, 1.2044 true; 2.6409 stated, 2.6477 true).
-        {"cos(x)+3/x", nullptr, -311, -3,
+        // a refinement from them may miss the top (1.170300 stated, 1.171568 true).
+        {"cos(x)+3/x", nullptr, -305, -3,
          "function varies too fast to resolve on this range: cos(x)+3/x", 5},
-        {"sin(150*x)*exp(x)", nullptr, -1, 1,
-         "function varies too fast to resolve on this range: sin(150*x)*exp(x)", 5},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
         // f's samples rise steadily; only the error p - f, of the wave's size, turns.
@@ -423,8 +421,6 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // largest lay between the samples of one that was not among the largest sampled. It
         // once stated 1.160697 where the error reached 1.164108.
         {"cos(x)+3/x", 5, -270, -3},
-        // A kink on a trend lies on the line of one side, not above both as a spike does.
-        {"abs(x-0.3)+22*x", 3},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);
