@@ -388,6 +388,14 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // on its flank at 0.2 with neighbours of 7e-4 and 9e-17.
         {"cos(x)**14213*3", nullptr, -2, 6,
          "function varies too fast to resolve on this range: cos(x)**14213*3", 5},
+        // A spike at 0 seen by one sample beside it, at 0.6 of its height: with f at 0 among
+        // the samples it looks wider than it is.
+        {"cos(x)**12799", nullptr, -4, 1,
+         "function varies too fast to resolve on this range: cos(x)**12799", 3},
+        // Under a weight that levels the error to a constant but at the spikes, whose samples
+        // lie below that constant: 0.00728 stated, 0.00875 true.
+        {"cos(x)**974+1", "75+2*x", -8, 2,
+         "function varies too fast to resolve on this range: cos(x)**974+1"},
         // The same on a trend, and under a weight.
         {"cos(x)**733+22*x", nullptr, -80, 2,
          "function varies too fast to resolve on this range: cos(x)**733+22*x"},

@@ -506,42 +506,41 @@ bool preparation::check_origin()
 
 bool preparation::check_resolution(bool weight)
 {
-    zil::array<real> const &grid_values = weight ? m_grid.g : m_grid.f;
-    // The grid with f at 0 among its samples, when it was looked at there.
-    zil::array<real> xs_with_origin, values_with_origin;
-    bool origin = !weight && m_origin_index >= 0;
-    if (origin) {
-        for (int64_t i = 0; i < m_grid.x.m_count; i++) {
-            if (i == m_origin_index) {
-                xs_with_origin.push(real());
-                values_with_origin.push(m_origin_value);
-            }
-            xs_with_origin.push(m_grid.x[i]);
-            values_with_origin.push(grid_values[i]);
-        }
-    }
-    zil::array<real> const &xs = origin ? xs_with_origin : m_grid.x;
-    zil::array<real> const &values = origin ? values_with_origin : grid_values;
+    zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    bool origin = !weight && m_origin_index >= 0;
+    if (origin) size = zil::max(size, zil::fabs(m_origin_value));
     real noise = zil::ldexp(size, -400);
     // A weight may rise steeply on purpose (a cap near a point where it would grow without
-    // bound); a spike of f is a feature the grid cannot see the like of.
-    // Spikes are measured from the median sample, so that a constant under them (cos(x)^975
-    // + 22) does not hide them.
-    bool spike = false;
-    if (!weight) {
-        zil::array<real> sorted = values;
+    // bound); a spike of f is a feature the grid cannot see the like of. Spikes are measured
+    // from the median sample, so that a constant under them (cos(x)^975 + 22) does not hide
+    // them, and from the lines of their neighbours, so that a trend (cos(x)^733 + 22 x) does
+    // not either.
+    auto spike = [&](zil::array<real> const &xs, zil::array<real> const &vs) {
+        zil::array<real> sorted = vs;
         std::sort(sorted.begin(), sorted.end(), [](real const &a, real const &b) { return a < b; });
         real middle = sorted[sorted.m_count / 2];
         zil::array<real> departures;
-        for (real const &v : values) departures.push(v - middle);
-        // And from the lines of their neighbours, so that a trend under them (cos(x)^733 +
-        // 22 x) does not hide them either.
-        spike = search::isolated_spike(departures, noise) ||
-                search::spike_over_trend(xs, values, noise);
+        for (real const &v : vs) departures.push(v - middle);
+        return search::isolated_spike(departures, noise) || search::spike_over_trend(xs, vs, noise);
+    };
+    bool found = !weight && spike(m_grid.x, values);
+    // Again with f at 0 among the samples, when it was looked at there; the grid alone as
+    // well, since a spike at 0 seen by a sample beside it looks wider with 0 among them.
+    if (!found && origin) {
+        zil::array<real> xs, vs;
+        for (int64_t i = 0; i < m_grid.x.m_count; i++) {
+            if (i == m_origin_index) {
+                xs.push(real());
+                vs.push(m_origin_value);
+            }
+            xs.push(m_grid.x[i]);
+            vs.push(values[i]);
+        }
+        found = spike(xs, vs);
     }
-    if (!spike && !search::under_resolved(values, noise)) return true;
+    if (!found && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));

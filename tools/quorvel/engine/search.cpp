@@ -384,10 +384,10 @@ bool spike_over_trend(zil::array<zil::real> const &xs, zil::array<zil::real> con
     for (int64_t i = 2; i + 2 < n; i++) {
         double departure, disagreement;
         side_lines(&t[i], &v[i], departure, disagreement, absolute_double);
-        if (!(departure > 0x1p-40 && departure > disagreement * 0x1p5)) continue;
+        if (!(departure > 0x1p-40 && departure > disagreement * 0x1p4)) continue;
         real exact_departure, exact_disagreement;
         side_lines(&xs[i], &values[i], exact_departure, exact_disagreement, absolute_real);
-        if (exact_departure > noise && zil::ldexp(exact_disagreement, 6) < exact_departure)
+        if (exact_departure > noise && zil::ldexp(exact_disagreement, 5) < exact_departure)
             return true;
     }
     return false;

@@ -74,13 +74,14 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
 zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
                                        zil::array<zil::real> const &values);
 
-// True when an inner sample departs by more than `noise` and by more than 2^6 times their
+// True when an inner sample departs by more than `noise` and by more than 2^5 times their
 // disagreement from the lines through the two samples on each side of it, which agree with
 // each other in value and in slope: a spike narrower than the spacing on a trend, which a
 // test against a constant does not see (cos(x)^733 + 22 x on [-80, 2]). A kink or a step lies
 // on the line of one side, and a peak the samples resolve bends the slopes of both: a bell of
 // width (sigma) half the spacing stands out 1.4 times, one of a third 22 times, one of a
-// quarter 740 times; that of cos(x)^14213 (a sixth) is seen at 70 on its flank.
+// quarter 740 times; that of cos(x)^14213 (a sixth) is seen at 70 on its flank, that of
+// cos(x)^12799 at 0 (a quarter) at 57 from a sample beside it.
 bool spike_over_trend(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
                       zil::real const &noise);
 
