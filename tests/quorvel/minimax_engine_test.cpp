@@ -52,9 +52,10 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"685*x+1e-3/x^2", nullptr, -1.2, 2, "function is not finite at x = 0.0: 685*x+1e-3/x^2"},
         {"exp(x)", "700+685*x+1e-5/(x-0.3)", -1, 2,
          "weight function is not finite at x = 3.0e-1: 700+685*x+1e-5/(x-0.3)"},
-        // At 0, on no sample: a pole below the constant's rounding wherever the grid looks,
-        // whose limit agrees with 1e165 to 2^-120, and a logarithm.
+        // At 0: a pole below the constant's rounding wherever the grid looks, whose limit
+        // agrees with 1e165 to 2^-120 (on no sample, and on one), and a logarithm.
         {"1e165-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e165-10/x"},
+        {"1e165-100/x", nullptr, -2, 2, "function is not finite at x = 0.0: 1e165-100/x"},
         {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };

@@ -467,18 +467,20 @@ bool preparation::check_sign_changes(bool weight)
 
 // A function whose samples turn at most of them (cos(x) on [-2e10, 2] turns about 3e9 times)
 // can do anything between them: no scan on this grid could confirm an error.
-// 0, where functions keep their features, is looked at once when it is inside the range and
-// on no sample: a pole there under a constant too large for it to show anywhere else
+// 0, where functions keep their features, is looked at once when it is inside the range: a
+// pole there under a constant too large for it to show anywhere else
 // (1e165 - 10/x: 10/x is below the constant's rounding beyond 1e-10 of 0, and a limit there
 // agrees with 1e165 to far more digits than any test of one asks), log(abs(x)), or a spike
 // there narrower than anything (cos(x)^(311523^12) + x), which the test of resolution then
-// sees.
+// sees when 0 is on no sample.
 bool preparation::check_origin()
 {
     if (!(m_problem.xmin < real() && m_problem.xmax > real())) return true;
     int64_t at = 0;
     while (m_grid.x[at].is_negative()) at++;
-    if (m_grid.x[at].is_zero()) return true;
+    // On a sample, 0 may still hold a pole whose limit agreed with the constant (1e165 -
+    // 100/x on [-2, 2]); only its value is known already.
+    bool sampled = m_grid.x[at].is_zero();
     real raw = m_problem.f->value(real());
     bool none = raw.is_marker() || beyond_any_value(raw);
     if (none) {
@@ -496,6 +498,7 @@ bool preparation::check_origin()
                                                 m_problem.f_text.c_str()));
         }
     }
+    if (sampled) return true;
     // The value as a sample has it: f's own, or its limit for 0 / 0 and the like.
     real v = none || raw.is_zero() ? f_at(real()) : raw;
     if (v.is_marker()) return true;
