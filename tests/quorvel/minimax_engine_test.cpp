@@ -430,6 +430,10 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // largest lay between the samples of one that was not among the largest sampled. It
         // once stated 1.160697 where the error reached 1.164108.
         {"cos(x)+3/x", 5, -270, -3},
+        // Spikes about a third of the spacing wide, each seen by samples on its flanks below
+        // the error beside them, of the other sign: their tops were not refined (0.4997
+        // stated, 0.5625 true).
+        {"cos(x)**6399", 3, -4, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

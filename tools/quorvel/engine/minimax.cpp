@@ -256,7 +256,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     for (real const &v : values) sizes.push_back(std::fabs(static_cast<double>(v)));
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
-    zil::array<int> top = search::largest_peaks(values, 3, typical * 16);
+    zil::array<int> top = search::largest_peaks(values, 3, typical * 16, false);
     real middle; // what the searches of these peaks measure from
     if (top.m_count == 0) {
         // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
@@ -279,7 +279,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
             sizes[i] = std::fabs(static_cast<double>(departures[static_cast<int64_t>(i)]));
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
         real spread(sizes[sizes.size() / 2]);
-        if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16);
+        if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16, false);
     }
     // The line each peak is measured from: its value at the peak's sample and its slope.
     zil::array<real> at, slope;
@@ -307,7 +307,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
             b > zil::ldexp(zil::max(zil::fabs(bends[i - 4]), zil::fabs(bends[i + 4])), 4))
             sharp[i] = b;
     }
-    for (int i : search::largest_peaks(sharp, 3, noise)) {
+    for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
         if (known) continue;

@@ -161,12 +161,22 @@ point maximum_near(function const &v, real const &a, real const &b, real const &
     return wide;
 }
 
-zil::array<int> largest_peaks(zil::array<real> const &values, int limit, real const &floor)
+zil::array<int> largest_peaks(zil::array<real> const &values, int limit, real const &floor,
+                              bool lone_signs)
 {
     int count = static_cast<int>(values.m_count) - 1;
     zil::array<int> peaks;
     for (int i = 0; i <= count; i++) {
         real v = zil::fabs(values[i]);
+        // A sample of one sign between two of the other is a lobe the samples do not
+        // resolve (an error against a spike of f, sampled on its flank below the error
+        // beside it): its top may be anywhere, so it is a peak whatever its size.
+        bool lone = lone_signs && i > 0 && i < count && !v.is_zero() &&
+                    opposite(values[i - 1], values[i]) && opposite(values[i + 1], values[i]);
+        if (lone) {
+            peaks.push(i);
+            continue;
+        }
         if (v < floor) continue;
         if (i > 0 && zil::fabs(values[i - 1]) > v) continue;
         if (i < count && zil::fabs(values[i + 1]) >= v) continue;

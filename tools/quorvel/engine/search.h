@@ -51,9 +51,11 @@ point zero_near(function const &v, zil::real const &a, zil::real const &va, zil:
                 zil::real const &tolerance, int max_evaluations = 400);
 
 // The indices of the local maxima of |values| (sampled in order) that reach `floor`, at most
-// `limit` of them, the largest first.
+// `limit` of them, the largest first. With `lone_signs`, a sample whose neighbours both have
+// the other sign is one too, whatever its size: a lobe between the samples, whose top they
+// do not show.
 zil::array<int> largest_peaks(zil::array<zil::real> const &values, int limit,
-                              zil::real const &floor);
+                              zil::real const &floor, bool lone_signs = true);
 
 // True when sampled values change direction at more than half of the samples, or at more
 // than 20 of some 32 in a row (steps no larger than `noise` tell nothing and are skipped):
