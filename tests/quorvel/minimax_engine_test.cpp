@@ -454,3 +454,30 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         }
     }
 }
+
+// An expression keeps the last value it computed on each thread for a point asked again (g
+// after f where the weight is f itself): another expression, another point or the other zero
+// must not get it.
+TEST(expression_function, a_point_asked_again_gives_its_own_value)
+{
+    expression_function f, g;
+    ASSERT_TRUE(f.parse("x"));
+    ASSERT_TRUE(g.parse("2*x+1"));
+    real const zero, minus_zero = -real();
+    EXPECT_EQ(f.value(real(3)), real(3));
+    EXPECT_EQ(g.value(real(3)), real(7));
+    EXPECT_EQ(f.value(real(3)), real(3));
+    EXPECT_EQ(f.value(real(5)), real(5));
+    EXPECT_EQ(f.value(zero).sign_bit(), 0u);
+    EXPECT_NE(f.value(minus_zero).sign_bit(), 0u);
+    EXPECT_EQ(f.value(zero).sign_bit(), 0u);
+    // A new expression at the address of an old one is another function.
+    {
+        expression_function h;
+        ASSERT_TRUE(h.parse("x*x"));
+        EXPECT_EQ(h.value(real(4)), real(16));
+    }
+    expression_function k;
+    ASSERT_TRUE(k.parse("x+100"));
+    EXPECT_EQ(k.value(real(4)), real(104));
+}

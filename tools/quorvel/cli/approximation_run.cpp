@@ -349,7 +349,9 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
     if (weight) {
         if (!g.parse(weight)) fatal_error("invalid weight function: %s", weight);
-        problem.g = &g;
+        // A relative error: the weight is f itself, whose value at each point f's own
+        // evaluation has just left behind.
+        problem.g = same_text(argv[k], weight) ? &f : &g;
         problem.g_text = weight;
     }
     problem.digits = settings.type.digits;

@@ -19,6 +19,17 @@
 
 using zil::real;
 
+bool same_text(zil::String const &a, zil::String const &b)
+{
+    int i = 0, j = 0;
+    for (;;) {
+        while (i < a.count() && (a[i] == ' ' || a[i] == '\t')) i++;
+        while (j < b.count() && (b[j] == ' ' || b[j] == '\t')) j++;
+        if (i == a.count() || j == b.count()) return i == a.count() && j == b.count();
+        if (a[i++] != b[j++]) return false;
+    }
+}
+
 namespace {
 
 // f or g as a function of the printed form's variable v. The round trip x -> v -> x may leave
@@ -42,20 +53,10 @@ class in_form_variable : public real_function
     real m_xmin, m_xmax;
 };
 
-zil::String without_spaces(zil::String const &text)
-{
-    zil::String out;
-    for (int i = 0; i < text.count(); i++)
-        if (text[i] != ' ' && text[i] != '\t') out += text[i];
-    return out;
-}
-
 error_kind kind_of(minimax_problem const &problem)
 {
     if (!problem.g) return error_kind::absolute;
-    bool same = std::strcmp(without_spaces(problem.f_text).c_str(),
-                            without_spaces(problem.g_text).c_str()) == 0;
-    return same ? error_kind::relative : error_kind::weighted;
+    return same_text(problem.f_text, problem.g_text) ? error_kind::relative : error_kind::weighted;
 }
 
 // The largest weighted error of the printed function and where it is. The engine sees the

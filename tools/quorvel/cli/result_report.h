@@ -10,6 +10,10 @@
 
 #include <cstdio>
 
+// Whether two expression texts are the same but for spaces and tabs: a weight that is f
+// itself makes the error relative.
+bool same_text(zil::String const &a, zil::String const &b);
+
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
 // adds the form and the error lines and writes it, or the JSON document, to out. Ends the
 // program through fatal_error when the plot cannot be written or a coefficient of the form

@@ -2,7 +2,8 @@
 // points, after which real itself is needed only where the intervals leave the answer in
 // doubt. Two widths: intervals of double for most bounds, whose SSE arithmetic costs a fraction
 // of x87's, and of long double where a recurrence widens its intervals by a large factor
-// (Clenshaw's, about (1 + sqrt 2)^n), which double's margins would leave too wide to decide.
+// (Clenshaw's, about (1 + sqrt 2)^n, at high degree), which double's margins would leave too
+// wide to decide.
 #pragma once
 
 #include "zil/math/real.h"

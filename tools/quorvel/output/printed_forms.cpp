@@ -350,6 +350,9 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
     case print_form::terms: // taken in real
         return false;
     case print_form::chebyshev:
+        // Clenshaw's intervals widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow
+        // in double; beyond, long double's finer margins keep them narrow enough to decide.
+        if (degree() <= 24) return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
         return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
     default:
         return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
