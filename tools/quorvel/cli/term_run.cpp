@@ -68,6 +68,7 @@ bool choose_terms(minimax_engine &engine, run_settings const &settings,
         term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;
         *terms = parity_terms(parity, problem.degree);
+        terms->known_f_parity = parity;
         // Where the terms cannot take it (1/x is odd), the ordinary run says what is wrong.
         return plan_terms(engine, chosen_from(problem, *terms)).ok;
     }

@@ -88,6 +88,7 @@ real largest_abs(real const &a, real const &b)
 bool check_symmetry(minimax_engine &engine, chosen_problem const &problem,
                     polynomial<real> const &fixed, term_parity parity, String *message)
 {
+    if (fixed.degree() < 0 && problem.terms.known_f_parity == parity) return true;
     without_fixed_terms const rest(*problem.original.f, fixed);
     if (detect_parity(engine, rest, problem.original.g, problem.original.xmax) == parity)
         return true;

@@ -25,6 +25,9 @@ struct term_choice
     zil::array<int> powers;
     // Ascending powers, each of them in `powers`.
     zil::array<fixed_term> fixed;
+    // f's own parity on the symmetric range where it has been looked at already (the terms
+    // were chosen for it), so that a plan need not sample f again; `mixed` where it has not.
+    term_parity known_f_parity = term_parity::mixed;
 
     int degree() const { return powers.m_count ? powers[powers.m_count - 1] : -1; }
     bool has(int power) const;
