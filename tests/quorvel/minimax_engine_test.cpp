@@ -56,6 +56,9 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         // agrees with 1e165 to 2^-120 (on no sample, and on one), and a logarithm.
         {"1e165-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e165-10/x"},
         {"1e165-100/x", nullptr, -2, 2, "function is not finite at x = 0.0: 1e165-100/x"},
+        // Below the constant's rounding down to 1e-110 of 0, where f is 1e265 to the last bit.
+        {"1e265-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e265-10/x"},
+        {"1e265-10/x^3", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e265-10/x^3"},
         {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
     };
@@ -163,6 +166,14 @@ TEST(minimax_engine, removable_singularity_takes_the_limit_and_a_jump_does_not)
         ASSERT_TRUE(r.ok) << r.message.c_str();
         EXPECT_NEAR(static_cast<double>(r.p[0]), 1.0, 1e-5);
         EXPECT_LT(static_cast<double>(r.max_error), 1e-4);
+    }
+    // At 0 inside the range, 0 / 0 whose rounding grows as the steps towards 0 shrink, or
+    // that cos's rounding near 0 biases, is still a limit, not a pole.
+    for (const char *text :
+         {"(exp(x)-1)/x", "(1-cos(x))/x^2", "(exp(x)-1-x)/x^2", "x*log(abs(x))"}) {
+        parsed_problem p(text, nullptr, -1.2, 2, 2);
+        minimax_result r = engine.solve(p.problem);
+        EXPECT_TRUE(r.ok) << text << ": " << r.message.c_str();
     }
     step_function s;
     minimax_problem problem;

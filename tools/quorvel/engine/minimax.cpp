@@ -517,12 +517,33 @@ bool preparation::check_origin()
         // No value: where f grows without bound its steps towards 0, at 2^-20, 2^-50 and
         // 2^-80 of the width, do not shrink (they grow for a pole, stay for a logarithm);
         // towards a limit (sin(x)/x) or each side of a jump (atan(1/x)) they shrink by about
-        // 2^-30.
-        for (int side = -1; side <= 1; side += 2) {
-            real v[3];
-            for (int k = 0; k < 3; k++) v[k] = f_at(zil::ldexp(m_width, -20 - 30 * k) * real(side));
-            if (v[0].is_marker() || v[1].is_marker() || v[2].is_marker() ||
-                zil::ldexp(zil::fabs(v[2] - v[1]), 1) > zil::fabs(v[1] - v[0]))
+        // 2^-30. A pole under a large constant (1e265 - 10/x) shows only where its term rises
+        // above the constant's rounding: where the first steps find f constant to the last
+        // bit, they go on to 2^-560 of the width, below any point a rounding can put next to
+        // 0, and a pole's steps there grow by one factor, 2^30 for each order, step after
+        // step. (Where f varies, the growth of its own rounding deep down, the 0 / 0 of
+        // (exp(x) - 1) / x, or a bias like that of cos near 0, is not taken for one.)
+        constexpr int steps = 19;
+        real v[2][steps];
+        m_pool.run(2 * steps, [&](int job) {
+            int side = job / steps, k = job % steps;
+            v[side][k] = f_at(zil::ldexp(m_width, -20 - 30 * k) * real(side ? 1 : -1));
+        });
+        for (int side = 0; side < 2; side++) {
+            real const *w = v[side];
+            bool grows = w[0].is_marker() || w[1].is_marker() || w[2].is_marker() ||
+                         zil::ldexp(zil::fabs(w[2] - w[1]), 1) > zil::fabs(w[1] - w[0]);
+            bool constant = !grows && w[1] == w[0] && w[2] == w[1] && w[3] == w[2];
+            for (int k = 3; constant && k < steps && !grows; k++) {
+                if (w[k].is_marker()) break; // below the range real resolves
+                real d0 = w[k - 2] - w[k - 3], d1 = w[k - 1] - w[k - 2], d2 = w[k] - w[k - 1];
+                if (d0.is_zero() || d1.is_zero() || d2.is_zero()) continue;
+                real r1 = d1 / d0, r2 = d2 / d1;
+                real const least = zil::ldexp(zil::real_one(), 29);
+                grows = r1 >= least && r2 >= least &&
+                        zil::fabs(r2 / r1 - zil::real_one()) < zil::ldexp(zil::real_one(), -10);
+            }
+            if (grows)
                 return fail(zil::String::format("function is not finite at x = %s: %s",
                                                 point_text(real(), m_problem.digits).c_str(),
                                                 m_problem.f_text.c_str()));
