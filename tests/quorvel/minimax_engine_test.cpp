@@ -445,6 +445,11 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // the error beside them, of the other sign: their tops were not refined (0.4997
         // stated, 0.5625 true).
         {"cos(x)**6399", 3, -4, 1},
+        // A spike at pi about as wide as the spacing, whose flank samples make a lobe of one
+        // sign beside a larger sample of the other (0.49717 stated, 0.53502 true), and one at
+        // 0 wholly between two samples of the error's other sign (0.49851, 0.59648).
+        {"cos(x)**973", 5, -2, 6},
+        {"cos(x)**1421**3", 5, -4, 6},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -717,8 +717,26 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
     // largest (a wave of many peaks of about one height). An error of rounding has a peak at
     // nearly every other sample, of which only the largest matter.
     bool rounding = top <= zil::ldexp(noise, 8);
-    zil::array<int> peaks =
-        search::largest_peaks(es, rounding ? 2 * m_points + 8 : peak_limit(count, m_n), top / 2);
+    // Any sampled peak of a resolved error is refined, however low its sample: a spike of f
+    // about as wide as the spacing shows on its flank samples at a fraction of its height.
+    zil::array<int> peaks = rounding ? search::largest_peaks(es, 2 * m_points + 8, top / 2)
+                                     : search::largest_peaks(es, peak_limit(count, m_n), real());
+    // Each run of samples of one sign is a lobe of the error and has its largest sample
+    // refined, even where a sample of the other sign beside it is larger still (the flank of
+    // a spike): the lobe's top may lie between the samples.
+    for (int a = 0; a <= count && !rounding && peaks.m_count < 2 * peak_limit(count, m_n);) {
+        int b = a;
+        while (b < count && !es[b + 1].is_zero() && !es[a].is_zero() &&
+               es[b + 1].is_negative() == es[a].is_negative())
+            b++;
+        int top_at = a;
+        for (int i = a; i <= b; i++)
+            if (zil::fabs(es[i]) > zil::fabs(es[top_at])) top_at = i;
+        bool listed = false;
+        for (int k : peaks) listed = listed || k == top_at;
+        if (!listed && !es[top_at].is_zero()) peaks.push(top_at);
+        a = b + 1;
+    }
     zil::array<value_at> refined;
     refined.resize(peaks.m_count);
     zil::array<failure_point> peak_fails;
@@ -787,6 +805,48 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
         if (refined[k].t == real(-1) || refined[k].t == real(1)) reaches[k] = real();
     });
     if (!check(peak_fails)) return false;
+    // A dip of |e| between two samples of its sign, with no change of sign, may hold a lobe of
+    // the other sign that lies between the samples (a spike of f about as wide as their
+    // spacing, seen only on its flank): the other sign's extremum there is searched. A smooth
+    // error changes sign between its peaks and has no such dips.
+    zil::array<int> dips;
+    for (int i = 1; i < count && !rounding; i++) {
+        if (es[i - 1].is_zero() || es[i].is_zero() || es[i + 1].is_zero()) continue;
+        bool negative = es[i].is_negative();
+        if (es[i - 1].is_negative() != negative || es[i + 1].is_negative() != negative) continue;
+        if (zil::fabs(es[i]) < zil::fabs(es[i - 1]) && zil::fabs(es[i]) <= zil::fabs(es[i + 1]))
+            dips.push(i);
+    }
+    zil::array<value_at> lobes;
+    lobes.resize(dips.m_count);
+    zil::array<bool> lobe_found;
+    lobe_found.resize(dips.m_count, false);
+    zil::array<failure_point> dip_fails;
+    dip_fails.resize(dips.m_count);
+    m_pool.run(static_cast<int>(dips.m_count), [&](int k) {
+        int i = dips[k];
+        bool negative = es[i].is_negative();
+        // The error of the other sign, positive where it has it.
+        search::function v = [&](real const &t) {
+            real e = error_at(t);
+            if (e.is_marker()) return e;
+            return negative ? e : -e;
+        };
+        real start = negative ? es[i] : -es[i];
+        search::point m = search::maximum(v, ts[i - 1], ts[i + 1], ts[i], start, m_tolerance);
+        if (m.failed) {
+            dip_fails[k].failed = true;
+            dip_fails[k].t = m.x;
+            return;
+        }
+        if (!m.value.is_negative() && !m.value.is_zero()) {
+            lobes[k] = {m.x, error_at(m.x)};
+            lobe_found[k] = true;
+        }
+    });
+    if (!check(dip_fails)) return false;
+    for (int64_t k = 0; k < dips.m_count; k++)
+        if (lobe_found[k]) refined.push(lobes[k]);
     peak = {ts[0], es[0]};
     for (int i = 0; i <= count; i++)
         if (zil::fabs(es[i]) > zil::fabs(peak.e)) peak = {ts[i], es[i]};
