@@ -227,6 +227,7 @@ class preparation
     bool check_origin();
     bool check_resolution(bool weight);
     bool find_weight_zeros();
+    bool sample_near_dips();
     bool add_zero(real const &a);
     int order_at(bool weight, real const &a) const;
     bool choose_powers(zil::array<int> const &powers);
@@ -240,6 +241,12 @@ class preparation
     // the first sample above it.
     int64_t m_origin_index = -1;
     real m_origin_value;
+    // Dips of |g| to a small value that is not a zero, with the samples beside each.
+    struct dip
+    {
+        real x, lo, hi;
+    };
+    zil::array<dip> m_dips;
 };
 
 bool preparation::sample()
@@ -708,6 +715,7 @@ bool preparation::find_weight_zeros()
             if (!add_zero(m.x)) return false;
             continue;
         }
+        m_dips.push({m.x, lo, hi});
         // A zero at a corner of |g| (abs(x) where no sample falls on 0) is closed in on by
         // golden sections only to the search's tolerance, where |g| is still about 2^-250 of
         // the width: the line through two points on one side, 2^-200 and 2^-199 of the width
@@ -722,6 +730,72 @@ bool preparation::find_weight_zeros()
         real at = g_at(corner);
         if (!at.is_marker() && zil::fabs(at) <= tiny && !add_zero(corner)) return false;
     }
+    return true;
+}
+
+// Around each dip of |g| that is no zero, points at distances falling by sqrt 2 from the
+// nearest sample inwards, for as long as |g| still falls towards the dip and three steps
+// beyond: a weighted error's lobe there spans a factor of a few in distance, so each is seen
+// on several points however narrow the dip. A dip the grid resolves gets none.
+bool preparation::sample_near_dips()
+{
+    zil::array<real> xs;
+    for (dip const &d : m_dips) {
+        bool root = false;
+        for (real const &r : m_roots) root = root || (d.lo <= r && r <= d.hi);
+        if (root) continue;
+        real bottom = zil::fabs(g_at(d.x));
+        if (bottom.is_marker()) return fail_not_finite(d.x, real());
+        real h = zil::min(d.x - d.lo, d.hi - d.x);
+        if (!(h > real())) h = zil::max(d.x - d.lo, d.hi - d.x);
+        zil::array<real> points;
+        bool on_grid = false;
+        for (int64_t i = 0; i < m_grid.x.m_count && !on_grid; i++) on_grid = m_grid.x[i] == d.x;
+        if (!on_grid) points.push(d.x);
+        real floor = zil::ldexp(m_width, -480);
+        int beyond = -1;
+        bool resolved = false;
+        for (int k = 1; k < 2000 && beyond != 0; k++) {
+            real delta = zil::ldexp(h, -k / 2);
+            if (k % 2 == 1) delta /= zil::sqrt(real(2));
+            if (delta < floor) break;
+            real falls;
+            for (int side = -1; side <= 1; side += 2) {
+                real x = side < 0 ? d.x - delta : d.x + delta;
+                if (x <= d.lo || x >= d.hi) continue;
+                real g = zil::fabs(g_at(x));
+                if (g.is_marker()) return fail_not_finite(x, real());
+                falls = zil::max(falls, g);
+                points.push(x);
+            }
+            if (beyond < 0 && !(falls > bottom + bottom / 4)) {
+                // Flat from the first step on: the grid sees this dip as it is.
+                resolved = k == 1;
+                beyond = 3;
+            }
+            if (beyond > 0) beyond--;
+        }
+        if (!resolved)
+            for (real const &x : points) xs.push(x);
+    }
+    std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
+    for (int64_t i = 0; i < xs.m_count; i++) {
+        if (i > 0 && xs[i] == xs[i - 1]) continue;
+        m_grid.near_x.push(xs[i]);
+    }
+    int64_t count = m_grid.near_x.m_count;
+    m_grid.near_f.resize(count);
+    m_grid.near_g.resize(count);
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int64_t i = s; i < count; i += slices) {
+            m_grid.near_f[i] = f_at(m_grid.near_x[i]);
+            m_grid.near_g[i] = g_at(m_grid.near_x[i]);
+        }
+    });
+    for (int64_t i = 0; i < count; i++)
+        if (m_grid.near_f[i].is_marker() || m_grid.near_g[i].is_marker())
+            return fail_not_finite(m_grid.near_x[i], real());
     return true;
 }
 
@@ -831,6 +905,7 @@ bool preparation::run(zil::array<int> const &powers)
     if (!check_resolution(false)) return false;
     if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
+    if (!sample_near_dips()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;
     bool dense = powers.m_count == powers[powers.m_count - 1] + 1;
@@ -901,8 +976,9 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     ex.names = prep.m_names;
     // F and W on the grid the look at the problem sampled, for the exchange's scans.
     ex.grid_count = prep.grid_count();
-    zil::array<real> grid_f, grid_w;
+    zil::array<real> grid_f, grid_w, near_t, near_f, near_w;
     if (ex.xmin == problem.xmin && ex.xmax == problem.xmax) {
+        real center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
         grid_values const &gv = prep.grid();
         grid_f.resize(gv.x.m_count);
         grid_w.resize(gv.x.m_count);
@@ -916,6 +992,20 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         }
         ex.grid_f = &grid_f;
         ex.grid_w = &grid_w;
+        for (int64_t i = 0; i < gv.near_x.m_count; i++) {
+            real n = zil::real_one();
+            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.near_x[i] - prep.m_roots[r];
+            if (n.is_zero() || (problem.g && gv.near_g[i].is_zero())) continue;
+            near_t.push((gv.near_x[i] - center) / half);
+            near_f.push((gv.near_f[i] - prep.m_offset) / n);
+            near_w.push(zil::fabs(problem.g ? n / gv.near_g[i] : n));
+        }
+        if (near_t.m_count > 0) {
+            ex.near_t = &near_t;
+            ex.near_f = &near_f;
+            ex.near_w = &near_w;
+        }
     }
 
     exchange_result r = run_exchange(ex, m_state->pool, observer);
@@ -1109,16 +1199,51 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             vs[i] = error(xs[i], nullptr);
         }
     });
-    // The lowest point where the error is not finite names the failure.
-    for (int i = 0; i <= count; i++) {
-        if (!vs[i].is_marker()) continue;
-        error(xs[i], &out.message);
-        out.x = xs[i];
-        return out;
+    // The points packed around near-zeros of the weight join the samples in order; a bracket
+    // narrower than the grid's spacing is searched to a fraction of its own width.
+    real narrow = xs[1] - xs[0];
+    zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
+    zil::array<real> merged_g;
+    if (grid && grid->near_x.m_count > 0) {
+        zil::array<real> const &nx = grid->near_x;
+        zil::array<real> near_v;
+        near_v.resize(nx.m_count);
+        run_on(pool, slices, [&](int s) {
+            for (int64_t k = s; k < nx.m_count; k += slices) {
+                near_v[k] = error.from_values(nx[k], grid->near_f[k], grid->near_g[k]);
+                if (near_v[k].is_marker()) near_v[k] = error(nx[k], nullptr);
+            }
+        });
+        zil::array<real> merged_x, merged_v;
+        int64_t k = 0;
+        auto take_near = [&] {
+            merged_x.push(nx[k]);
+            merged_v.push(near_v[k]);
+            merged_g.push(grid->near_g[k]);
+            k++;
+        };
+        for (int i = 0; i <= count; i++) {
+            while (k < nx.m_count && nx[k] < xs[i]) take_near();
+            merged_x.push(xs[i]);
+            merged_v.push(vs[i]);
+            merged_g.push(grid->g[i]);
+        }
+        while (k < nx.m_count) take_near();
+        xs = merged_x;
+        vs = merged_v;
+        gs = &merged_g;
+        count = static_cast<int>(xs.m_count) - 1;
     }
+    // The lowest point where the error is not finite names the failure.
     real top;
-    for (int i = 0; i <= count; i++)
+    for (int i = 0; i <= count; i++) {
+        if (vs[i].is_marker()) {
+            error(xs[i], &out.message);
+            out.x = xs[i];
+            return out;
+        }
         if (vs[i] > top) top = vs[i];
+    }
     out.value = top;
     out.x = xs[0];
     for (int i = count; i >= 0; i--)
@@ -1163,7 +1288,6 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // p move by the difference d = p - q: where the error has height E over a lobe of width w,
     // d moves its peak by about w d / (pi E) (Bernstein's bound on d'), and the lobe spans
     // some sixteen samples; the reach allows ten times that.
-    zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
     auto hint_reach = [&](int i, real const &lo, real const &hi) {
         real reach = hints->reach;
         if (!hints->of) return reach;
@@ -1194,8 +1318,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         out.value = vs[i];
         if (!(lo < hi)) return;
         real reach = hint_of[k] < 0 ? hi - lo : hint_reach(i, lo, hi);
+        real within = hi - lo < narrow ? zil::min(tolerance, zil::ldexp(hi - lo, -100)) : tolerance;
         if (reach * 2 >= hi - lo) {
-            out = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+            out = search::maximum(v, lo, hi, xs[i], vs[i], within);
             return;
         }
         real const &x = hints->x[hint_of[k]];
@@ -1205,7 +1330,7 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             out.failed = true;
             return;
         }
-        out = search::maximum_near(v, lo, hi, x, value, reach, tolerance);
+        out = search::maximum_near(v, lo, hi, x, value, reach, within);
     });
     for (search::point const &m : refined) {
         if (m.failed) {
