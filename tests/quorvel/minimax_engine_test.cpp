@@ -450,6 +450,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // 0 wholly between two samples of the error's other sign (0.49851, 0.59648).
         {"cos(x)**973", 5, -2, 6},
         {"cos(x)**1421**3", 5, -4, 6},
+        // A spike at 0 narrower than the spacing, on no sample, over a trend that keeps the
+        // error of one sign on its flanks (0.49947 stated, 0.51801 true).
+        {"cos(x)**4131+x", 5, -7, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -150,6 +150,8 @@ class exchange
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
         zil::array<real> grid = chebyshev_grid(problem.grid_count);
         m_narrow = grid[1] - grid[0];
+        if (problem.xmin.is_negative() && !problem.xmax.is_negative())
+            m_zero_below = zil::ldexp(m_unit, -480).exponent_field();
     }
 
     exchange_result run();
@@ -159,7 +161,11 @@ class exchange
     {
         if (t == real(-1)) return m_problem.xmin;
         if (t == real(1)) return m_problem.xmax;
-        return t * m_half + m_center;
+        // 0 inside the range, a point of the scans, has no exact t: what comes back from
+        // its t is 0, not the rounding of the mapping, where f may have no value.
+        real x = t * m_half + m_center;
+        if (x.exponent_field() < m_zero_below) return real();
+        return x;
     }
     real f_at(real const &t) const
     {
@@ -248,6 +254,8 @@ class exchange
     exchange_result m_result;
     real m_center, m_half, m_epsilon, m_tolerance, m_fine;
     real m_narrow; // the grid's smallest spacing, in t
+    // Points of x with a smaller exponent field are 0: below 2^-480 of the range's size.
+    uint32_t m_zero_below = 0;
     // The relative gap between the largest error and the level that the last extremum
     // searches found, and the tolerance they used.
     real m_gap, m_searched;

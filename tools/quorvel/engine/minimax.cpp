@@ -778,6 +778,10 @@ bool preparation::sample_near_dips()
         if (!resolved)
             for (real const &x : points) xs.push(x);
     }
+    // 0, where functions keep their features, when it is inside the range and on no sample:
+    // a spike there narrower than the spacing (cos(x)^4131 + x on [-7, 1]) is otherwise seen
+    // by no scan.
+    if (m_origin_index >= 0) xs.push(real());
     std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
     for (int64_t i = 0; i < xs.m_count; i++) {
         if (i > 0 && xs[i] == xs[i - 1]) continue;
@@ -1025,6 +1029,9 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
                      ? ex.xmin
                      : (t == real(1) ? ex.xmax
                                      : t * ((ex.xmax - ex.xmin) / 2) + (ex.xmax + ex.xmin) / 2);
+        // 0, a point of the scans, comes back from t with the rounding of the mapping.
+        if (zil::fabs(x) <= zil::ldexp(zil::max(zil::fabs(ex.xmin), zil::fabs(ex.xmax)), -480))
+            x = real();
         out.reference.push(x);
     }
     // The result as it will be printed, measured against the user's own f and g. The exchange
