@@ -52,6 +52,16 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"685*x+1e-3/x^2", nullptr, -1.2, 2, "function is not finite at x = 0.0: 685*x+1e-3/x^2"},
         {"exp(x)", "700+685*x+1e-5/(x-0.3)", -1, 2,
          "weight function is not finite at x = 3.0e-1: 700+685*x+1e-5/(x-0.3)"},
+        // Poles under a curved trend, whose own bends are as large as the pole's at the samples:
+        // odd and even, and one in the weight.
+        {"exp(5*x)*100-1e-2/(x-0.3)", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: exp(5*x)*100-1e-2/(x-0.3)"},
+        {"x^2*1000+1e-3/(x-0.3)", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: x^2*1000+1e-3/(x-0.3)"},
+        {"exp(5*x)*100+1e-6/(x-0.3)^2", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: exp(5*x)*100+1e-6/(x-0.3)^2"},
+        {"exp(x)", "exp(5*x)*100-1e-3/(x-0.3)", -1, 1,
+         "weight function is not finite at x = 3.0e-1: exp(5*x)*100-1e-3/(x-0.3)"},
         // At 0: a pole below the constant's rounding wherever the grid looks, whose limit
         // agrees with 1e165 to 2^-120 (on no sample, and on one), and a logarithm.
         {"1e165-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e165-10/x"},

@@ -175,6 +175,22 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
+// for i at least `margin` from the ends; zero elsewhere.
+zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
+                              real const &noise)
+{
+    zil::array<real> out;
+    out.resize(d.m_count);
+    for (int64_t i = margin; i + margin < d.m_count; i++) {
+        real v = zil::fabs(d[i]);
+        if (v > noise &&
+            v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
+            out[i] = v;
+    }
+    return out;
+}
+
 class preparation
 {
   public:
@@ -223,6 +239,8 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
     bool check_resolution(bool weight);
@@ -336,14 +354,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
-    zil::array<real> sharp;
-    sharp.resize(values.m_count);
-    for (int64_t i = 4; i + 4 <= count; i++) {
-        real b = zil::fabs(bends[i]);
-        if (b > noise &&
-            b > zil::ldexp(zil::max(zil::fabs(bends[i - 4]), zil::fabs(bends[i + 4])), 4))
-            sharp[i] = b;
-    }
+    zil::array<real> sharp = standing_out(bends, 4, 4, noise);
     for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
@@ -353,7 +364,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return true;
+    if (top.m_count == 0) return check_hidden_poles(values, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -431,6 +442,97 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
+    return check_hidden_poles(values, weight);
+}
+
+// A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
+// [-1, 1]) bends no chord far beyond the trend's own bends. But the trend's bends change
+// smoothly from sample to sample, while a pole's fall like the cube of the distance: the
+// departures of the bends from their own chords (fourth differences) stand out there, a
+// hundred times and more, where a smooth function's change little over twelve samples.
+bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+{
+    int64_t count = values.m_count - 1;
+    if (count < 16) return true;
+    zil::array<real> bends = search::chord_departures(m_grid.x, values);
+    zil::array<real> turns = search::chord_departures(m_grid.x, bends);
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    real noise = zil::ldexp(size * m_width * m_width, -400);
+    zil::array<real> sharp = standing_out(turns, 8, 6, noise);
+    zil::array<int> suspects = search::largest_peaks(sharp, 3, noise, false);
+    if (suspects.m_count == 0) return true;
+    zil::array<bool> found;
+    found.resize(suspects.m_count, false);
+    zil::array<real> where;
+    where.resize(suspects.m_count);
+    for (int64_t k = 0; k < suspects.m_count; k++) {
+        int64_t i = suspects[k];
+        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k]);
+    }
+    for (int64_t k = 0; k < suspects.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(where[k], m_problem.digits, zil::ldexp(m_width, -150));
+        if (weight)
+            return fail(zil::String::format("weight function is not finite at x = %s: %s",
+                                            at.c_str(), m_problem.g_text.c_str()));
+        return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                        m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// Whether the values in [lo, hi] grow without bound towards a point, and where. The bracket
+// is sampled at 33 points and narrowed to the two spacings around the sample of the largest
+// second difference, six times: the nearest sample of a pole comes closer at each step, so
+// that the largest second difference times the spacing stays (or grows), where for a step it
+// shrinks with the spacing, for a kink with its square, and for anything smooth faster still.
+bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) const
+{
+    constexpr int points = 32, rounds = 6;
+    real first;
+    for (int round = 0; round < rounds; round++) {
+        real values[points + 1], xs[points + 1];
+        real step = (hi - lo) / points;
+        m_pool.run(points + 1, [&](int j) {
+            xs[j] = j == points ? hi : lo + step * j;
+            values[j] = weight ? g_at(xs[j]) : f_at(xs[j]);
+        });
+        int top = 1;
+        real largest;
+        for (int j = 1; j < points; j++) {
+            if (values[j - 1].is_marker() || values[j].is_marker() || values[j + 1].is_marker()) {
+                where = values[j - 1].is_marker() ? xs[j - 1]
+                                                  : (values[j].is_marker() ? xs[j] : xs[j + 1]);
+                return true;
+            }
+            real d = zil::fabs(values[j - 1] - values[j] * 2 + values[j + 1]);
+            if (d > largest) {
+                largest = d;
+                top = j;
+            }
+        }
+        real measure = largest * step;
+        if (round == 0) first = measure;
+        if (!(measure > zil::ldexp(first, -16))) return false;
+        lo = xs[top - 1];
+        hi = xs[top + 1];
+    }
+    // The pole itself, to far below any printed digit: the largest |v| in the last bracket.
+    real middle = (lo + hi) / 2;
+    real base = weight ? g_at(middle) : f_at(middle);
+    if (base.is_marker()) {
+        where = middle;
+        return true;
+    }
+    search::function v = [&](real const &x) {
+        real y = weight ? g_at(x) : f_at(x);
+        if (y.is_marker()) return y;
+        return zil::fabs(y);
+    };
+    search::point m =
+        search::maximum(v, lo, hi, middle, zil::fabs(base), zil::ldexp(m_width, -160));
+    where = m.x;
     return true;
 }
 
