@@ -154,6 +154,16 @@ void log_xp2(mpfr_ptr out, mpfr_srcptr x)
     mpfr_add_ui(out, x, 2, MPFR_RNDN);
     mpfr_log(out, out, MPFR_RNDN);
 }
+// x log x, 0 at 0, its limit there.
+void x_log_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    if (mpfr_zero_p(x)) {
+        mpfr_set_zero(out, 1);
+        return;
+    }
+    mpfr_log(out, x, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+}
 // out + c, with c in decimal.
 void add_decimal(mpfr_ptr out, const char *c)
 {
@@ -215,6 +225,8 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"abs(x)", nullptr, "-1", "1", 6, mpfr_functions::abs, nullptr, 8},
         {"sqrt(x)", nullptr, "0", "1", 5, mpfr_functions::sqrt, nullptr, 7},
         {"sqrt(x)", nullptr, "1", "4", 1, mpfr_functions::sqrt, nullptr, 3},
+        // Not defined at the end but for its limit, which it nears only like h log h.
+        {"x*log(x)", nullptr, "0", "1", 4, x_log_x, nullptr, 6, "0"},
         // Poles just outside the range, and off the real line close to it.
         {"1/(1.05-x)", nullptr, "-1", "1", 6, pole_outside, nullptr, 8},
         {"1/(1+25*x*x)", nullptr, "-1", "1", 16, mpfr_functions::runge, nullptr, 18},
@@ -304,7 +316,17 @@ TEST(minimax_result, exact_fit_returns_f)
         for (int i = 0; i <= std::max(3, r.p.degree()); i++)
             EXPECT_LT(std::abs(static_cast<double>(r.p[i] - real(i < 4 ? expected[i] : 0))), 1e-60)
                 << "degree " << degree << " coefficient " << i;
-    }
+    } // f = 0 itself: every difference of its samples is zero, and nothing stands out.
+    expression_function zero;
+    ASSERT_TRUE(zero.parse("0"));
+    minimax_problem problem;
+    problem.f = &zero;
+    problem.f_text = "0";
+    problem.degree = 3;
+    minimax_result r = engine.solve(problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    EXPECT_TRUE(r.level.is_zero());
+    for (int i = 0; i <= r.p.degree(); i++) EXPECT_TRUE(r.p[i].is_zero()) << i;
 }
 
 } // namespace

@@ -460,7 +460,10 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width * m_width, -400);
     zil::array<real> sharp = standing_out(turns, 8, 6, noise);
-    zil::array<int> suspects = search::largest_peaks(sharp, 3, noise, false);
+    // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
+    zil::array<int> suspects;
+    for (int i : search::largest_peaks(sharp, 3, noise, false))
+        if (!sharp[i].is_zero()) suspects.push(i);
     if (suspects.m_count == 0) return true;
     zil::array<bool> found;
     found.resize(suspects.m_count, false);
