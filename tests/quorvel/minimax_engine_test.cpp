@@ -322,6 +322,15 @@ TEST(minimax_engine, chosen_powers_on_chebyshev_systems)
     EXPECT_TRUE(odd.p[0].is_zero());
     EXPECT_TRUE(odd.p[2].is_zero());
     EXPECT_LT(zil::fabs(odd.max_error / odd.level - 1), real("1e-15"));
+    // The factor x under a weight that dips towards 0 without vanishing there: the multiplier
+    // |x| / g is 0 at 0 itself, where its limit from values a little way off is not yet
+    // reached (x / (x^2 + 1e-100) peaks at 1e-50).
+    parsed_problem dipping("sin(x)", "x^2+1e-100", real(0), real(1), 4);
+    for (int k : {1, 2, 3, 4}) dipping.problem.powers.push(k);
+    minimax_result r = engine.solve(dipping.problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    EXPECT_TRUE(r.p[0].is_zero());
+    EXPECT_LT(zil::fabs(r.max_error / r.level - 1), real("1e-15"));
 }
 
 TEST(minimax_engine, chosen_powers_that_are_no_chebyshev_system_are_refused)

@@ -150,8 +150,8 @@ class multiplier_function : public real_function
 {
   public:
     multiplier_function(real_function const *g, zil::array<real> const &roots,
-                        zil::array<int> const &orders)
-        : m_g(g), m_roots(roots), m_orders(orders)
+                        zil::array<int> const &orders, real const &tiny)
+        : m_g(g), m_roots(roots), m_orders(orders), m_tiny(tiny)
     {
     }
     real value(real const &x) const override
@@ -160,10 +160,11 @@ class multiplier_function : public real_function
         for (int64_t i = 0; i < m_roots.m_count; i++)
             for (int k = 0; k < m_orders[i]; k++) n *= x - m_roots[i];
         if (!m_g) return zil::fabs(n);
-        // At a root the quotient is 0 / 0 however g rounds there: its limit is the value.
-        if (n.is_zero()) return not_finite();
         real g = m_g->value(x);
         if (g.is_marker() || g.is_zero()) return not_finite();
+        // At a zero of g the quotient is 0 / 0 however g rounds there: its limit is the value.
+        // At a root of the chosen powers where g does not vanish (x^2 + 1e-100 at 0) it is 0.
+        if (n.is_zero()) return zil::fabs(g) > m_tiny ? real() : not_finite();
         return zil::fabs(n / g);
     }
 
@@ -171,6 +172,7 @@ class multiplier_function : public real_function
     real_function const *m_g;
     zil::array<real> const &m_roots;
     zil::array<int> const &m_orders;
+    real m_tiny; // |g| at most this is a zero of g
 };
 
 using grid_values = sampled_values;
@@ -217,6 +219,8 @@ class preparation
     // p = m_offset + prod (x - a_i)^k_i q.
     real m_offset;
     bool m_offset_set = false;
+    // |g| at most this, far below its largest sample, is a zero of g.
+    real m_weight_tiny;
 
   private:
     real f_at(real const &x) const
@@ -784,6 +788,7 @@ bool preparation::find_weight_zeros()
     real scale;
     for (real const &v : g)
         if (zil::fabs(v) > scale) scale = zil::fabs(v);
+    m_weight_tiny = zil::ldexp(scale, -400);
     search::function gv = [&](real const &x) { return g_at(x); };
     search::function ga = [&](real const &x) {
         real y = g_at(x);
@@ -1071,7 +1076,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     if (!prep.run(powers)) return failure(prep.m_message);
 
     divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders);
-    multiplier_function w(problem.g, prep.m_roots, prep.m_orders);
+    multiplier_function w(problem.g, prep.m_roots, prep.m_orders, prep.m_weight_tiny);
     exchange_problem ex;
     ex.f = &f;
     ex.w = problem.g || prep.m_roots.m_count > 0 ? &w : nullptr;
