@@ -179,6 +179,21 @@ void square_plus_1e_100(mpfr_ptr out, mpfr_srcptr x)
     mpfr_sqr(out, x, MPFR_RNDN);
     add_decimal(out, "1e-100");
 }
+void fourth_plus_1e_80(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_pow_ui(out, x, 4, MPFR_RNDN);
+    add_decimal(out, "1e-80");
+}
+void shifted_square(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_t c;
+    mpfr_init2(c, bits);
+    mpfr_set_str(c, "0.3", 10, MPFR_RNDN);
+    mpfr_sub(out, x, c, MPFR_RNDN);
+    mpfr_clear(c);
+    mpfr_sqr(out, out, MPFR_RNDN);
+    add_decimal(out, "1e-60");
+}
 void abs_plus_1e_10(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_abs(out, x, MPFR_RNDN);
@@ -237,6 +252,8 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"exp(x)", "x^2+1e-100", "-1", "1", 6, mpfr_functions::exp, square_plus_1e_100, 8, "0"},
         {"exp(x)", "abs(x)+1e-10", "-1", "1", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
         {"exp(x)", "abs(x)+1e-10", "-1", "2", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
+        {"exp(x)", "x^4+1e-80", "-1", "1", 6, mpfr_functions::exp, fourth_plus_1e_80, 8, "0"},
+        {"exp(x)", "(x-0.3)^2+1e-60", "-1", "1", 5, mpfr_functions::exp, shifted_square, 7, "0.3"},
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);
