@@ -241,6 +241,7 @@ class exchange
     bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
     real extremum_tolerance() const;
     real narrowed(real const &tolerance, real const &lo, real const &hi) const;
+    void steep_weight_start();
     void add_near_candidates(zil::array<value_at> &candidates) const;
     real hint_reach(real const &width, real const &e, real const &w, real const &floor) const;
     search::point refine(search::function const &v, real const &lo, real const &hi,
@@ -971,6 +972,40 @@ void exchange::impose_parity()
     }
 }
 
+// A weight whose size spans far more than the working precision over the range (exp(-300 x)
+// on [-1, 1], 2^865) leaves the levelled system on points spread over the whole range with
+// nothing to say about the level: its rows differ in scale beyond 512 bits. The best
+// polynomial's reference then lies where the weight is largest, and the first reference is
+// taken there, on the part of the grid where W is within 2^300 of its largest value, when that
+// part is a sizeable interval (a near-zero of g is a narrow spike of W, and keeps the start).
+void exchange::steep_weight_start()
+{
+    zil::array<real> const *gw = m_problem.grid_w;
+    if (!m_problem.w || !gw || gw->m_count != m_problem.grid_count + 1) return;
+    real top;
+    for (real const &w : *gw)
+        if (!w.is_marker() && w > top) top = w;
+    if (top.is_zero()) return;
+    real floor = zil::ldexp(top, -300);
+    int64_t lo = -1, hi = -1;
+    bool below = false;
+    for (int64_t i = 0; i < gw->m_count; i++) {
+        if ((*gw)[i].is_marker()) continue;
+        if (!((*gw)[i] >= floor)) {
+            below = true;
+            continue;
+        }
+        if (lo < 0) lo = i;
+        hi = i;
+    }
+    if (!below || lo < 0) return;
+    zil::array<real> ts = chebyshev_grid(m_problem.grid_count);
+    real a = ts[lo], b = ts[hi];
+    if (!(b - a >= zil::ldexp(zil::real_one(), -3))) return;
+    for (real &t : m_reference)
+        t = t == real(-1) ? a : (t == real(1) ? b : a + (t + 1) / 2 * (b - a));
+}
+
 exchange_result exchange::run()
 {
     // The first reference: the n + 2 extrema of the Chebyshev polynomial T_(n+1). For an even
@@ -979,6 +1014,7 @@ exchange_result exchange::run()
     // extrema of T_(n+2) instead.
     m_reference = chebyshev_grid(m_problem.parity != 0 ? m_points : m_points - 1);
     if (m_problem.parity != 0) m_reference.pop();
+    steep_weight_start();
     // A point where the multiplier vanishes carries no error: move it halfway inwards.
     for (int j = 0; j < m_points; j += m_points - 1) {
         real w = g_at(m_reference[j]);
@@ -1024,10 +1060,13 @@ exchange_result exchange::run()
         // A level of nothing but rounding under an error that is not: the reference is one
         // on which the error of the best polynomial cannot alternate (symmetric points for a
         // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
-        // without that symmetry. A level far below the largest error that is no rounding
-        // itself is a weight's near-zero at work (x^2 + 1e-100), not such a reference.
-        bool degenerate =
-            !exact && level <= zil::ldexp(largest, -200) && level <= zil::ldexp(m_scale, -300);
+        // without that symmetry. A level far below the largest error on other references is
+        // a weight's near-zero (x^2 + 1e-100) or its steepness (exp(-300 x)) at work.
+        bool symmetric = true;
+        for (int j = 0; j < m_points && symmetric; j++)
+            symmetric = m_reference[j] == -m_reference[m_points - 1 - j];
+        bool degenerate = symmetric && !exact && level <= zil::ldexp(largest, -200) &&
+                          level <= zil::ldexp(m_scale, -300);
         bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
         m_gap_known = !degenerate && !exact && largest > real();
         m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
