@@ -225,6 +225,23 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     EXPECT_EQ(std::string(bad.message.c_str()), "function is not finite at x = 0.0: f(x)");
 }
 
+TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
+{
+    // 2^-200 off the constant 1 under (x - 0.3)^2 + 1e-100: the error 2^-200 / g peaks at 0.3,
+    // 1e-50 wide, on no sample of any grid, at 2^-200 1e100.
+    expression_function one, dip;
+    ASSERT_TRUE(one.parse("1"));
+    ASSERT_TRUE(dip.parse("(x-0.3)^2+1e-100"));
+    zil::polynomial<real> p;
+    p.m_coefficients.push(real(1) + zil::ldexp(real(1), -200));
+    error_peak peak = max_weighted_error(p, one, &dip, real(-1), real(1));
+    ASSERT_TRUE(peak.ok) << peak.message.c_str();
+    real expected = zil::ldexp(real(1), -200) / real("1e-100");
+    EXPECT_LT(zil::fabs(peak.value / expected - 1), real("1e-20"))
+        << static_cast<double>(peak.value);
+    EXPECT_LT(zil::fabs(peak.x - real("0.3")), real("1e-49"));
+}
+
 TEST(max_weighted_error, hints_off_the_peaks_find_the_same_maximum)
 {
     // The peaks of a solve's result, moved off and promised to be near: every peak must still

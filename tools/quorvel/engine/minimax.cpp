@@ -193,6 +193,126 @@ zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t
     return out;
 }
 
+// A dip of |g| to a small value that is no zero, with the samples beside it.
+struct weight_dip
+{
+    real x, lo, hi;
+};
+
+// Whether sample i of |g| is a dip well below the largest, which may touch zero between
+// samples (a double zero midway between two samples leaves them equal, hence the non-strict
+// test).
+bool dips_at(zil::array<real> const &g, int64_t i, real const &scale)
+{
+    int64_t count = g.m_count - 1;
+    real here = zil::fabs(g[i]);
+    real before = i > 0 ? zil::fabs(g[i - 1]) : here,
+         after = i < count ? zil::fabs(g[i + 1]) : here;
+    return here <= before && here <= after && (here < before || here < after) &&
+           here <= zil::ldexp(scale, -4);
+}
+
+// The lowest |g| between the samples beside dip i.
+search::point dip_bottom(minimax_problem const &problem, sampled_values const &grid, int64_t i)
+{
+    int64_t count = grid.g.m_count - 1;
+    search::function minus_g = [&](real const &x) {
+        real y = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+        if (y.is_marker()) return y;
+        return -zil::fabs(y);
+    };
+    real lo = i > 0 ? grid.x[i - 1] : grid.x[i];
+    real hi = i < count ? grid.x[i + 1] : grid.x[i];
+    return search::maximum(minus_g, lo, hi, grid.x[i], -zil::fabs(grid.g[i]),
+                           zil::ldexp(problem.xmax - problem.xmin, -250));
+}
+
+// Around each dip, points at distances falling by sqrt 2 from the nearest sample inwards, for
+// as long as |g| still falls towards the dip and three steps beyond: a weighted error's lobe
+// there spans a factor of a few in distance, so each is seen on several points however narrow
+// the dip. A dip the grid resolves gets none. With `origin`, 0 too: where functions keep their
+// features, inside the range and on no sample, a spike there narrower than the spacing
+// (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan. The points go to grid.near_x with
+// f and g there; false, with the point, where one of them is not finite.
+bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
+                       zil::array<weight_dip> const &dips, bool origin, sampled_values &grid,
+                       real &bad)
+{
+    auto g_at = [&](real const &x) {
+        return problem.g ? finite_value(*problem.g, x, problem.xmin, problem.xmax)
+                         : zil::real_one();
+    };
+    real width = problem.xmax - problem.xmin;
+    zil::array<real> xs;
+    for (weight_dip const &d : dips) {
+        real bottom = zil::fabs(g_at(d.x));
+        if (bottom.is_marker()) {
+            bad = d.x;
+            return false;
+        }
+        real h = zil::min(d.x - d.lo, d.hi - d.x);
+        if (!(h > real())) h = zil::max(d.x - d.lo, d.hi - d.x);
+        zil::array<real> points;
+        bool on_grid = false;
+        for (int64_t i = 0; i < grid.x.m_count && !on_grid; i++) on_grid = grid.x[i] == d.x;
+        if (!on_grid) points.push(d.x);
+        real floor = zil::ldexp(width, -480);
+        int beyond = -1;
+        bool resolved = false;
+        for (int k = 1; k < 2000 && beyond != 0; k++) {
+            real delta = zil::ldexp(h, -k / 2);
+            if (k % 2 == 1) delta /= zil::sqrt(real(2));
+            if (delta < floor) break;
+            real falls;
+            for (int side = -1; side <= 1; side += 2) {
+                real x = side < 0 ? d.x - delta : d.x + delta;
+                if (x <= d.lo || x >= d.hi) continue;
+                real g = zil::fabs(g_at(x));
+                if (g.is_marker()) {
+                    bad = x;
+                    return false;
+                }
+                falls = zil::max(falls, g);
+                points.push(x);
+            }
+            if (beyond < 0 && !(falls > bottom + bottom / 4)) {
+                // Flat from the first step on: the grid sees this dip as it is.
+                resolved = k == 1;
+                beyond = 3;
+            }
+            if (beyond > 0) beyond--;
+        }
+        if (!resolved)
+            for (real const &x : points) xs.push(x);
+    }
+    if (origin) xs.push(real());
+    std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
+    for (int64_t i = 0; i < xs.m_count; i++) {
+        if (i > 0 && xs[i] == xs[i - 1]) continue;
+        grid.near_x.push(xs[i]);
+    }
+    int64_t count = grid.near_x.m_count;
+    grid.near_f.resize(count);
+    grid.near_g.resize(count);
+    constexpr int slices = 16;
+    auto task = [&](int s) {
+        for (int64_t i = s; i < count; i += slices) {
+            grid.near_f[i] = finite_value(*problem.f, grid.near_x[i], problem.xmin, problem.xmax);
+            grid.near_g[i] = g_at(grid.near_x[i]);
+        }
+    };
+    if (pool)
+        pool->run(slices, task);
+    else
+        for (int s = 0; s < slices; s++) task(s);
+    for (int64_t i = 0; i < count; i++)
+        if (grid.near_f[i].is_marker() || grid.near_g[i].is_marker()) {
+            bad = grid.near_x[i];
+            return false;
+        }
+    return true;
+}
+
 class preparation
 {
   public:
@@ -263,12 +383,8 @@ class preparation
     // the first sample above it.
     int64_t m_origin_index = -1;
     real m_origin_value;
-    // Dips of |g| to a small value that is not a zero, with the samples beside each.
-    struct dip
-    {
-        real x, lo, hi;
-    };
-    zil::array<dip> m_dips;
+    // Dips of |g| to a small value that is not a zero.
+    zil::array<weight_dip> m_dips;
 };
 
 bool preparation::sample()
@@ -790,11 +906,6 @@ bool preparation::find_weight_zeros()
         if (zil::fabs(v) > scale) scale = zil::fabs(v);
     m_weight_tiny = zil::ldexp(scale, -400);
     search::function gv = [&](real const &x) { return g_at(x); };
-    search::function ga = [&](real const &x) {
-        real y = g_at(x);
-        if (y.is_marker()) return y;
-        return -zil::fabs(y);
-    };
     for (int64_t i = 0; i <= count; i++) {
         if (g[i].is_zero()) {
             if (!add_zero(m_grid.x[i])) return false;
@@ -807,18 +918,10 @@ bool preparation::find_weight_zeros()
             if (!add_zero(z.x)) return false;
             continue;
         }
-        // A dip of |g| well below its largest value, which may touch zero between samples (a
-        // double zero midway between two samples leaves them equal, hence the non-strict test).
-        real here = zil::fabs(g[i]);
-        real before = i > 0 ? zil::fabs(g[i - 1]) : here,
-             after = i < count ? zil::fabs(g[i + 1]) : here;
-        bool dip = here <= before && here <= after && (here < before || here < after) &&
-                   here <= zil::ldexp(scale, -4);
-        if (!dip) continue;
+        if (!dips_at(g, i, scale)) continue;
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
-        search::point m =
-            search::maximum(ga, lo, hi, m_grid.x[i], -zil::fabs(g[i]), zil::ldexp(m_width, -250));
+        search::point m = dip_bottom(m_problem, m_grid, i);
         if (m.failed) return fail_not_finite(m.x, real());
         real tiny = zil::ldexp(scale, -400);
         if (zil::fabs(m.value) <= tiny) {
@@ -843,73 +946,18 @@ bool preparation::find_weight_zeros()
     return true;
 }
 
-// Around each dip of |g| that is no zero, points at distances falling by sqrt 2 from the
-// nearest sample inwards, for as long as |g| still falls towards the dip and three steps
-// beyond: a weighted error's lobe there spans a factor of a few in distance, so each is seen
-// on several points however narrow the dip. A dip the grid resolves gets none.
+// The points packed around the dips of g that are no zeros, and 0.
 bool preparation::sample_near_dips()
 {
-    zil::array<real> xs;
-    for (dip const &d : m_dips) {
+    zil::array<weight_dip> dips;
+    for (weight_dip const &d : m_dips) {
         bool root = false;
         for (real const &r : m_roots) root = root || (d.lo <= r && r <= d.hi);
-        if (root) continue;
-        real bottom = zil::fabs(g_at(d.x));
-        if (bottom.is_marker()) return fail_not_finite(d.x, real());
-        real h = zil::min(d.x - d.lo, d.hi - d.x);
-        if (!(h > real())) h = zil::max(d.x - d.lo, d.hi - d.x);
-        zil::array<real> points;
-        bool on_grid = false;
-        for (int64_t i = 0; i < m_grid.x.m_count && !on_grid; i++) on_grid = m_grid.x[i] == d.x;
-        if (!on_grid) points.push(d.x);
-        real floor = zil::ldexp(m_width, -480);
-        int beyond = -1;
-        bool resolved = false;
-        for (int k = 1; k < 2000 && beyond != 0; k++) {
-            real delta = zil::ldexp(h, -k / 2);
-            if (k % 2 == 1) delta /= zil::sqrt(real(2));
-            if (delta < floor) break;
-            real falls;
-            for (int side = -1; side <= 1; side += 2) {
-                real x = side < 0 ? d.x - delta : d.x + delta;
-                if (x <= d.lo || x >= d.hi) continue;
-                real g = zil::fabs(g_at(x));
-                if (g.is_marker()) return fail_not_finite(x, real());
-                falls = zil::max(falls, g);
-                points.push(x);
-            }
-            if (beyond < 0 && !(falls > bottom + bottom / 4)) {
-                // Flat from the first step on: the grid sees this dip as it is.
-                resolved = k == 1;
-                beyond = 3;
-            }
-            if (beyond > 0) beyond--;
-        }
-        if (!resolved)
-            for (real const &x : points) xs.push(x);
+        if (!root) dips.push(d);
     }
-    // 0, where functions keep their features, when it is inside the range and on no sample:
-    // a spike there narrower than the spacing (cos(x)^4131 + x on [-7, 1]) is otherwise seen
-    // by no scan.
-    if (m_origin_index >= 0) xs.push(real());
-    std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
-    for (int64_t i = 0; i < xs.m_count; i++) {
-        if (i > 0 && xs[i] == xs[i - 1]) continue;
-        m_grid.near_x.push(xs[i]);
-    }
-    int64_t count = m_grid.near_x.m_count;
-    m_grid.near_f.resize(count);
-    m_grid.near_g.resize(count);
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = s; i < count; i += slices) {
-            m_grid.near_f[i] = f_at(m_grid.near_x[i]);
-            m_grid.near_g[i] = g_at(m_grid.near_x[i]);
-        }
-    });
-    for (int64_t i = 0; i < count; i++)
-        if (m_grid.near_f[i].is_marker() || m_grid.near_g[i].is_marker())
-            return fail_not_finite(m_grid.near_x[i], real());
+    real bad;
+    if (!pack_close_points(m_problem, &m_pool, dips, m_origin_index >= 0, m_grid, bad))
+        return fail_not_finite(bad, real());
     return true;
 }
 
@@ -1280,6 +1328,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
+    // The points packed around near-zeros of the weight count even where the grid is another.
+    sampled_values const *close = grid && grid->near_x.m_count > 0 ? grid : nullptr;
     if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
                  grid->x[count] != problem.xmax))
         grid = nullptr;
@@ -1288,6 +1338,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
     if (grid) record = nullptr;
+    // Under a weight, samples taken afresh are kept here at least, for the weight's dips.
+    sampled_values own;
+    if (!grid && !record && problem.g) record = &own;
     if (record) {
         record->x.resize(count + 1);
         record->f.resize(count + 1);
@@ -1320,14 +1373,40 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // narrower than the grid's spacing is searched to a fraction of its own width.
     real narrow = xs[1] - xs[0];
     zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
+    // Samples taken afresh get their points packed around the weight's dips as a solve's do.
+    if (record && problem.g) {
+        real scale;
+        for (real const &v : record->g)
+            if (!v.is_marker()) scale = zil::max(scale, zil::fabs(v));
+        zil::array<weight_dip> dips;
+        for (int64_t i = 0; i <= count; i++) {
+            bool finite = true;
+            for (int64_t j = i > 0 ? i - 1 : i; j <= i + 1 && j <= count; j++)
+                finite = finite && !record->g[j].is_marker();
+            if (!finite || record->g[i].is_zero() || !dips_at(record->g, i, scale)) continue;
+            search::point m = dip_bottom(problem, *record, i);
+            if (m.failed || !(zil::fabs(m.value) > zil::ldexp(scale, -400))) continue;
+            dips.push({m.x, i > 0 ? record->x[i - 1] : record->x[i],
+                       i < count ? record->x[i + 1] : record->x[i]});
+        }
+        real bad;
+        if (dips.m_count > 0 && pack_close_points(problem, pool, dips, false, *record, bad) &&
+            record->near_x.m_count > 0) {
+            close = record;
+        } else {
+            record->near_x = zil::array<real>();
+            record->near_f = zil::array<real>();
+            record->near_g = zil::array<real>();
+        }
+    }
     zil::array<real> merged_g;
-    if (grid && grid->near_x.m_count > 0) {
-        zil::array<real> const &nx = grid->near_x;
+    if (close) {
+        zil::array<real> const &nx = close->near_x;
         zil::array<real> near_v;
         near_v.resize(nx.m_count);
         run_on(pool, slices, [&](int s) {
             for (int64_t k = s; k < nx.m_count; k += slices) {
-                near_v[k] = error.from_values(nx[k], grid->near_f[k], grid->near_g[k]);
+                near_v[k] = error.from_values(nx[k], close->near_f[k], close->near_g[k]);
                 if (near_v[k].is_marker()) near_v[k] = error(nx[k], nullptr);
             }
         });
@@ -1336,19 +1415,19 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         auto take_near = [&] {
             merged_x.push(nx[k]);
             merged_v.push(near_v[k]);
-            merged_g.push(grid->near_g[k]);
+            if (gs) merged_g.push(close->near_g[k]);
             k++;
         };
         for (int i = 0; i <= count; i++) {
             while (k < nx.m_count && nx[k] < xs[i]) take_near();
             merged_x.push(xs[i]);
             merged_v.push(vs[i]);
-            merged_g.push(grid->g[i]);
+            if (gs) merged_g.push((*gs)[i]);
         }
         while (k < nx.m_count) take_near();
         xs = merged_x;
         vs = merged_v;
-        gs = &merged_g;
+        if (gs) gs = &merged_g;
         count = static_cast<int>(xs.m_count) - 1;
     }
     // The lowest point where the error is not finite names the failure.
