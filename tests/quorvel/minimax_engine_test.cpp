@@ -489,6 +489,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // A spike at 0 narrower than the spacing, on no sample, over a trend that keeps the
         // error of one sign on its flanks (0.49947 stated, 0.51801 true).
         {"cos(x)**4131+x", 5, -7, 1},
+        // A spike at -pi a seventh of the spacing wide, over a parabola that has no fourth
+        // differences of its own to hide it in (8.0 stated, 8.98 true).
+        {"cos(x)**13**411+x*x", 1, -7, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -230,13 +230,12 @@ search::point dip_bottom(minimax_problem const &problem, sampled_values const &g
 // Around each dip, points at distances falling by sqrt 2 from the nearest sample inwards, for
 // as long as |g| still falls towards the dip and three steps beyond: a weighted error's lobe
 // there spans a factor of a few in distance, so each is seen on several points however narrow
-// the dip. A dip the grid resolves gets none. With `origin`, 0 too: where functions keep their
-// features, inside the range and on no sample, a spike there narrower than the spacing
-// (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan. The points go to grid.near_x with
-// f and g there; false, with the point, where one of them is not finite.
+// the dip. A dip the grid resolves gets none. The `extra` points join them (features of f the
+// grid does not resolve). The points go to grid.near_x with f and g there; false, with the
+// point, where one of them is not finite.
 bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
-                       zil::array<weight_dip> const &dips, bool origin, sampled_values &grid,
-                       real &bad)
+                       zil::array<weight_dip> const &dips, zil::array<real> const &extra,
+                       sampled_values &grid, real &bad)
 {
     auto g_at = [&](real const &x) {
         return problem.g ? finite_value(*problem.g, x, problem.xmin, problem.xmax)
@@ -285,7 +284,7 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
         if (!resolved)
             for (real const &x : points) xs.push(x);
     }
-    if (origin) xs.push(real());
+    for (real const &x : extra) xs.push(x);
     std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
     for (int64_t i = 0; i < xs.m_count; i++) {
         if (i > 0 && xs[i] == xs[i - 1]) continue;
@@ -364,7 +363,8 @@ class preparation
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
     bool check_hidden_poles(zil::array<real> const &values, bool weight);
-    bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
+    bool zooms_to_pole(bool weight, real lo, real hi, real &where,
+                       zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
     bool check_resolution(bool weight);
@@ -385,6 +385,10 @@ class preparation
     real m_origin_value;
     // Dips of |g| to a small value that is not a zero.
     zil::array<weight_dip> m_dips;
+    // Where the zooms of the hidden-pole look found a feature of f narrower than the grid that
+    // is no pole (a spike between samples under a trend with no fourth differences of its own,
+    // cos(x)^5343 + x^2): the points around it of each zoom, for the scans.
+    zil::array<real> m_features;
 };
 
 bool preparation::sample()
@@ -591,7 +595,8 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
     where.resize(suspects.m_count);
     for (int64_t k = 0; k < suspects.m_count; k++) {
         int64_t i = suspects[k];
-        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k]);
+        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k],
+                                 weight ? nullptr : &m_features);
     }
     for (int64_t k = 0; k < suspects.m_count; k++) {
         if (!found[k]) continue;
@@ -610,7 +615,8 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
 // second difference, six times: the nearest sample of a pole comes closer at each step, so
 // that the largest second difference times the spacing stays (or grows), where for a step it
 // shrinks with the spacing, for a kink with its square, and for anything smooth faster still.
-bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) const
+bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where,
+                                zil::array<real> *seen) const
 {
     constexpr int points = 32, rounds = 6;
     real first;
@@ -635,6 +641,8 @@ bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) cons
                 top = j;
             }
         }
+        if (seen)
+            for (int j = top - 1; j <= top + 1; j++) seen->push(xs[j]);
         real measure = largest * step;
         if (round == 0) first = measure;
         if (!(measure > zil::ldexp(first, -16))) return false;
@@ -956,7 +964,11 @@ bool preparation::sample_near_dips()
         if (!root) dips.push(d);
     }
     real bad;
-    if (!pack_close_points(m_problem, &m_pool, dips, m_origin_index >= 0, m_grid, bad))
+    // 0, where functions keep their features, inside the range and on no sample: a spike there
+    // narrower than the spacing (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan.
+    zil::array<real> extra = m_features;
+    if (m_origin_index >= 0) extra.push(real());
+    if (!pack_close_points(m_problem, &m_pool, dips, extra, m_grid, bad))
         return fail_not_finite(bad, real());
     return true;
 }
@@ -1390,7 +1402,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
                        i < count ? record->x[i + 1] : record->x[i]});
         }
         real bad;
-        if (dips.m_count > 0 && pack_close_points(problem, pool, dips, false, *record, bad) &&
+        if (dips.m_count > 0 &&
+            pack_close_points(problem, pool, dips, zil::array<real>(), *record, bad) &&
             record->near_x.m_count > 0) {
             close = record;
         } else {
