@@ -362,7 +362,8 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
-    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
+                            bool weight);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
@@ -488,7 +489,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, bends, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -566,7 +567,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, weight);
+    return check_hidden_poles(values, bends, weight);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
@@ -574,11 +575,11 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // smoothly from sample to sample, while a pole's fall like the cube of the distance: the
 // departures of the bends from their own chords (fourth differences) stand out there, a
 // hundred times and more, where a smooth function's change little over twelve samples.
-bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
+                                     bool weight)
 {
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
-    zil::array<real> bends = search::chord_departures(m_grid.x, values);
     zil::array<real> turns = search::chord_departures(m_grid.x, bends);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
