@@ -71,6 +71,11 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"1e265-10/x^3", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e265-10/x^3"},
         {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
+        // A weight that vanishes 1e-100 inside an end, where f does not: not the end's own
+        // zero, which the polynomial could meet.
+        {"exp(x)", "x+1-1e-100", -1, 2,
+         "weight function vanishes at x = -1.0, where the weighted error cannot be levelled: "
+         "x+1-1e-100"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);
     // The same engine still solves.

@@ -871,7 +871,10 @@ bool preparation::add_zero(real const &a0)
     if (zil::fabs(a) <= m_snap) a = real();
     for (real const &natural : {real(), m_problem.xmin, m_problem.xmax}) {
         if (natural < m_problem.xmin || natural > m_problem.xmax) continue;
-        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0) {
+        // ... and only one where g is nothing but rounding: x + 1 - 1e-100 vanishes 1e-100
+        // inside the end -1, not at it.
+        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0 &&
+            zil::fabs(g_at(natural)) <= m_weight_tiny) {
             a = natural;
             break;
         }
