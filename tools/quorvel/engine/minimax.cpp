@@ -2,7 +2,9 @@
 // from values on a dense grid: points where f or g is not finite, poles (values that grow
 // without bound as a bracket around them shrinks), zeros of the weight (allowed where f
 // vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the
-// powers a list leaves out, and symmetry. What is left is a problem for the exchange, whose
+// powers a list leaves out, and symmetry. Where features lie that the grid cannot resolve (a
+// dip of the weight to a small value that is no zero, 0, a spike of f between samples) points
+// are packed around them for every scan. What is left is a problem for the exchange, whose
 // result is measured once more against the user's own f and g before it is returned.
 #include "minimax.h"
 
@@ -958,7 +960,7 @@ bool preparation::find_weight_zeros()
     return true;
 }
 
-// The points packed around the dips of g that are no zeros, and 0.
+// The points packed around the dips of g that are no zeros, features of f, and 0.
 bool preparation::sample_near_dips()
 {
     zil::array<weight_dip> dips;
@@ -1344,7 +1346,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    // The points packed around near-zeros of the weight count even where the grid is another.
+    // The points packed around features the grid does not resolve count even where the grid
+    // is another.
     sampled_values const *close = grid && grid->near_x.m_count > 0 ? grid : nullptr;
     if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
                  grid->x[count] != problem.xmax))
@@ -1385,8 +1388,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             vs[i] = error(xs[i], nullptr);
         }
     });
-    // The points packed around near-zeros of the weight join the samples in order; a bracket
-    // narrower than the grid's spacing is searched to a fraction of its own width.
+    // The points packed around features the grid does not resolve join the samples in order; a
+    // bracket narrower than the grid's spacing is searched to a fraction of its own width.
     real narrow = xs[1] - xs[0];
     zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
     // Samples taken afresh get their points packed around the weight's dips as a solve's do.
