@@ -588,8 +588,9 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<
     real noise = zil::ldexp(size * m_width * m_width, -400);
     zil::array<real> sharp = standing_out(turns, 8, 6, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
+    // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
     zil::array<int> suspects;
-    for (int i : search::largest_peaks(sharp, 3, noise, false))
+    for (int i : search::largest_peaks(sharp, 16, noise, false))
         if (!sharp[i].is_zero()) suspects.push(i);
     if (suspects.m_count == 0) return true;
     zil::array<bool> found;
