@@ -463,10 +463,18 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)+3/x", 5},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
-        // f's samples rise steadily; only the error p - f, of the wave's size, turns.
+        // f's samples rise steadily; the bends of their chords turn at most of them.
         {"x+1e-30*cos(1e6*x)", nullptr, -1, 1,
          "function varies too fast to resolve on this range: x+1e-30*cos(1e6*x)"},
         {"x+1e-30*cos(1e6*x)", "1", -1, 1,
+         "function varies too fast to resolve on this range: x+1e-30*cos(1e6*x)"},
+        // A fast wave under a parabola, whose rise between samples hides its turns: it once
+        // came back with an error the wave exceeded between the samples.
+        {"cos(x^32)+x*x", nullptr, -1, 11,
+         "function varies too fast to resolve on this range: cos(x^32)+x*x"},
+        // A wave below the rounding of f's samples but not of the error p - f: only the error
+        // turns.
+        {"x+1e-125*cos(1e6*x)", "1", -1, 1,
          "weighted error varies too fast to resolve on this range"},
     };
     for (failing_case const &c : failing) expect_failure(engine, c, 1);

@@ -412,6 +412,8 @@ class preparation
     // is no pole (a spike between samples under a trend with no fourth differences of its own,
     // cos(x)^5343 + x^2): the points around it of each zoom, for the scans.
     zil::array<real> m_features;
+    // The departures of the samples of f and of g from the chords of their neighbours.
+    zil::array<real> m_bends_f, m_bends_g;
 };
 
 bool preparation::sample()
@@ -497,7 +499,8 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
-    zil::array<real> bends = search::chord_departures(m_grid.x, values);
+    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
+    bends = search::chord_departures(m_grid.x, values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
@@ -861,7 +864,13 @@ bool preparation::check_resolution(bool weight)
         }
         found = spike(xs, vs);
     }
-    if (!found && !search::under_resolved(values, noise)) return true;
+    // A fast wave under a trend (cos(x^32) + x^2 on [-1, 11]) leaves the samples in order but
+    // makes the bends of their chords turn at most of them, where a trend's bends change
+    // smoothly.
+    zil::array<real> const &bends = weight ? m_bends_g : m_bends_f;
+    bool wave = bends.m_count == values.m_count &&
+                search::under_resolved(bends, zil::ldexp(size * m_width, -400));
+    if (!found && !wave && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
