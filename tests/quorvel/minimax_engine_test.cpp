@@ -472,6 +472,10 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // came back with an error the wave exceeded between the samples.
         {"cos(x^32)+x*x", nullptr, -1, 11,
          "function varies too fast to resolve on this range: cos(x^32)+x*x"},
+        // The same wave 1e-8 of the parabola's size: its bends change smoothly too, but not
+        // its sixth differences.
+        {"cos(x^32)+x*x", nullptr, 0, 11151,
+         "function varies too fast to resolve on this range: cos(x^32)+x*x"},
         // A wave below the rounding of f's samples but not of the error p - f: only the error
         // turns.
         {"x+1e-125*cos(1e6*x)", "1", -1, 1,

@@ -414,6 +414,9 @@ class preparation
     zil::array<real> m_features;
     // The departures of the samples of f and of g from the chords of their neighbours.
     zil::array<real> m_bends_f, m_bends_g;
+    // Their sixth differences over the local spacing, and what rounding leaves of those.
+    zil::array<real> m_sixth_f, m_sixth_g;
+    real m_sixth_noise_f, m_sixth_noise_g;
 };
 
 bool preparation::sample()
@@ -605,13 +608,14 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
     constexpr int order = 6;
-    zil::array<real> sixth = scaled_differences(values, order);
+    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
+    sixth = scaled_differences(values, order);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     // The rounding of the values over the sixth power of the smallest spacing, in t.
     zil::array<real> ts = chebyshev_grid(static_cast<int>(count));
-    real noise =
-        zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
+    real &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
+    noise = zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
     zil::array<real> sharp = standing_out(sixth, 12, 8, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
     // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
@@ -866,10 +870,14 @@ bool preparation::check_resolution(bool weight)
     }
     // A fast wave under a trend (cos(x^32) + x^2 on [-1, 11]) leaves the samples in order but
     // makes the bends of their chords turn at most of them, where a trend's bends change
-    // smoothly.
+    // smoothly; one far below the trend's size (cos(x^32) + x^2 on [0, 11151], 1e-8 of it)
+    // still makes the sixth differences turn, where a trend's vanish or change smoothly.
     zil::array<real> const &bends = weight ? m_bends_g : m_bends_f;
+    zil::array<real> const &sixth = weight ? m_sixth_g : m_sixth_f;
     bool wave = bends.m_count == values.m_count &&
                 search::under_resolved(bends, zil::ldexp(size * m_width, -400));
+    wave = wave || (sixth.m_count == values.m_count &&
+                    search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f));
     if (!found && !wave && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
