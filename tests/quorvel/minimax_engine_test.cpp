@@ -232,6 +232,20 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     EXPECT_EQ(std::string(bad.message.c_str()), "function is not finite at x = 0.0: f(x)");
 }
 
+TEST(minimax_engine, a_weight_zero_where_f_is_far_below_its_size_but_not_zero)
+{
+    // Under the weight x, f(0) = -e is 2^-875 of 1e266 x - e and 1e-200 is 2^-664 of sin(x):
+    // at 512 bits both vanish at 0 with the weight, but a polynomial that carries the zero
+    // has an error growing like f(0) / x next to 0. The polynomial meets f(0) itself.
+    minimax_engine engine;
+    for (const char *text : {"x*1e266-e", "sin(x)+1e-200"}) {
+        parsed_problem p(text, "x", -1, 1, 5);
+        minimax_result r = engine.solve(p.problem);
+        ASSERT_TRUE(r.ok) << text << ": " << r.message.c_str();
+        EXPECT_TRUE(r.p[0] == p.f.value(real())) << text << ": " << static_cast<double>(r.p[0]);
+    }
+}
+
 TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
 {
     // 2^-200 off the constant 1 under (x - 0.3)^2 + 1e-100: the error 2^-200 / g peaks at 0.3,

@@ -1126,6 +1126,16 @@ bool preparation::run(zil::array<int> const &powers)
     if (!check_resolution(false)) return false;
     if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
+    // The weight's one zero, exactly there, where f is not zero but only far below its size
+    // (f(0) = -e under 1e266 x - e, 2^-875 of it): the polynomial meets f's own value there,
+    // p = f(a) + (x - a)^k q, or the error grows like f(a) / (x - a) next to it.
+    if (m_roots.m_count == 1 && !m_offset_set && g_at(m_roots[0]).is_zero()) {
+        real at = f_at(m_roots[0]);
+        if (!at.is_zero() && !at.is_marker()) {
+            m_offset = at;
+            m_offset_set = true;
+        }
+    }
     if (!sample_near_dips()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;
