@@ -265,13 +265,16 @@ TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
     // the rounding of the solve's coefficients, 0 / 0 at -1, and a measurement that packed
     // points around the zero found that rounding divided by g there, far above the stated 0.
     minimax_engine engine;
-    parsed_problem line("1+x", "1+1*x", -3, 20, 1);
-    minimax_result r = engine.solve(line.problem);
-    ASSERT_TRUE(r.ok) << r.message.c_str();
-    error_peak again = max_weighted_error(r.p, line.problem);
-    ASSERT_TRUE(again.ok) << again.message.c_str();
-    EXPECT_LE(again.value, zil::max(r.max_error, zil::ldexp(real(1), -380)))
-        << static_cast<double>(again.value);
+    // The same where g changes sign between samples and curves: 1 + x under 1 + x^3.
+    for (const char *weight : {"1+1*x", "1+x*x*x"}) {
+        parsed_problem line("1+x", weight, -3, weight[2] == '1' ? 20 : 3, 1);
+        minimax_result r = engine.solve(line.problem);
+        ASSERT_TRUE(r.ok) << r.message.c_str();
+        error_peak again = max_weighted_error(r.p, line.problem);
+        ASSERT_TRUE(again.ok) << again.message.c_str();
+        EXPECT_LE(again.value, zil::max(r.max_error, zil::ldexp(real(1), -380)))
+            << weight << ": " << static_cast<double>(again.value);
+    }
 }
 
 TEST(max_weighted_error, hints_off_the_peaks_find_the_same_maximum)

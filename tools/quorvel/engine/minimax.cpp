@@ -1464,11 +1464,17 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             for (int64_t j = i > 0 ? i - 1 : i; j <= i + 1 && j <= count; j++)
                 finite = finite && !record->g[j].is_marker();
             if (!finite || record->g[i].is_zero() || !dips_at(record->g, i, scale)) continue;
+            // A zero of g, not a dip: the error there is a limit, as the solve took it. g changes
+            // sign beside the sample, or meets zero at the bottom, or at a corner.
+            bool sign_change = false;
+            for (int64_t j = i > 0 ? i - 1 : i; j < i + 1 && j < count; j++)
+                sign_change =
+                    sign_change || record->g[j].is_negative() != record->g[j + 1].is_negative();
+            if (sign_change) continue;
             search::point m = dip_bottom(problem, *record, i);
             real tiny = zil::ldexp(scale, -400), corner;
             real lo = i > 0 ? record->x[i - 1] : record->x[i];
             real hi = i < count ? record->x[i + 1] : record->x[i];
-            // A zero of g, not a dip: the error there is a limit, as the solve took it.
             if (m.failed || !(zil::fabs(m.value) > tiny) ||
                 corner_zero(problem, lo, hi, m.x, tiny, corner))
                 continue;
