@@ -3,9 +3,13 @@
 #include "minimax.h"
 #include "standard_output.h"
 
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
     hold_standard_descriptors();
     minimax_engine engine;
-    return finish_output(run_command_line(engine, argc, argv));
+    // exit rather than return: the engine's workers end with the process instead of being
+    // woken, stopped and joined one by one first, which takes longer than ending them all.
+    exit(finish_output(run_command_line(engine, argc, argv)));
 }

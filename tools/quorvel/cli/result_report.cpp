@@ -118,7 +118,10 @@ sample_set sample(minimax_engine &engine, minimax_problem const &problem,
     real width = problem.xmax - problem.xmin;
     // x / n is x times the reciprocal of n, so one reciprocal serves every point.
     real const step = zil::reciprocal(real(intervals));
-    for (int i = 0; i <= intervals; i++) x.push(problem.xmin + width * i * step);
+    x.resize(intervals + 1);
+    engine.run(slices, [&](int k) {
+        for (int i = k; i <= intervals; i += slices) x[i] = problem.xmin + width * i * step;
+    });
     for (real const &r : result.reference) x.push(r);
     std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
     sample_set s;

@@ -75,6 +75,9 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
 // times the cube of the spacing.
 zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
                                        zil::array<zil::real> const &values);
+// The same for one inner sample i, for callers that share the samples out among threads.
+zil::real chord_departure(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
+                          int64_t i);
 
 // True when an inner sample departs by more than `noise` and by more than 2^5 times their
 // disagreement from the lines through the two samples on each side of it, which agree with

@@ -403,12 +403,9 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
     if (form == print_form::horner) {
-        for (int k = 0; k < c.m_count; k++) {
-            printed_number n = print_number(c[k], type);
-            n.value = rounded[k];
-            n.literal = literal_text(n.value, type);
-            r.coefficients.push(n);
-        }
+        // The rounded coefficients are printed as they are: one literal each.
+        for (int k = 0; k < c.m_count; k++)
+            r.coefficients.push({c[k], literal_text(rounded[k], type), rounded[k]});
         drop_top_zeros(r);
         return r;
     }
