@@ -4,9 +4,14 @@
 #include "standard_output.h"
 
 #include <cstdlib>
+#include <malloc.h>
 
 int main(int argc, char **argv)
 {
+    // One heap for every thread: a worker's first allocation would otherwise set up a heap of
+    // its own, some tens of microseconds in the middle of a phase that waits for it, and the
+    // workers allocate too little to contend for a shared one.
+    mallopt(M_ARENA_MAX, 1);
     hold_standard_descriptors();
     minimax_engine engine;
     // exit rather than return: the engine's workers end with the process instead of being
