@@ -3,7 +3,6 @@
 #include "minimax.h"
 #include "standard_output.h"
 
-#include <cstdlib>
 #include <malloc.h>
 
 int main(int argc, char **argv)
@@ -14,7 +13,5 @@ int main(int argc, char **argv)
     mallopt(M_ARENA_MAX, 1);
     hold_standard_descriptors();
     minimax_engine engine;
-    // exit rather than return: the engine's workers end with the process instead of being
-    // woken, stopped and joined one by one first, which takes longer than ending them all.
-    exit(finish_output(run_command_line(engine, argc, argv)));
+    return finish_output(run_command_line(engine, argc, argv));
 }
