@@ -361,7 +361,8 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
-              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
+                             &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

@@ -388,7 +388,8 @@ bool printed_polynomial::is_finite() const
 }
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
-                                real const &xmin, real const &xmax)
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
 {
     printed_polynomial r;
     r.form = form;
@@ -398,7 +399,10 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     // The terms the printer leaves out as rounding noise go before any change of basis: on a
     // tiny range their monomial coefficients are huge and would carry into every other form.
     polynomial<real> rounded;
-    round_coefficients(p, xmin, xmax, type, &rounded);
+    if (known_rounding)
+        rounded = *known_rounding;
+    else
+        round_coefficients(p, xmin, xmax, type, &rounded);
     zil::array<real> c;
     for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
