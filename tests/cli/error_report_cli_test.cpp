@@ -215,6 +215,26 @@ TEST(error_report, far_range_warns_and_the_shifted_form_avoids_it)
     }
 }
 
+TEST(error_report, a_weight_dipping_without_vanishing_counts_in_every_form)
+{
+    // The best polynomial meets exp(0) = 1 under x^2 + 1e-60 to about 1e-63. Horner's literals
+    // keep that (1 and 1 are doubles); literals in x - 0.5 or in Chebyshev polynomials, summed
+    // exactly at 0, miss 1 by far more than 1e-30, and the weight at 0 multiplies that by 1e60.
+    for (const char *form : {"horner", "shifted", "chebyshev"}) {
+        cli::result r =
+            cli::run({"-q", "--form", form, "-d", "6", "-r", "-1:2", "exp(x)", "x^2+1e-60"}, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        double computed =
+            measure::figure_after(r.out, "Maximum weighted error of the computed polynomial: ");
+        double printed = measure::figure_after(r.out, "Maximum weighted error as printed: ");
+        EXPECT_NEAR(computed, 1.4658e-4, 1e-8) << form;
+        if (std::string(form) == "horner")
+            EXPECT_LT(printed, computed * 1.01) << r.out;
+        else
+            EXPECT_GT(printed, 1e30) << r.out;
+    }
+}
+
 // Degree 60 on Runge's function: the monomial coefficients reach 1e13 and cancel. Each form is
 // its own test so that the three solves run side by side.
 TEST(error_report, runge_degree_60_warns_in_horner_form)

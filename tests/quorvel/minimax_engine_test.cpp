@@ -52,6 +52,16 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"685*x+1e-3/x^2", nullptr, -1.2, 2, "function is not finite at x = 0.0: 685*x+1e-3/x^2"},
         {"exp(x)", "700+685*x+1e-5/(x-0.3)", -1, 2,
          "weight function is not finite at x = 3.0e-1: 700+685*x+1e-5/(x-0.3)"},
+        // Poles under a curved trend, whose own bends are as large as the pole's at the samples:
+        // odd and even, and one in the weight.
+        {"exp(5*x)*100-1e-2/(x-0.3)", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: exp(5*x)*100-1e-2/(x-0.3)"},
+        {"x^2*1000+1e-3/(x-0.3)", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: x^2*1000+1e-3/(x-0.3)"},
+        {"exp(5*x)*100+1e-6/(x-0.3)^2", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: exp(5*x)*100+1e-6/(x-0.3)^2"},
+        {"exp(x)", "exp(5*x)*100-1e-3/(x-0.3)", -1, 1,
+         "weight function is not finite at x = 3.0e-1: exp(5*x)*100-1e-3/(x-0.3)"},
         // At 0: a pole below the constant's rounding wherever the grid looks, whose limit
         // agrees with 1e165 to 2^-120 (on no sample, and on one), and a logarithm.
         {"1e165-10/x", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e165-10/x"},
@@ -215,6 +225,23 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     EXPECT_EQ(std::string(bad.message.c_str()), "function is not finite at x = 0.0: f(x)");
 }
 
+TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
+{
+    // 2^-200 off the constant 1 under (x - 0.3)^2 + 1e-100: the error 2^-200 / g peaks at 0.3,
+    // 1e-50 wide, on no sample of any grid, at 2^-200 1e100.
+    expression_function one, dip;
+    ASSERT_TRUE(one.parse("1"));
+    ASSERT_TRUE(dip.parse("(x-0.3)^2+1e-100"));
+    zil::polynomial<real> p;
+    p.m_coefficients.push(real(1) + zil::ldexp(real(1), -200));
+    error_peak peak = max_weighted_error(p, one, &dip, real(-1), real(1));
+    ASSERT_TRUE(peak.ok) << peak.message.c_str();
+    real expected = zil::ldexp(real(1), -200) / real("1e-100");
+    EXPECT_LT(zil::fabs(peak.value / expected - 1), real("1e-20"))
+        << static_cast<double>(peak.value);
+    EXPECT_LT(zil::fabs(peak.x - real("0.3")), real("1e-49"));
+}
+
 TEST(max_weighted_error, hints_off_the_peaks_find_the_same_maximum)
 {
     // The peaks of a solve's result, moved off and promised to be near: every peak must still
@@ -312,6 +339,15 @@ TEST(minimax_engine, chosen_powers_on_chebyshev_systems)
     EXPECT_TRUE(odd.p[0].is_zero());
     EXPECT_TRUE(odd.p[2].is_zero());
     EXPECT_LT(zil::fabs(odd.max_error / odd.level - 1), real("1e-15"));
+    // The factor x under a weight that dips towards 0 without vanishing there: the multiplier
+    // |x| / g is 0 at 0 itself, where its limit from values a little way off is not yet
+    // reached (x / (x^2 + 1e-100) peaks at 1e-50).
+    parsed_problem dipping("sin(x)", "x^2+1e-100", real(0), real(1), 4);
+    for (int k : {1, 2, 3, 4}) dipping.problem.powers.push(k);
+    minimax_result r = engine.solve(dipping.problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    EXPECT_TRUE(r.p[0].is_zero());
+    EXPECT_LT(zil::fabs(r.max_error / r.level - 1), real("1e-15"));
 }
 
 TEST(minimax_engine, chosen_powers_that_are_no_chebyshev_system_are_refused)
@@ -450,6 +486,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // 0 wholly between two samples of the error's other sign (0.49851, 0.59648).
         {"cos(x)**973", 5, -2, 6},
         {"cos(x)**1421**3", 5, -4, 6},
+        // A spike at 0 narrower than the spacing, on no sample, over a trend that keeps the
+        // error of one sign on its flanks (0.49947 stated, 0.51801 true).
+        {"cos(x)**4131+x", 5, -7, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -40,6 +40,9 @@ struct problem
     // Alternation points the result must show at its reference: n + 2 unless the polynomial
     // carries a zero of the weight, which takes away one per order.
     int points;
+    // A weight's near-zero, where the error's lobes are as narrow as the dip: the global check
+    // also looks at points 2^-k away from it on both sides, down to 2^-400.
+    const char *dip = nullptr;
 };
 
 real constant_of(const char *text)
@@ -113,6 +116,20 @@ void check_equioscillation(minimax_engine &engine, problem const &pr, double lev
         mp e = weighted.error(x);
         if (mpfr_number_p(e.v)) largest = std::max(largest, std::abs(e.d()));
     }
+    if (pr.dip) {
+        mp dip = mpfr_measure::from_real(constant_of(pr.dip), working);
+        for (int k = 1; k <= 800; k++) {
+            for (int side = -1; side <= 1; side += 2) {
+                mp x(working);
+                mpfr_set_si_2exp(x.v, side, -k / 2, MPFR_RNDN);
+                if (k % 2 == 1) mpfr_mul_d(x.v, x.v, 0.7, MPFR_RNDN);
+                mpfr_add(x.v, x.v, dip.v, MPFR_RNDN);
+                if (mpfr_cmp(x.v, lo.v) < 0 || mpfr_cmp(x.v, hi.v) > 0) continue;
+                mp e = weighted.error(x);
+                if (mpfr_number_p(e.v)) largest = std::max(largest, std::abs(e.d()));
+            }
+        }
+    }
     EXPECT_LE(largest, level.d() * (1 + 1e-15)) << "level " << level.d();
     EXPECT_GE(largest, level.d() * (1 - 1e-2)) << "level " << level.d();
     EXPECT_LE(static_cast<double>(r.max_error), level.d() * (1 + 1e-15));
@@ -121,6 +138,17 @@ void check_equioscillation(minimax_engine &engine, problem const &pr, double lev
 void exp_5x(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_mul_ui(out, x, 5, MPFR_RNDN);
+    mpfr_exp(out, out, MPFR_RNDN);
+}
+// Weights whose size spans far more than 512 bits over [-1, 1]: e^600 and e^1200.
+void exp_minus_300x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_mul_si(out, x, -300, MPFR_RNDN);
+    mpfr_exp(out, out, MPFR_RNDN);
+}
+void exp_minus_600x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_mul_si(out, x, -600, MPFR_RNDN);
     mpfr_exp(out, out, MPFR_RNDN);
 }
 void one_minus_cos(mpfr_ptr out, mpfr_srcptr x)
@@ -136,6 +164,51 @@ void log_xp2(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_add_ui(out, x, 2, MPFR_RNDN);
     mpfr_log(out, out, MPFR_RNDN);
+}
+// x log x, 0 at 0, its limit there.
+void x_log_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    if (mpfr_zero_p(x)) {
+        mpfr_set_zero(out, 1);
+        return;
+    }
+    mpfr_log(out, x, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+}
+// out + c, with c in decimal.
+void add_decimal(mpfr_ptr out, const char *c)
+{
+    mpfr_t v;
+    mpfr_init2(v, bits);
+    mpfr_set_str(v, c, 10, MPFR_RNDN);
+    mpfr_add(out, out, v, MPFR_RNDN);
+    mpfr_clear(v);
+}
+// Weights that dip far below their size without vanishing.
+void square_plus_1e_100(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqr(out, x, MPFR_RNDN);
+    add_decimal(out, "1e-100");
+}
+void fourth_plus_1e_80(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_pow_ui(out, x, 4, MPFR_RNDN);
+    add_decimal(out, "1e-80");
+}
+void shifted_square(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_t c;
+    mpfr_init2(c, bits);
+    mpfr_set_str(c, "0.3", 10, MPFR_RNDN);
+    mpfr_sub(out, x, c, MPFR_RNDN);
+    mpfr_clear(c);
+    mpfr_sqr(out, out, MPFR_RNDN);
+    add_decimal(out, "1e-60");
+}
+void abs_plus_1e_10(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_abs(out, x, MPFR_RNDN);
+    add_decimal(out, "1e-10");
 }
 // 1 / (1.05 - x): a pole just beyond the right end.
 void pole_outside(mpfr_ptr out, mpfr_srcptr x)
@@ -160,6 +233,9 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"exp(x)", "exp(x)", "-1", "1", 22, mpfr_functions::exp, mpfr_functions::exp, 24},
         // The best alternant leaves out an end: x = 1 for this weight.
         {"exp(x)", "exp(5*x)", "-1", "1", 4, mpfr_functions::exp, exp_5x, 6},
+        // A weight far steeper than the precision: the reference gathers where it is largest.
+        {"exp(x)", "exp(-300*x)", "-1", "1", 4, mpfr_functions::exp, exp_minus_300x, 6},
+        {"exp(x)", "exp(-600*x)", "-1", "1", 6, mpfr_functions::exp, exp_minus_600x, 8},
         // Relative error through a zero of f, simple and double, inside and at an end: the
         // polynomial carries the zero, one alternation fewer per order.
         {"sin(x)", "sin(x)", "-1", "1", 5, mpfr_functions::sin, mpfr_functions::sin, 6},
@@ -178,12 +254,62 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"abs(x)", nullptr, "-1", "1", 6, mpfr_functions::abs, nullptr, 8},
         {"sqrt(x)", nullptr, "0", "1", 5, mpfr_functions::sqrt, nullptr, 7},
         {"sqrt(x)", nullptr, "1", "4", 1, mpfr_functions::sqrt, nullptr, 3},
+        // Not defined at the end but for its limit, which it nears only like h log h.
+        {"x*log(x)", nullptr, "0", "1", 4, x_log_x, nullptr, 6, "0"},
         // Poles just outside the range, and off the real line close to it.
         {"1/(1.05-x)", nullptr, "-1", "1", 6, pole_outside, nullptr, 8},
         {"1/(1+25*x*x)", nullptr, "-1", "1", 16, mpfr_functions::runge, nullptr, 18},
+        // Weights far below their size at one point but not zero there: the best polynomial
+        // meets f there almost exactly, and the error's alternations near the dip are as
+        // narrow as the dip (1e-50 and 1e-10 wide).
+        {"exp(x)", "x^2+1e-100", "-1", "2", 4, mpfr_functions::exp, square_plus_1e_100, 6, "0"},
+        {"exp(x)", "x^2+1e-100", "-1", "1", 6, mpfr_functions::exp, square_plus_1e_100, 8, "0"},
+        {"exp(x)", "abs(x)+1e-10", "-1", "1", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
+        {"exp(x)", "abs(x)+1e-10", "-1", "2", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
+        {"exp(x)", "x^4+1e-80", "-1", "1", 6, mpfr_functions::exp, fourth_plus_1e_80, 8, "0"},
+        {"exp(x)", "(x-0.3)^2+1e-60", "-1", "1", 5, mpfr_functions::exp, shifted_square, 7, "0.3"},
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);
+}
+
+TEST(minimax_result, a_weight_nearly_vanishing_where_f_does_not_has_the_limit_level)
+{
+    // Where the weight's dip is far below the working tolerance, the best polynomial takes f's
+    // value there (and its slope under a square), and its error is that of the best polynomial
+    // of the degree left for what remains of f: |p - e^x| / (x^2 + 1e-100) with p = 1 + x +
+    // x^2 q is |q - (e^x - 1 - x) / x^2|, and |p - e^x| / |x| with p = 1 + x q is
+    // |q - (e^x - 1) / x|. The two levels come from separate solves.
+    struct pair
+    {
+        const char *weight, *limit, *xmin, *xmax;
+        int degree, limit_degree;
+        double agree;
+        double depth; // the weight at its dip: p(0) - f(0) is at most about the level times it
+    };
+    const pair table[] = {
+        {"x^2+1e-100", "(exp(x)-1-x)/x^2", "-1", "2", 4, 2, 1e-35, 1e-100},
+        {"x^2+1e-100", "(exp(x)-1-x)/x^2", "-1", "1", 12, 10, 1e-35, 1e-100},
+        {"abs(x)+1e-30", "(exp(x)-1)/x", "-1", "1", 5, 4, 1e-20, 1e-30},
+        {"abs(x)+1e-30", "(exp(x)-1)/x", "-0.5", "2", 3, 2, 1e-20, 1e-30},
+    };
+    minimax_engine engine;
+    for (pair const &c : table) {
+        SCOPED_TRACE(std::string(c.weight) + " on [" + c.xmin + ", " + c.xmax + "]");
+        parsed_problem weighted("exp(x)", c.weight, constant_of(c.xmin), constant_of(c.xmax),
+                                c.degree);
+        parsed_problem limit(c.limit, nullptr, constant_of(c.xmin), constant_of(c.xmax),
+                             c.limit_degree);
+        ASSERT_TRUE(weighted.parsed && limit.parsed);
+        minimax_result a = engine.solve(weighted.problem);
+        minimax_result b = engine.solve(limit.problem);
+        ASSERT_TRUE(a.ok) << a.message.c_str();
+        ASSERT_TRUE(b.ok) << b.message.c_str();
+        EXPECT_LT(std::abs(static_cast<double>((a.level - b.level) / b.level)), c.agree)
+            << static_cast<double>(a.level) << " " << static_cast<double>(b.level);
+        EXPECT_LE(std::abs(static_cast<double>(a.p[0] - real(1))),
+                  static_cast<double>(a.level) * c.depth * 1.01);
+    }
 }
 
 TEST(minimax_result, a_smooth_error_is_levelled_beyond_the_printed_digits)
@@ -221,7 +347,17 @@ TEST(minimax_result, exact_fit_returns_f)
         for (int i = 0; i <= std::max(3, r.p.degree()); i++)
             EXPECT_LT(std::abs(static_cast<double>(r.p[i] - real(i < 4 ? expected[i] : 0))), 1e-60)
                 << "degree " << degree << " coefficient " << i;
-    }
+    } // f = 0 itself: every difference of its samples is zero, and nothing stands out.
+    expression_function zero;
+    ASSERT_TRUE(zero.parse("0"));
+    minimax_problem problem;
+    problem.f = &zero;
+    problem.f_text = "0";
+    problem.degree = 3;
+    minimax_result r = engine.solve(problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    EXPECT_TRUE(r.level.is_zero());
+    for (int i = 0; i <= r.p.degree(); i++) EXPECT_TRUE(r.p[i].is_zero()) << i;
 }
 
 } // namespace

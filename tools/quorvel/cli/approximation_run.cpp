@@ -212,7 +212,7 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
                         form_name(settings.form));
         chosen_result chosen;
         if (solve_in_terms(engine, problem, s.terms, &observer, &chosen)) {
-            s.result = as_minimax_result(chosen);
+            s.result = chosen;
             s.in_terms = true;
             s.layout = layout_of(s.terms);
             return s;

@@ -84,8 +84,19 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     hints.x = result.peaks;
     hints.reach = ldexp(problem.xmax - problem.xmin, -90);
     hints.of = &result.p;
+    // Elsewhere the points the solve packed around near-zeros of the weight still count, in
+    // the form's variable.
+    sampled_values close;
+    if (!in_x) {
+        sampled_values const &near = result.samples;
+        for (int64_t i = 0; i < near.near_x.m_count; i++) {
+            close.near_x.push(printed.variable(near.near_x[i]));
+            close.near_f.push(near.near_f[i]);
+            close.near_g.push(near.near_g[i]);
+        }
+    }
     peak = engine.max_weighted_error(printed.in_variable(), in_variable,
-                                     in_x ? &result.samples : nullptr, nullptr,
+                                     in_x ? &result.samples : &close, nullptr,
                                      in_x ? &hints : nullptr);
     peak.x = clamp(printed.point(peak.x), problem.xmin, problem.xmax);
     return peak;

@@ -93,21 +93,6 @@ bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
     return result->ok;
 }
 
-minimax_result as_minimax_result(chosen_result const &chosen)
-{
-    minimax_result r;
-    r.ok = chosen.ok;
-    r.message = chosen.message;
-    r.p = chosen.p;
-    r.level = chosen.level;
-    r.max_error = chosen.max_error;
-    r.reference = chosen.reference;
-    r.iterations = chosen.iterations;
-    r.samples = chosen.samples;
-    r.peaks = chosen.peaks;
-    return r;
-}
-
 bool asked_for_terms(run_settings const &settings)
 {
     return settings.terms != run_settings::term_option::none || settings.fixes.m_count;

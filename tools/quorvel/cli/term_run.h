@@ -20,8 +20,5 @@ bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,
                     term_choice const &terms, solve_observer *observer, chosen_result *result);
 bool asked_for_terms(run_settings const &settings);
 
-// The result as the report takes it.
-minimax_result as_minimax_result(chosen_result const &chosen);
-
 // The printed terms of a result: those fixed at 0 are no terms at all.
 term_layout layout_of(term_choice const &terms);

@@ -117,6 +117,8 @@ struct value_at
     real e; // signed weighted error
 };
 
+void sort_by_t(zil::array<value_at> &v);
+
 // Where an evaluation failed, for the message.
 struct failure_point
 {
@@ -146,6 +148,10 @@ class exchange
         m_chebyshev = problem.chebyshev;
         if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+        zil::array<real> grid = chebyshev_grid(problem.grid_count);
+        m_narrow = grid[1] - grid[0];
+        if (problem.xmin.is_negative() && !problem.xmax.is_negative())
+            m_zero_below = zil::ldexp(m_unit, -480).exponent_field();
     }
 
     exchange_result run();
@@ -155,7 +161,11 @@ class exchange
     {
         if (t == real(-1)) return m_problem.xmin;
         if (t == real(1)) return m_problem.xmax;
-        return t * m_half + m_center;
+        // 0 inside the range, a point of the scans, has no exact t: what comes back from
+        // its t is 0, not the rounding of the mapping, where f may have no value.
+        real x = t * m_half + m_center;
+        if (x.exponent_field() < m_zero_below) return real();
+        return x;
     }
     real f_at(real const &t) const
     {
@@ -230,6 +240,9 @@ class exchange
     void select_reference(zil::array<value_at> &candidates);
     bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
     real extremum_tolerance() const;
+    real narrowed(real const &tolerance, real const &lo, real const &hi) const;
+    void steep_weight_start();
+    void add_near_candidates(zil::array<value_at> &candidates) const;
     real hint_reach(real const &width, real const &e, real const &w, real const &floor) const;
     search::point refine(search::function const &v, real const &lo, real const &hi,
                          real const &start, real const &start_value, int j) const;
@@ -241,6 +254,9 @@ class exchange
     solve_observer *m_observer;
     exchange_result m_result;
     real m_center, m_half, m_epsilon, m_tolerance, m_fine;
+    real m_narrow; // the grid's smallest spacing, in t
+    // Points of x with a smaller exponent field are 0: below 2^-480 of the range's size.
+    uint32_t m_zero_below = 0;
     // The relative gap between the largest error and the level that the last extremum
     // searches found, and the tolerance they used.
     real m_gap, m_searched;
@@ -446,6 +462,41 @@ real exchange::extremum_tolerance() const
     return zil::max(m_fine, zil::min(loose, m_gap * m_gap / 4));
 }
 
+// A tolerance for a search between lo and hi. Around a near-zero of the weight the error's
+// lobes are as narrow as the dip, far below any absolute tolerance: a bracket narrower than
+// the grid's spacing is searched to the same fraction of its own width.
+real exchange::narrowed(real const &tolerance, real const &lo, real const &hi) const
+{
+    if (!m_problem.near_t || !(hi - lo < m_narrow)) return tolerance;
+    return zil::min(tolerance, (hi - lo) * tolerance);
+}
+
+// The largest error of each run of one sign on the points packed around near-zeros of the
+// weight: the segments' searches, bounded by tolerances and zeros found to fractions of
+// their brackets, do not see lobes as narrow as these until one of their points is there.
+void exchange::add_near_candidates(zil::array<value_at> &candidates) const
+{
+    if (!m_problem.near_t) return;
+    zil::array<real> const &ts = *m_problem.near_t;
+    int64_t count = ts.m_count;
+    zil::array<real> es;
+    es.resize(count);
+    for (int64_t i = 0; i < count; i++) {
+        real d = p_at(ts[i]) - (*m_problem.near_f)[i];
+        es[i] = m_problem.w ? d * (*m_problem.near_w)[i] : d;
+    }
+    for (int64_t a = 0; a < count;) {
+        int64_t b = a, top = a;
+        while (b + 1 < count && es[b + 1].is_negative() == es[a].is_negative()) {
+            b++;
+            if (zil::fabs(es[b]) > zil::fabs(es[top])) top = b;
+        }
+        if (!es[top].is_zero()) candidates.push({ts[top], es[top]});
+        a = b + 1;
+    }
+    sort_by_t(candidates);
+}
+
 // How far from a refined extremum (or zero) of the polynomial before the last solve that of
 // the present one may lie, on a lobe of the given width where the error is e and the weight
 // w: `floor`, the earlier search's own uncertainty, and the move by the change of the
@@ -465,7 +516,7 @@ real exchange::hint_reach(real const &width, real const &e, real const &w, real 
 search::point exchange::refine(search::function const &v, real const &lo, real const &hi,
                                real const &start, real const &start_value, int j) const
 {
-    real tolerance = extremum_tolerance();
+    real tolerance = narrowed(extremum_tolerance(), lo, hi);
     real f, w;
     if (j >= 0 && m_refined && known_at(start, j, f, w)) {
         real reach = hint_reach(hi - lo, start_value, w, m_searched * 16);
@@ -509,7 +560,7 @@ value_at exchange::end_extremum(real const &end, real const &inner, real const *
     real hi = end < inner ? inner : end;
     real start = start_point ? *start_point : (lo + hi) / 2;
     int index = start_point ? start_index : -1;
-    if (!(lo < start && start < hi)) {
+    if (!(lo <= start && start <= hi)) {
         start = (lo + hi) / 2;
         index = -1;
     }
@@ -546,7 +597,7 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
     real lo = m_zeros[j - 1], hi = m_zeros[j];
     real start = r;
     int index = j;
-    if (!(lo < start && start < hi)) {
+    if (!(lo <= start && start <= hi)) {
         start = (lo + hi) / 2;
         index = -1;
     }
@@ -593,7 +644,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
         if (de.is_marker() || dout.is_marker()) return;
         real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
         real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
-        search::point z = search::zero(d, lo, dlo, hi, dhi, m_tolerance);
+        search::point z = search::zero(d, lo, dlo, hi, dhi, narrowed(m_tolerance, lo, hi));
         if (z.failed) {
             fails[slot].failed = true;
             fails[slot].t = z.x;
@@ -712,6 +763,36 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                                           names.f_text.c_str());
         return false;
     }
+    // The points packed around near-zeros of the weight join the samples in order.
+    zil::array<real> ws;
+    if (m_problem.near_t) {
+        zil::array<real> const &nt = *m_problem.near_t;
+        zil::array<real> merged_t, merged_e;
+        int64_t k = 0;
+        auto take_near = [&] {
+            real d = p_at(nt[k]) - (*m_problem.near_f)[k];
+            merged_t.push(nt[k]);
+            merged_e.push(m_problem.w ? d * (*m_problem.near_w)[k] : d);
+            if (m_problem.w) ws.push((*m_problem.near_w)[k]);
+            k++;
+        };
+        for (int i = 0; i <= count; i++) {
+            while (k < nt.m_count && nt[k] < ts[i]) take_near();
+            merged_t.push(ts[i]);
+            merged_e.push(es[i]);
+            if (m_problem.w) ws.push(cached ? (*gw)[i] : not_finite());
+        }
+        while (k < nt.m_count) take_near();
+        ts = merged_t;
+        es = merged_e;
+        count = static_cast<int>(ts.m_count) - 1;
+        for (real const &e : es)
+            if (zil::fabs(e) > top) top = zil::fabs(e);
+    }
+    auto weight_at = [&](int i) {
+        if (!m_problem.w) return zil::real_one();
+        return ws.m_count > 0 ? ws[i] : (*gw)[i];
+    };
     // A converged error has n + 2 peaks of one height, or more for a symmetric problem, and
     // every sampled one is refined: one whose sample lies lower than others' may hide the
     // largest (a wave of many peaks of about one height). An error of rounding has a peak at
@@ -775,11 +856,12 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
             if (e.is_marker()) return e;
             return zil::fabs(e);
         };
+        real tolerance = narrowed(m_tolerance, lo, hi);
         search::point m;
         real reach = hi - lo;
         value_at hint;
         if (hint_of[k] >= 0) {
-            real w = m_problem.w ? (*gw)[i] : zil::real_one();
+            real w = weight_at(i);
             if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w, m_searched * 16);
         }
         if (reach * 2 < hi - lo) {
@@ -789,10 +871,10 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                 peak_fails[k].t = hint.t;
                 return;
             }
-            m = search::maximum_near(v, lo, hi, hint.t, zil::fabs(hint.e), reach, m_tolerance);
-            if (reach <= m_tolerance) reaches[k] = reach;
+            m = search::maximum_near(v, lo, hi, hint.t, zil::fabs(hint.e), reach, tolerance);
+            if (reach <= tolerance) reaches[k] = reach;
         } else {
-            m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), m_tolerance);
+            m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), tolerance);
         }
         if (m.failed) {
             peak_fails[k].failed = true;
@@ -833,7 +915,8 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
             return negative ? e : -e;
         };
         real start = negative ? es[i] : -es[i];
-        search::point m = search::maximum(v, ts[i - 1], ts[i + 1], ts[i], start, m_tolerance);
+        search::point m = search::maximum(v, ts[i - 1], ts[i + 1], ts[i], start,
+                                          narrowed(m_tolerance, ts[i - 1], ts[i + 1]));
         if (m.failed) {
             dip_fails[k].failed = true;
             dip_fails[k].t = m.x;
@@ -889,6 +972,40 @@ void exchange::impose_parity()
     }
 }
 
+// A weight whose size spans far more than the working precision over the range (exp(-300 x)
+// on [-1, 1], 2^865) leaves the levelled system on points spread over the whole range with
+// nothing to say about the level: its rows differ in scale beyond 512 bits. The best
+// polynomial's reference then lies where the weight is largest, and the first reference is
+// taken there, on the part of the grid where W is within 2^300 of its largest value, when that
+// part is a sizeable interval (a near-zero of g is a narrow spike of W, and keeps the start).
+void exchange::steep_weight_start()
+{
+    zil::array<real> const *gw = m_problem.grid_w;
+    if (!m_problem.w || !gw || gw->m_count != m_problem.grid_count + 1) return;
+    real top;
+    for (real const &w : *gw)
+        if (!w.is_marker() && w > top) top = w;
+    if (top.is_zero()) return;
+    real floor = zil::ldexp(top, -300);
+    int64_t lo = -1, hi = -1;
+    bool below = false;
+    for (int64_t i = 0; i < gw->m_count; i++) {
+        if ((*gw)[i].is_marker()) continue;
+        if (!((*gw)[i] >= floor)) {
+            below = true;
+            continue;
+        }
+        if (lo < 0) lo = i;
+        hi = i;
+    }
+    if (!below || lo < 0) return;
+    zil::array<real> ts = chebyshev_grid(m_problem.grid_count);
+    real a = ts[lo], b = ts[hi];
+    if (!(b - a >= zil::ldexp(zil::real_one(), -3))) return;
+    for (real &t : m_reference)
+        t = t == real(-1) ? a : (t == real(1) ? b : a + (t + 1) / 2 * (b - a));
+}
+
 exchange_result exchange::run()
 {
     // The first reference: the n + 2 extrema of the Chebyshev polynomial T_(n+1). For an even
@@ -897,6 +1014,7 @@ exchange_result exchange::run()
     // extrema of T_(n+2) instead.
     m_reference = chebyshev_grid(m_problem.parity != 0 ? m_points : m_points - 1);
     if (m_problem.parity != 0) m_reference.pop();
+    steep_weight_start();
     // A point where the multiplier vanishes carries no error: move it halfway inwards.
     for (int j = 0; j < m_points; j += m_points - 1) {
         real w = g_at(m_reference[j]);
@@ -924,6 +1042,7 @@ exchange_result exchange::run()
         zil::stopwatch extrema_clock;
         real level = zil::fabs(m_level);
         if (!find_extrema(candidates)) return m_result;
+        add_near_candidates(candidates);
         if (scanned.m_count > 0) {
             m_searched = zil::max(m_searched, m_tolerance);
             for (value_at const &v : scanned) candidates.push(v);
@@ -941,8 +1060,13 @@ exchange_result exchange::run()
         // A level of nothing but rounding under an error that is not: the reference is one
         // on which the error of the best polynomial cannot alternate (symmetric points for a
         // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
-        // without that symmetry.
-        bool degenerate = !exact && level <= zil::ldexp(largest, -200);
+        // without that symmetry. A level far below the largest error on other references is
+        // a weight's near-zero (x^2 + 1e-100) or its steepness (exp(-300 x)) at work.
+        bool symmetric = true;
+        for (int j = 0; j < m_points && symmetric; j++)
+            symmetric = m_reference[j] == -m_reference[m_points - 1 - j];
+        bool degenerate = symmetric && !exact && level <= zil::ldexp(largest, -200) &&
+                          level <= zil::ldexp(m_scale, -300);
         bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
         m_gap_known = !degenerate && !exact && largest > real();
         m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();

@@ -24,16 +24,21 @@ namespace {
 // the distance plus the rounding of 512 bits divided by the distance, both far below 2^-160.
 constexpr int near_shift = 100;
 constexpr int far_shift = 70;
+// A limit approached only like h log h (x log x at 0) is still far from its value there: where
+// the first pair disagrees, a second pair far deeper is asked. The rounding a 0 / 0 leaves
+// grows there, but those limits agree in the first pair already.
+constexpr int deep_near_shift = 400;
+constexpr int deep_far_shift = 300;
 // Two estimates agree when they differ by less than this fraction of their size (or of the
 // function's size nearby, for a limit of zero).
 constexpr int agreement_shift = 120;
 
-// The limit along one side (direction +1 or -1), or the marker.
-real side_limit(real_function const &f, real const &x, real const &width, int direction,
-                real const &scale)
+// The estimate along one side (direction +1 or -1) from one pair of distances, or the marker.
+real pair_limit(real_function const &f, real const &x, real const &width, int direction,
+                real const &scale, int far, int near)
 {
     real estimates[2];
-    int shifts[2] = {far_shift, near_shift};
+    int shifts[2] = {far, near};
     for (int k = 0; k < 2; k++) {
         real h = zil::ldexp(width, -shifts[k]);
         if (direction < 0) h = -h;
@@ -47,6 +52,15 @@ real side_limit(real_function const &f, real const &x, real const &width, int di
     if (zil::fabs(estimates[0] - estimates[1]) > zil::ldexp(size, -agreement_shift))
         return not_finite();
     return estimates[1];
+}
+
+// The limit along one side (direction +1 or -1), or the marker.
+real side_limit(real_function const &f, real const &x, real const &width, int direction,
+                real const &scale)
+{
+    real v = pair_limit(f, x, width, direction, scale, far_shift, near_shift);
+    if (!v.is_marker()) return v;
+    return pair_limit(f, x, width, direction, scale, deep_far_shift, deep_near_shift);
 }
 
 } // namespace

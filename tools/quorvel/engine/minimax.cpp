@@ -150,8 +150,8 @@ class multiplier_function : public real_function
 {
   public:
     multiplier_function(real_function const *g, zil::array<real> const &roots,
-                        zil::array<int> const &orders)
-        : m_g(g), m_roots(roots), m_orders(orders)
+                        zil::array<int> const &orders, real const &tiny)
+        : m_g(g), m_roots(roots), m_orders(orders), m_tiny(tiny)
     {
     }
     real value(real const &x) const override
@@ -160,10 +160,11 @@ class multiplier_function : public real_function
         for (int64_t i = 0; i < m_roots.m_count; i++)
             for (int k = 0; k < m_orders[i]; k++) n *= x - m_roots[i];
         if (!m_g) return zil::fabs(n);
-        // At a root the quotient is 0 / 0 however g rounds there: its limit is the value.
-        if (n.is_zero()) return not_finite();
         real g = m_g->value(x);
         if (g.is_marker() || g.is_zero()) return not_finite();
+        // At a zero of g the quotient is 0 / 0 however g rounds there: its limit is the value.
+        // At a root of the chosen powers where g does not vanish (x^2 + 1e-100 at 0) it is 0.
+        if (n.is_zero()) return zil::fabs(g) > m_tiny ? real() : not_finite();
         return zil::fabs(n / g);
     }
 
@@ -171,9 +172,146 @@ class multiplier_function : public real_function
     real_function const *m_g;
     zil::array<real> const &m_roots;
     zil::array<int> const &m_orders;
+    real m_tiny; // |g| at most this is a zero of g
 };
 
 using grid_values = sampled_values;
+
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
+// for i at least `margin` from the ends; zero elsewhere.
+zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
+                              real const &noise)
+{
+    zil::array<real> out;
+    out.resize(d.m_count);
+    for (int64_t i = margin; i + margin < d.m_count; i++) {
+        real v = zil::fabs(d[i]);
+        if (v > noise &&
+            v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
+            out[i] = v;
+    }
+    return out;
+}
+
+// A dip of |g| to a small value that is no zero, with the samples beside it.
+struct weight_dip
+{
+    real x, lo, hi;
+};
+
+// Whether sample i of |g| is a dip well below the largest, which may touch zero between
+// samples (a double zero midway between two samples leaves them equal, hence the non-strict
+// test).
+bool dips_at(zil::array<real> const &g, int64_t i, real const &scale)
+{
+    int64_t count = g.m_count - 1;
+    real here = zil::fabs(g[i]);
+    real before = i > 0 ? zil::fabs(g[i - 1]) : here,
+         after = i < count ? zil::fabs(g[i + 1]) : here;
+    return here <= before && here <= after && (here < before || here < after) &&
+           here <= zil::ldexp(scale, -4);
+}
+
+// The lowest |g| between the samples beside dip i.
+search::point dip_bottom(minimax_problem const &problem, sampled_values const &grid, int64_t i)
+{
+    int64_t count = grid.g.m_count - 1;
+    search::function minus_g = [&](real const &x) {
+        real y = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+        if (y.is_marker()) return y;
+        return -zil::fabs(y);
+    };
+    real lo = i > 0 ? grid.x[i - 1] : grid.x[i];
+    real hi = i < count ? grid.x[i + 1] : grid.x[i];
+    return search::maximum(minus_g, lo, hi, grid.x[i], -zil::fabs(grid.g[i]),
+                           zil::ldexp(problem.xmax - problem.xmin, -250));
+}
+
+// Around each dip, points at distances falling by sqrt 2 from the nearest sample inwards, for
+// as long as |g| still falls towards the dip and three steps beyond: a weighted error's lobe
+// there spans a factor of a few in distance, so each is seen on several points however narrow
+// the dip. A dip the grid resolves gets none. With `origin`, 0 too: where functions keep their
+// features, inside the range and on no sample, a spike there narrower than the spacing
+// (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan. The points go to grid.near_x with
+// f and g there; false, with the point, where one of them is not finite.
+bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
+                       zil::array<weight_dip> const &dips, bool origin, sampled_values &grid,
+                       real &bad)
+{
+    auto g_at = [&](real const &x) {
+        return problem.g ? finite_value(*problem.g, x, problem.xmin, problem.xmax)
+                         : zil::real_one();
+    };
+    real width = problem.xmax - problem.xmin;
+    zil::array<real> xs;
+    for (weight_dip const &d : dips) {
+        real bottom = zil::fabs(g_at(d.x));
+        if (bottom.is_marker()) {
+            bad = d.x;
+            return false;
+        }
+        real h = zil::min(d.x - d.lo, d.hi - d.x);
+        if (!(h > real())) h = zil::max(d.x - d.lo, d.hi - d.x);
+        zil::array<real> points;
+        bool on_grid = false;
+        for (int64_t i = 0; i < grid.x.m_count && !on_grid; i++) on_grid = grid.x[i] == d.x;
+        if (!on_grid) points.push(d.x);
+        real floor = zil::ldexp(width, -480);
+        int beyond = -1;
+        bool resolved = false;
+        for (int k = 1; k < 2000 && beyond != 0; k++) {
+            real delta = zil::ldexp(h, -k / 2);
+            if (k % 2 == 1) delta /= zil::sqrt(real(2));
+            if (delta < floor) break;
+            real falls;
+            for (int side = -1; side <= 1; side += 2) {
+                real x = side < 0 ? d.x - delta : d.x + delta;
+                if (x <= d.lo || x >= d.hi) continue;
+                real g = zil::fabs(g_at(x));
+                if (g.is_marker()) {
+                    bad = x;
+                    return false;
+                }
+                falls = zil::max(falls, g);
+                points.push(x);
+            }
+            if (beyond < 0 && !(falls > bottom + bottom / 4)) {
+                // Flat from the first step on: the grid sees this dip as it is.
+                resolved = k == 1;
+                beyond = 3;
+            }
+            if (beyond > 0) beyond--;
+        }
+        if (!resolved)
+            for (real const &x : points) xs.push(x);
+    }
+    if (origin) xs.push(real());
+    std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
+    for (int64_t i = 0; i < xs.m_count; i++) {
+        if (i > 0 && xs[i] == xs[i - 1]) continue;
+        grid.near_x.push(xs[i]);
+    }
+    int64_t count = grid.near_x.m_count;
+    grid.near_f.resize(count);
+    grid.near_g.resize(count);
+    constexpr int slices = 16;
+    auto task = [&](int s) {
+        for (int64_t i = s; i < count; i += slices) {
+            grid.near_f[i] = finite_value(*problem.f, grid.near_x[i], problem.xmin, problem.xmax);
+            grid.near_g[i] = g_at(grid.near_x[i]);
+        }
+    };
+    if (pool)
+        pool->run(slices, task);
+    else
+        for (int s = 0; s < slices; s++) task(s);
+    for (int64_t i = 0; i < count; i++)
+        if (grid.near_f[i].is_marker() || grid.near_g[i].is_marker()) {
+            bad = grid.near_x[i];
+            return false;
+        }
+    return true;
+}
 
 class preparation
 {
@@ -201,6 +339,8 @@ class preparation
     // p = m_offset + prod (x - a_i)^k_i q.
     real m_offset;
     bool m_offset_set = false;
+    // |g| at most this, far below its largest sample, is a zero of g.
+    real m_weight_tiny;
 
   private:
     real f_at(real const &x) const
@@ -223,10 +363,13 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
     bool check_resolution(bool weight);
     bool find_weight_zeros();
+    bool sample_near_dips();
     bool add_zero(real const &a);
     int order_at(bool weight, real const &a) const;
     bool choose_powers(zil::array<int> const &powers);
@@ -242,6 +385,8 @@ class preparation
     // the first sample above it.
     int64_t m_origin_index = -1;
     real m_origin_value;
+    // Dips of |g| to a small value that is not a zero.
+    zil::array<weight_dip> m_dips;
 };
 
 bool preparation::sample()
@@ -353,14 +498,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
-    zil::array<real> sharp;
-    sharp.resize(values.m_count);
-    for (int64_t i = 4; i + 4 <= count; i++) {
-        real b = zil::fabs(bends[i]);
-        if (b > noise &&
-            b > zil::ldexp(zil::max(zil::fabs(bends[i - 4]), zil::fabs(bends[i + 4])), 4))
-            sharp[i] = b;
-    }
+    zil::array<real> sharp = standing_out(bends, 4, 4, noise);
     for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
@@ -370,7 +508,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return true;
+    if (top.m_count == 0) return check_hidden_poles(values, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -448,6 +586,100 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
+    return check_hidden_poles(values, weight);
+}
+
+// A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
+// [-1, 1]) bends no chord far beyond the trend's own bends. But the trend's bends change
+// smoothly from sample to sample, while a pole's fall like the cube of the distance: the
+// departures of the bends from their own chords (fourth differences) stand out there, a
+// hundred times and more, where a smooth function's change little over twelve samples.
+bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+{
+    int64_t count = values.m_count - 1;
+    if (count < 16) return true;
+    zil::array<real> bends = search::chord_departures(m_grid.x, values);
+    zil::array<real> turns = search::chord_departures(m_grid.x, bends);
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    real noise = zil::ldexp(size * m_width * m_width, -400);
+    zil::array<real> sharp = standing_out(turns, 8, 6, noise);
+    // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
+    zil::array<int> suspects;
+    for (int i : search::largest_peaks(sharp, 3, noise, false))
+        if (!sharp[i].is_zero()) suspects.push(i);
+    if (suspects.m_count == 0) return true;
+    zil::array<bool> found;
+    found.resize(suspects.m_count, false);
+    zil::array<real> where;
+    where.resize(suspects.m_count);
+    for (int64_t k = 0; k < suspects.m_count; k++) {
+        int64_t i = suspects[k];
+        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k]);
+    }
+    for (int64_t k = 0; k < suspects.m_count; k++) {
+        if (!found[k]) continue;
+        zil::String at = point_text(where[k], m_problem.digits, zil::ldexp(m_width, -150));
+        if (weight)
+            return fail(zil::String::format("weight function is not finite at x = %s: %s",
+                                            at.c_str(), m_problem.g_text.c_str()));
+        return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
+                                        m_problem.f_text.c_str()));
+    }
+    return true;
+}
+
+// Whether the values in [lo, hi] grow without bound towards a point, and where. The bracket
+// is sampled at 33 points and narrowed to the two spacings around the sample of the largest
+// second difference, six times: the nearest sample of a pole comes closer at each step, so
+// that the largest second difference times the spacing stays (or grows), where for a step it
+// shrinks with the spacing, for a kink with its square, and for anything smooth faster still.
+bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) const
+{
+    constexpr int points = 32, rounds = 6;
+    real first;
+    for (int round = 0; round < rounds; round++) {
+        real values[points + 1], xs[points + 1];
+        real step = (hi - lo) / points;
+        m_pool.run(points + 1, [&](int j) {
+            xs[j] = j == points ? hi : lo + step * j;
+            values[j] = weight ? g_at(xs[j]) : f_at(xs[j]);
+        });
+        int top = 1;
+        real largest;
+        for (int j = 1; j < points; j++) {
+            if (values[j - 1].is_marker() || values[j].is_marker() || values[j + 1].is_marker()) {
+                where = values[j - 1].is_marker() ? xs[j - 1]
+                                                  : (values[j].is_marker() ? xs[j] : xs[j + 1]);
+                return true;
+            }
+            real d = zil::fabs(values[j - 1] - values[j] * 2 + values[j + 1]);
+            if (d > largest) {
+                largest = d;
+                top = j;
+            }
+        }
+        real measure = largest * step;
+        if (round == 0) first = measure;
+        if (!(measure > zil::ldexp(first, -16))) return false;
+        lo = xs[top - 1];
+        hi = xs[top + 1];
+    }
+    // The pole itself, to far below any printed digit: the largest |v| in the last bracket.
+    real middle = (lo + hi) / 2;
+    real base = weight ? g_at(middle) : f_at(middle);
+    if (base.is_marker()) {
+        where = middle;
+        return true;
+    }
+    search::function v = [&](real const &x) {
+        real y = weight ? g_at(x) : f_at(x);
+        if (y.is_marker()) return y;
+        return zil::fabs(y);
+    };
+    search::point m =
+        search::maximum(v, lo, hi, middle, zil::fabs(base), zil::ldexp(m_width, -160));
+    where = m.x;
     return true;
 }
 
@@ -695,12 +927,8 @@ bool preparation::find_weight_zeros()
     real scale;
     for (real const &v : g)
         if (zil::fabs(v) > scale) scale = zil::fabs(v);
+    m_weight_tiny = zil::ldexp(scale, -400);
     search::function gv = [&](real const &x) { return g_at(x); };
-    search::function ga = [&](real const &x) {
-        real y = g_at(x);
-        if (y.is_marker()) return y;
-        return -zil::fabs(y);
-    };
     for (int64_t i = 0; i <= count; i++) {
         if (g[i].is_zero()) {
             if (!add_zero(m_grid.x[i])) return false;
@@ -713,24 +941,17 @@ bool preparation::find_weight_zeros()
             if (!add_zero(z.x)) return false;
             continue;
         }
-        // A dip of |g| well below its largest value, which may touch zero between samples (a
-        // double zero midway between two samples leaves them equal, hence the non-strict test).
-        real here = zil::fabs(g[i]);
-        real before = i > 0 ? zil::fabs(g[i - 1]) : here,
-             after = i < count ? zil::fabs(g[i + 1]) : here;
-        bool dip = here <= before && here <= after && (here < before || here < after) &&
-                   here <= zil::ldexp(scale, -4);
-        if (!dip) continue;
+        if (!dips_at(g, i, scale)) continue;
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
-        search::point m =
-            search::maximum(ga, lo, hi, m_grid.x[i], -zil::fabs(g[i]), zil::ldexp(m_width, -250));
+        search::point m = dip_bottom(m_problem, m_grid, i);
         if (m.failed) return fail_not_finite(m.x, real());
         real tiny = zil::ldexp(scale, -400);
         if (zil::fabs(m.value) <= tiny) {
             if (!add_zero(m.x)) return false;
             continue;
         }
+        m_dips.push({m.x, lo, hi});
         // A zero at a corner of |g| (abs(x) where no sample falls on 0) is closed in on by
         // golden sections only to the search's tolerance, where |g| is still about 2^-250 of
         // the width: the line through two points on one side, 2^-200 and 2^-199 of the width
@@ -745,6 +966,21 @@ bool preparation::find_weight_zeros()
         real at = g_at(corner);
         if (!at.is_marker() && zil::fabs(at) <= tiny && !add_zero(corner)) return false;
     }
+    return true;
+}
+
+// The points packed around the dips of g that are no zeros, and 0.
+bool preparation::sample_near_dips()
+{
+    zil::array<weight_dip> dips;
+    for (weight_dip const &d : m_dips) {
+        bool root = false;
+        for (real const &r : m_roots) root = root || (d.lo <= r && r <= d.hi);
+        if (!root) dips.push(d);
+    }
+    real bad;
+    if (!pack_close_points(m_problem, &m_pool, dips, m_origin_index >= 0, m_grid, bad))
+        return fail_not_finite(bad, real());
     return true;
 }
 
@@ -854,6 +1090,7 @@ bool preparation::run(zil::array<int> const &powers)
     if (!check_resolution(false)) return false;
     if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
+    if (!sample_near_dips()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;
     bool dense = powers.m_count == powers[powers.m_count - 1] + 1;
@@ -910,7 +1147,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     if (!prep.run(powers)) return failure(prep.m_message);
 
     divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders);
-    multiplier_function w(problem.g, prep.m_roots, prep.m_orders);
+    multiplier_function w(problem.g, prep.m_roots, prep.m_orders, prep.m_weight_tiny);
     exchange_problem ex;
     ex.f = &f;
     ex.w = problem.g || prep.m_roots.m_count > 0 ? &w : nullptr;
@@ -924,8 +1161,9 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     ex.names = prep.m_names;
     // F and W on the grid the look at the problem sampled, for the exchange's scans.
     ex.grid_count = prep.grid_count();
-    zil::array<real> grid_f, grid_w;
+    zil::array<real> grid_f, grid_w, near_t, near_f, near_w;
     if (ex.xmin == problem.xmin && ex.xmax == problem.xmax) {
+        real center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
         grid_values const &gv = prep.grid();
         grid_f.resize(gv.x.m_count);
         grid_w.resize(gv.x.m_count);
@@ -939,6 +1177,20 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         }
         ex.grid_f = &grid_f;
         ex.grid_w = &grid_w;
+        for (int64_t i = 0; i < gv.near_x.m_count; i++) {
+            real n = zil::real_one();
+            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.near_x[i] - prep.m_roots[r];
+            if (n.is_zero() || (problem.g && gv.near_g[i].is_zero())) continue;
+            near_t.push((gv.near_x[i] - center) / half);
+            near_f.push((gv.near_f[i] - prep.m_offset) / n);
+            near_w.push(zil::fabs(problem.g ? n / gv.near_g[i] : n));
+        }
+        if (near_t.m_count > 0) {
+            ex.near_t = &near_t;
+            ex.near_f = &near_f;
+            ex.near_w = &near_w;
+        }
     }
 
     exchange_result r = run_exchange(ex, m_state->pool, observer);
@@ -958,6 +1210,9 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
                      ? ex.xmin
                      : (t == real(1) ? ex.xmax
                                      : t * ((ex.xmax - ex.xmin) / 2) + (ex.xmax + ex.xmin) / 2);
+        // 0, a point of the scans, comes back from t with the rounding of the mapping.
+        if (zil::fabs(x) <= zil::ldexp(zil::max(zil::fabs(ex.xmin), zil::fabs(ex.xmax)), -480))
+            x = real();
         out.reference.push(x);
     }
     // The result as it will be printed, measured against the user's own f and g. The exchange
@@ -1096,6 +1351,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
+    // The points packed around near-zeros of the weight count even where the grid is another.
+    sampled_values const *close = grid && grid->near_x.m_count > 0 ? grid : nullptr;
     if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
                  grid->x[count] != problem.xmax))
         grid = nullptr;
@@ -1104,6 +1361,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     zil::array<real> xs = chebyshev_grid(count), vs;
     vs.resize(count + 1);
     if (grid) record = nullptr;
+    // Under a weight, samples taken afresh are kept here at least, for the weight's dips.
+    sampled_values own;
+    if (!grid && !record && problem.g) record = &own;
     if (record) {
         record->x.resize(count + 1);
         record->f.resize(count + 1);
@@ -1132,16 +1392,77 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             vs[i] = error(xs[i], nullptr);
         }
     });
-    // The lowest point where the error is not finite names the failure.
-    for (int i = 0; i <= count; i++) {
-        if (!vs[i].is_marker()) continue;
-        error(xs[i], &out.message);
-        out.x = xs[i];
-        return out;
+    // The points packed around near-zeros of the weight join the samples in order; a bracket
+    // narrower than the grid's spacing is searched to a fraction of its own width.
+    real narrow = xs[1] - xs[0];
+    zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
+    // Samples taken afresh get their points packed around the weight's dips as a solve's do.
+    if (record && problem.g) {
+        real scale;
+        for (real const &v : record->g)
+            if (!v.is_marker()) scale = zil::max(scale, zil::fabs(v));
+        zil::array<weight_dip> dips;
+        for (int64_t i = 0; i <= count; i++) {
+            bool finite = true;
+            for (int64_t j = i > 0 ? i - 1 : i; j <= i + 1 && j <= count; j++)
+                finite = finite && !record->g[j].is_marker();
+            if (!finite || record->g[i].is_zero() || !dips_at(record->g, i, scale)) continue;
+            search::point m = dip_bottom(problem, *record, i);
+            if (m.failed || !(zil::fabs(m.value) > zil::ldexp(scale, -400))) continue;
+            dips.push({m.x, i > 0 ? record->x[i - 1] : record->x[i],
+                       i < count ? record->x[i + 1] : record->x[i]});
+        }
+        real bad;
+        if (dips.m_count > 0 && pack_close_points(problem, pool, dips, false, *record, bad) &&
+            record->near_x.m_count > 0) {
+            close = record;
+        } else {
+            record->near_x = zil::array<real>();
+            record->near_f = zil::array<real>();
+            record->near_g = zil::array<real>();
+        }
     }
+    zil::array<real> merged_g;
+    if (close) {
+        zil::array<real> const &nx = close->near_x;
+        zil::array<real> near_v;
+        near_v.resize(nx.m_count);
+        run_on(pool, slices, [&](int s) {
+            for (int64_t k = s; k < nx.m_count; k += slices) {
+                near_v[k] = error.from_values(nx[k], close->near_f[k], close->near_g[k]);
+                if (near_v[k].is_marker()) near_v[k] = error(nx[k], nullptr);
+            }
+        });
+        zil::array<real> merged_x, merged_v;
+        int64_t k = 0;
+        auto take_near = [&] {
+            merged_x.push(nx[k]);
+            merged_v.push(near_v[k]);
+            if (gs) merged_g.push(close->near_g[k]);
+            k++;
+        };
+        for (int i = 0; i <= count; i++) {
+            while (k < nx.m_count && nx[k] < xs[i]) take_near();
+            merged_x.push(xs[i]);
+            merged_v.push(vs[i]);
+            if (gs) merged_g.push((*gs)[i]);
+        }
+        while (k < nx.m_count) take_near();
+        xs = merged_x;
+        vs = merged_v;
+        if (gs) gs = &merged_g;
+        count = static_cast<int>(xs.m_count) - 1;
+    }
+    // The lowest point where the error is not finite names the failure.
     real top;
-    for (int i = 0; i <= count; i++)
+    for (int i = 0; i <= count; i++) {
+        if (vs[i].is_marker()) {
+            error(xs[i], &out.message);
+            out.x = xs[i];
+            return out;
+        }
         if (vs[i] > top) top = vs[i];
+    }
     out.value = top;
     out.x = xs[0];
     for (int i = count; i >= 0; i--)
@@ -1186,7 +1507,6 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // p move by the difference d = p - q: where the error has height E over a lobe of width w,
     // d moves its peak by about w d / (pi E) (Bernstein's bound on d'), and the lobe spans
     // some sixteen samples; the reach allows ten times that.
-    zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
     auto hint_reach = [&](int i, real const &lo, real const &hi) {
         real reach = hints->reach;
         if (!hints->of) return reach;
@@ -1217,8 +1537,9 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         out.value = vs[i];
         if (!(lo < hi)) return;
         real reach = hint_of[k] < 0 ? hi - lo : hint_reach(i, lo, hi);
+        real within = hi - lo < narrow ? zil::min(tolerance, zil::ldexp(hi - lo, -100)) : tolerance;
         if (reach * 2 >= hi - lo) {
-            out = search::maximum(v, lo, hi, xs[i], vs[i], tolerance);
+            out = search::maximum(v, lo, hi, xs[i], vs[i], within);
             return;
         }
         real const &x = hints->x[hint_of[k]];
@@ -1228,7 +1549,7 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             out.failed = true;
             return;
         }
-        out = search::maximum_near(v, lo, hi, x, value, reach, tolerance);
+        out = search::maximum_near(v, lo, hi, x, value, reach, within);
     });
     for (search::point const &m : refined) {
         if (m.failed) {

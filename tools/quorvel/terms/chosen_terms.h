@@ -15,18 +15,10 @@ struct chosen_problem
     term_choice terms;
 };
 
-struct chosen_result
-{
-    bool ok = false;
-    zil::String message;             // on failure: the text after "Error: "
-    zil::polynomial<zil::real> p;    // in x, fixed terms included; other powers are zero
-    zil::real level;                 // the levelled weighted error
-    zil::real max_error;             // the global maximum of |p - f| / |g| over the whole range
-    zil::array<zil::real> reference; // in x; on a symmetric range, those in [0, xmax]
-    int iterations = 0;
-    sampled_values samples;      // f and g of the original problem, from the final measurement
-    zil::array<zil::real> peaks; // where that measurement found the error's peaks, in x
-};
+// The result of a solve in chosen terms is the engine's kind of result: p in x with the fixed
+// terms included (the other powers zero), the level, the global maximum of |p - f| / |g| over
+// the whole range, and the reference in x (on a symmetric range, the points in [0, xmax]).
+using chosen_result = minimax_result;
 
 // How a chosen problem reaches the engine, or why it cannot.
 struct term_plan

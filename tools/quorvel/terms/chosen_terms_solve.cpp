@@ -178,13 +178,7 @@ bool solve_whole_range(minimax_engine &engine, chosen_problem const &problem,
         m.p.m_coefficients[k] = real();
     }
     m.p.reduce_degree();
-    chosen_result r;
-    r.p = m.p;
-    r.level = m.level;
-    r.max_error = m.max_error;
-    r.iterations = m.iterations;
-    r.samples = m.samples;
-    r.peaks = m.peaks;
+    chosen_result r = m;
     if (noise) {
         // The peaks of the solve's own polynomial, which the dropped rounding barely moves.
         peak_hints hints;
