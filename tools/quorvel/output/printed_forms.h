@@ -71,7 +71,6 @@ struct printed_polynomial
     // double for Clenshaw's recurrence); -1 for both where the weight is zero. lo and hi hold
     // as many entries as x. False where double's range does not hold the values. The exception
     // flags it reads are the thread's own, so slices of the points may run on several threads.
-    // False for the terms form.
     bool bound_enclosures(zil::array<zil::real> const &x, zil::array<zil::real> const &weight,
                           int64_t begin, int64_t end, zil::array<long double> *lo,
                           zil::array<long double> *hi) const;
