@@ -363,7 +363,9 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
-    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
+                            bool weight);
+    zil::array<real> chord_departures(zil::array<real> const &values) const;
     bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
@@ -436,6 +438,21 @@ bool preparation::sample()
     return true;
 }
 
+// search::chord_departure at every inner point of the grid, shared out among the workers;
+// zero at the ends.
+zil::array<real> preparation::chord_departures(zil::array<real> const &values) const
+{
+    zil::array<real> out;
+    out.resize(values.m_count);
+    int64_t const count = values.m_count - 1;
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int64_t i = 1 + s; i < count; i += slices)
+            out[i] = search::chord_departure(m_grid.x, values, i);
+    });
+    return out;
+}
+
 // A value that grows without bound towards a point of the range is a pole: the largest |v|
 // near the biggest sampled peaks is searched to two widths of bracket, and one that is still
 // growing at the narrower one is not finite there. Each peak is measured from a line: the
@@ -488,13 +505,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
-    zil::array<real> bends;
-    bends.resize(values.m_count);
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = 1 + s; i < count; i += slices)
-            bends[i] = search::chord_departure(m_grid.x, values, i);
-    });
+    zil::array<real> bends = chord_departures(values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
@@ -508,7 +519,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, bends, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -586,7 +597,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, weight);
+    return check_hidden_poles(values, bends, weight);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
@@ -594,12 +605,12 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // smoothly from sample to sample, while a pole's fall like the cube of the distance: the
 // departures of the bends from their own chords (fourth differences) stand out there, a
 // hundred times and more, where a smooth function's change little over twelve samples.
-bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
+                                     bool weight)
 {
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
-    zil::array<real> bends = search::chord_departures(m_grid.x, values);
-    zil::array<real> turns = search::chord_departures(m_grid.x, bends);
+    zil::array<real> turns = chord_departures(bends);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width * m_width, -400);

@@ -330,15 +330,6 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
     return false;
 }
 
-zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
-                                       zil::array<zil::real> const &values)
-{
-    zil::array<zil::real> out;
-    out.resize(values.m_count);
-    for (int64_t i = 1; i + 1 < values.m_count; i++) out[i] = chord_departure(xs, values, i);
-    return out;
-}
-
 zil::real chord_departure(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
                           int64_t i)
 {

@@ -69,13 +69,10 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 // any two of them (cos(x)^9752 on [-21, 2]). A peak the samples resolve spans several.
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
 
-// The departure of each inner sample from the chord of its two neighbours (v[i] less the line
-// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]; zero at the
-// ends. A linear trend leaves nothing of itself here, a smooth function about its curvature
-// times the cube of the spacing.
-zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
-                                       zil::array<zil::real> const &values);
-// The same for one inner sample i, for callers that share the samples out among threads.
+// The departure of inner sample i from the chord of its two neighbours (v[i] less the line
+// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]. A linear trend
+// leaves nothing of itself here, a smooth function about its curvature times the cube of the
+// spacing. One sample at a time, for callers that share the samples out among threads.
 zil::real chord_departure(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
                           int64_t i);
 
