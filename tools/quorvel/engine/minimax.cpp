@@ -294,7 +294,8 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
     int64_t count = grid.near_x.m_count;
     grid.near_f.resize(count);
     grid.near_g.resize(count);
-    constexpr int slices = 16;
+    // No more slices than points: a single point (0 alone) is not worth a round of the workers.
+    int const slices = static_cast<int>(std::min<int64_t>(16, count));
     auto task = [&](int s) {
         for (int64_t i = s; i < count; i += slices) {
             grid.near_f[i] = finite_value(*problem.f, grid.near_x[i], problem.xmin, problem.xmax);
