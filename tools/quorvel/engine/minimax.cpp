@@ -177,20 +177,15 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
-// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
-// for i at least `margin` from the ends; zero elsewhere.
-zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
-                              real const &noise)
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|;
+// zero otherwise.
+real standing_out_at(zil::array<real> const &d, int64_t i, int64_t distance, real const &noise)
 {
-    zil::array<real> out;
-    out.resize(d.m_count);
-    for (int64_t i = margin; i + margin < d.m_count; i++) {
-        real v = zil::fabs(d[i]);
-        if (v > noise &&
-            v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
-            out[i] = v;
-    }
-    return out;
+    real v = zil::fabs(d[i]);
+    if (v > noise &&
+        v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
+        return v;
+    return real();
 }
 
 // A dip of |g| to a small value that is no zero, with the samples beside it.
@@ -365,8 +360,10 @@ class preparation
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
     bool check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
-                            bool weight);
+                            real const &size, bool weight);
     zil::array<real> chord_departures(zil::array<real> const &values) const;
+    zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
+                                  real const &noise) const;
     bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
@@ -454,6 +451,21 @@ zil::array<real> preparation::chord_departures(zil::array<real> const &values) c
     return out;
 }
 
+// standing_out_at for i at least `margin` from the ends, zero elsewhere, shared out among the
+// workers.
+zil::array<real> preparation::standing_out(zil::array<real> const &d, int64_t margin,
+                                           int64_t distance, real const &noise) const
+{
+    zil::array<real> out;
+    out.resize(d.m_count);
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int64_t i = margin + s; i + margin < d.m_count; i += slices)
+            out[i] = standing_out_at(d, i, distance, noise);
+    });
+    return out;
+}
+
 // A value that grows without bound towards a point of the range is a pole: the largest |v|
 // near the biggest sampled peaks is searched to two widths of bracket, and one that is still
 // growing at the narrower one is not finite there. Each peak is measured from a line: the
@@ -520,7 +532,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, bends, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, bends, size, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -598,7 +610,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, bends, weight);
+    return check_hidden_poles(values, bends, size, weight);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
@@ -606,14 +618,13 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // smoothly from sample to sample, while a pole's fall like the cube of the distance: the
 // departures of the bends from their own chords (fourth differences) stand out there, a
 // hundred times and more, where a smooth function's change little over twelve samples.
+// `size` is the largest |value|.
 bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
-                                     bool weight)
+                                     real const &size, bool weight)
 {
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
     zil::array<real> turns = chord_departures(bends);
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width * m_width, -400);
     zil::array<real> sharp = standing_out(turns, 8, 6, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
