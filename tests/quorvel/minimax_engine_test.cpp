@@ -71,6 +71,11 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"1e265-10/x^3", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e265-10/x^3"},
         {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
+        // A weight that vanishes 1e-100 inside an end, where f does not: not the end's own
+        // zero, which the polynomial could meet.
+        {"exp(x)", "x+1-1e-100", -1, 2,
+         "weight function vanishes at x = -1.0, where the weighted error cannot be levelled: "
+         "x+1-1e-100"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);
     // The same engine still solves.
@@ -489,6 +494,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // A spike at 0 narrower than the spacing, on no sample, over a trend that keeps the
         // error of one sign on its flanks (0.49947 stated, 0.51801 true).
         {"cos(x)**4131+x", 5, -7, 1},
+        // A spike at -pi a seventh of the spacing wide, over a parabola that has no fourth
+        // differences of its own to hide it in (8.0 stated, 8.98 true).
+        {"cos(x)**13**411+x*x", 1, -7, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -471,9 +471,10 @@ real exchange::narrowed(real const &tolerance, real const &lo, real const &hi) c
     return zil::min(tolerance, (hi - lo) * tolerance);
 }
 
-// The largest error of each run of one sign on the points packed around near-zeros of the
-// weight: the segments' searches, bounded by tolerances and zeros found to fractions of
-// their brackets, do not see lobes as narrow as these until one of their points is there.
+// The largest error of each run of one sign on the points packed around the features the grid
+// does not resolve (near-zeros of the weight, 0, spikes of f): the segments' searches, bounded
+// by tolerances and zeros found to fractions of their brackets, do not see lobes as narrow as
+// these until one of their points is there.
 void exchange::add_near_candidates(zil::array<value_at> &candidates) const
 {
     if (!m_problem.near_t) return;
@@ -763,7 +764,7 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                                           names.f_text.c_str());
         return false;
     }
-    // The points packed around near-zeros of the weight join the samples in order.
+    // The points packed around features the grid does not resolve join the samples in order.
     zil::array<real> ws;
     if (m_problem.near_t) {
         zil::array<real> const &nt = *m_problem.near_t;

@@ -49,7 +49,8 @@ struct exchange_problem
     int grid_count = 512;
     zil::array<zil::real> const *grid_f = nullptr;
     zil::array<zil::real> const *grid_w = nullptr;
-    // Points packed around near-zeros of the weight (ascending, in t, none on the grid) with F
+    // Points packed around features the grid does not resolve (near-zeros of the weight, 0, a
+    // spike of f; ascending, in t, none on the grid) with F
     // and W there: they join the scans' samples, and their largest errors join every
     // iteration's candidates.
     zil::array<zil::real> const *near_t = nullptr;

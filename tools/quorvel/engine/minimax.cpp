@@ -2,7 +2,9 @@
 // from values on a dense grid: points where f or g is not finite, poles (values that grow
 // without bound as a bracket around them shrinks), zeros of the weight (allowed where f
 // vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the
-// powers a list leaves out, and symmetry. What is left is a problem for the exchange, whose
+// powers a list leaves out, and symmetry. Where features lie that the grid cannot resolve (a
+// dip of the weight to a small value that is no zero, 0, a spike of f between samples) points
+// are packed around them for every scan. What is left is a problem for the exchange, whose
 // result is measured once more against the user's own f and g before it is returned.
 #include "minimax.h"
 
@@ -225,13 +227,12 @@ search::point dip_bottom(minimax_problem const &problem, sampled_values const &g
 // Around each dip, points at distances falling by sqrt 2 from the nearest sample inwards, for
 // as long as |g| still falls towards the dip and three steps beyond: a weighted error's lobe
 // there spans a factor of a few in distance, so each is seen on several points however narrow
-// the dip. A dip the grid resolves gets none. With `origin`, 0 too: where functions keep their
-// features, inside the range and on no sample, a spike there narrower than the spacing
-// (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan. The points go to grid.near_x with
-// f and g there; false, with the point, where one of them is not finite.
+// the dip. A dip the grid resolves gets none. The `extra` points join them (features of f the
+// grid does not resolve). The points go to grid.near_x with f and g there; false, with the
+// point, where one of them is not finite.
 bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
-                       zil::array<weight_dip> const &dips, bool origin, sampled_values &grid,
-                       real &bad)
+                       zil::array<weight_dip> const &dips, zil::array<real> const &extra,
+                       sampled_values &grid, real &bad)
 {
     auto g_at = [&](real const &x) {
         return problem.g ? finite_value(*problem.g, x, problem.xmin, problem.xmax)
@@ -280,7 +281,7 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
         if (!resolved)
             for (real const &x : points) xs.push(x);
     }
-    if (origin) xs.push(real());
+    for (real const &x : extra) xs.push(x);
     std::sort(xs.begin(), xs.end(), [](real const &a, real const &b) { return a < b; });
     for (int64_t i = 0; i < xs.m_count; i++) {
         if (i > 0 && xs[i] == xs[i - 1]) continue;
@@ -364,7 +365,8 @@ class preparation
     zil::array<real> chord_departures(zil::array<real> const &values) const;
     zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
                                   real const &noise) const;
-    bool zooms_to_pole(bool weight, real lo, real hi, real &where) const;
+    bool zooms_to_pole(bool weight, real lo, real hi, real &where,
+                       zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
     bool check_origin();
     bool check_resolution(bool weight);
@@ -387,6 +389,10 @@ class preparation
     real m_origin_value;
     // Dips of |g| to a small value that is not a zero.
     zil::array<weight_dip> m_dips;
+    // Where the zooms of the hidden-pole look found a feature of f narrower than the grid that
+    // is no pole (a spike between samples under a trend with no fourth differences of its own,
+    // cos(x)^5343 + x^2): the points around it of each zoom, for the scans.
+    zil::array<real> m_features;
 };
 
 bool preparation::sample()
@@ -628,8 +634,9 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<
     real noise = zil::ldexp(size * m_width * m_width, -400);
     zil::array<real> sharp = standing_out(turns, 8, 6, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
+    // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
     zil::array<int> suspects;
-    for (int i : search::largest_peaks(sharp, 3, noise, false))
+    for (int i : search::largest_peaks(sharp, 16, noise, false))
         if (!sharp[i].is_zero()) suspects.push(i);
     if (suspects.m_count == 0) return true;
     zil::array<bool> found;
@@ -638,7 +645,8 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<
     where.resize(suspects.m_count);
     for (int64_t k = 0; k < suspects.m_count; k++) {
         int64_t i = suspects[k];
-        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k]);
+        found[k] = zooms_to_pole(weight, m_grid.x[i - 2], m_grid.x[i + 2], where[k],
+                                 weight ? nullptr : &m_features);
     }
     for (int64_t k = 0; k < suspects.m_count; k++) {
         if (!found[k]) continue;
@@ -657,7 +665,8 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<
 // second difference, six times: the nearest sample of a pole comes closer at each step, so
 // that the largest second difference times the spacing stays (or grows), where for a step it
 // shrinks with the spacing, for a kink with its square, and for anything smooth faster still.
-bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) const
+bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where,
+                                zil::array<real> *seen) const
 {
     constexpr int points = 32, rounds = 6;
     real first;
@@ -682,6 +691,8 @@ bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where) cons
                 top = j;
             }
         }
+        if (seen)
+            for (int j = top - 1; j <= top + 1; j++) seen->push(xs[j]);
         real measure = largest * step;
         if (round == 0) first = measure;
         if (!(measure > zil::ldexp(first, -16))) return false;
@@ -908,7 +919,10 @@ bool preparation::add_zero(real const &a0)
     if (zil::fabs(a) <= m_snap) a = real();
     for (real const &natural : {real(), m_problem.xmin, m_problem.xmax}) {
         if (natural < m_problem.xmin || natural > m_problem.xmax) continue;
-        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0) {
+        // ... and only one where g is nothing but rounding: x + 1 - 1e-100 vanishes 1e-100
+        // inside the end -1, not at it.
+        if (zil::fabs(a - natural) <= zil::ldexp(m_width, -40) && order_at(true, natural) > 0 &&
+            zil::fabs(g_at(natural)) <= m_weight_tiny) {
             a = natural;
             break;
         }
@@ -992,7 +1006,7 @@ bool preparation::find_weight_zeros()
     return true;
 }
 
-// The points packed around the dips of g that are no zeros, and 0.
+// The points packed around the dips of g that are no zeros, features of f, and 0.
 bool preparation::sample_near_dips()
 {
     zil::array<weight_dip> dips;
@@ -1002,7 +1016,11 @@ bool preparation::sample_near_dips()
         if (!root) dips.push(d);
     }
     real bad;
-    if (!pack_close_points(m_problem, &m_pool, dips, m_origin_index >= 0, m_grid, bad))
+    // 0, where functions keep their features, inside the range and on no sample: a spike there
+    // narrower than the spacing (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan.
+    zil::array<real> extra = m_features;
+    if (m_origin_index >= 0) extra.push(real());
+    if (!pack_close_points(m_problem, &m_pool, dips, extra, m_grid, bad))
         return fail_not_finite(bad, real());
     return true;
 }
@@ -1374,7 +1392,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     // Samples at the Chebyshev points of a fine grid: dense near the ends, where the errors of
     // polynomial approximations peak closest together.
     int degree = p.degree() > 0 ? p.degree() : 1;
-    // The points packed around near-zeros of the weight count even where the grid is another.
+    // The points packed around features the grid does not resolve count even where the grid
+    // is another.
     sampled_values const *close = grid && grid->near_x.m_count > 0 ? grid : nullptr;
     if (grid && (grid->x.m_count != count + 1 || grid->x[0] != problem.xmin ||
                  grid->x[count] != problem.xmax))
@@ -1415,8 +1434,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             vs[i] = error(xs[i], nullptr);
         }
     });
-    // The points packed around near-zeros of the weight join the samples in order; a bracket
-    // narrower than the grid's spacing is searched to a fraction of its own width.
+    // The points packed around features the grid does not resolve join the samples in order; a
+    // bracket narrower than the grid's spacing is searched to a fraction of its own width.
     real narrow = xs[1] - xs[0];
     zil::array<real> const *gs = grid ? &grid->g : (record ? &record->g : nullptr);
     // Samples taken afresh get their points packed around the weight's dips as a solve's do.
@@ -1436,7 +1455,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
                        i < count ? record->x[i + 1] : record->x[i]});
         }
         real bad;
-        if (dips.m_count > 0 && pack_close_points(problem, pool, dips, false, *record, bad) &&
+        if (dips.m_count > 0 &&
+            pack_close_points(problem, pool, dips, zil::array<real>(), *record, bad) &&
             record->near_x.m_count > 0) {
             close = record;
         } else {

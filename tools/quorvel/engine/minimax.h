@@ -71,9 +71,10 @@ struct minimax_problem
 struct sampled_values
 {
     zil::array<zil::real> x, f, g;
-    // Points packed around the places where the weight dips far below its neighbouring
-    // samples without vanishing (x^2 + 1e-100 at 0): the weighted error has features there
-    // as narrow as the dip, which no grid of the problem's size sees. Ascending, none on x.
+    // Points packed around the features no grid of the problem's size resolves: where the
+    // weight dips far below its neighbouring samples without vanishing (x^2 + 1e-100 at 0,
+    // where the weighted error's lobes are as narrow as the dip), 0, and spikes of f between
+    // samples. Ascending, none on x.
     zil::array<zil::real> near_x, near_f, near_g;
 };
 
