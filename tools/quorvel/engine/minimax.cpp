@@ -179,15 +179,20 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
-// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|;
-// zero otherwise.
-real standing_out_at(zil::array<real> const &d, int64_t i, int64_t distance, real const &noise)
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
+// for i at least `margin` from the ends; zero elsewhere.
+zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
+                              real const &noise)
 {
-    real v = zil::fabs(d[i]);
-    if (v > noise &&
-        v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
-        return v;
-    return real();
+    zil::array<real> out;
+    out.resize(d.m_count);
+    for (int64_t i = margin; i + margin < d.m_count; i++) {
+        real v = zil::fabs(d[i]);
+        if (v > noise &&
+            v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
+            out[i] = v;
+    }
+    return out;
 }
 
 // A dip of |g| to a small value that is no zero, with the samples beside it.
@@ -363,8 +368,6 @@ class preparation
     bool check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
                             real const &size, bool weight);
     zil::array<real> chord_departures(zil::array<real> const &values) const;
-    zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
-                                  real const &noise) const;
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
@@ -453,21 +456,6 @@ zil::array<real> preparation::chord_departures(zil::array<real> const &values) c
     m_pool.run(slices, [&](int s) {
         for (int64_t i = 1 + s; i < count; i += slices)
             out[i] = search::chord_departure(m_grid.x, values, i);
-    });
-    return out;
-}
-
-// standing_out_at for i at least `margin` from the ends, zero elsewhere, shared out among the
-// workers.
-zil::array<real> preparation::standing_out(zil::array<real> const &d, int64_t margin,
-                                           int64_t distance, real const &noise) const
-{
-    zil::array<real> out;
-    out.resize(d.m_count);
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = margin + s; i + margin < d.m_count; i += slices)
-            out[i] = standing_out_at(d, i, distance, noise);
     });
     return out;
 }
