@@ -268,3 +268,48 @@ TEST(chosen_terms, general_lists_equioscillate_through_the_engines_powers)
         GTEST_SKIP() << "this build's engine solves only the powers 0..n";
     for (chosen_case const &c : table) check_case(engine, c);
 }
+
+TEST(chosen_terms, a_fixed_constant_under_a_weight_that_dips_towards_0)
+{
+    // p(0) fixed at f(0) = 1 under x^2 + 1e-10: G = g / x grows only within about 1e-5 of 0,
+    // and its cap must keep the engine from taking that growth for a pole. The result must
+    // equioscillate, and nowhere exceed its level: probed evenly and at distances 2^-k/2 from
+    // 0, where the error's lobes are 1e-5 wide.
+    expression_function f, g;
+    ASSERT_TRUE(f.parse("exp(x)"));
+    ASSERT_TRUE(g.parse("x^2+1e-10"));
+    chosen_problem problem;
+    problem.original.f = &f;
+    problem.original.f_text = "exp(x)";
+    problem.original.g = &g;
+    problem.original.g_text = "x^2+1e-10";
+    problem.original.xmin = -1;
+    problem.original.xmax = 1;
+    for (int p = 0; p <= 4; p++) problem.terms.powers.push(p);
+    problem.terms.fix(0, real(1));
+    minimax_engine engine;
+    chosen_result r = solve_chosen_terms(engine, problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    EXPECT_TRUE(r.p[0] == real(1));
+    auto error = [&](real const &x) { return (r.p.eval(x) - f.value(x)) / g.value(x); };
+    // The free terms share the factor x: the error alternates once divided by the sign of x.
+    auto sign = [&](real const &x) { return error(x).is_negative() != x.is_negative(); };
+    ASSERT_GE(r.reference.m_count, 5);
+    for (int64_t j = 0; j < r.reference.m_count; j++) {
+        real e = error(r.reference[j]);
+        EXPECT_LT(zil::fabs(zil::fabs(e) / r.level - 1), real("1e-12")) << j;
+        if (j > 0) {
+            EXPECT_NE(sign(r.reference[j]), sign(r.reference[j - 1])) << j;
+        }
+    }
+    real largest;
+    for (int i = 0; i <= 4000; i++)
+        largest = zil::max(largest, zil::fabs(error(real(-1) + real(2) * real(i) / real(4000))));
+    for (int k = 1; k <= 400; k++) {
+        real d = zil::ldexp(real(1), -k / 2);
+        if (k % 2 == 1) d = d * real("0.7");
+        largest = zil::max(largest, zil::max(zil::fabs(error(d)), zil::fabs(error(-d))));
+    }
+    EXPECT_LE(largest, r.level * real("1.0000000001"));
+    EXPECT_LT(zil::fabs(r.max_error / r.level - 1), real("1e-12"));
+}

@@ -60,6 +60,8 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
          "function is not finite at x = 3.0e-1: x^2*1000+1e-3/(x-0.3)"},
         {"exp(5*x)*100+1e-6/(x-0.3)^2", nullptr, -1, 1,
          "function is not finite at x = 3.0e-1: exp(5*x)*100+1e-6/(x-0.3)^2"},
+        {"exp(5*x)*100-1e-6/(x-0.3)", nullptr, -1, 1,
+         "function is not finite at x = 3.0e-1: exp(5*x)*100-1e-6/(x-0.3)"},
         {"exp(x)", "exp(5*x)*100-1e-3/(x-0.3)", -1, 1,
          "weight function is not finite at x = 3.0e-1: exp(5*x)*100-1e-3/(x-0.3)"},
         // At 0: a pole below the constant's rounding wherever the grid looks, whose limit
@@ -497,6 +499,9 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
         // A spike at -pi a seventh of the spacing wide, over a parabola that has no fourth
         // differences of its own to hide it in (8.0 stated, 8.98 true).
         {"cos(x)**13**411+x*x", 1, -7, 1},
+        // And over a cubic, whose own fourth differences on the grid's uneven spacing hid it
+        // (48.22 stated, 49.17 true).
+        {"cos(x)**22**411+x^3", 1, -6, 1},
     };
     for (resolved const &c : solved) {
         parsed_problem p(c.f, nullptr, c.xmin, c.xmax, c.degree);

@@ -315,6 +315,27 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
     return true;
 }
 
+// The differences of an even order of values sampled on chebyshev_grid(count), over order + 1
+// neighbouring samples, at the middle one, over the order-th power of the spacing there: the
+// divided differences up to a factor that changes smoothly along the grid (exact where the
+// spacing is even), without real's divisions, which cost many times its products. Zero within
+// order / 2 samples of the ends.
+zil::array<real> scaled_differences(zil::array<real> const &values, int order)
+{
+    int count = static_cast<int>(values.m_count) - 1;
+    zil::array<real> ts = chebyshev_grid(count);
+    zil::array<real> d = values, out;
+    out.resize(values.m_count);
+    for (int k = 1; k <= order; k++)
+        for (int j = 0; j + k <= count; j++) d[j] = d[j + 1] - d[j];
+    int half = order / 2;
+    for (int i = half; i + half <= count; i++) {
+        double h = static_cast<double>(ts[i + 1] - ts[i - 1]) / 2;
+        out[i] = d[i - half] * real(1 / std::pow(h, order));
+    }
+    return out;
+}
+
 class preparation
 {
   public:
@@ -365,8 +386,7 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
-    bool check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
-                            real const &size, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, bool weight);
     zil::array<real> chord_departures(zil::array<real> const &values) const;
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
@@ -526,7 +546,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, bends, size, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, weight);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -604,23 +624,27 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, bends, size, weight);
+    return check_hidden_poles(values, weight);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
-// [-1, 1]) bends no chord far beyond the trend's own bends. But the trend's bends change
-// smoothly from sample to sample, while a pole's fall like the cube of the distance: the
-// departures of the bends from their own chords (fourth differences) stand out there, a
-// hundred times and more, where a smooth function's change little over twelve samples.
-// `size` is the largest |value|.
-bool preparation::check_hidden_poles(zil::array<real> const &values, zil::array<real> const &bends,
-                                     real const &size, bool weight)
+// [-1, 1]) bends no chord far beyond the trend's own bends. But the trend's sixth divided
+// differences change smoothly from sample to sample (they vanish for a polynomial of degree
+// 5), while a pole's fall like the seventh power of the distance: they stand out there, a
+// thousand times and more, where a smooth function's change little over sixteen samples.
+bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
 {
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
-    zil::array<real> turns = chord_departures(bends);
-    real noise = zil::ldexp(size * m_width * m_width, -400);
-    zil::array<real> sharp = standing_out(turns, 8, 6, noise);
+    constexpr int order = 6;
+    zil::array<real> sixth = scaled_differences(values, order);
+    real size;
+    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    // The rounding of the values over the sixth power of the smallest spacing, in t.
+    zil::array<real> ts = chebyshev_grid(static_cast<int>(count));
+    real noise =
+        zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
+    zil::array<real> sharp = standing_out(sixth, 12, 8, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
     // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
     zil::array<int> suspects;

@@ -262,6 +262,13 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
     real const half = v.squared ? r.x_far * r.x_far / 4 : r.x_far / 2;
     real const typical = zil::fabs(g.value(v.side < 0 && !v.mirrored ? -half : half));
     if (!typical.is_marker() && !typical.is_zero()) v.weight_cap = zil::ldexp(typical, 40);
+    // A weight that does not vanish at 0 but dips close to it (x^2 + 1e-10 under x) makes G
+    // grow only close to 0, and reach the cap far closer than 2^-40 of the range, where the
+    // engine would see it still growing: the cap is then G's value at 2^-44 of the range.
+    real const close = zil::ldexp(r.x_far, -44) * real(v.side);
+    real const there = zil::fabs(g.value(v.squared ? close * close : close));
+    if (!v.weight_cap.is_zero() && !there.is_marker() && !there.is_zero() && there < v.weight_cap)
+        v.weight_cap = there;
     return true;
 }
 
