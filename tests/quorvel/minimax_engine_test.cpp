@@ -232,6 +232,20 @@ TEST(max_weighted_error, finds_the_peak_of_a_given_polynomial)
     EXPECT_EQ(std::string(bad.message.c_str()), "function is not finite at x = 0.0: f(x)");
 }
 
+TEST(minimax_engine, a_weight_zero_where_f_is_far_below_its_size_but_not_zero)
+{
+    // Under the weight x, f(0) = -e is 2^-875 of 1e266 x - e and 1e-200 is 2^-664 of sin(x):
+    // at 512 bits both vanish at 0 with the weight, but a polynomial that carries the zero
+    // has an error growing like f(0) / x next to 0. The polynomial meets f(0) itself.
+    minimax_engine engine;
+    for (const char *text : {"x*1e266-e", "sin(x)+1e-200"}) {
+        parsed_problem p(text, "x", -1, 1, 5);
+        minimax_result r = engine.solve(p.problem);
+        ASSERT_TRUE(r.ok) << text << ": " << r.message.c_str();
+        EXPECT_TRUE(r.p[0] == p.f.value(real())) << text << ": " << static_cast<double>(r.p[0]);
+    }
+}
+
 TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
 {
     // 2^-200 off the constant 1 under (x - 0.3)^2 + 1e-100: the error 2^-200 / g peaks at 0.3,
@@ -463,10 +477,22 @@ TEST(minimax_engine, waves_faster_than_the_grid_fail_and_resolved_ones_are_measu
          "function varies too fast to resolve on this range: cos(x)+3/x", 5},
         {"x", "2+cos(1e6*x)", -1, 1,
          "weight function varies too fast to resolve on this range: 2+cos(1e6*x)"},
-        // f's samples rise steadily; only the error p - f, of the wave's size, turns.
+        // f's samples rise steadily; the bends of their chords turn at most of them.
         {"x+1e-30*cos(1e6*x)", nullptr, -1, 1,
          "function varies too fast to resolve on this range: x+1e-30*cos(1e6*x)"},
         {"x+1e-30*cos(1e6*x)", "1", -1, 1,
+         "function varies too fast to resolve on this range: x+1e-30*cos(1e6*x)"},
+        // A fast wave under a parabola, whose rise between samples hides its turns: it once
+        // came back with an error the wave exceeded between the samples.
+        {"cos(x^32)+x*x", nullptr, -1, 11,
+         "function varies too fast to resolve on this range: cos(x^32)+x*x"},
+        // The same wave 1e-8 of the parabola's size: its bends change smoothly too, but not
+        // its sixth differences.
+        {"cos(x^32)+x*x", nullptr, 0, 11151,
+         "function varies too fast to resolve on this range: cos(x^32)+x*x"},
+        // A wave below the rounding of f's samples but not of the error p - f: only the error
+        // turns.
+        {"x+1e-125*cos(1e6*x)", "1", -1, 1,
          "weighted error varies too fast to resolve on this range"},
     };
     for (failing_case const &c : failing) expect_failure(engine, c, 1);

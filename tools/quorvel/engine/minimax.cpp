@@ -416,6 +416,11 @@ class preparation
     // is no pole (a spike between samples under a trend with no fourth differences of its own,
     // cos(x)^5343 + x^2): the points around it of each zoom, for the scans.
     zil::array<real> m_features;
+    // The departures of the samples of f and of g from the chords of their neighbours.
+    zil::array<real> m_bends_f, m_bends_g;
+    // Their sixth differences over the local spacing, and what rounding leaves of those.
+    zil::array<real> m_sixth_f, m_sixth_g;
+    real m_sixth_noise_f, m_sixth_noise_g;
 };
 
 bool preparation::sample()
@@ -532,7 +537,8 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
-    zil::array<real> bends = chord_departures(values);
+    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
+    bends = chord_departures(values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
@@ -637,13 +643,14 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
     int64_t count = values.m_count - 1;
     if (count < 16) return true;
     constexpr int order = 6;
-    zil::array<real> sixth = scaled_differences(values, order);
+    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
+    sixth = scaled_differences(values, order);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     // The rounding of the values over the sixth power of the smallest spacing, in t.
     zil::array<real> ts = chebyshev_grid(static_cast<int>(count));
-    real noise =
-        zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
+    real &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
+    noise = zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
     zil::array<real> sharp = standing_out(sixth, 12, 8, noise);
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
     // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
@@ -895,7 +902,17 @@ bool preparation::check_resolution(bool weight)
         }
         found = spike(xs, vs);
     }
-    if (!found && !search::under_resolved(values, noise)) return true;
+    // A fast wave under a trend (cos(x^32) + x^2 on [-1, 11]) leaves the samples in order but
+    // makes the bends of their chords turn at most of them, where a trend's bends change
+    // smoothly; one far below the trend's size (cos(x^32) + x^2 on [0, 11151], 1e-8 of it)
+    // still makes the sixth differences turn, where a trend's vanish or change smoothly.
+    zil::array<real> const &bends = weight ? m_bends_g : m_bends_f;
+    zil::array<real> const &sixth = weight ? m_sixth_g : m_sixth_f;
+    bool wave = bends.m_count == values.m_count &&
+                search::under_resolved(bends, zil::ldexp(size * m_width, -400));
+    wave = wave || (sixth.m_count == values.m_count &&
+                    search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f));
+    if (!found && !wave && !search::under_resolved(values, noise)) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
@@ -1143,6 +1160,16 @@ bool preparation::run(zil::array<int> const &powers)
     if (!check_resolution(false)) return false;
     if (m_problem.g && !check_resolution(true)) return false;
     if (!find_weight_zeros()) return false;
+    // The weight's one zero, exactly there, where f is not zero but only far below its size
+    // (f(0) = -e under 1e266 x - e, 2^-875 of it): the polynomial meets f's own value there,
+    // p = f(a) + (x - a)^k q, or the error grows like f(a) / (x - a) next to it.
+    if (m_roots.m_count == 1 && !m_offset_set && g_at(m_roots[0]).is_zero()) {
+        real at = f_at(m_roots[0]);
+        if (!at.is_zero() && !at.is_marker()) {
+            m_offset = at;
+            m_offset_set = true;
+        }
+    }
     if (!sample_near_dips()) return false;
     int removed = 0;
     for (int k : m_orders) removed += k;

@@ -161,6 +161,14 @@ term_parity detect_parity(minimax_engine &engine, real_function const &f, real_f
         any_nonzero = any_nonzero || look.nonzero;
     }
     if (!any_nonzero) return term_parity::mixed;
+    // An odd polynomial vanishes at 0: under a weight that vanishes there too, f must, or the
+    // error of every odd p grows without bound next to 0 (sin(x) + 1e-200 under x), however
+    // far below f's size f(0) is.
+    if (odd && g) {
+        real const zero;
+        real const g0 = g->value(zero), f0 = f.value(zero);
+        if (!g0.is_marker() && g0.is_zero() && !f0.is_marker() && !f0.is_zero()) odd = false;
+    }
     if (odd) return term_parity::odd;
     if (even) return term_parity::even;
     return term_parity::mixed;
