@@ -387,7 +387,6 @@ class preparation
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
     bool check_hidden_poles(zil::array<real> const &values, bool weight);
-    zil::array<real> chord_departures(zil::array<real> const &values) const;
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
@@ -470,21 +469,6 @@ bool preparation::sample()
     return true;
 }
 
-// search::chord_departure at every inner point of the grid, shared out among the workers;
-// zero at the ends.
-zil::array<real> preparation::chord_departures(zil::array<real> const &values) const
-{
-    zil::array<real> out;
-    out.resize(values.m_count);
-    int64_t const count = values.m_count - 1;
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = 1 + s; i < count; i += slices)
-            out[i] = search::chord_departure(m_grid.x, values, i);
-    });
-    return out;
-}
-
 // A value that grows without bound towards a point of the range is a pole: the largest |v|
 // near the biggest sampled peaks is searched to two widths of bracket, and one that is still
 // growing at the narrower one is not finite there. Each peak is measured from a line: the
@@ -538,7 +522,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
     zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
-    bends = chord_departures(values);
+    bends = search::chord_departures(m_grid.x, values);
     real size;
     for (real const &v : values) size = zil::max(size, zil::fabs(v));
     real noise = zil::ldexp(size * m_width, -400); // the departures are times a width

@@ -330,13 +330,17 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
     return false;
 }
 
-zil::real chord_departure(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
-                          int64_t i)
+zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
+                                       zil::array<zil::real> const &values)
 {
     // v[i] (x[i+1] - x[i-1]) - v[i-1] (x[i+1] - x[i]) - v[i+1] (x[i] - x[i-1]): the departure
     // times the pair's width, without a division.
-    return values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * (xs[i + 1] - xs[i]) -
-           values[i + 1] * (xs[i] - xs[i - 1]);
+    zil::array<zil::real> out;
+    out.resize(values.m_count);
+    for (int64_t i = 1; i + 1 < values.m_count; i++)
+        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * (xs[i + 1] - xs[i]) -
+                 values[i + 1] * (xs[i] - xs[i - 1]);
+    return out;
 }
 
 namespace {

@@ -69,12 +69,12 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 // any two of them (cos(x)^9752 on [-21, 2]). A peak the samples resolve spans several.
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
 
-// The departure of inner sample i from the chord of its two neighbours (v[i] less the line
-// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]. A linear trend
-// leaves nothing of itself here, a smooth function about its curvature times the cube of the
-// spacing. One sample at a time, for callers that share the samples out among threads.
-zil::real chord_departure(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
-                          int64_t i);
+// The departure of each inner sample from the chord of its two neighbours (v[i] less the line
+// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]; zero at the
+// ends. A linear trend leaves nothing of itself here, a smooth function about its curvature
+// times the cube of the spacing.
+zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
+                                       zil::array<zil::real> const &values);
 
 // True when an inner sample departs by more than `noise` and by more than 2^5 times their
 // disagreement from the lines through the two samples on each side of it, which agree with
