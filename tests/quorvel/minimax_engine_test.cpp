@@ -261,6 +261,17 @@ TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
     EXPECT_LT(zil::fabs(peak.value / expected - 1), real("1e-20"))
         << static_cast<double>(peak.value);
     EXPECT_LT(zil::fabs(peak.x - real("0.3")), real("1e-49"));
+    // A zero of the weight between samples is no dip: 1 + x relative to itself is exact up to
+    // the rounding of the solve's coefficients, 0 / 0 at -1, and a measurement that packed
+    // points around the zero found that rounding divided by g there, far above the stated 0.
+    minimax_engine engine;
+    parsed_problem line("1+x", "1+1*x", -3, 20, 1);
+    minimax_result r = engine.solve(line.problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    error_peak again = max_weighted_error(r.p, line.problem);
+    ASSERT_TRUE(again.ok) << again.message.c_str();
+    EXPECT_LE(again.value, zil::max(r.max_error, zil::ldexp(real(1), -380)))
+        << static_cast<double>(again.value);
 }
 
 TEST(max_weighted_error, hints_off_the_peaks_find_the_same_maximum)

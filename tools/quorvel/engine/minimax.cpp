@@ -229,6 +229,27 @@ search::point dip_bottom(minimax_problem const &problem, sampled_values const &g
                            zil::ldexp(problem.xmax - problem.xmin, -250));
 }
 
+// A zero at a corner of |g| (abs(x) where no sample falls on 0) is closed in on by golden
+// sections only to the search's tolerance, where |g| is still about 2^-250 of the width: the
+// line through two points on one side of the bottom found, 2^-200 and 2^-199 of the width
+// away, meets zero at the corner, and g vanishes there if it is one.
+bool corner_zero(minimax_problem const &problem, real const &lo, real const &hi, real const &bottom,
+                 real const &tiny, real &corner)
+{
+    auto g_at = [&](real const &x) {
+        return finite_value(*problem.g, x, problem.xmin, problem.xmax);
+    };
+    real step = zil::ldexp(problem.xmax - problem.xmin, -200);
+    if (bottom - step * 2 < lo) step = -step;
+    real x1 = bottom - step, x2 = bottom - step * 2;
+    real g1 = g_at(x1), g2 = g_at(x2);
+    if (g1.is_marker() || g2.is_marker() || g1 == g2) return false;
+    corner = x1 - g1 * (x1 - x2) / (g1 - g2);
+    if (!(corner > lo && corner < hi)) return false;
+    real at = g_at(corner);
+    return !at.is_marker() && zil::fabs(at) <= tiny;
+}
+
 // Around each dip, points at distances falling by sqrt 2 from the nearest sample inwards, for
 // as long as |g| still falls towards the dip and three steps beyond: a weighted error's lobe
 // there spans a factor of a few in distance, so each is seen on several points however narrow
@@ -1002,19 +1023,8 @@ bool preparation::find_weight_zeros()
             continue;
         }
         m_dips.push({m.x, lo, hi});
-        // A zero at a corner of |g| (abs(x) where no sample falls on 0) is closed in on by
-        // golden sections only to the search's tolerance, where |g| is still about 2^-250 of
-        // the width: the line through two points on one side, 2^-200 and 2^-199 of the width
-        // away, meets zero at the corner, and g vanishes there if it is one.
-        real step = zil::ldexp(m_width, -200);
-        if (m.x - step * 2 < lo) step = -step;
-        real x1 = m.x - step, x2 = m.x - step * 2;
-        real g1 = g_at(x1), g2 = g_at(x2);
-        if (g1.is_marker() || g2.is_marker() || g1 == g2) continue;
-        real corner = x1 - g1 * (x1 - x2) / (g1 - g2);
-        if (!(corner > lo && corner < hi)) continue;
-        real at = g_at(corner);
-        if (!at.is_marker() && zil::fabs(at) <= tiny && !add_zero(corner)) return false;
+        real corner;
+        if (corner_zero(m_problem, lo, hi, m.x, tiny, corner) && !add_zero(corner)) return false;
     }
     return true;
 }
@@ -1473,9 +1483,14 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
                 finite = finite && !record->g[j].is_marker();
             if (!finite || record->g[i].is_zero() || !dips_at(record->g, i, scale)) continue;
             search::point m = dip_bottom(problem, *record, i);
-            if (m.failed || !(zil::fabs(m.value) > zil::ldexp(scale, -400))) continue;
-            dips.push({m.x, i > 0 ? record->x[i - 1] : record->x[i],
-                       i < count ? record->x[i + 1] : record->x[i]});
+            real tiny = zil::ldexp(scale, -400), corner;
+            real lo = i > 0 ? record->x[i - 1] : record->x[i];
+            real hi = i < count ? record->x[i + 1] : record->x[i];
+            // A zero of g, not a dip: the error there is a limit, as the solve took it.
+            if (m.failed || !(zil::fabs(m.value) > tiny) ||
+                corner_zero(problem, lo, hi, m.x, tiny, corner))
+                continue;
+            dips.push({m.x, lo, hi});
         }
         real bad;
         if (dips.m_count > 0 &&
