@@ -6,6 +6,7 @@
 #include "printer_test_util.h"
 #include "result_printer.h"
 #include "support/scratch_dir.h"
+#include "term_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -218,40 +219,73 @@ TEST(printed_forms, bound_tells_the_ill_conditioned_forms_apart)
 // most, to some 1e-5 of the bound). Points at the centre's Sterbenz limits (m / 2,
 // 2 m) put the shifted and Chebyshev forms' exactness test in doubt; points a rounding away
 // from 0 (a reference point of a symmetric solve) square below double's range.
+void expect_enclosures_hold(printed_polynomial const &p, form_case const &c,
+                            std::string const &label)
+{
+    zil::array<real> x, weight;
+    for (int i = 0; i <= 64; i++) {
+        x.push(c.xmin + (c.xmax - c.xmin) * i / 64);
+        weight.push(i % 5 == 3 ? real() : real(1) + real(i) / 7);
+    }
+    for (real m :
+         {p.centre.value / 2, p.centre.value * 2, ldexp(real(1), -512), ldexp(real(-3), -520)})
+        if (m >= c.xmin && m <= c.xmax) {
+            x.push(m);
+            weight.push(real(1));
+        }
+    zil::array<long double> lo, hi;
+    lo.resize(x.m_count);
+    hi.resize(x.m_count);
+    ASSERT_TRUE(p.bound_enclosures(x, weight, 0, x.m_count, &lo, &hi)) << label;
+    for (int64_t i = 0; i < x.m_count; i++) {
+        if (!weight[i]) {
+            EXPECT_EQ(lo[i], -1);
+            EXPECT_EQ(hi[i], -1);
+            continue;
+        }
+        real b = p.eval_bound(x[i]) / weight[i];
+        EXPECT_LE(real(lo[i]), b) << label << " " << i;
+        EXPECT_GE(real(hi[i]), b) << label << " " << i;
+        // A bound that vanishes with x (the terms from x^1 at 0 and a rounding from it) is held
+        // within the enclosures' absolute margin, far below any bound that matters.
+        EXPECT_LE(hi[i] - lo[i], hi[i] * 1e-4L + 0x1p-960L) << label << " " << i;
+    }
+}
+
 TEST(printed_forms, bound_enclosures_hold_the_bound)
 {
     for (form_case const &c : form_cases())
         for (output_type const &type : {float_output, double_output, long_double_output})
-            for (print_form form :
-                 {print_form::horner, print_form::shifted, print_form::chebyshev}) {
-                printed_polynomial p = make_printed(c.p, form, type, c.xmin, c.xmax);
-                zil::array<real> x, weight;
-                for (int i = 0; i <= 64; i++) {
-                    x.push(c.xmin + (c.xmax - c.xmin) * i / 64);
-                    weight.push(i % 5 == 3 ? real() : real(1) + real(i) / 7);
+            for (print_form form : forms)
+                expect_enclosures_hold(make_printed(c.p, form, type, c.xmin, c.xmax), c,
+                                       std::string(c.name) + " " + form_name(form));
+}
+
+// The same for the chosen terms' form: Horner's rule in z = x * x over odd or even powers,
+// and in x over a list with gaps, a lowest power above 0 among them.
+TEST(printed_forms, bound_enclosures_hold_the_terms_bound)
+{
+    struct layout_case
+    {
+        std::vector<int> powers;
+        bool in_z;
+    };
+    const layout_case layouts[] = {
+        {{1, 3, 5}, true}, {{0, 2, 4, 6}, true}, {{0, 1, 3}, false}, {{2, 3, 6}, false}};
+    for (form_case const &c : form_cases())
+        for (output_type const &type : {float_output, double_output, long_double_output})
+            for (layout_case const &l : layouts) {
+                term_layout layout;
+                layout.in_z = l.in_z;
+                polynomial<real> p;
+                p.m_coefficients.resize(l.powers.back() + 1);
+                for (int k : l.powers) {
+                    layout.powers.push(k);
+                    p.m_coefficients[k] = c.p[k];
                 }
-                for (real m : {p.centre.value / 2, p.centre.value * 2, ldexp(real(1), -512),
-                               ldexp(real(-3), -520)})
-                    if (m >= c.xmin && m <= c.xmax) {
-                        x.push(m);
-                        weight.push(real(1));
-                    }
-                zil::array<long double> lo, hi;
-                lo.resize(x.m_count);
-                hi.resize(x.m_count);
-                ASSERT_TRUE(p.bound_enclosures(x, weight, 0, x.m_count, &lo, &hi)) << c.name;
-                for (int64_t i = 0; i < x.m_count; i++) {
-                    if (!weight[i]) {
-                        EXPECT_EQ(lo[i], -1);
-                        EXPECT_EQ(hi[i], -1);
-                        continue;
-                    }
-                    real b = p.eval_bound(x[i]) / weight[i];
-                    EXPECT_LE(real(lo[i]), b) << c.name << " " << form_name(form) << " " << i;
-                    EXPECT_GE(real(hi[i]), b) << c.name << " " << form_name(form) << " " << i;
-                    EXPECT_LE(hi[i] - lo[i], hi[i] * 1e-4L)
-                        << c.name << " " << form_name(form) << " " << i;
-                }
+                expect_enclosures_hold(make_printed_in_terms(p, layout, type, c.xmin, c.xmax), c,
+                                       std::string(c.name) + " terms from x^" +
+                                           std::to_string(l.powers[0]));
             }
 }
 

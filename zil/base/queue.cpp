@@ -69,15 +69,23 @@ void queue::wake(sleep_room &room)
 
 template <class Try> void queue::wait_for(Try const &attempt, sleep_room &room)
 {
-    for (int spin = 0; spin < spin_limit; spin++) {
-        if (attempt()) return;
-        cpu_relax();
-        if (spin % 64 == 63) std::this_thread::yield();
+    for (;;) {
+        for (int spin = 0; spin < spin_limit; spin++) {
+            if (attempt()) return;
+            cpu_relax();
+            if (spin % 64 == 63) std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> lock(room.mutex);
+        room.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        bool const done = attempt();
+        if (!done) room.cv.wait(lock);
+        room.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        if (done) return;
+        // Woken, or woken for nothing: a wake-up takes longer here than most rounds of jobs,
+        // so the element it was for is often taken already. Spinning again keeps this thread
+        // among those that take the next round's jobs at once; sleeping again at once would
+        // leave it out of every round shorter than a wake-up.
     }
-    std::unique_lock<std::mutex> lock(room.mutex);
-    room.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (!attempt()) room.cv.wait(lock);
-    room.sleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void queue::push(int value)

@@ -1,11 +1,15 @@
 // The tables behind the series' quotients: reciprocals of the small integers and of the
-// factorials, each entry computed on its first use. A run needs only a few of them (exp and
-// sin divide by one factorial near 100!, the logarithm by the odd j up to a few hundred), and
-// building whole tables cost every run over a thousand divisions before its first exp, with
-// the other threads waiting.
+// factorials, each entry made on its first use. A run needs only a few of them (exp and sin
+// divide by one factorial near 100!, the logarithm and the arc tangent by the odd j up to a
+// few hundred), and building whole tables cost every run over a thousand divisions before its
+// first exp, with the other threads waiting. The entries any argument asks for are stored
+// words (real_series_table.cpp), copied at their first use; the rest are divisions.
 #include "zil/math/real_series.h"
 
 #include "zil/math/real_in_place.h"
+#include "zil/math/real_series_table.h"
+
+#include <cstring>
 
 #include <atomic>
 #include <mutex>
@@ -40,10 +44,20 @@ template <unsigned Size, real (*value)(unsigned)> class lazy_table
     std::mutex m_mutex;
 };
 
+real stored(stored_words const &words)
+{
+    real v{real::uninitialized_t{}};
+    std::memcpy(v.m_mantissa, words.mantissa, sizeof v.m_mantissa);
+    v.m_signexp = words.signexp;
+    return v;
+}
+
 // reciprocal(real(j)) for 1 <= j < small_reciprocals; the series of the logarithm and of the
 // arc tangent divide by every odd j up to a few hundred.
+
 real integer_reciprocal(unsigned j)
 {
+    if (j < stored_integer_reciprocals) return stored(integer_reciprocal_words[j]);
     return reciprocal(real(int(j)));
 }
 
@@ -51,6 +65,7 @@ real integer_reciprocal(unsigned j)
 // and of the sine end with one division by n!, n about 100.
 real factorial_reciprocal(unsigned n)
 {
+    if (n < stored_factorial_reciprocals) return stored(factorial_reciprocal_words[n]);
     return reciprocal(factorial(n));
 }
 

@@ -121,6 +121,36 @@ struct sample_set
 // Slices of the samples for the workers: a few per worker, so that uneven slices even out.
 constexpr int slices = 16;
 
+bool same_bits(real const &a, real const &b)
+{
+    return a.m_signexp == b.m_signexp &&
+           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
+}
+
+// The points of `a` and of `b`, each in increasing order already, in one increasing sequence:
+// the order a sort of them all gives, which differs from a merge's only among equal points,
+// and only where those are not the same bits (0 and -0).
+zil::array<real> in_order(zil::array<real> const &a, zil::array<real> const &b)
+{
+    auto less = [](real const &u, real const &v) { return u < v; };
+    zil::array<real> all;
+    all.reserve(a.m_count + b.m_count);
+    bool merged =
+        std::is_sorted(a.begin(), a.end(), less) && std::is_sorted(b.begin(), b.end(), less);
+    if (merged) {
+        int64_t i = 0, j = 0;
+        while (i < a.m_count || j < b.m_count)
+            all.push(j == b.m_count || (i < a.m_count && !(b[j] < a[i])) ? a[i++] : b[j++]);
+        for (int64_t k = 1; k < all.m_count && merged; k++)
+            merged = !(all[k - 1] == all[k]) || same_bits(all[k - 1], all[k]);
+    }
+    if (merged) return all;
+    all = a;
+    for (real const &v : b) all.push(v);
+    std::sort(all.begin(), all.end(), less);
+    return all;
+}
+
 sample_set sample(minimax_engine &engine, minimax_problem const &problem,
                   minimax_result const &result)
 {
@@ -129,16 +159,14 @@ sample_set sample(minimax_engine &engine, minimax_problem const &problem,
     real width = problem.xmax - problem.xmin;
     // x / n is x times the reciprocal of n, so one reciprocal serves every point.
     real const step = zil::reciprocal(real(intervals));
-    for (int i = 0; i <= intervals; i++) x.push(problem.xmin + width * i * step);
-    for (real const &r : result.reference) x.push(r);
-    std::sort(x.begin(), x.end(), [](real const &a, real const &b) { return a < b; });
+    x.resize(intervals + 1);
+    engine.run(slices, [&](int k) {
+        for (int i = k; i <= intervals; i += slices) x[i] = problem.xmin + width * i * step;
+    });
     sample_set s;
-    s.x = x;
-    s.weight.resize(x.m_count);
-    if (!problem.g) {
-        for (real &w : s.weight) w = real(1);
-        return s;
-    }
+    s.x = in_order(x, result.reference);
+    s.weight.resize(s.x.m_count, problem.g ? real() : real(1));
+    if (!problem.g) return s;
     engine.run(slices, [&](int k) {
         for (int64_t i = k; i < s.x.m_count; i += slices) s.weight[i] = weight_at(problem, s.x[i]);
     });
@@ -344,7 +372,8 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
-              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax);
+              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
+                             &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

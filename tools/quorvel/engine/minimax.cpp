@@ -316,7 +316,8 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
     int64_t count = grid.near_x.m_count;
     grid.near_f.resize(count);
     grid.near_g.resize(count);
-    constexpr int slices = 16;
+    // No more slices than points: a single point (0 alone) is not worth a round of the workers.
+    int const slices = static_cast<int>(std::min<int64_t>(16, count));
     auto task = [&](int s) {
         for (int64_t i = s; i < count; i += slices) {
             grid.near_f[i] = finite_value(*problem.f, grid.near_x[i], problem.xmin, problem.xmax);
@@ -423,6 +424,8 @@ class preparation
     worker_pool &m_pool;
     real m_width, m_snap;
     grid_values m_grid;
+    // f and g at points towards each end, 2^-10 to 2^-70 of the width from it.
+    grid_values m_ends;
     // f at 0, when 0 is inside the range, on no sample, and f is finite there; the index of
     // the first sample above it.
     int64_t m_origin_index = -1;
@@ -449,9 +452,25 @@ bool preparation::sample()
     m_grid.x.resize(count + 1);
     m_grid.f.resize(count + 1);
     m_grid.g.resize(count + 1);
+    // The points close to the ends that the look for sign changes adds are sampled in the
+    // same round, rather than in one of their own after the checks before it.
+    for (int k = 10; k <= 70; k += 2) {
+        m_ends.x.push(m_problem.xmin + zil::ldexp(m_width, -k));
+        m_ends.x.push(m_problem.xmax - zil::ldexp(m_width, -k));
+    }
+    int64_t const ends = m_ends.x.m_count;
+    m_ends.f.resize(ends);
+    m_ends.g.resize(ends);
+    int64_t const points = count + 1 + ends;
     constexpr int slices = 16;
     m_pool.run(slices, [&](int s) {
-        for (int i = s; i <= count; i += slices) {
+        for (int64_t i = s; i < points; i += slices) {
+            if (i > count) {
+                real const &x = m_ends.x[i - count - 1];
+                m_ends.f[i - count - 1] = f_at(x);
+                if (m_problem.g) m_ends.g[i - count - 1] = g_at(x);
+                continue;
+            }
             real x =
                 i == 0 ? m_problem.xmin : (i == count ? m_problem.xmax : ts[i] * half + center);
             m_grid.x[i] = x;
@@ -730,34 +749,33 @@ bool preparation::zooms_to_pole(bool weight, real lo, real hi, real &where,
 bool preparation::check_sign_changes(bool weight)
 {
     zil::array<real> const &grid_values = weight ? m_grid.g : m_grid.f;
+    zil::array<real> const &extra = m_ends.x;
+    zil::array<real> const &extra_values = weight ? m_ends.g : m_ends.f;
+    for (int64_t k = 0; k < extra.m_count; k++)
+        if (extra_values[k].is_marker()) return fail_not_finite(extra[k], real());
+    // The grid and the points near the ends in one increasing sequence; a point already there
+    // (on the grid, or an earlier one of the ends') is not added again.
+    zil::array<int64_t> order;
+    for (int64_t k = 0; k < extra.m_count; k++) order.push(k);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int64_t a, int64_t b) { return extra[a] < extra[b]; });
     zil::array<real> xs, vs;
-    for (int64_t i = 0; i < m_grid.x.m_count; i++) {
+    int64_t const grid_count = m_grid.x.m_count;
+    xs.reserve(grid_count + extra.m_count);
+    vs.reserve(grid_count + extra.m_count);
+    int64_t next = 0;
+    for (int64_t i = 0; i <= grid_count; i++) {
+        for (; next < order.m_count && (i == grid_count || extra[order[next]] <= m_grid.x[i]);
+             next++) {
+            real const &x = extra[order[next]];
+            if (i < grid_count && x == m_grid.x[i]) continue;
+            if (xs.m_count > 0 && x == xs[xs.m_count - 1]) continue;
+            xs.push(x);
+            vs.push(extra_values[order[next]]);
+        }
+        if (i == grid_count) break;
         xs.push(m_grid.x[i]);
         vs.push(grid_values[i]);
-    }
-    zil::array<real> extra;
-    for (int k = 10; k <= 70; k += 2) {
-        extra.push(m_problem.xmin + zil::ldexp(m_width, -k));
-        extra.push(m_problem.xmax - zil::ldexp(m_width, -k));
-    }
-    zil::array<real> extra_values;
-    extra_values.resize(extra.m_count);
-    m_pool.run(static_cast<int>(extra.m_count),
-               [&](int k) { extra_values[k] = weight ? g_at(extra[k]) : f_at(extra[k]); });
-    for (int64_t k = 0; k < extra.m_count; k++) {
-        if (extra_values[k].is_marker()) return fail_not_finite(extra[k], real());
-        // Insert in order.
-        int64_t at = 0;
-        while (at < xs.m_count && xs[at] < extra[k]) at++;
-        if (at < xs.m_count && xs[at] == extra[k]) continue;
-        xs.push(extra[k]);
-        vs.push(extra_values[k]);
-        for (int64_t j = xs.m_count - 1; j > at; j--) {
-            xs[j] = xs[j - 1];
-            vs[j] = vs[j - 1];
-        }
-        xs[at] = extra[k];
-        vs[at] = extra_values[k];
     }
     zil::array<int64_t> changes;
     for (int64_t i = 0; i + 1 < xs.m_count; i++)

@@ -72,9 +72,9 @@ template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u
     return bound;
 }
 
-real eval_monomial(zil::array<real> const &c, real const &y)
+template <class T> T eval_monomial(zil::array<T> const &c, T const &y)
 {
-    real acc;
+    T acc;
     for (int64_t k = c.m_count - 1; k >= 0; k--) acc = acc * y + c[k];
     return acc;
 }
@@ -303,10 +303,42 @@ polynomial<real> printed_polynomial::in_variable() const
     return p;
 }
 
+namespace {
+
+// The terms form's q in x^p0 q(v), from its coefficients by power of x.
+template <class T>
+zil::array<T> terms_q(zil::array<int> const &powers, bool in_z, zil::array<T> const &by_power)
+{
+    int const step = in_z ? 2 : 1;
+    zil::array<T> q;
+    q.resize((powers.last() - powers[0]) / step + 1);
+    for (int p : powers) q[(p - powers[0]) / step] = by_power[p];
+    return q;
+}
+
+// x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of
+// v is a step without a sum, which the bound counts as one with a zero), the rounding of z
+// carried by the slope of q, and the products and the sum that bring in x^p0, a few
+// roundings of the result. A coefficient 1 left unmultiplied only saves roundings. With the
+// margin for the second-order terms of a polynomial of the given degree.
+template <class T>
+T terms_bound_of(zil::array<T> const &q, int lowest, bool in_z, int degree, T const &x, T const &u)
+{
+    T const v = in_z ? x * x : x;
+    T prefix = T(1);
+    for (int k = 0; k < lowest; k++) prefix = prefix * x;
+    T const value = fabs(prefix * eval_monomial(q, v));
+    T bound = fabs(prefix) * horner_bound(q, v, u);
+    if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
+    return (bound + value * u * (lowest + 2)) * (T(1) + u * (2 * degree + 8));
+}
+
+} // namespace
+
 real printed_polynomial::eval_bound(real const &x) const
 {
     real u = unit_roundoff(type);
-    if (form == print_form::terms) return terms_bound(x, u) * (real(1) + u * (2 * degree() + 8));
+    if (form == print_form::terms) return terms_bound(x, u);
     return form_bound(form, values(), centre.value, scale.value, x, u);
 }
 
@@ -327,13 +359,21 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
     for (int64_t k = 0; k < p.coefficients.m_count; k++)
         held = held && enclose(p.coefficients[k].value, &c[k]);
     if (!held) return false;
+    // The terms form without terms is the zero polynomial, whose bound is zero.
+    bool const terms = p.form == print_form::terms;
+    zil::array<interval> q;
+    if (terms && p.powers.m_count) q = terms_q(p.powers, p.in_z, c);
     std::feclearexcept(FE_ALL_EXCEPT);
     for (int64_t i = begin; i < end; i++) {
         (*lo)[i] = (*hi)[i] = -1;
         if (!weight[i]) continue;
         interval xi, wi;
         if (!enclose(x[i], &xi) || !enclose(weight[i], &wi)) return false;
-        interval b = form_bound(p.form, c, m, s, xi, u);
+        interval b;
+        if (!terms)
+            b = form_bound(p.form, c, m, s, xi, u);
+        else if (p.powers.m_count)
+            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u);
         (*lo)[i] = lower(b.lo / wi.hi);
         (*hi)[i] = upper(b.hi / wi.lo);
     }
@@ -347,8 +387,6 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
                                           zil::array<long double> *hi) const
 {
     switch (form) {
-    case print_form::terms: // taken in real
-        return false;
     case print_form::chebyshev:
         // Clenshaw's intervals widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow
         // in double; beyond, long double's finer margins keep them narrow enough to decide.
@@ -359,25 +397,10 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
     }
 }
 
-// x^p0 q(v), v = x or z = x * x: Horner's rule in v over q's coefficients (a missing power of
-// v is a step without a sum, which the bound counts as one with a zero), the rounding of z
-// carried by the slope of q, and the products and the sum that bring in x^p0, a few
-// roundings of the result. A coefficient 1 left unmultiplied only saves roundings.
 real printed_polynomial::terms_bound(real const &x, real const &u) const
 {
     if (!powers.m_count) return real();
-    int const step = in_z ? 2 : 1;
-    int const lowest = powers[0];
-    zil::array<real> q;
-    q.resize((powers.last() - lowest) / step + 1);
-    for (int p : powers) q[(p - lowest) / step] = coefficients[p].value;
-    real const v = in_z ? x * x : x;
-    real prefix = real(1);
-    for (int k = 0; k < lowest; k++) prefix *= x;
-    real const value = fabs(prefix * eval_monomial(q, v));
-    real bound = fabs(prefix) * horner_bound(q, v, u);
-    if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
-    return bound + value * u * (lowest + 2);
+    return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u);
 }
 
 bool printed_polynomial::is_finite() const
@@ -388,7 +411,8 @@ bool printed_polynomial::is_finite() const
 }
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
-                                real const &xmin, real const &xmax)
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
 {
     printed_polynomial r;
     r.form = form;
@@ -398,17 +422,17 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     // The terms the printer leaves out as rounding noise go before any change of basis: on a
     // tiny range their monomial coefficients are huge and would carry into every other form.
     polynomial<real> rounded;
-    round_coefficients(p, xmin, xmax, type, &rounded);
+    if (known_rounding)
+        rounded = *known_rounding;
+    else
+        round_coefficients(p, xmin, xmax, type, &rounded);
     zil::array<real> c;
     for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
     if (form == print_form::horner) {
-        for (int k = 0; k < c.m_count; k++) {
-            printed_number n = print_number(c[k], type);
-            n.value = rounded[k];
-            n.literal = literal_text(n.value, type);
-            r.coefficients.push(n);
-        }
+        // The rounded coefficients are printed as they are: one literal each.
+        for (int k = 0; k < c.m_count; k++)
+            r.coefficients.push({c[k], literal_text(rounded[k], type), rounded[k]});
         drop_top_zeros(r);
         return r;
     }

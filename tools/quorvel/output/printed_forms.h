@@ -69,8 +69,8 @@ struct printed_polynomial
     // For each i in [begin, end) with weight[i] nonzero, lo[i] <= eval_bound(x[i]) / weight[i]
     // <= hi[i] as real computes it, from the same formulas in intervals of double (of long
     // double for Clenshaw's recurrence); -1 for both where the weight is zero. lo and hi hold
-    // as many entries as x. False where double's range does not hold the values. The exception flags it reads are the thread's
-    // own, so slices of the points may run on several threads. False for the terms form.
+    // as many entries as x. False where double's range does not hold the values. The exception
+    // flags it reads are the thread's own, so slices of the points may run on several threads.
     bool bound_enclosures(zil::array<zil::real> const &x, zil::array<zil::real> const &weight,
                           int64_t begin, int64_t end, zil::array<long double> *lo,
                           zil::array<long double> *hi) const;
@@ -81,7 +81,9 @@ struct printed_polynomial
 
 // p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
 // the coefficients as round_coefficients gives them (rounding noise as exact zeros); the other
-// forms round each of their coefficients once to the type.
+// forms round each of their coefficients once to the type. `rounded`, when given, is what
+// round_coefficients gave for the same p, range and type, taken instead of rounding again.
 printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form form,
                                 output_type const &type, zil::real const &xmin,
-                                zil::real const &xmax);
+                                zil::real const &xmax,
+                                zil::polynomial<zil::real> const *rounded = nullptr);
