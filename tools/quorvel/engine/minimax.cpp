@@ -757,8 +757,11 @@ bool preparation::check_sign_changes(bool weight)
     // (on the grid, or an earlier one of the ends') is not added again.
     zil::array<int64_t> order;
     for (int64_t k = 0; k < extra.m_count; k++) order.push(k);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int64_t a, int64_t b) { return extra[a] < extra[b]; });
+    // Equal points keep their first place (a stable order; std::stable_sort's buffer trips
+    // AddressSanitizer's allocation check in this library).
+    std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+        return extra[a] < extra[b] || (!(extra[b] < extra[a]) && a < b);
+    });
     zil::array<real> xs, vs;
     int64_t const grid_count = m_grid.x.m_count;
     xs.reserve(grid_count + extra.m_count);
