@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using zil::real;
 
 namespace {
+
+// A hint and how far from it the answer may lie.
+struct hint_case
+{
+    const char *hint, *reach;
+};
 
 struct end_case
 {
@@ -51,10 +59,6 @@ TEST(search_maximum, a_hint_speeds_the_search_and_a_wrong_one_does_not_mislead_i
     search::function v = [](real const &x) { return zil::cos((x - real("0.21")) * 5); };
     real tolerance = zil::ldexp(real(1), -100);
     real a(0), b("0.5");
-    struct hint_case
-    {
-        const char *hint, *reach;
-    };
     hint_case const cases[] = {
         {"0.21000000000001", "1e-12"}, // right, and close
         {"0.2101", "1e-12"},           // the peak beyond the reach, above the hint
@@ -74,20 +78,12 @@ TEST(search_maximum, a_hint_speeds_the_search_and_a_wrong_one_does_not_mislead_i
     EXPECT_LT(near.evaluations, plain.evaluations);
 }
 
-} // namespace
-
-namespace {
-
 TEST(search_zero, a_hint_narrows_the_bracket_and_a_wrong_one_still_finds_the_zero)
 {
     // cos(3 x) on [0, 1] has its zero at pi / 6.
     search::function v = [](real const &x) { return zil::cos(x * 3); };
     real a(0), b(1), zero = zil::real_pi() / 6;
     real tolerance = zil::ldexp(real(1), -40);
-    struct hint_case
-    {
-        const char *hint, *reach;
-    };
     hint_case const cases[] = {
         {"0.5235987756", "1e-6"}, // right, and close
         {"0.5236", "1e-9"},       // the zero beyond the reach, below the hint
@@ -105,6 +101,30 @@ TEST(search_zero, a_hint_narrows_the_bracket_and_a_wrong_one_still_finds_the_zer
                                            zil::ldexp(real(1), -50), tolerance);
     EXPECT_TRUE(kept.x == real("0.52359877559"));
     EXPECT_EQ(kept.evaluations, 0);
+}
+
+TEST(merged_order, interleaves_two_ascending_sequences_the_first_before_equals)
+{
+    // Entries i >= 0 are a[i], -1 - k are b[k].
+    struct merge_case
+    {
+        std::vector<int> a, b;
+        std::vector<int64_t> order;
+    };
+    merge_case const cases[] = {
+        {{1, 3, 5}, {2, 4}, {0, -1, 1, -2, 2}},
+        {{1, 3}, {0, 3, 7}, {-1, 0, 1, -2, -3}}, // b before a's first, a first at 3, b after
+        {{}, {1, 2}, {-1, -2}},
+        {{1, 2}, {}, {0, 1}},
+    };
+    for (merge_case const &c : cases) {
+        zil::array<real> a, b;
+        for (int v : c.a) a.push(real(v));
+        for (int v : c.b) b.push(real(v));
+        zil::array<int64_t> order = search::merged_order(a, b);
+        ASSERT_EQ(order.m_count, static_cast<int64_t>(c.order.size()));
+        for (size_t i = 0; i < c.order.size(); i++) EXPECT_EQ(order[i], c.order[i]) << i;
+    }
 }
 
 } // namespace

@@ -135,20 +135,11 @@ void check_equioscillation(minimax_engine &engine, problem const &pr, double lev
     EXPECT_LE(static_cast<double>(r.max_error), level.d() * (1 + 1e-15));
 }
 
-void exp_5x(mpfr_ptr out, mpfr_srcptr x)
+// exp(k x); k = -300 and -600 give weights whose size spans far more than 512 bits over
+// [-1, 1], e^600 and e^1200.
+template <long k> void exp_times(mpfr_ptr out, mpfr_srcptr x)
 {
-    mpfr_mul_ui(out, x, 5, MPFR_RNDN);
-    mpfr_exp(out, out, MPFR_RNDN);
-}
-// Weights whose size spans far more than 512 bits over [-1, 1]: e^600 and e^1200.
-void exp_minus_300x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_mul_si(out, x, -300, MPFR_RNDN);
-    mpfr_exp(out, out, MPFR_RNDN);
-}
-void exp_minus_600x(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_mul_si(out, x, -600, MPFR_RNDN);
+    mpfr_mul_si(out, x, k, MPFR_RNDN);
     mpfr_exp(out, out, MPFR_RNDN);
 }
 void one_minus_cos(mpfr_ptr out, mpfr_srcptr x)
@@ -232,10 +223,10 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
          9},
         {"exp(x)", "exp(x)", "-1", "1", 22, mpfr_functions::exp, mpfr_functions::exp, 24},
         // The best alternant leaves out an end: x = 1 for this weight.
-        {"exp(x)", "exp(5*x)", "-1", "1", 4, mpfr_functions::exp, exp_5x, 6},
+        {"exp(x)", "exp(5*x)", "-1", "1", 4, mpfr_functions::exp, exp_times<5>, 6},
         // A weight far steeper than the precision: the reference gathers where it is largest.
-        {"exp(x)", "exp(-300*x)", "-1", "1", 4, mpfr_functions::exp, exp_minus_300x, 6},
-        {"exp(x)", "exp(-600*x)", "-1", "1", 6, mpfr_functions::exp, exp_minus_600x, 8},
+        {"exp(x)", "exp(-300*x)", "-1", "1", 4, mpfr_functions::exp, exp_times<-300>, 6},
+        {"exp(x)", "exp(-600*x)", "-1", "1", 6, mpfr_functions::exp, exp_times<-600>, 8},
         // Relative error through a zero of f, simple and double, inside and at an end: the
         // polynomial carries the zero, one alternation fewer per order.
         {"sin(x)", "sin(x)", "-1", "1", 5, mpfr_functions::sin, mpfr_functions::sin, 6},

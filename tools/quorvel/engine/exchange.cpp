@@ -769,21 +769,19 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
     if (m_problem.near_t) {
         zil::array<real> const &nt = *m_problem.near_t;
         zil::array<real> merged_t, merged_e;
-        int64_t k = 0;
-        auto take_near = [&] {
+        for (int64_t at : search::merged_order(ts, nt)) {
+            if (at >= 0) {
+                merged_t.push(ts[at]);
+                merged_e.push(es[at]);
+                if (m_problem.w) ws.push(cached ? (*gw)[at] : not_finite());
+                continue;
+            }
+            int64_t k = -1 - at;
             real d = p_at(nt[k]) - (*m_problem.near_f)[k];
             merged_t.push(nt[k]);
             merged_e.push(m_problem.w ? d * (*m_problem.near_w)[k] : d);
             if (m_problem.w) ws.push((*m_problem.near_w)[k]);
-            k++;
-        };
-        for (int i = 0; i <= count; i++) {
-            while (k < nt.m_count && nt[k] < ts[i]) take_near();
-            merged_t.push(ts[i]);
-            merged_e.push(es[i]);
-            if (m_problem.w) ws.push(cached ? (*gw)[i] : not_finite());
         }
-        while (k < nt.m_count) take_near();
         ts = merged_t;
         es = merged_e;
         count = static_cast<int>(ts.m_count) - 1;

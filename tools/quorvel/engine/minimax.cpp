@@ -1524,20 +1524,13 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
             }
         });
         zil::array<real> merged_x, merged_v;
-        int64_t k = 0;
-        auto take_near = [&] {
-            merged_x.push(nx[k]);
-            merged_v.push(near_v[k]);
-            if (gs) merged_g.push(close->near_g[k]);
-            k++;
-        };
-        for (int i = 0; i <= count; i++) {
-            while (k < nx.m_count && nx[k] < xs[i]) take_near();
-            merged_x.push(xs[i]);
-            merged_v.push(vs[i]);
-            if (gs) merged_g.push((*gs)[i]);
+        for (int64_t at : search::merged_order(xs, nx)) {
+            bool grid_point = at >= 0;
+            int64_t k = grid_point ? at : -1 - at;
+            merged_x.push(grid_point ? xs[k] : nx[k]);
+            merged_v.push(grid_point ? vs[k] : near_v[k]);
+            if (gs) merged_g.push(grid_point ? (*gs)[k] : close->near_g[k]);
         }
-        while (k < nx.m_count) take_near();
         xs = merged_x;
         vs = merged_v;
         if (gs) gs = &merged_g;

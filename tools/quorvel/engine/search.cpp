@@ -330,6 +330,19 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
     return false;
 }
 
+zil::array<int64_t> merged_order(zil::array<zil::real> const &a, zil::array<zil::real> const &b)
+{
+    zil::array<int64_t> order;
+    order.reserve(a.m_count + b.m_count);
+    int64_t k = 0;
+    for (int64_t i = 0; i < a.m_count; i++) {
+        for (; k < b.m_count && b[k] < a[i]; k++) order.push(-1 - k);
+        order.push(i);
+    }
+    for (; k < b.m_count; k++) order.push(-1 - k);
+    return order;
+}
+
 zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
                                        zil::array<zil::real> const &values)
 {

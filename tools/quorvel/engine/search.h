@@ -69,6 +69,10 @@ bool under_resolved(zil::array<zil::real> const &values, zil::real const &noise)
 // any two of them (cos(x)^9752 on [-21, 2]). A peak the samples resolve spans several.
 bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise);
 
+// The order in which two ascending sequences interleave, a's entries first among equal ones:
+// an entry i >= 0 stands for a[i], an entry -1 - k for b[k].
+zil::array<int64_t> merged_order(zil::array<zil::real> const &a, zil::array<zil::real> const &b);
+
 // The departure of each inner sample from the chord of its two neighbours (v[i] less the line
 // through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]; zero at the
 // ends. A linear trend leaves nothing of itself here, a smooth function about its curvature
