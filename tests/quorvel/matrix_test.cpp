@@ -1,14 +1,20 @@
 // matrix and the linear solve of the exchange: storage order, exact small systems, pivoting
-// past a zero pivot, singular systems, and residuals of random well-conditioned systems.
+// past a zero pivot, singular systems, residuals of random well-conditioned systems, and the
+// exchange's own kind of system against MPFR, with and without the workers.
 #include "linear_solve.h"
 #include "matrix.h"
+#include "workers.h"
+
+#include "real_support.h"
 
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
+#include <mpfr.h>
 #include <vector>
 
 using zil::real;
@@ -112,5 +118,111 @@ TEST(solve_in_place, random_systems_leave_rounding_residuals)
         real worst;
         for (int i = 0; i < n; i++) worst = zil::max(worst, zil::abs(b[i] - x[i]));
         EXPECT_LT(worst, zil::ldexp(real(1), -480)) << n;
+    }
+}
+
+namespace {
+
+// The largest error of x as a solution of a x = b, relative to the largest component of the
+// exact solution, found by Gaussian elimination with partial pivoting in MPFR on the exact
+// values of a and b at a precision far beyond the real's.
+double relative_error_against_mpfr(matrix const &a, zil::array<real> const &b,
+                                   zil::array<real> const &x)
+{
+    constexpr mpfr_prec_t bits = 2048;
+    int64_t const n = a.rows;
+    std::vector<mpfr_t> m(n * n), r(n);
+    for (auto &v : m) mpfr_init2(v, bits);
+    for (auto &v : r) mpfr_init2(v, bits);
+    for (int64_t i = 0; i < n; i++) {
+        for (int64_t j = 0; j < n; j++) real_test::to_mpfr(m[i * n + j], a(i, j));
+        real_test::to_mpfr(r[i], b[i]);
+    }
+    real_test::mpfr_value t(bits), l(bits), top(bits), worst(bits);
+    for (int64_t k = 0; k < n; k++) {
+        int64_t best = k;
+        for (int64_t i = k + 1; i < n; i++)
+            if (mpfr_cmpabs(m[i * n + k], m[best * n + k]) > 0) best = i;
+        for (int64_t j = 0; j < n; j++) mpfr_swap(m[k * n + j], m[best * n + j]);
+        mpfr_swap(r[k], r[best]);
+        for (int64_t i = k + 1; i < n; i++) {
+            mpfr_div(l, m[i * n + k], m[k * n + k], MPFR_RNDN);
+            for (int64_t j = k; j < n; j++) {
+                mpfr_mul(t, l, m[k * n + j], MPFR_RNDN);
+                mpfr_sub(m[i * n + j], m[i * n + j], t, MPFR_RNDN);
+            }
+            mpfr_mul(t, l, r[k], MPFR_RNDN);
+            mpfr_sub(r[i], r[i], t, MPFR_RNDN);
+        }
+    }
+    for (int64_t i = n - 1; i >= 0; i--) {
+        for (int64_t j = i + 1; j < n; j++) {
+            mpfr_mul(t, m[i * n + j], r[j], MPFR_RNDN);
+            mpfr_sub(r[i], r[i], t, MPFR_RNDN);
+        }
+        mpfr_div(r[i], r[i], m[i * n + i], MPFR_RNDN);
+    }
+    mpfr_set_zero(top, 1);
+    for (auto &v : r)
+        if (mpfr_cmpabs(v, top) > 0) mpfr_abs(top, v, MPFR_RNDN);
+    mpfr_set_zero(worst, 1);
+    for (int64_t i = 0; i < n; i++) {
+        real_test::to_mpfr(t, x[i]);
+        mpfr_sub(t, t, r[i], MPFR_RNDN);
+        if (mpfr_cmpabs(t, worst) > 0) mpfr_abs(worst, t, MPFR_RNDN);
+    }
+    mpfr_div(worst, worst, top, MPFR_RNDN);
+    for (auto &v : m) mpfr_clear(v);
+    for (auto &v : r) mpfr_clear(v);
+    return mpfr_get_d(worst, MPFR_RNDU);
+}
+
+// The levelled system of the exchange: rows w_j T_i(t_j) for i <= n, then the alternating
+// sign, on points near the extrema of T_(n+1) with weights spread over 2^-60 .. 2^60; the
+// right-hand side w_j f_j.
+void exchange_system(int n, lcg &gen, matrix &a, zil::array<real> &b)
+{
+    int const size = n + 2;
+    b.resize(size);
+    for (int j = 0; j < size; j++) {
+        double const angle =
+            3.141592653589793 * (size - 1 - j + 0.3 * static_cast<double>(gen.next())) / (size - 1);
+        real const t = real(std::cos(angle));
+        real const w = zil::ldexp(real(1) + gen.next() / 2,
+                                  static_cast<int>(static_cast<double>(gen.next()) * 60));
+        real prev = real(1), cur = t;
+        a(j, 0) = w;
+        a(j, 1) = t * w;
+        for (int i = 2; i <= n; i++) {
+            real next = t * 2 * cur - prev;
+            prev = cur;
+            cur = next;
+            a(j, i) = cur * w;
+        }
+        a(j, n + 1) = j % 2 ? real(1) : real(-1);
+        b[j] = (real(3) + gen.next()) * w;
+    }
+}
+
+} // namespace
+
+// Sizes on both sides of where the elimination starts sharing its steps with the workers:
+// the shared steps must give the serial solve's bits, and both the exact solution's digits.
+TEST(solve_in_place, exchange_systems_match_mpfr_with_and_without_workers)
+{
+    worker_pool pool;
+    lcg gen{2024};
+    for (int n : {3, 16, 24, 40, 70}) {
+        matrix a(n + 2);
+        zil::array<real> b;
+        exchange_system(n, gen, a, b);
+        matrix serial_a(a), pooled_a(a);
+        zil::array<real> serial_x(b), pooled_x(b);
+        ASSERT_TRUE(solve_in_place(serial_a, serial_x)) << n;
+        ASSERT_TRUE(solve_in_place(pooled_a, pooled_x, &pool)) << n;
+        for (int i = 0; i < n + 2; i++)
+            ASSERT_TRUE(real_test::same_bits(serial_x[i], pooled_x[i])) << n << " " << i;
+        double const error = relative_error_against_mpfr(a, b, serial_x);
+        EXPECT_LT(error, 0x1p-480) << n;
     }
 }

@@ -381,7 +381,7 @@ bool exchange::solve_reference()
         real s = zil::fabs(rhs[j]);
         if (s > m_scale) m_scale = s;
     }
-    if (!solve_in_place(a, rhs)) {
+    if (!solve_in_place(a, rhs, &m_pool)) {
         m_result.message = "the reference points give a singular system";
         return false;
     }

@@ -2,9 +2,34 @@
 
 #include "zil/math/real_math.h"
 
+#include <algorithm>
+
 using zil::real;
 
-bool solve_in_place(matrix &a, zil::array<real> &b)
+namespace {
+
+// A step of the elimination is shared out when it updates a block of at least this many
+// elements (about 50 ns each at 512 bits): below that, the hand-over and the columns moving
+// between the cores' caches cost more than the other threads save.
+constexpr int64_t shared_step = 400;
+
+// Column j less the multipliers of column k times the pivot row's element in column j, on the
+// rows below the pivot. Later exchanges of rows only permute those rows among themselves, so
+// the update of a column depends on no other column.
+void update_column(matrix &a, zil::array<int64_t> const &order, int64_t k, int64_t j)
+{
+    int64_t const n = a.rows;
+    real const &pivot_row = a(order[k], j);
+    if (pivot_row.is_zero()) return;
+    for (int64_t i = k + 1; i < n; i++) {
+        real const &l = a(order[i], k);
+        if (!l.is_zero()) a(order[i], j) -= l * pivot_row;
+    }
+}
+
+} // namespace
+
+bool solve_in_place(matrix &a, zil::array<real> &b, worker_pool *pool)
 {
     int64_t n = a.rows;
     zil::array<int64_t> order;
@@ -30,13 +55,17 @@ bool solve_in_place(matrix &a, zil::array<real> &b)
             if (l.is_zero()) continue;
             l *= inv;
         }
-        for (int64_t j = k + 1; j < n; j++) {
-            real const &pivot_row = a(order[k], j);
-            if (pivot_row.is_zero()) continue;
-            for (int64_t i = k + 1; i < n; i++) {
-                real const &l = a(order[i], k);
-                if (!l.is_zero()) a(order[i], j) -= l * pivot_row;
-            }
+        int64_t const rest = n - k - 1;
+        if (pool && rest * rest >= shared_step) {
+            // Each job takes a run of neighbouring columns, which lie next to each other.
+            int const jobs = worker_pool::worker_count;
+            pool->run(jobs, [&](int job) {
+                int64_t const first = k + 1 + rest * job / jobs;
+                int64_t const end = k + 1 + rest * (job + 1) / jobs;
+                for (int64_t j = first; j < end; j++) update_column(a, order, k, j);
+            });
+        } else {
+            for (int64_t j = k + 1; j < n; j++) update_column(a, order, k, j);
         }
     }
     // Forward: L y = P b; back: U x = y.
