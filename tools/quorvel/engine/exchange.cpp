@@ -318,7 +318,11 @@ zil::String exchange::message_at(real const &t) const
 bool exchange::solve_reference()
 {
     int size = m_points;
-    matrix a(size);
+    // From this degree on the Chebyshev basis's system is solved by interpolation, in O(n^2)
+    // rather than the elimination's O(n^3); below it the elimination costs less.
+    constexpr int levelled_degree = 12;
+    bool const levelled = m_chebyshev && m_n >= levelled_degree;
+    matrix a(levelled ? 1 : size);
     zil::array<real> rhs;
     rhs.resize(size);
     zil::array<failure_point> fails;
@@ -327,29 +331,11 @@ bool exchange::solve_reference()
     gs.resize(size);
     zil::array<real> fs;
     fs.resize(size);
-    m_pool.run(size, [&](int j) {
+    // Row j times w, so that a weight of zero (a factor of the polynomial there) needs no
+    // division; w is then zero and the row says nothing but -(-1)^j E = 0.
+    auto fill_row = [&](int j) {
         real const &t = m_reference[j];
-        real f, g;
-        int kept = -1;
-        for (int64_t k = 0; k < m_known_t.m_count && kept < 0; k++)
-            if (m_known_t[k] == t) kept = static_cast<int>(k);
-        if (kept >= 0) {
-            f = m_known_f[kept];
-            g = m_known_w[kept];
-        } else {
-            f = f_at(t);
-            g = g_at(t);
-        }
-        fs[j] = f;
-        if (f.is_marker() || g.is_marker()) {
-            fails[j].failed = true;
-            fails[j].t = t;
-            return;
-        }
-        // The row times w, so that a weight of zero (a factor of the polynomial there) needs no
-        // division; w is then zero and the row says nothing but -(-1)^j E = 0.
-        rhs[j] = f * g;
-        gs[j] = g;
+        real const &g = gs[j];
         if (m_chebyshev) {
             real prev = zil::real_one(), cur = t;
             a(j, 0) = g;
@@ -371,6 +357,29 @@ bool exchange::solve_reference()
             }
         }
         a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
+    };
+    m_pool.run(size, [&](int j) {
+        real const &t = m_reference[j];
+        real f, g;
+        int kept = -1;
+        for (int64_t k = 0; k < m_known_t.m_count && kept < 0; k++)
+            if (m_known_t[k] == t) kept = static_cast<int>(k);
+        if (kept >= 0) {
+            f = m_known_f[kept];
+            g = m_known_w[kept];
+        } else {
+            f = f_at(t);
+            g = g_at(t);
+        }
+        fs[j] = f;
+        if (f.is_marker() || g.is_marker()) {
+            fails[j].failed = true;
+            fails[j].t = t;
+            return;
+        }
+        rhs[j] = f * g;
+        gs[j] = g;
+        if (!levelled) fill_row(j);
     });
     if (!check(fails)) return false;
     m_known_t = m_reference;
@@ -381,7 +390,21 @@ bool exchange::solve_reference()
         real s = zil::fabs(rhs[j]);
         if (s > m_scale) m_scale = s;
     }
-    if (!solve_in_place(a, rhs, &m_pool)) {
+    bool solved = false;
+    if (levelled) {
+        zil::array<real> c;
+        real level;
+        solved = solve_levelled_chebyshev(m_reference, fs, gs, c, level);
+        if (solved) {
+            for (int i = 0; i <= m_n; i++) rhs[i] = c[i];
+            rhs[m_n + 1] = level;
+        } else {
+            // Points or weights the interpolation does not take: the elimination decides.
+            a = matrix(size);
+            m_pool.run(size, fill_row);
+        }
+    }
+    if (!solved && !solve_in_place(a, rhs, &m_pool)) {
         m_result.message = "the reference points give a singular system";
         return false;
     }
