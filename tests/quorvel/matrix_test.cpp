@@ -280,17 +280,24 @@ TEST(solve_in_place, exchange_systems_match_mpfr_with_and_without_workers)
 
 // The system of the exact points, weights and values, built and solved in MPFR: the
 // coefficients to 2^-480 of the largest, the level to 2^-480 of the largest |f| (it is a
-// difference of values of that size, and may be far smaller).
-TEST(solve_levelled_chebyshev, matches_the_exact_system_in_mpfr)
+// difference of values of that size, and may be far smaller). Sizes on both sides of where
+// the workers share the passes, which must not change a bit.
+TEST(solve_levelled_chebyshev, matches_the_exact_system_in_mpfr_with_and_without_workers)
 {
+    worker_pool pool;
     lcg gen{77};
     for (bool weighted : {false, true}) {
-        for (int n : {1, 2, 5, 12, 17, 33, 64}) {
+        for (int n : {1, 2, 5, 12, 17, 33, 45, 64}) {
             levelled_data const d = levelled_points(n, gen, weighted);
-            zil::array<real> c;
-            real level;
+            zil::array<real> c, pooled_c;
+            real level, pooled_level;
             ASSERT_TRUE(solve_levelled_chebyshev(d.t, d.f, d.w, c, level)) << n;
+            ASSERT_TRUE(solve_levelled_chebyshev(d.t, d.f, d.w, pooled_c, pooled_level, &pool));
             ASSERT_EQ(c.m_count, n + 1);
+            ASSERT_EQ(pooled_c.m_count, n + 1);
+            for (int i = 0; i <= n; i++)
+                ASSERT_TRUE(real_test::same_bits(c[i], pooled_c[i])) << n << " " << i;
+            ASSERT_TRUE(real_test::same_bits(level, pooled_level)) << n;
             int64_t const size = n + 2;
             mpfr_system exact(size);
             real_test::mpfr_value t(oracle_bits), w(oracle_bits), prev(oracle_bits),

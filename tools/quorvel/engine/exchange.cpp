@@ -394,7 +394,7 @@ bool exchange::solve_reference()
     if (levelled) {
         zil::array<real> c;
         real level;
-        solved = solve_levelled_chebyshev(m_reference, fs, gs, c, level);
+        solved = solve_levelled_chebyshev(m_reference, fs, gs, c, level, &m_pool);
         if (solved) {
             for (int i = 0; i <= m_n; i++) rhs[i] = c[i];
             rhs[m_n + 1] = level;

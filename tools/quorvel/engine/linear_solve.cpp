@@ -2,6 +2,7 @@
 
 #include "zil/math/real_math.h"
 
+#include <functional>
 #include <utility>
 
 using zil::real;
@@ -88,64 +89,35 @@ bool solve_in_place(matrix &a, zil::array<real> &b, worker_pool *pool)
     return true;
 }
 
-bool solve_levelled_chebyshev(zil::array<real> const &t, zil::array<real> const &f,
-                              zil::array<real> const &w, zil::array<real> &c, real &level)
+namespace {
+
+// From this many points on, the interpolation's two O(n^2) passes run in blocks of points
+// shared among the workers; the sums over the blocks are added in their order, so the result
+// depends on the number of points alone, not on whether a pool ran them.
+constexpr int64_t shared_points = 40;
+constexpr int blocks_when_shared = worker_pool::worker_count;
+
+void run_jobs(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool && count > 1) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}
+
+// l(t) = prod_k (t - t_k) in the Chebyshev basis, one factor at a time: t T_0 = T_1 and
+// t T_i = (T_(i-1) + T_(i+1)) / 2. The factors come in the bit-reversed order of their
+// indices, so that every partial product is over points spread across the range and stays
+// about as small as the whole: taken from one end, the partial products grow far beyond it
+// and their roundings swamp it (100 bits at 66 points).
+zil::array<real> node_polynomial(zil::array<real> const &t)
 {
     int64_t const m = t.m_count;
-    if (m < 3 || f.m_count != m || w.m_count != m) return false;
-    for (int64_t j = 0; j < m; j++) {
-        if (w[j].is_zero() || w[j].is_negative() || w[j].is_marker()) return false;
-        if (j > 0 && !(t[j - 1] < t[j])) return false;
-    }
-    // The barycentric weights lambda_j = 1 / prod_(k != j) (t_j - t_k), of sign (-1)^(m-1-j)
-    // for ascending points, from the magnitudes of the differences.
-    zil::array<real> gaps; // t_j - t_k for k < j, row j from j (j - 1) / 2
-    gaps.resize(m * (m - 1) / 2);
-    for (int64_t j = 1; j < m; j++)
-        for (int64_t k = 0; k < j; k++) gaps[j * (j - 1) / 2 + k] = t[j] - t[k];
-    zil::array<real> lambda, inv_w;
-    lambda.resize(m);
-    inv_w.resize(m);
-    for (int64_t j = 0; j < m; j++) {
-        real product = zil::real_one();
-        for (int64_t k = 0; k < j; k++) product *= gaps[j * (j - 1) / 2 + k];
-        for (int64_t k = j + 1; k < m; k++) product *= gaps[k * (k - 1) / 2 + j];
-        lambda[j] = zil::real_one() / product;
-        if ((m - 1 - j) % 2) lambda[j] = -lambda[j];
-        inv_w[j] = w[j] == zil::real_one() ? w[j] : zil::real_one() / w[j];
-    }
-    // sum lambda_j (f_j + (-1)^j level / w_j) = 0. The terms of the denominator share one
-    // sign, so it does not cancel.
-    real numerator, denominator;
-    for (int64_t j = 0; j < m; j++) {
-        numerator += lambda[j] * f[j];
-        real term = lambda[j] * inv_w[j];
-        denominator += j % 2 ? -term : term;
-    }
-    if (denominator.is_zero()) return false;
-    level = -(numerator / denominator);
-    // v_j = lambda_j y_j for the values y_j the polynomial takes at the points; their sum is
-    // the top coefficient of the interpolant of degree n + 1, zero but for rounding.
-    zil::array<real> v;
-    v.resize(m);
-    real sum, size;
-    for (int64_t j = 0; j < m; j++) {
-        real shift = level * inv_w[j];
-        real y = j % 2 ? f[j] - shift : f[j] + shift;
-        v[j] = lambda[j] * y;
-        sum += v[j];
-        size += zil::fabs(v[j]);
-    }
-    if (!(zil::fabs(sum) <= zil::ldexp(size, -400))) return false;
-    // l(t) = prod_k (t - t_k) in the Chebyshev basis, one factor at a time: t T_0 = T_1 and
-    // t T_i = (T_(i-1) + T_(i+1)) / 2.
     zil::array<real> ell, next;
     ell.resize(m + 1);
     next.resize(m + 1);
     ell[0] = zil::real_one();
-    // The factors in the bit-reversed order of their indices, so that every partial product
-    // is over points spread across the range, and stays about as small as the whole: taken
-    // from one end, the partial products grow far beyond it and their roundings swamp it.
     int64_t span = 1;
     while (span < m) span *= 2;
     zil::array<int64_t> spread;
@@ -170,31 +142,105 @@ bool solve_levelled_chebyshev(zil::array<real> const &t, zil::array<real> const 
         }
         std::swap(ell, next);
     }
+    return ell;
+}
+
+} // namespace
+
+bool solve_levelled_chebyshev(zil::array<real> const &t, zil::array<real> const &f,
+                              zil::array<real> const &w, zil::array<real> &c, real &level,
+                              worker_pool *pool)
+{
+    int64_t const m = t.m_count;
+    if (m < 3 || f.m_count != m || w.m_count != m) return false;
+    for (int64_t j = 0; j < m; j++) {
+        if (w[j].is_zero() || w[j].is_negative() || w[j].is_marker()) return false;
+        if (j > 0 && !(t[j - 1] < t[j])) return false;
+    }
+    int const blocks = m >= shared_points ? blocks_when_shared : 1;
+    auto block_start = [&](int block) { return m * block / blocks; };
+    // The barycentric weights lambda_j = 1 / prod_(k != j) (t_j - t_k), of sign (-1)^(m-1-j)
+    // for ascending points, from the magnitudes of the differences; and l, in a job of its
+    // own.
+    zil::array<real> lambda, inv_w, ell;
+    lambda.resize(m);
+    inv_w.resize(m);
+    run_jobs(pool, blocks + 1, [&](int block) {
+        if (block == blocks) {
+            ell = node_polynomial(t);
+            return;
+        }
+        for (int64_t j = block_start(block); j < block_start(block + 1); j++) {
+            real product = zil::real_one();
+            for (int64_t k = 0; k < m; k++)
+                if (k != j) product *= k < j ? t[j] - t[k] : t[k] - t[j];
+            lambda[j] = zil::real_one() / product;
+            if ((m - 1 - j) % 2) lambda[j] = -lambda[j];
+            inv_w[j] = w[j] == zil::real_one() ? w[j] : zil::real_one() / w[j];
+        }
+    });
+    // sum lambda_j (f_j + (-1)^j level / w_j) = 0. The terms of the denominator share one
+    // sign, so it does not cancel.
+    real numerator, denominator;
+    for (int64_t j = 0; j < m; j++) {
+        numerator += lambda[j] * f[j];
+        real term = lambda[j] * inv_w[j];
+        denominator += j % 2 ? -term : term;
+    }
+    if (denominator.is_zero()) return false;
+    level = -(numerator / denominator);
+    // v_j = lambda_j y_j for the values y_j the polynomial takes at the points; their sum is
+    // the top coefficient of the interpolant of degree n + 1, zero but for rounding.
+    zil::array<real> v;
+    v.resize(m);
+    real sum, size;
+    for (int64_t j = 0; j < m; j++) {
+        real shift = level * inv_w[j];
+        real y = j % 2 ? f[j] - shift : f[j] + shift;
+        v[j] = lambda[j] * y;
+        sum += v[j];
+        size += zil::fabs(v[j]);
+    }
+    if (!(zil::fabs(sum) <= zil::ldexp(size, -400))) return false;
     // The interpolant sum_j v_j l(t) / (t - t_j), each quotient from the top down: with
     // q = sum b_i T_i, (t - a) q = l gives b_(m-1) = 2 l_m, b_(k-1) = 2 (l_k + a b_k) -
     // b_(k+1), b_0 = l_1 + a b_1 - b_2 / 2. Its top term, of degree n + 1, is dropped.
+    // Alongside, the terms' sizes against the sum's: points much closer together than the
+    // rest (a pair around a narrow dip of the weight) give terms far larger than the
+    // polynomial, whose cancellation leaves too few bits; the elimination's pivoting copes
+    // with those.
     int64_t const n = m - 2;
-    c.resize(n + 1);
-    for (int64_t i = 0; i <= n; i++) c[i] = real();
-    zil::array<real> b;
-    b.resize(m + 1);
-    // The terms' sizes against the sum's: points much closer together than the rest (a pair
-    // around a narrow dip of the weight) give terms far larger than the polynomial, whose
-    // cancellation leaves too few bits; the elimination's pivoting copes with those.
-    real terms;
-    for (int64_t j = 0; j < m; j++) {
-        real const &a = t[j];
-        b[m] = real();
-        b[m - 1] = zil::ldexp(ell[m], 1);
-        for (int64_t k = m - 1; k >= 2; k--) b[k - 1] = zil::ldexp(ell[k] + a * b[k], 1) - b[k + 1];
-        b[0] = ell[1] + a * b[1] - zil::ldexp(b[2], -1);
-        real largest;
-        for (int64_t i = 0; i <= n; i++) {
-            c[i] += v[j] * b[i];
-            real size = zil::fabs(b[i]);
-            if (size > largest) largest = size;
+    zil::array<zil::array<real>> partial;
+    partial.resize(blocks);
+    zil::array<real> partial_terms;
+    partial_terms.resize(blocks);
+    run_jobs(pool, blocks, [&](int block) {
+        zil::array<real> &sums = partial[block];
+        sums.resize(n + 1);
+        zil::array<real> b;
+        b.resize(m + 1);
+        real terms;
+        for (int64_t j = block_start(block); j < block_start(block + 1); j++) {
+            real const &a = t[j];
+            b[m - 1] = zil::ldexp(ell[m], 1);
+            for (int64_t k = m - 1; k >= 2; k--)
+                b[k - 1] = zil::ldexp(ell[k] + a * b[k], 1) - b[k + 1];
+            b[0] = ell[1] + a * b[1] - zil::ldexp(b[2], -1);
+            real largest;
+            for (int64_t i = 0; i <= n; i++) {
+                sums[i] += v[j] * b[i];
+                real size = zil::fabs(b[i]);
+                if (size > largest) largest = size;
+            }
+            terms += zil::fabs(v[j]) * largest;
         }
-        terms += zil::fabs(v[j]) * largest;
+        partial_terms[block] = terms;
+    });
+    c = partial[0];
+    real terms = partial_terms[0];
+    for (int block = 1; block < blocks; block++) {
+        for (int64_t i = 0; i <= n; i++) c[i] += partial[block][i];
+        terms += partial_terms[block];
     }
     real sum_size;
     for (int64_t i = 0; i <= n; i++) {

@@ -20,7 +20,8 @@ bool solve_in_place(matrix &a, zil::array<zil::real> &b, worker_pool *pool = nul
 // than by elimination: the level makes the n + 1st divided difference of f_j + (-1)^j level /
 // w_j vanish, and the polynomial interpolates those values. Needs ascending points and
 // positive weights; false otherwise, or when the checks of its own rounding fail, and the
-// caller then solves the system by elimination. c receives c_0 .. c_n.
+// caller then solves the system by elimination. c receives c_0 .. c_n. With a pool, many
+// points are shared among its workers, with the same result.
 bool solve_levelled_chebyshev(zil::array<zil::real> const &t, zil::array<zil::real> const &f,
                               zil::array<zil::real> const &w, zil::array<zil::real> &c,
-                              zil::real &level);
+                              zil::real &level, worker_pool *pool = nullptr);
