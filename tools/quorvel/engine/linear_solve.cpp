@@ -94,7 +94,7 @@ namespace {
 // From this many points on, the interpolation's two O(n^2) passes run in blocks of points
 // shared among the workers; the sums over the blocks are added in their order, so the result
 // depends on the number of points alone, not on whether a pool ran them.
-constexpr int64_t shared_points = 40;
+constexpr int64_t shared_points = 20;
 constexpr int blocks_when_shared = worker_pool::worker_count;
 
 void run_jobs(worker_pool *pool, int count, std::function<void(int)> const &task)
