@@ -115,6 +115,17 @@ struct value_at
 {
     real t;
     real e; // signed weighted error
+    // F and |W| at t, where the search that found t kept them.
+    real f = real(), w = real();
+    bool known = false;
+};
+
+// The largest value a search has seen, and F and |W| where it saw it: a point the search
+// returns then joins the reference with its values, without a second evaluation.
+struct seen_values
+{
+    bool any = false;
+    real v, t, f, w;
 };
 
 void sort_by_t(zil::array<value_at> &v);
@@ -201,6 +212,29 @@ class exchange
         if (w.is_marker()) return w;
         return (p_at(t) - f) * w;
     }
+    // sign * e, noted in `seen` when it is the largest so far; the marker where not finite.
+    real tracked_error(real const &t, int sign, seen_values &seen) const
+    {
+        real f = f_at(t);
+        if (f.is_marker()) return f;
+        real w = g_at(t);
+        if (w.is_marker()) return w;
+        real e = (p_at(t) - f) * w;
+        real v = sign < 0 ? -e : e;
+        if (!seen.any || v > seen.v) seen = {true, v, t, f, w};
+        return v;
+    }
+    // The extremum a search found, with F and |W| there when the search saw them.
+    static value_at found_at(search::point const &m, int sign, seen_values const &seen)
+    {
+        value_at found{m.x, sign < 0 ? -m.value : m.value};
+        if (seen.any && seen.t == m.x) {
+            found.f = seen.f;
+            found.w = seen.w;
+            found.known = true;
+        }
+        return found;
+    }
     // The same, from the known values at reference point j where there are any.
     real error_near(real const &t, int j) const
     {
@@ -282,6 +316,8 @@ class exchange
     // The reference of the last solve and F and |W| there: the searches start from these
     // points, and a point that stays in the reference keeps its values.
     zil::array<real> m_known_t, m_known_f, m_known_w;
+    // The candidates the last selection kept, with F and |W| where their searches kept them.
+    zil::array<value_at> m_selected;
 };
 
 real exchange::p_at(real const &t) const
@@ -361,13 +397,22 @@ bool exchange::solve_reference()
     m_pool.run(size, [&](int j) {
         real const &t = m_reference[j];
         real f, g;
-        int kept = -1;
-        for (int64_t k = 0; k < m_known_t.m_count && kept < 0; k++)
-            if (m_known_t[k] == t) kept = static_cast<int>(k);
-        if (kept >= 0) {
-            f = m_known_f[kept];
-            g = m_known_w[kept];
-        } else {
+        // A point that stays in the reference, or one whose search kept its values, is not
+        // evaluated again.
+        bool known = false;
+        for (int64_t k = 0; k < m_known_t.m_count && !known; k++)
+            if (m_known_t[k] == t) {
+                f = m_known_f[k];
+                g = m_known_w[k];
+                known = true;
+            }
+        for (int64_t k = 0; k < m_selected.m_count && !known; k++)
+            if (m_selected[k].known && m_selected[k].t == t) {
+                f = m_selected[k].f;
+                g = m_selected[k].w;
+                known = true;
+            }
+        if (!known) {
             f = f_at(t);
             g = g_at(t);
         }
@@ -556,11 +601,8 @@ search::point exchange::refine(search::function const &v, real const &lo, real c
 value_at exchange::end_extremum(real const &end, real const &inner, real const *start_point,
                                 int start_index, int sign, failure_point &fail) const
 {
-    search::function v = [&](real const &t) {
-        real e = error_at(t);
-        if (e.is_marker()) return e;
-        return sign < 0 ? -e : e;
-    };
+    seen_values seen;
+    search::function v = [&](real const &t) { return tracked_error(t, sign, seen); };
     auto v_near = [&](real const &t, int j) {
         real e = error_near(t, j);
         if (e.is_marker()) return e;
@@ -602,7 +644,7 @@ value_at exchange::end_extremum(real const &end, real const &inner, real const *
         return {m.x, m.value};
     }
     if (ve >= m.value) return {end, sign < 0 ? -ve : ve};
-    return {m.x, sign < 0 ? -m.value : m.value};
+    return found_at(m, sign, seen);
 }
 
 // Segment j lies between zero j - 1 and zero j (the interval ends outside) and holds
@@ -613,11 +655,8 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
     real const &r = m_reference[j];
     if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, j, sign, fail);
     if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, j, sign, fail);
-    search::function v = [&](real const &t) {
-        real e = error_at(t);
-        if (e.is_marker()) return e;
-        return sign < 0 ? -e : e;
-    };
+    seen_values seen;
+    search::function v = [&](real const &t) { return tracked_error(t, sign, seen); };
     real lo = m_zeros[j - 1], hi = m_zeros[j];
     real start = r;
     int index = j;
@@ -633,7 +672,7 @@ value_at exchange::segment_extremum(int j, failure_point &fail) const
         fail.t = m.x;
         return {m.x, m.value};
     }
-    return {m.x, sign < 0 ? -m.value : m.value};
+    return found_at(m, sign, seen);
 }
 
 bool exchange::find_extrema(zil::array<value_at> &candidates)
@@ -739,6 +778,7 @@ void exchange::select_reference(zil::array<value_at> &c)
     if (merged.m_count < m_points) return; // keep the old reference; the stall test ends it
     for (int j = 0; j < m_points; j++) m_reference[j] = merged[j].t;
     m_refined = true;
+    m_selected = merged;
     c = merged;
 }
 
