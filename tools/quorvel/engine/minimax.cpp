@@ -383,6 +383,10 @@ class preparation
     // p = m_offset + prod (x - a_i)^k_i q.
     real m_offset;
     bool m_offset_set = false;
+    // The zeros of g among m_roots and their orders in g (m_roots may add a factor x^k of
+    // chosen powers to the order at 0).
+    zil::array<real> m_weight_zeros;
+    zil::array<int> m_weight_orders;
     // |g| at most this, far below its largest sample, is a zero of g.
     real m_weight_tiny;
 
@@ -980,6 +984,8 @@ bool preparation::add_zero(real const &a0)
         m_offset_set = true;
         m_roots.push(a);
         m_orders.push(1);
+        m_weight_zeros.push(a);
+        m_weight_orders.push(1);
         return true;
     }
     if (kf < kg)
@@ -988,6 +994,8 @@ bool preparation::add_zero(real const &a0)
                                         at.c_str(), m_problem.g_text.c_str()));
     m_roots.push(a);
     m_orders.push(kg);
+    m_weight_zeros.push(a);
+    m_weight_orders.push(kg);
     return true;
 }
 
@@ -1279,6 +1287,18 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         zil::polynomial<real> c;
         c.m_coefficients.push(prep.m_offset);
         out.p += c;
+    }
+    for (int64_t i = 0; i < prep.m_weight_zeros.m_count; i++) {
+        carried_zero z;
+        z.x = prep.m_weight_zeros[i];
+        z.order = prep.m_weight_orders[i];
+        z.taylor.resize(z.order);
+        z.size.resize(z.order);
+        out.p.taylor_at(z.x, z.order, z.taylor.begin());
+        zil::polynomial<real> magnitudes = out.p;
+        for (real &c : magnitudes.m_coefficients) c = zil::fabs(c);
+        magnitudes.taylor_at(zil::fabs(z.x), z.order, z.size.begin());
+        out.carried.push(z);
     }
     out.level = r.level;
     out.iterations = r.iterations;
