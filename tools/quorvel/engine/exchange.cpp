@@ -291,6 +291,7 @@ class exchange
     // multiplied by 1 / |g| at the dip: x^2 + 1e-100 relative to itself is fitted exactly by a
     // polynomial, but the error p leaves at 0 is 1e-55, not 2^-440 of |F / G| = 1.
     real m_noise_scale;
+    real m_own_rounding;   // that rounding of p times the largest multiplier, 2^12 to spare
     real m_multiplier_max; // the largest |W| on the scans' samples and the reference
     zil::array<real> m_reference;
     zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
@@ -413,8 +414,11 @@ bool exchange::solve_reference()
         sum += zil::fabs(rhs[i]);
     }
     for (real const &w : gs) m_multiplier_max = zil::max(m_multiplier_max, w);
-    // 2^-480 of p's rounding times the multiplier: 32 bits above the 2^-512 it is.
-    m_noise_scale = zil::max(m_scale, zil::ldexp(sum * m_multiplier_max, noise_shift - 480));
+    // p's rounding, 2^-512 of the sum for each of its n + 1 steps, times the multiplier, with
+    // 12 bits to spare: no more, since an error a little above it is one to level (exp(x)
+    // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
+    m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
+    m_noise_scale = zil::max(m_scale, zil::ldexp(m_own_rounding, noise_shift));
     if (!m_chebyshev) {
         m_dense.remove(0, m_dense.m_count);
         m_dense.resize(m_top + 1);
@@ -1092,11 +1096,14 @@ exchange_result exchange::run()
         m_gap_known = !degenerate && !exact && largest > real();
         m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
         zil::stopwatch inversion_clock;
-        // An error of nothing but rounding is final: the peaks of rounding say nothing of
-        // where a reference should lie, and under a weight that dips far below its size they
-        // crowd about the dip, where a reference of them gives a system too ill-conditioned
-        // for 512 bits (x^2 + 1e-100 relative to itself went from 1e-55 to 4.4).
-        if (!exact) {
+        // An error of nothing but p's own rounding is final: the peaks of rounding say nothing
+        // of where a reference should lie, and under a weight that dips far below its size
+        // they crowd about the dip, where a reference of them gives a system too
+        // ill-conditioned for 512 bits (x^2 + 1e-100 relative to itself went from 1e-55 to
+        // 4.4). An error only within 2^-440 of |F W| (exp(x) under x^2 + 1e-100 at degree 30,
+        // where |F W| is 1e100 at the dip) may still gain from another solve.
+        bool settled = exact && largest <= m_own_rounding;
+        if (!settled) {
             if (degenerate) {
                 restarts++;
                 m_reference = chebyshev_grid(m_points - 1 + restarts);
