@@ -371,9 +371,13 @@ bool exchange::solve_reference()
 {
     int size = m_points;
     // From this degree on the Chebyshev basis's system is solved by interpolation, in O(n^2)
-    // rather than the elimination's O(n^3); below it the elimination costs less.
+    // rather than the elimination's O(n^3); below it the elimination costs less. Where the
+    // weight dips (points packed around a near-zero) the error the run ends with may be
+    // p's own rounding times a multiplier of 1e100, which follows every rounding on the way
+    // there: those runs keep to the elimination throughout, so that what they print does
+    // not depend on the method.
     constexpr int levelled_degree = 12;
-    bool const levelled = m_chebyshev && m_n >= levelled_degree;
+    bool const levelled = m_chebyshev && m_n >= levelled_degree && !m_problem.near_t;
     matrix a(levelled ? 1 : size);
     zil::array<real> rhs;
     rhs.resize(size);
@@ -456,11 +460,15 @@ bool exchange::solve_reference()
         zil::array<real> c;
         real level;
         solved = solve_levelled_chebyshev(m_reference, fs, gs, c, level, &m_pool);
+        // A level of rounding alone (f a polynomial of the degree): the error the run ends
+        // with is then that rounding, and the elimination's is taken, as for lower degrees.
+        if (solved && zil::fabs(level) <= zil::ldexp(m_scale, 8 - noise_shift)) solved = false;
         if (solved) {
             for (int i = 0; i <= m_n; i++) rhs[i] = c[i];
             rhs[m_n + 1] = level;
         } else {
-            // Points or weights the interpolation does not take: the elimination decides.
+            // Points or weights the interpolation does not take, or a level of rounding: the
+            // elimination decides.
             a = matrix(size);
             m_pool.run(size, fill_row);
         }
