@@ -1052,6 +1052,10 @@ bool preparation::find_weight_zeros()
             continue;
         }
         if (!dips_at(g, i, scale)) continue;
+        // The dip of |g| beside a change of sign is that zero's, found already from the
+        // change: its bottom, found only to about 2^-250, would add the zero twice (p would
+        // carry (x - 0.3)^2 for the simple zero of log1p((x - 0.3) / 1.5), an error of 1).
+        if (i > 0 && !g[i - 1].is_zero() && g[i - 1].is_negative() != g[i].is_negative()) continue;
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
         search::point m = dip_bottom(m_problem, m_grid, i);
