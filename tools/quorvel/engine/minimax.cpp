@@ -179,20 +179,31 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
-// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
-// for i at least `margin` from the ends; zero elsewhere.
-zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
-                              real const &noise)
+// Runs body(begin, end) over [0, count) in contiguous slices on the pool, a few dozen items
+// to a slice at least: the looks at the samples write disjoint parts of their arrays, and
+// each element comes out as the serial loop computes it.
+// body(s, begin, end) is told its slice s; there are at most max_slices, and the count is
+// returned.
+constexpr int max_slices = 16;
+template <class Body> int in_slices(worker_pool &pool, int64_t count, Body const &body)
 {
-    zil::array<real> out;
-    out.resize(d.m_count);
-    for (int64_t i = margin; i + margin < d.m_count; i++) {
+    int const slices = static_cast<int>(std::clamp<int64_t>(count / 32, 1, max_slices));
+    pool.run(slices, [&](int s) { body(s, count * s / slices, count * (s + 1) / slices); });
+    return slices;
+}
+
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
+// for i at least `margin` from the ends, into out[i] for i in [begin, end); out, as long as
+// d, is zero elsewhere.
+void standing_out(zil::array<real> const &d, int64_t margin, int64_t distance, real const &noise,
+                  zil::array<real> &out, int64_t begin, int64_t end)
+{
+    for (int64_t i = std::max(begin, margin); i < end && i + margin < d.m_count; i++) {
         real v = zil::fabs(d[i]);
         if (v > noise &&
             v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
             out[i] = v;
     }
-    return out;
 }
 
 // A dip of |g| to a small value that is no zero, with the samples beside it.
@@ -336,27 +347,6 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
     return true;
 }
 
-// The differences of an even order of values sampled on chebyshev_grid(count), over order + 1
-// neighbouring samples, at the middle one, over the order-th power of the spacing there: the
-// divided differences up to a factor that changes smoothly along the grid (exact where the
-// spacing is even), without real's divisions, which cost many times its products. Zero within
-// order / 2 samples of the ends.
-zil::array<real> scaled_differences(zil::array<real> const &values, int order)
-{
-    int count = static_cast<int>(values.m_count) - 1;
-    zil::array<real> ts = chebyshev_grid(count);
-    zil::array<real> d = values, out;
-    out.resize(values.m_count);
-    for (int k = 1; k <= order; k++)
-        for (int j = 0; j + k <= count; j++) d[j] = d[j + 1] - d[j];
-    int half = order / 2;
-    for (int i = half; i + half <= count; i++) {
-        double h = static_cast<double>(ts[i + 1] - ts[i - 1]) / 2;
-        out[i] = d[i - half] * real(1 / std::pow(h, order));
-    }
-    return out;
-}
-
 class preparation
 {
   public:
@@ -407,7 +397,8 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
-    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, bool weight,
+                            zil::array<real> const &sharp);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
@@ -441,12 +432,19 @@ class preparation
     // Their sixth differences over the local spacing, and what rounding leaves of those.
     zil::array<real> m_sixth_f, m_sixth_g;
     real m_sixth_noise_f, m_sixth_noise_g;
+    // The largest |f| and |g| on the grid.
+    real m_size_f, m_size_g;
+    // The grid in t, chebyshev_grid of its count.
+    zil::array<real> m_ts;
+    // Grids of fewer samples have no sixth differences worth a look.
+    static constexpr int64_t hidden_pole_samples = 16;
 };
 
 bool preparation::sample()
 {
     int count = scan_grid_count(top_power(m_problem));
-    zil::array<real> ts = chebyshev_grid(count);
+    m_ts = chebyshev_grid(count);
+    zil::array<real> const &ts = m_ts;
     real center = (m_problem.xmax + m_problem.xmin) / 2;
     real half = m_width / 2;
     m_grid.x.resize(count + 1);
@@ -497,33 +495,78 @@ bool preparation::sample()
 bool preparation::check_poles(zil::array<real> const &values, bool weight)
 {
     int64_t count = values.m_count - 1;
+    int64_t const samples = values.m_count;
+    // The real arithmetic per sample runs on the pool, in two rounds of slices: first each
+    // sample's double, the largest |v|, the departures from the chords of neighbours (for a
+    // pole under a trend, below) and the sixth differences (for one under a curved trend,
+    // check_hidden_poles); then what is measured against the largest or the median.
+    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
+    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
+    bool const differences = count >= hidden_pole_samples;
+    bends = zil::array<real>();
+    bends.resize(samples);
+    sixth = zil::array<real>();
+    if (differences) sixth.resize(samples);
+    std::vector<double> doubles(samples);
+    real largest[max_slices];
+    int slices = in_slices(m_pool, samples, [&](int s, int64_t begin, int64_t end) {
+        real most;
+        for (int64_t i = begin; i < end; i++) {
+            doubles[i] = static_cast<double>(values[i]);
+            most = zil::max(most, zil::fabs(values[i]));
+        }
+        largest[s] = most;
+        search::chord_departures(m_grid.x, values, bends, begin, end);
+        if (differences) search::scaled_differences(values, m_ts, 6, sixth, begin, end);
+    });
+    real &size = weight ? m_size_g : m_size_f;
+    size = real();
+    for (int s = 0; s < slices; s++) size = zil::max(size, largest[s]);
     // Only a peak far above the typical size can be a pole the grid has not hit: sixteen
     // times the median, which a pole between two samples exceeds by far.
-    std::vector<double> sizes;
-    for (real const &v : values) sizes.push_back(std::fabs(static_cast<double>(v)));
+    std::vector<double> sizes(samples);
+    for (int64_t i = 0; i < samples; i++) sizes[i] = std::fabs(doubles[i]);
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
     zil::array<int> top = search::largest_peaks(values, 3, typical * 16, false);
     real middle; // what the searches of these peaks measure from
-    if (top.m_count == 0) {
-        // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
-        // from the median, not above the values.
-        std::vector<double> signed_values;
-        for (real const &v : values) signed_values.push_back(static_cast<double>(v));
+    // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
+    // from the median, not above the values.
+    bool const from_median = top.m_count == 0;
+    if (from_median) {
+        std::vector<double> signed_values = doubles;
         std::nth_element(signed_values.begin(), signed_values.begin() + signed_values.size() / 2,
                          signed_values.end());
         // The median sample itself, not its double: 1e30 - 10/x departs from a rounded 1e30
         // by far more than 10/x.
         double median = signed_values[signed_values.size() / 2];
-        for (real const &v : values)
-            if (static_cast<double>(v) == median) {
-                middle = v;
+        for (int64_t i = 0; i < samples; i++)
+            if (doubles[i] == median) {
+                middle = values[i];
                 break;
             }
-        zil::array<real> departures;
-        for (real const &v : values) departures.push(v - middle);
-        for (size_t i = 0; i < sizes.size(); i++)
-            sizes[i] = std::fabs(static_cast<double>(departures[static_cast<int64_t>(i)]));
+    }
+    real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
+    zil::array<real> departures, sharp, sharp_sixth;
+    if (from_median) departures.resize(samples);
+    sharp.resize(samples);
+    // The rounding of the values over the sixth power of the smallest spacing, in t.
+    real &sixth_noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
+    if (differences) {
+        sixth_noise =
+            zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(m_ts[1] - m_ts[0]), 6));
+        sharp_sixth.resize(samples);
+    }
+    in_slices(m_pool, samples, [&](int, int64_t begin, int64_t end) {
+        if (from_median)
+            for (int64_t i = begin; i < end; i++) {
+                departures[i] = values[i] - middle;
+                sizes[i] = std::fabs(static_cast<double>(departures[i]));
+            }
+        standing_out(bends, 4, 4, noise, sharp, begin, end);
+        if (differences) standing_out(sixth, 12, 8, sixth_noise, sharp_sixth, begin, end);
+    });
+    if (from_median) {
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
         real spread(sizes[sizes.size() / 2]);
         if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16, false);
@@ -542,12 +585,6 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
-    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
-    bends = search::chord_departures(m_grid.x, values);
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
-    zil::array<real> sharp = standing_out(bends, 4, 4, noise);
     for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
@@ -557,7 +594,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, weight, sharp_sixth);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -635,7 +672,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, weight);
+    return check_hidden_poles(values, weight, sharp_sixth);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
@@ -643,20 +680,14 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // differences change smoothly from sample to sample (they vanish for a polynomial of degree
 // 5), while a pole's fall like the seventh power of the distance: they stand out there, a
 // thousand times and more, where a smooth function's change little over sixteen samples.
-bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+// The sixth differences and those of them that stand out (`sharp`) come from the rounds of
+// check_poles, with their noise.
+bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight,
+                                     zil::array<real> const &sharp)
 {
     int64_t count = values.m_count - 1;
-    if (count < 16) return true;
-    constexpr int order = 6;
-    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
-    sixth = scaled_differences(values, order);
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    // The rounding of the values over the sixth power of the smallest spacing, in t.
-    zil::array<real> ts = chebyshev_grid(static_cast<int>(count));
-    real &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
-    noise = zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
-    zil::array<real> sharp = standing_out(sixth, 12, 8, noise);
+    if (count < hidden_pole_samples) return true;
+    real const &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
     // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
     zil::array<int> suspects;
@@ -877,8 +908,7 @@ bool preparation::check_origin()
 bool preparation::check_resolution(bool weight)
 {
     zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    real size = weight ? m_size_g : m_size_f;
     bool origin = !weight && m_origin_index >= 0;
     if (origin) size = zil::max(size, zil::fabs(m_origin_value));
     real noise = zil::ldexp(size, -400);
@@ -1244,14 +1274,24 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         grid_values const &gv = prep.grid();
         grid_f.resize(gv.x.m_count);
         grid_w.resize(gv.x.m_count);
-        for (int64_t i = 0; i < gv.x.m_count; i++) {
-            real n = zil::real_one();
-            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
-                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
-            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero());
-            grid_f[i] = usable ? (gv.f[i] - prep.m_offset) / n : not_finite();
-            grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
-        }
+        // With no roots to divide by (the multiplier one, the offset zero), F is f bit for bit:
+        // (f - 0) / 1 gives f back, and the quotient is spared.
+        bool const plain = prep.m_roots.m_count == 0 && !prep.m_offset_set;
+        in_slices(m_state->pool, gv.x.m_count, [&](int, int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                real n = zil::real_one();
+                for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                    for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
+                bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero());
+                if (!usable)
+                    grid_f[i] = not_finite();
+                else if (plain)
+                    grid_f[i] = gv.f[i];
+                else
+                    grid_f[i] = (gv.f[i] - prep.m_offset) / n;
+                grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
+            }
+        });
         ex.grid_f = &grid_f;
         ex.grid_w = &grid_w;
         for (int64_t i = 0; i < gv.near_x.m_count; i++) {
