@@ -443,15 +443,13 @@ class preparation
 bool preparation::sample()
 {
     int count = scan_grid_count(top_power(m_problem));
-    m_ts = chebyshev_grid(count);
-    zil::array<real> const &ts = m_ts;
     real center = (m_problem.xmax + m_problem.xmin) / 2;
     real half = m_width / 2;
     m_grid.x.resize(count + 1);
     m_grid.f.resize(count + 1);
     m_grid.g.resize(count + 1);
-    // The points close to the ends that the look for sign changes adds are sampled in the
-    // same round, rather than in one of their own after the checks before it.
+    // The points close to the ends that the look for sign changes adds are sampled with the
+    // grid, rather than in a round of their own after the checks before it.
     for (int k = 10; k <= 70; k += 2) {
         m_ends.x.push(m_problem.xmin + zil::ldexp(m_width, -k));
         m_ends.x.push(m_problem.xmax - zil::ldexp(m_width, -k));
@@ -459,22 +457,34 @@ bool preparation::sample()
     int64_t const ends = m_ends.x.m_count;
     m_ends.f.resize(ends);
     m_ends.g.resize(ends);
-    int64_t const points = count + 1 + ends;
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = s; i < points; i += slices) {
-            if (i > count) {
-                real const &x = m_ends.x[i - count - 1];
-                m_ends.f[i - count - 1] = f_at(x);
-                if (m_problem.g) m_ends.g[i - count - 1] = g_at(x);
+    auto sample_at = [&](int64_t i, real const &x) {
+        m_grid.x[i] = x;
+        m_grid.f[i] = f_at(x);
+        m_grid.g[i] = g_at(x);
+    };
+    // The grid's points are cosines to 512 bits, one rotation after another, a long serial
+    // computation the first time a size is asked for: one job takes it while the others
+    // sample what needs no grid, the points near the ends and the ends themselves.
+    constexpr int end_slices = 8;
+    int64_t const first_points = ends + 2;
+    m_pool.run(1 + end_slices, [&](int job) {
+        if (job == 0) {
+            m_ts = chebyshev_grid(count);
+            return;
+        }
+        for (int64_t i = job - 1; i < first_points; i += end_slices) {
+            if (i >= ends) {
+                sample_at(i == ends ? 0 : count, i == ends ? m_problem.xmin : m_problem.xmax);
                 continue;
             }
-            real x =
-                i == 0 ? m_problem.xmin : (i == count ? m_problem.xmax : ts[i] * half + center);
-            m_grid.x[i] = x;
-            m_grid.f[i] = f_at(x);
-            m_grid.g[i] = g_at(x);
+            m_ends.f[i] = f_at(m_ends.x[i]);
+            if (m_problem.g) m_ends.g[i] = g_at(m_ends.x[i]);
         }
+    });
+    zil::array<real> const &ts = m_ts;
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int64_t i = 1 + s; i < count; i += slices) sample_at(i, ts[i] * half + center);
     });
     // The lowest point where f or g is not finite names the failure.
     for (int i = 0; i <= count; i++)
@@ -917,28 +927,30 @@ bool preparation::check_resolution(bool weight)
     // from the median sample, so that a constant under them (cos(x)^975 + 22) does not hide
     // them, and from the lines of their neighbours, so that a trend (cos(x)^733 + 22 x) does
     // not either.
-    auto spike = [&](zil::array<real> const &xs, zil::array<real> const &vs) {
+    auto from_median = [&](zil::array<real> const &vs) {
         zil::array<real> sorted = vs;
-        std::sort(sorted.begin(), sorted.end(), [](real const &a, real const &b) { return a < b; });
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.m_count / 2, sorted.end(),
+                         [](real const &a, real const &b) { return a < b; });
         real middle = sorted[sorted.m_count / 2];
         zil::array<real> departures;
-        for (real const &v : vs) departures.push(v - middle);
-        return search::isolated_spike(departures, noise) || search::spike_over_trend(xs, vs, noise);
+        departures.resize(vs.m_count);
+        for (int64_t i = 0; i < vs.m_count; i++) departures[i] = vs[i] - middle;
+        return search::isolated_spike(departures, noise);
     };
-    bool found = !weight && spike(m_grid.x, values);
     // Again with f at 0 among the samples, when it was looked at there; the grid alone as
     // well, since a spike at 0 seen by a sample beside it looks wider with 0 among them.
-    if (!found && origin) {
-        zil::array<real> xs, vs;
+    zil::array<real> xs0, vs0;
+    if (origin) {
+        xs0.reserve(m_grid.x.m_count + 1);
+        vs0.reserve(m_grid.x.m_count + 1);
         for (int64_t i = 0; i < m_grid.x.m_count; i++) {
             if (i == m_origin_index) {
-                xs.push(real());
-                vs.push(m_origin_value);
+                xs0.push(real());
+                vs0.push(m_origin_value);
             }
-            xs.push(m_grid.x[i]);
-            vs.push(values[i]);
+            xs0.push(m_grid.x[i]);
+            vs0.push(values[i]);
         }
-        found = spike(xs, vs);
     }
     // A fast wave under a trend (cos(x^32) + x^2 on [-1, 11]) leaves the samples in order but
     // makes the bends of their chords turn at most of them, where a trend's bends change
@@ -946,11 +958,31 @@ bool preparation::check_resolution(bool weight)
     // still makes the sixth differences turn, where a trend's vanish or change smoothly.
     zil::array<real> const &bends = weight ? m_bends_g : m_bends_f;
     zil::array<real> const &sixth = weight ? m_sixth_g : m_sixth_f;
-    bool wave = bends.m_count == values.m_count &&
+    // The looks are independent of each other: each is a job of its own, and the decision is
+    // theirs together, as when they ran in turn.
+    bool seen[7] = {};
+    m_pool.run(7, [&](int job) {
+        bool &s = seen[job];
+        if (job == 0)
+            s = !weight && from_median(values);
+        else if (job == 1)
+            s = !weight && search::spike_over_trend(m_grid.x, values, noise);
+        else if (job == 2)
+            s = origin && from_median(vs0);
+        else if (job == 3)
+            s = origin && search::spike_over_trend(xs0, vs0, noise);
+        else if (job == 4)
+            s = bends.m_count == values.m_count &&
                 search::under_resolved(bends, zil::ldexp(size * m_width, -400));
-    wave = wave || (sixth.m_count == values.m_count &&
-                    search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f));
-    if (!found && !wave && !search::under_resolved(values, noise)) return true;
+        else if (job == 5)
+            s = sixth.m_count == values.m_count &&
+                search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f);
+        else
+            s = search::under_resolved(values, noise);
+    });
+    bool found = seen[0] || seen[1] || seen[2] || seen[3];
+    bool wave = seen[4] || seen[5];
+    if (!found && !wave && !seen[6]) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
