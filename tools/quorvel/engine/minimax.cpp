@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using zil::real;
@@ -360,6 +361,8 @@ class preparation
     // False with the message when the problem cannot be solved as posed.
     bool run(zil::array<int> const &powers);
     grid_values const &grid() const { return m_grid; }
+    // The grid for the result, when the look is done with it.
+    grid_values take_grid() { return std::move(m_grid); }
     int grid_count() const { return static_cast<int>(m_grid.x.m_count) - 1; }
 
     zil::String m_message;
@@ -803,7 +806,8 @@ bool preparation::check_sign_changes(bool weight)
     std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
         return extra[a] < extra[b] || (!(extra[b] < extra[a]) && a < b);
     });
-    zil::array<real> xs, vs;
+    // The sequence refers to the points and values where they are, not copies of them.
+    zil::array<real const *> xs, vs;
     int64_t const grid_count = m_grid.x.m_count;
     xs.reserve(grid_count + extra.m_count);
     vs.reserve(grid_count + extra.m_count);
@@ -813,18 +817,18 @@ bool preparation::check_sign_changes(bool weight)
              next++) {
             real const &x = extra[order[next]];
             if (i < grid_count && x == m_grid.x[i]) continue;
-            if (xs.m_count > 0 && x == xs[xs.m_count - 1]) continue;
-            xs.push(x);
-            vs.push(extra_values[order[next]]);
+            if (xs.m_count > 0 && x == *xs[xs.m_count - 1]) continue;
+            xs.push(&x);
+            vs.push(&extra_values[order[next]]);
         }
         if (i == grid_count) break;
-        xs.push(m_grid.x[i]);
-        vs.push(grid_values[i]);
+        xs.push(&m_grid.x[i]);
+        vs.push(&grid_values[i]);
     }
     zil::array<int64_t> changes;
     for (int64_t i = 0; i + 1 < xs.m_count; i++)
-        if (!vs[i].is_zero() && !vs[i + 1].is_zero() &&
-            vs[i].is_negative() != vs[i + 1].is_negative())
+        if (!vs[i]->is_zero() && !vs[i + 1]->is_zero() &&
+            vs[i]->is_negative() != vs[i + 1]->is_negative())
             changes.push(i);
     zil::array<real> poles;
     poles.resize(changes.m_count);
@@ -834,8 +838,8 @@ bool preparation::check_sign_changes(bool weight)
     m_pool.run(static_cast<int>(changes.m_count), [&](int k) {
         int64_t i = changes[k];
         search::point z =
-            search::zero(v, xs[i], vs[i], xs[i + 1], vs[i + 1], zil::ldexp(m_width, -120));
-        real bound = zil::max(zil::fabs(vs[i]), zil::fabs(vs[i + 1]));
+            search::zero(v, *xs[i], *vs[i], *xs[i + 1], *vs[i + 1], zil::ldexp(m_width, -120));
+        real bound = zil::max(zil::fabs(*vs[i]), zil::fabs(*vs[i + 1]));
         if (z.failed || zil::fabs(z.value) > zil::ldexp(bound, 20)) {
             found[k] = true;
             poles[k] = z.x;
@@ -1386,7 +1390,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             point_text(peak.value, problem.digits).c_str(),
             point_text(peak.x, problem.digits).c_str(),
             point_text(out.level, problem.digits).c_str()));
-    out.samples = prep.grid();
+    out.samples = prep.take_grid();
     out.ok = true;
     return out;
 }
@@ -1678,12 +1682,23 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     zil::array<search::point> refined;
     refined.resize(alone.m_count + peaks.m_count);
     int known = static_cast<int>(alone.m_count);
-    run_on(pool, known, [&](int k) {
-        refined[k].x = hints->x[alone[k]];
-        refined[k].value = error(refined[k].x, nullptr);
-        refined[k].failed = refined[k].value.is_marker();
-    });
-    run_on(pool, static_cast<int>(peaks.m_count), [&, known](int k) {
+    // The lone hints' measurements and the refinements go in one round, the longest first:
+    // an inner peak's search takes several evaluations in a row, one at an end (where the
+    // error falls inwards) two, a lone hint one. Each job writes its own entry.
+    zil::array<int> jobs;
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < peaks.m_count; k++)
+            if ((peaks[k] == 0 || peaks[k] == count) == (pass == 1)) jobs.push(known + k);
+    for (int k = 0; k < known; k++) jobs.push(k);
+    run_on(pool, static_cast<int>(jobs.m_count), [&, known](int job) {
+        if (jobs[job] < known) {
+            search::point &lone = refined[jobs[job]];
+            lone.x = hints->x[alone[jobs[job]]];
+            lone.value = error(lone.x, nullptr);
+            lone.failed = lone.value.is_marker();
+            return;
+        }
+        int k = jobs[job] - known;
         int i = peaks[k];
         real lo = i > 0 ? xs[i - 1] : xs[i];
         real hi = i < count ? xs[i + 1] : xs[i];
