@@ -1122,14 +1122,15 @@ int preparation::symmetry(real_function const &) const
 {
     if (!(m_problem.xmin == -m_problem.xmax)) return 0;
     int64_t count = m_grid.x.m_count - 1;
-    real fs, gs;
-    for (int64_t i = 0; i <= count; i++) {
-        if (zil::fabs(m_grid.f[i]) > fs) fs = zil::fabs(m_grid.f[i]);
-        if (zil::fabs(m_grid.g[i]) > gs) gs = zil::fabs(m_grid.g[i]);
-    }
+    // The largest |f| and |g| on the grid, as the look for poles found them; g is one there
+    // without a weight.
+    real const &fs = m_size_f;
+    real const gs = m_problem.g ? m_size_g : zil::real_one();
     bool even = true, odd = true, weight_even = true;
     real ft = zil::ldexp(fs, -440), gt = zil::ldexp(gs, -440);
-    for (int64_t i = 0; i <= count; i++) {
+    // Each pair of samples once: a difference and a sum have the same magnitude taken from
+    // either end.
+    for (int64_t i = 0; i <= count / 2; i++) {
         real const &a = m_grid.f[i];
         real const &b = m_grid.f[count - i];
         even = even && zil::fabs(a - b) <= ft;
