@@ -113,6 +113,76 @@ TEST(json_output, shifted_and_chebyshev_forms_carry_their_constants)
     EXPECT_EQ(doc["error"]["kind"], "absolute");
 }
 
+// Where the weight vanishes the computed polynomial meets f (to the zero's order), and the
+// weighted error is a limit there. The printed coefficients keep it bounded only if they meet
+// f there too; MPFR decides from the printed values, exactly, which ones do: a dropped constant
+// (f(0) = 1e-200 is 2^-660 of the polynomial), literals summed at x = 1, any literals at pi.
+// Those are not finite as printed at that point; the others state the computed figure.
+TEST(json_output, a_zero_of_the_weight_the_printed_coefficients_miss_is_not_finite)
+{
+    struct zero_case
+    {
+        std::vector<std::string> args;
+        const char *at;  // the zero, as the document names it
+        const char *f_a; // f's value there; its derivative there is 0 where order is 2
+        int order;
+        bool missed;
+    };
+    const zero_case cases[] = {
+        {{"-d", "3", "sin(x)+1e-200", "x"}, "0.0", "1e-200", 1, true},
+        {{"-d", "5", "-r", "2:4", "sin(x)", "sin(x)"},
+         "3.141592653589793238462643383279502884197",
+         "0",
+         1,
+         true},
+        {{"-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, true},
+        {{"--float", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, true},
+        {{"-d", "5", "sin(x)", "sin(x)"}, "0.0", "0", 1, false},
+        {{"-d", "6", "1-cos(x)", "1-cos(x)"}, "0.0", "0", 2, false},
+        {{"-d", "4", "-r", "0:1", "exp(x)", "x"}, "0.0", "1", 1, false},
+    };
+    constexpr mpfr_prec_t bits = 2000;
+    for (zero_case const &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--format", "json"});
+        cli::result r = cli::run(args, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        json doc = json::parse(r.out);
+        // The printed polynomial's value and slope at the zero, against f's.
+        mpfr_t a, value, slope, c_k, f_a;
+        for (mpfr_ptr v : {a, value, slope, c_k, f_a}) mpfr_init2(v, bits);
+        if (std::string(c.at).rfind("3.14", 0) == 0)
+            mpfr_const_pi(a, MPFR_RNDN);
+        else
+            mpfr_set_str(a, c.at, 10, MPFR_RNDN);
+        mpfr_set_zero(value, 1);
+        mpfr_set_zero(slope, 1);
+        json const &coefficients = doc["coefficients"];
+        for (size_t k = coefficients.size(); k-- > 0;) {
+            mpfr_set_d(c_k, std::strtod(coefficients[k]["hex"].get<std::string>().c_str(), nullptr),
+                       MPFR_RNDN);
+            mpfr_mul(slope, slope, a, MPFR_RNDN); // Horner for p' alongside p
+            mpfr_add(slope, slope, value, MPFR_RNDN);
+            mpfr_mul(value, value, a, MPFR_RNDN);
+            mpfr_add(value, value, c_k, MPFR_RNDN);
+        }
+        mpfr_set_str(f_a, c.f_a, 10, MPFR_RNDN);
+        bool missed = !mpfr_equal_p(value, f_a) || (c.order > 1 && !mpfr_zero_p(slope));
+        for (mpfr_ptr v : {a, value, slope, c_k, f_a}) mpfr_clear(v);
+        EXPECT_EQ(missed, c.missed) << r.out;
+
+        json const &e = doc["error"];
+        if (c.missed) {
+            EXPECT_EQ(e["printed"], "inf") << r.out;
+            EXPECT_EQ(e["printed_at"], c.at) << r.out;
+        } else {
+            double computed = std::strtod(e["computed"].get<std::string>().c_str(), nullptr);
+            double printed = std::strtod(e["printed"].get<std::string>().c_str(), nullptr);
+            EXPECT_NEAR(printed, computed, computed * 0.01) << r.out;
+        }
+    }
+}
+
 // The progress and timing lines would break the document; they go to standard error.
 TEST(json_output, standard_output_holds_the_document_alone)
 {

@@ -102,6 +102,42 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     return peak;
 }
 
+// Where the weight vanishes the computed polynomial meets f to the zero's order, and the
+// weighted error is a limit there; the printed coefficients keep it bounded only if they meet
+// the computed polynomial's Taylor coefficients at that point too. A literal rounded or
+// dropped there (the constant 1e-200 of sin(x) + 1e-200 under the weight x, 2^-660 of the
+// polynomial; any coefficients of a type at the zero pi of sin(x) under itself) leaves an
+// error that grows without bound towards the point, however small it is at every sample.
+// False, with the point, where a printed coefficient misses one.
+bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const &result,
+                         real &where)
+{
+    if (result.carried.m_count == 0) return true;
+    zil::polynomial<real> p = printed.in_variable(), magnitudes = p;
+    for (real &c : magnitudes.m_coefficients) c = fabs(c);
+    // The variable is x - m or (x - m) s: a derivative in it is s times one in x.
+    real const slope = printed.variable(real(1)) - printed.variable(real());
+    for (carried_zero const &z : result.carried) {
+        zil::array<real> t, size;
+        t.resize(z.order);
+        size.resize(z.order);
+        real const u = printed.variable(z.x);
+        p.taylor_at(u, z.order, t.begin());
+        magnitudes.taylor_at(fabs(u), z.order, size.begin());
+        real power(1);
+        for (int j = 0; j < z.order; j++) {
+            // Both sides are exact but for the rounding of 512-bit steps in their conversions.
+            real const allowed = ldexp(size[j] * fabs(power) + z.size[j], -440);
+            if (fabs(t[j] * power - z.taylor[j]) > allowed) {
+                where = z.x;
+                return false;
+            }
+            power *= slope;
+        }
+    }
+    return true;
+}
+
 // |g(x)|, 1 without a weight; zero where g is not finite, which leaves the point out of the
 // weighted figures.
 real weight_at(minimax_problem const &problem, real const &x)
@@ -275,6 +311,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
     error_peak peak = printed_peak(engine, printed, problem, result);
+    if (peak.ok && !meets_carried_zeros(printed, result, peak.x)) peak.ok = false;
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     e.bound = bound_of(engine, printed, s);
