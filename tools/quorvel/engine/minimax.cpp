@@ -187,11 +187,10 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
-// Runs body(begin, end) over [0, count) in contiguous slices on the pool, a few dozen items
-// to a slice at least: the looks at the samples write disjoint parts of their arrays, and
-// each element comes out as the serial loop computes it.
-// body(s, begin, end) is told its slice s; there are at most max_slices, and the count is
-// returned.
+// Runs body(s, begin, end) on the pool for contiguous slices [begin, end) of [0, count), a
+// few dozen items to a slice at least, and returns the number of slices (at most
+// max_slices; s is the slice's own). The looks at the samples write disjoint parts of their
+// arrays, each element as a loop over all of them computes it.
 constexpr int max_slices = 16;
 template <class Body> int in_slices(worker_pool &pool, int64_t count, Body const &body)
 {
