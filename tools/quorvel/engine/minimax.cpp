@@ -1573,7 +1573,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
-    zil::array<real> xs = chebyshev_grid(count), vs;
+    // A grid's points are the ones the mapping below gives, computed once already.
+    zil::array<real> xs = grid ? grid->x : chebyshev_grid(count), vs;
     vs.resize(count + 1);
     if (grid) record = nullptr;
     // Under a weight, samples taken afresh are kept here at least, for the weight's dips.
@@ -1587,7 +1588,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     constexpr int slices = 16;
     run_on(pool, slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
-            xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
+            if (!grid)
+                xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
             if (record) {
                 // The values error() takes, kept: the same figure from them.
                 real f = finite_value(*problem.f, xs[i], problem.xmin, problem.xmax);
