@@ -347,10 +347,15 @@ void chord_departures(zil::array<zil::real> const &xs, zil::array<zil::real> con
                       zil::array<zil::real> &out, int64_t begin, int64_t end)
 {
     // v[i] (x[i+1] - x[i-1]) - v[i-1] (x[i+1] - x[i]) - v[i+1] (x[i] - x[i-1]): the departure
-    // times the pair's width, without a division.
-    for (int64_t i = begin > 1 ? begin : 1; i < end && i + 1 < values.m_count; i++)
-        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * (xs[i + 1] - xs[i]) -
-                 values[i + 1] * (xs[i] - xs[i - 1]);
+    // times the pair's width, without a division. Each spacing serves two samples.
+    int64_t const first = begin > 1 ? begin : 1;
+    if (!(first < end && first + 1 < values.m_count)) return;
+    zil::real left = xs[first] - xs[first - 1];
+    for (int64_t i = first; i < end && i + 1 < values.m_count; i++) {
+        zil::real right = xs[i + 1] - xs[i];
+        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * right - values[i + 1] * left;
+        left = right;
+    }
 }
 
 void scaled_differences(zil::array<zil::real> const &values, zil::array<zil::real> const &ts,
