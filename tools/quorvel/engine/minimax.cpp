@@ -434,6 +434,8 @@ class preparation
     // the first sample above it.
     int64_t m_origin_index = -1;
     real m_origin_value;
+    // f's own value at 0 (no limit), when the range holds 0.
+    real m_origin_raw;
     // Dips of |g| to a small value that is not a zero.
     zil::array<weight_dip> m_dips;
     // Where the zooms of the hidden-pole look found a feature of f narrower than the grid that
@@ -477,12 +479,18 @@ bool preparation::sample()
     };
     // The grid's points are cosines to 512 bits, one rotation after another, a long serial
     // computation the first time a size is asked for: one job takes it while the others
-    // sample what needs no grid, the points near the ends and the ends themselves.
+    // sample what needs no grid, the points near the ends and the ends themselves, and f's
+    // own value at 0 for the look at the origin when the range holds 0.
     constexpr int end_slices = 8;
     int64_t const first_points = ends + 2;
-    m_pool.run(1 + end_slices, [&](int job) {
+    bool const origin_inside = m_problem.xmin < real() && m_problem.xmax > real();
+    m_pool.run(1 + end_slices + (origin_inside ? 1 : 0), [&](int job) {
         if (job == 0) {
             m_ts = chebyshev_grid(count);
+            return;
+        }
+        if (job == 1 + end_slices) {
+            m_origin_raw = m_problem.f->value(real());
             return;
         }
         for (int64_t i = job - 1; i < first_points; i += end_slices) {
@@ -882,7 +890,7 @@ bool preparation::check_origin()
     // On a sample, 0 may still hold a pole whose limit agreed with the constant (1e165 -
     // 100/x on [-2, 2]); only its value is known already.
     bool sampled = m_grid.x[at].is_zero();
-    real raw = m_problem.f->value(real());
+    real const &raw = m_origin_raw; // f->value(0), from the sampling
     bool none = raw.is_marker() || beyond_any_value(raw);
     if (none) {
         // No value: where f grows without bound its steps towards 0, at 2^-20, 2^-50 and
