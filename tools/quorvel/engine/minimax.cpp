@@ -481,7 +481,7 @@ bool preparation::sample()
     // computation the first time a size is asked for: one job takes it while the others
     // sample what needs no grid, the points near the ends and the ends themselves, and f's
     // own value at 0 for the look at the origin when the range holds 0.
-    constexpr int end_slices = 8;
+    constexpr int end_slices = 32;
     int64_t const first_points = ends + 2;
     bool const origin_inside = m_problem.xmin < real() && m_problem.xmax > real();
     m_pool.run(1 + end_slices + (origin_inside ? 1 : 0), [&](int job) {
