@@ -14,6 +14,7 @@
 #include "search.h"
 #include "workers.h"
 
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_math.h"
 
 #include <algorithm>
@@ -1476,6 +1477,20 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
     for (int i = 0; i < count; i++) task(i);
 }
 
+// p(x) by Horner's rule, each product and sum written into the accumulator in place: the
+// kernels of p.eval(x), and its bits, without a copy of every step's result.
+real horner(zil::polynomial<real> const &p, real const &x)
+{
+    int const degree = p.degree();
+    real const *c = p.m_coefficients.begin();
+    real acc = p[degree]; // zero for no coefficients
+    for (int i = degree - 1; i >= 0; i--) {
+        zil::detail::multiply(acc, acc, x);
+        zil::detail::add(acc, acc, c[i]);
+    }
+    return acc;
+}
+
 // |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
 // p - f are both rounding (below 2^-400 of their sizes, and g far below its value close by)
 // the quotient is not trusted and the limit from nearby points is taken; where g alone
@@ -1510,14 +1525,14 @@ class weighted_error : public real_function
     {
         real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
         if (f.is_marker()) return f;
-        if (!m_problem.g) return zil::fabs(m_p.eval(x) - f);
+        if (!m_problem.g) return zil::fabs(horner(m_p, x) - f);
         return from_values(x, f, finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax));
     }
 
     // The same from the finite values of f and of g (or the marker) at x.
     real from_values(real const &x, real const &f, real const &g) const
     {
-        real e = m_p.eval(x) - f;
+        real e = horner(m_p, x) - f;
         if (!m_problem.g) return zil::fabs(e);
         if (g.is_marker()) return g;
         // 0 / 0 of rounding: the limit decides. A small g alone is a large weighted error, and
