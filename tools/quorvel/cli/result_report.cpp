@@ -138,6 +138,25 @@ bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const
     return true;
 }
 
+// The result in a form. Where the weight vanishes at a point other than 0 that the type holds
+// exactly, the polynomial is printed as the factors its zeros give times the quotient, so that
+// the printed function vanishes there as f does; --rounded chooses the literals of the powers
+// of x themselves and keeps them.
+printed_polynomial printed_form(minimax_result const &result, print_form form,
+                                output_type const &type, bool carry, minimax_problem const &problem,
+                                zil::polynomial<real> const *rounded = nullptr)
+{
+    zil::array<real> zeros;
+    zil::array<int> orders;
+    if (carry)
+        for (carried_zero const &z : result.carried) {
+            zeros.push(z.x);
+            orders.push(z.order);
+        }
+    return make_printed_carrying(result.p, zeros, orders, form, type, problem.xmin, problem.xmax,
+                                 rounded);
+}
+
 // |g(x)|, 1 without a weight; zero where g is not finite, which leaves the point out of the
 // weighted figures.
 real weight_at(minimax_problem const &problem, real const &x)
@@ -279,7 +298,7 @@ evaluation_bound bound_of(minimax_engine &engine, printed_polynomial const &prin
 }
 
 evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &problem,
-                            minimax_result const &result, output_type const &type,
+                            minimax_result const &result, printed_polynomial const &printed,
                             sample_set const &s, evaluation_bound const &own)
 {
     // The other two forms, made and bounded side by side.
@@ -289,7 +308,8 @@ evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &probl
     zil::array<printed_polynomial> others;
     others.resize(forms.m_count);
     engine.run(static_cast<int>(forms.m_count), [&](int k) {
-        others[k] = make_printed(result.p, forms[k], type, problem.xmin, problem.xmax);
+        others[k] =
+            printed_form(result, forms[k], printed.type, printed.roots.m_count > 0, problem);
     });
     zil::array<printed_polynomial const *> pointers;
     for (printed_polynomial const &other : others) pointers.push(&other);
@@ -316,7 +336,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     e.printed_at = peak.x;
     e.bound = bound_of(engine, printed, s);
     e.best_bound = e.bound;
-    if (e.warn()) e.best_bound = best_bound(engine, problem, result, printed.type, s, e.bound);
+    if (e.warn()) e.best_bound = best_bound(engine, problem, result, printed, s, e.bound);
     return e;
 }
 
@@ -409,7 +429,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
-              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
+              : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
                              &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
