@@ -65,8 +65,9 @@ basic_enclosure<F> operator*(basic_enclosure<F> const &a, basic_enclosure<F> con
 {
     // Most products of a bound are of sizes; those need two of the four corners.
     if (a.lo >= 0 && b.lo >= 0) return {lower(a.lo * b.lo), upper(a.hi * b.hi)};
-    F p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
-    return {lower(*std::min_element(p, p + 4)), upper(*std::max_element(p, p + 4))};
+    F const p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
+    return {lower(std::min(std::min(p0, p1), std::min(p2, p3))),
+            upper(std::max(std::max(p0, p1), std::max(p2, p3)))};
 }
 template <class F> basic_enclosure<F> operator*(basic_enclosure<F> const &a, int k)
 {
@@ -92,9 +93,13 @@ template <class F> basic_enclosure<F> max(basic_enclosure<F> const &a, basic_enc
 {
     return {std::max(a.lo, b.lo), std::max(a.hi, b.hi)};
 }
+// A product by a power of two rounds exactly as ldexp does (once, and only below the normal
+// range) and costs a multiplication rather than a call.
 template <class F> basic_enclosure<F> ldexp(basic_enclosure<F> const &a, int n)
 {
-    return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
+    F const scale = std::ldexp(F(1), n);
+    if (scale == 0 || !std::isfinite(scale)) return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
+    return {a.lo * scale, a.hi * scale};
 }
 
 // A real as an enclosure (its conversion rounds once, within the margin); false outside

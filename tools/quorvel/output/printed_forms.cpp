@@ -35,11 +35,13 @@ zil::array<real> taylor_shift(zil::array<real> c, real const &m)
 zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
 {
     int n = static_cast<int>(c.m_count) - 1;
-    zil::array<real> a;
+    // Two buffers in turn: after the step for c_k only a_0 .. a_(n-k) can be nonzero, so the
+    // step clears just the entries it writes.
+    zil::array<real> a, next;
     a.resize(n + 1);
+    next.resize(n + 1);
     for (int k = n; k >= 0; k--) {
-        zil::array<real> next;
-        next.resize(n + 1);
+        for (int j = 0; j <= n - k && j <= n; j++) next[j] = real();
         for (int j = 0; j <= n - k - 1 && j < n; j++) {
             if (!a[j]) continue;
             if (j == 0) {
@@ -51,7 +53,7 @@ zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
             }
         }
         next[0] += c[k];
-        a = next;
+        std::swap(a, next);
     }
     return a;
 }
@@ -380,21 +382,30 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
     return !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
 }
 
+// Whether the enclosures in [begin, end) are narrow enough to tell the largest bounds apart:
+// within 2^-30 of their size, beside the tiny absolute margins (those of zero weight, -1 for
+// both, are no question).
+bool narrow(zil::array<long double> const &lo, zil::array<long double> const &hi, int64_t begin,
+            int64_t end)
+{
+    for (int64_t i = begin; i < end; i++)
+        if (hi[i] - lo[i] > std::fabs(hi[i]) * 0x1p-30L + 0x1p-900L) return false;
+    return true;
+}
+
 } // namespace
 
 bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<real> const &weight,
                                           int64_t begin, int64_t end, zil::array<long double> *lo,
                                           zil::array<long double> *hi) const
 {
-    switch (form) {
-    case print_form::chebyshev:
-        // Clenshaw's intervals widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow
-        // in double; beyond, long double's finer margins keep them narrow enough to decide.
-        if (degree() <= 24) return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
-        return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
-    default:
-        return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
-    }
+    bool const held = enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
+    if (form != print_form::chebyshev || degree() <= 24) return held;
+    // Clenshaw's intervals can widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow in
+    // double; beyond, where the coefficients do not fall off fast enough to keep them narrow,
+    // long double's finer margins do, at three times the cost.
+    if (held && narrow(*lo, *hi, begin, end)) return true;
+    return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
 }
 
 real printed_polynomial::terms_bound(real const &x, real const &u) const
@@ -410,15 +421,22 @@ bool printed_polynomial::is_finite() const
     return !centre.value.is_marker() && !scale.value.is_marker();
 }
 
-printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
-                                real const &xmin, real const &xmax,
-                                polynomial<real> const *known_rounding)
+namespace {
+
+// make_printed, with the literals' digits or without (a form that is only bounded).
+printed_polynomial make_form(polynomial<real> const &p, print_form form, output_type const &type,
+                             real const &xmin, real const &xmax,
+                             polynomial<real> const *known_rounding, bool literals)
 {
+    auto number = [&](real const &exact) {
+        if (literals) return print_number(exact, type);
+        return printed_number{exact, zil::String(), round_to_type(exact, type)};
+    };
     printed_polynomial r;
     r.form = form;
     r.type = type;
-    r.centre = print_number(real(), type);
-    r.scale = print_number(real(1), type);
+    r.centre = number(real());
+    r.scale = number(real(1));
     // The terms the printer leaves out as rounding noise go before any change of basis: on a
     // tiny range their monomial coefficients are huge and would carry into every other form.
     polynomial<real> rounded;
@@ -432,14 +450,15 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     if (form == print_form::horner) {
         // The rounded coefficients are printed as they are: one literal each.
         for (int k = 0; k < c.m_count; k++)
-            r.coefficients.push({c[k], literal_text(rounded[k], type), rounded[k]});
+            r.coefficients.push(
+                {c[k], literals ? literal_text(rounded[k], type) : zil::String(), rounded[k]});
         drop_top_zeros(r);
         return r;
     }
-    r.centre = print_number(round_to_type(ldexp(xmin + xmax, -1), type), type);
+    r.centre = number(round_to_type(ldexp(xmin + xmax, -1), type));
     c = taylor_shift(c, r.centre.value);
     if (form == print_form::chebyshev) {
-        r.scale = print_number(real(2) / (xmax - xmin), type);
+        r.scale = number(real(2) / (xmax - xmin));
         // p(m + t / s): the coefficient of t^k divides by s^k.
         real power = real(1), inverse = real(1) / r.scale.value;
         for (int k = 0; k < c.m_count; k++) {
@@ -448,7 +467,23 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
         }
         c = monomial_to_chebyshev(c);
     }
-    for (real const &v : c) r.coefficients.push(print_number(v, type));
+    for (real const &v : c) r.coefficients.push(number(v));
     drop_top_zeros(r);
     return r;
+}
+
+} // namespace
+
+printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
+{
+    return make_form(p, form, type, xmin, xmax, known_rounding, true);
+}
+
+printed_polynomial make_bounded(polynomial<real> const &p, print_form form, output_type const &type,
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
+{
+    return make_form(p, form, type, xmin, xmax, known_rounding, false);
 }

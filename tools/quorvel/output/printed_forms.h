@@ -87,3 +87,9 @@ printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form 
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax,
                                 zil::polynomial<zil::real> const *rounded = nullptr);
+// The same without the literals' digits (empty texts), for a form that is only compared by
+// its evaluation bound: every value is make_printed's.
+printed_polynomial make_bounded(zil::polynomial<zil::real> const &p, print_form form,
+                                output_type const &type, zil::real const &xmin,
+                                zil::real const &xmax,
+                                zil::polynomial<zil::real> const *rounded = nullptr);
