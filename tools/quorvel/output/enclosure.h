@@ -102,6 +102,73 @@ template <class F> basic_enclosure<F> ldexp(basic_enclosure<F> const &a, int n)
     return {a.lo * scale, a.hi * scale};
 }
 
+// Four enclosures side by side, each lane computed by exactly the operations of one alone, so
+// each lane's result is bit for bit what one alone gives. A chain of enclosure operations is
+// a chain of dependent roundings that leaves the processor waiting on each; four independent
+// chains interleave and fill that time.
+template <class F> struct enclosure_lanes
+{
+    static constexpr int count = 4;
+    basic_enclosure<F> lane[count];
+    enclosure_lanes() = default;
+    explicit enclosure_lanes(int v)
+    {
+        for (basic_enclosure<F> &e : lane) e = basic_enclosure<F>(v);
+    }
+    explicit enclosure_lanes(basic_enclosure<F> const &v)
+    {
+        for (basic_enclosure<F> &e : lane) e = v;
+    }
+};
+
+template <class F, class Op>
+enclosure_lanes<F> each_lane(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b, Op op)
+{
+    enclosure_lanes<F> r;
+    for (int j = 0; j < enclosure_lanes<F>::count; j++) r.lane[j] = op(a.lane[j], b.lane[j]);
+    return r;
+}
+template <class F>
+enclosure_lanes<F> operator+(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x + y; });
+}
+template <class F>
+enclosure_lanes<F> operator-(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x - y; });
+}
+template <class F>
+enclosure_lanes<F> operator*(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x * y; });
+}
+template <class F> enclosure_lanes<F> operator*(enclosure_lanes<F> const &a, int k)
+{
+    return each_lane(a, a, [k](auto const &x, auto const &) { return x * k; });
+}
+template <class F> enclosure_lanes<F> operator/(enclosure_lanes<F> const &a, int k)
+{
+    return each_lane(a, a, [k](auto const &x, auto const &) { return x / k; });
+}
+template <class F>
+enclosure_lanes<F> &operator+=(enclosure_lanes<F> &a, enclosure_lanes<F> const &b)
+{
+    return a = a + b;
+}
+template <class F> enclosure_lanes<F> fabs(enclosure_lanes<F> const &a)
+{
+    return each_lane(a, a, [](auto const &x, auto const &) { return fabs(x); });
+}
+template <class F> enclosure_lanes<F> max(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return max(x, y); });
+}
+template <class F> enclosure_lanes<F> ldexp(enclosure_lanes<F> const &a, int n)
+{
+    return each_lane(a, a, [n](auto const &x, auto const &) { return ldexp(x, n); });
+}
+
 // A real as an enclosure (its conversion rounds once, within the margin); false outside
 // double's normal range, with room for the arithmetic of the bounds.
 template <class F> bool enclose(zil::real const &v, basic_enclosure<F> *e)

@@ -122,6 +122,16 @@ basic_enclosure<F> difference_error(basic_enclosure<F> const &x, basic_enclosure
     return e;
 }
 
+template <class F>
+enclosure_lanes<F> difference_error(enclosure_lanes<F> const &x, enclosure_lanes<F> const &m,
+                                    enclosure_lanes<F> const &u)
+{
+    enclosure_lanes<F> e;
+    for (int j = 0; j < enclosure_lanes<F>::count; j++)
+        e.lane[j] = difference_error(x.lane[j], m.lane[j], u.lane[j]);
+    return e;
+}
+
 // Clenshaw's recurrence as the printed code runs it, b_n = a_n,
 // b_k = (a_k + 2t b_(k+1)) - b_(k+2) for k = n-1 .. 1, result (a_0 + t b_1) - b_2. An error
 // made in b_k reaches the result exactly as a change of a_k would, multiplied by T_k(t),
@@ -346,13 +356,25 @@ real printed_polynomial::eval_bound(real const &x) const
 
 namespace {
 
-// bound_enclosures in intervals of F.
+// The same value in every lane.
+template <class F> zil::array<enclosure_lanes<F>> in_lanes(zil::array<basic_enclosure<F>> const &c)
+{
+    zil::array<enclosure_lanes<F>> r;
+    r.reserve(c.m_count);
+    for (basic_enclosure<F> const &v : c) r.push(enclosure_lanes<F>(v));
+    return r;
+}
+
+// bound_enclosures in intervals of F, for the points of nonzero weight four at a time (the
+// last group filled up with its last point again, which raises no flag the point did not).
 template <class F>
 bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
                    zil::array<real> const &weight, int64_t begin, int64_t end,
                    zil::array<long double> *lo, zil::array<long double> *hi)
 {
     using interval = basic_enclosure<F>;
+    using lanes = enclosure_lanes<F>;
+    int constexpr width = lanes::count;
     zil::array<interval> c;
     c.resize(p.coefficients.m_count);
     interval m, s, u;
@@ -363,22 +385,38 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
     if (!held) return false;
     // The terms form without terms is the zero polynomial, whose bound is zero.
     bool const terms = p.form == print_form::terms;
-    zil::array<interval> q;
-    if (terms && p.powers.m_count) q = terms_q(p.powers, p.in_z, c);
+    zil::array<lanes> q;
+    if (terms && p.powers.m_count) q = in_lanes(terms_q(p.powers, p.in_z, c));
+    zil::array<lanes> const c4 = in_lanes(c);
+    lanes const m4(m), s4(s), u4(u);
     std::feclearexcept(FE_ALL_EXCEPT);
+    int64_t group[width];
+    int filled = 0;
+    auto bound_group = [&]() {
+        for (int j = filled; j < width; j++) group[j] = group[filled - 1];
+        lanes xi, wi;
+        for (int j = 0; j < width; j++)
+            if (!enclose(x[group[j]], &xi.lane[j]) || !enclose(weight[group[j]], &wi.lane[j]))
+                return false;
+        lanes b;
+        if (!terms)
+            b = form_bound(p.form, c4, m4, s4, xi, u4);
+        else if (p.powers.m_count)
+            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u4);
+        for (int j = 0; j < filled; j++) {
+            (*lo)[group[j]] = lower(b.lane[j].lo / wi.lane[j].hi);
+            (*hi)[group[j]] = upper(b.lane[j].hi / wi.lane[j].lo);
+        }
+        filled = 0;
+        return true;
+    };
     for (int64_t i = begin; i < end; i++) {
         (*lo)[i] = (*hi)[i] = -1;
         if (!weight[i]) continue;
-        interval xi, wi;
-        if (!enclose(x[i], &xi) || !enclose(weight[i], &wi)) return false;
-        interval b;
-        if (!terms)
-            b = form_bound(p.form, c, m, s, xi, u);
-        else if (p.powers.m_count)
-            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u);
-        (*lo)[i] = lower(b.lo / wi.hi);
-        (*hi)[i] = upper(b.hi / wi.lo);
+        group[filled++] = i;
+        if (filled == width && !bound_group()) return false;
     }
+    if (filled > 0 && !bound_group()) return false;
     return !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
 }
 
