@@ -267,14 +267,19 @@ struct first_round
     zil::array<printed_polynomial> others; // the other forms where they were made, else empty
 };
 
+// Jobs that write the printed function's literals, beside the other work of a round.
+constexpr int literal_jobs = 4;
+
 // The samples with the printed function's enclosures at them, in one round of the workers:
 // each slice of the points gets its x, its weight and its enclosure at once. Beside the slices
 // each other form is made when the printed function's bound at an end of the grid already
 // exceeds the computed error: the bound over all samples is at least that, so it warns, and
-// the warning compares the other forms' bounds.
+// the warning compares the other forms' bounds. `unlettered`, when given, is the printed
+// function made without its literals, which are written here too.
 first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &problem,
                                minimax_result const &result, printed_polynomial const &printed,
-                               polynomial<real> const &rounded, sample_set *s)
+                               polynomial<real> const &rounded, printed_polynomial *unlettered,
+                               sample_set *s)
 {
     int intervals = std::max(512, 24 * (result.p.degree() + 2));
     int64_t const grid = intervals + 1;
@@ -294,29 +299,36 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     others.resize(forms.m_count);
     std::atomic<bool> made{true};
     int64_t size = (count + slices - 1) / slices;
-    engine.run(slices + static_cast<int>(forms.m_count), [&](int job) {
-        if (job < slices) {
-            int64_t begin = std::min(count, job * size), end = std::min(count, begin + size);
-            for (int64_t i = begin; i < end; i++) {
-                s->x[i] = i < grid ? grid_point(i) : result.reference[i - grid];
-                if (problem.g) s->weight[i] = weight_at(problem, s->x[i]);
+    // The longest jobs first: the other forms, the literals, then the slices.
+    int const makes = static_cast<int>(forms.m_count), letters = unlettered ? literal_jobs : 0;
+    engine.run(makes + letters + slices, [&](int job) {
+        if (job < makes) {
+            bool warns = false;
+            for (int64_t i : {int64_t(0), grid - 1}) {
+                real at = grid_point(i), w = weight_at(problem, at);
+                if (!w) continue;
+                real b = printed.eval_bound(at) / w;
+                warns = warns || (!b.is_marker() && b > result.max_error);
             }
-            enclose_slice(printed, *s, job, &r.own[0], &held);
+            if (warns)
+                others[job] = make_bounded(result.p, forms[job], printed.type, problem.xmin,
+                                           problem.xmax, &rounded);
+            else
+                made = false;
             return;
         }
-        bool warns = false;
-        for (int64_t i : {int64_t(0), grid - 1}) {
-            real at = grid_point(i), w = weight_at(problem, at);
-            if (!w) continue;
-            real b = printed.eval_bound(at) / w;
-            warns = warns || (!b.is_marker() && b > result.max_error);
+        if (job < makes + letters) {
+            for (int64_t k = job - makes; k < literal_count(*unlettered); k += literal_jobs)
+                write_literal(unlettered, k);
+            return;
         }
-        int k = job - slices;
-        if (warns)
-            others[k] = make_bounded(result.p, forms[k], printed.type, problem.xmin, problem.xmax,
-                                     &rounded);
-        else
-            made = false;
+        int const slice = job - makes - letters;
+        int64_t begin = std::min(count, slice * size), end = std::min(count, begin + size);
+        for (int64_t i = begin; i < end; i++) {
+            s->x[i] = i < grid ? grid_point(i) : result.reference[i - grid];
+            if (problem.g) s->weight[i] = weight_at(problem, s->x[i]);
+        }
+        enclose_slice(printed, *s, slice, &r.own[0], &held);
     });
     r.own[0].held = all_of(held);
     s->order = in_order(s->x, grid);
@@ -326,7 +338,8 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
 
 error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, printed_polynomial const &printed,
-                         polynomial<real> const &rounded, sample_set *s)
+                         polynomial<real> const &rounded, printed_polynomial *unlettered,
+                         sample_set *s)
 {
     error_figures e;
     e.kind = kind_of(problem);
@@ -338,7 +351,8 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     error_peak peak = printed_peak(engine, printed, problem, result);
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
-    first_round first = sample_and_enclose(engine, problem, result, printed, rounded, s);
+    first_round first =
+        sample_and_enclose(engine, problem, result, printed, rounded, unlettered, s);
     zil::array<printed_polynomial const *> own;
     own.push(&printed);
     e.bound = bounds_of(engine, own, *s, first.own)[0];
@@ -474,13 +488,15 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
 {
     printed_polynomial printed =
         terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
-              : make_printed(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
+              : make_bounded(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
                              &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
     sample_set s;
-    error_figures e = figures_of(engine, problem, result, printed, f.coefficients, &s);
+    // Its literals are written on the workers with the samples.
+    error_figures e = figures_of(engine, problem, result, printed, f.coefficients,
+                                 terms ? nullptr : &printed, &s);
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
     if (settings.json) {

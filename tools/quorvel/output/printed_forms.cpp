@@ -459,15 +459,11 @@ bool printed_polynomial::is_finite() const
     return !centre.value.is_marker() && !scale.value.is_marker();
 }
 
-namespace {
-
-// make_printed, with the literals' digits or without (a form that is only bounded).
-printed_polynomial make_form(polynomial<real> const &p, print_form form, output_type const &type,
-                             real const &xmin, real const &xmax,
-                             polynomial<real> const *known_rounding, bool literals)
+printed_polynomial make_bounded(polynomial<real> const &p, print_form form, output_type const &type,
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
 {
     auto number = [&](real const &exact) {
-        if (literals) return print_number(exact, type);
         return printed_number{exact, zil::String(), round_to_type(exact, type)};
     };
     printed_polynomial r;
@@ -487,9 +483,7 @@ printed_polynomial make_form(polynomial<real> const &p, print_form form, output_
     if (c.m_count == 0) c.push(real());
     if (form == print_form::horner) {
         // The rounded coefficients are printed as they are: one literal each.
-        for (int k = 0; k < c.m_count; k++)
-            r.coefficients.push(
-                {c[k], literals ? literal_text(rounded[k], type) : zil::String(), rounded[k]});
+        for (int k = 0; k < c.m_count; k++) r.coefficients.push({c[k], zil::String(), rounded[k]});
         drop_top_zeros(r);
         return r;
     }
@@ -510,18 +504,27 @@ printed_polynomial make_form(polynomial<real> const &p, print_form form, output_
     return r;
 }
 
-} // namespace
+int64_t literal_count(printed_polynomial const &p)
+{
+    return p.coefficients.m_count + 2;
+}
+
+void write_literal(printed_polynomial *p, int64_t k)
+{
+    int64_t const count = p->coefficients.m_count;
+    printed_number &n = k < count ? p->coefficients[k] : (k == count ? p->centre : p->scale);
+    // Horner's coefficients are the rounded ones as they are; every other number prints as
+    // print_number prints it.
+    bool const as_rounded = p->form == print_form::horner && k < count;
+    n.literal =
+        !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
+}
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
                                 real const &xmin, real const &xmax,
                                 polynomial<real> const *known_rounding)
 {
-    return make_form(p, form, type, xmin, xmax, known_rounding, true);
-}
-
-printed_polynomial make_bounded(polynomial<real> const &p, print_form form, output_type const &type,
-                                real const &xmin, real const &xmax,
-                                polynomial<real> const *known_rounding)
-{
-    return make_form(p, form, type, xmin, xmax, known_rounding, false);
+    printed_polynomial r = make_bounded(p, form, type, xmin, xmax, known_rounding);
+    for (int64_t k = 0; k < literal_count(r); k++) write_literal(&r, k);
+    return r;
 }

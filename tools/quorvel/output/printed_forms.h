@@ -93,3 +93,8 @@ printed_polynomial make_bounded(zil::polynomial<zil::real> const &p, print_form 
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax,
                                 zil::polynomial<zil::real> const *rounded = nullptr);
+// Turns make_bounded's form into make_printed's, one literal at a time (on several threads, each
+// its own k, while others read the values): k below literal_count - 2 is coefficient k's, then
+// the centre's and the scale's.
+int64_t literal_count(printed_polynomial const &p);
+void write_literal(printed_polynomial *p, int64_t k);
