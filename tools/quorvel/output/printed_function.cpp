@@ -51,14 +51,24 @@ real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax
     top.resize(samples + 1);
     long double floor = -1;
     if (held) {
+        // Four samples at a time, each lane as one alone (the last group repeats the last).
+        using lanes = enclosure_lanes<double>;
+        zil::array<lanes> c4;
+        for (enclosure const &v : c) c4.push(lanes(v));
         std::feclearexcept(FE_ALL_EXCEPT);
-        for (int i = 0; i <= samples; i++) {
-            enclosure const x = i == samples ? hi : lo + (hi - lo) * enclosure(i) / samples;
-            enclosure acc = c[p.degree()];
-            for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c[k];
+        for (int first = 0; first <= samples; first += lanes::count) {
+            lanes x;
+            for (int j = 0; j < lanes::count; j++) {
+                int i = std::min(first + j, samples);
+                x.lane[j] = i == samples ? hi : lo + (hi - lo) * enclosure(i) / samples;
+            }
+            lanes acc = c4[p.degree()];
+            for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c4[k];
             acc = fabs(acc);
-            top[i] = acc.hi;
-            floor = std::max<long double>(floor, acc.lo);
+            for (int j = 0; j < lanes::count && first + j <= samples; j++) {
+                top[first + j] = acc.lane[j].hi;
+                floor = std::max<long double>(floor, acc.lane[j].lo);
+            }
         }
         held = !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
     }
