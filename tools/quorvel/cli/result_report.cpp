@@ -125,12 +125,6 @@ struct sample_set
 // Slices of the samples for the workers: a few per worker, so that uneven slices even out.
 constexpr int slices = 16;
 
-bool same_bits(real const &a, real const &b)
-{
-    return a.m_signexp == b.m_signexp &&
-           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
-}
-
 // The points x[0, split) and x[split, count), each in increasing order already, as one
 // increasing sequence of their indices: the order a sort of them all gives, which differs from
 // a merge's only among equal points, and only where those are not the same bits (0 and -0).
