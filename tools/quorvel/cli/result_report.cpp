@@ -259,7 +259,33 @@ struct first_round
 {
     zil::array<enclosed_bound> own;        // the printed function's enclosures, one entry
     zil::array<printed_polynomial> others; // the other forms where they were made, else empty
+    zil::array<real> others_at_ends;       // their bounds_at_ends
 };
+
+// The larger weighted bound of p at the two given samples, leaving out those of zero weight and
+// any that is not finite (zero without either): no more than p's bound over all samples.
+real bound_at_ends(minimax_problem const &problem, printed_polynomial const &p,
+                   real const (&ends)[2])
+{
+    real largest;
+    for (real const &at : ends) {
+        real w = weight_at(problem, at);
+        if (!w) continue;
+        real b = p.eval_bound(at) / w;
+        if (!b.is_marker()) largest = max(largest, b);
+    }
+    return largest;
+}
+
+// Other form k for the smallest bound, with its bound_at_ends.
+void make_other(print_form own, minimax_problem const &problem, minimax_result const &result,
+                output_type const &type, polynomial<real> const &rounded, real const (&ends)[2],
+                int k, zil::array<printed_polynomial> *others, zil::array<real> *at_ends)
+{
+    (*others)[k] =
+        make_bounded(result.p, other_forms(own)[k], type, problem.xmin, problem.xmax, &rounded);
+    (*at_ends)[k] = bound_at_ends(problem, (*others)[k], ends);
+}
 
 // Jobs that write the printed function's literals, beside the other work of a round.
 constexpr int literal_jobs = 4;
@@ -291,22 +317,18 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     zil::array<print_form> forms = other_forms(printed.form);
     zil::array<printed_polynomial> others;
     others.resize(forms.m_count);
+    zil::array<real> at_ends;
+    at_ends.resize(forms.m_count);
+    real const ends[2] = {grid_point(0), grid_point(grid - 1)};
     std::atomic<bool> made{true};
     int64_t size = (count + slices - 1) / slices;
     // The longest jobs first: the other forms, the literals, then the slices.
     int const makes = static_cast<int>(forms.m_count), letters = unlettered ? literal_jobs : 0;
     engine.run(makes + letters + slices, [&](int job) {
         if (job < makes) {
-            bool warns = false;
-            for (int64_t i : {int64_t(0), grid - 1}) {
-                real at = grid_point(i), w = weight_at(problem, at);
-                if (!w) continue;
-                real b = printed.eval_bound(at) / w;
-                warns = warns || (!b.is_marker() && b > result.max_error);
-            }
-            if (warns)
-                others[job] = make_bounded(result.p, forms[job], printed.type, problem.xmin,
-                                           problem.xmax, &rounded);
+            if (bound_at_ends(problem, printed, ends) > result.max_error)
+                make_other(printed.form, problem, result, printed.type, rounded, ends, job, &others,
+                           &at_ends);
             else
                 made = false;
             return;
@@ -326,14 +348,20 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     });
     r.own[0].held = all_of(held);
     s->order = in_order(s->x, grid);
-    if (made) r.others = std::move(others);
+    if (made) {
+        r.others = std::move(others);
+        r.others_at_ends = std::move(at_ends);
+    }
     return r;
 }
 
+// `exact_best`: whether the smallest bound of the forms must be known (the JSON document
+// states it); the text's warning needs it only where another form's bound can be below half
+// the printed one's.
 error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, printed_polynomial const &printed,
                          polynomial<real> const &rounded, printed_polynomial *unlettered,
-                         sample_set *s)
+                         bool exact_best, sample_set *s)
 {
     error_figures e;
     e.kind = kind_of(problem);
@@ -354,14 +382,24 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     if (!e.warn()) return e;
     // The other forms, bounded side by side; made here unless the first round did.
     zil::array<printed_polynomial> &others = first.others;
+    zil::array<real> &at_ends = first.others_at_ends;
     if (others.m_count == 0) {
-        zil::array<print_form> forms = other_forms(printed.form);
-        others.resize(forms.m_count);
-        engine.run(static_cast<int>(forms.m_count), [&](int k) {
-            others[k] = make_bounded(result.p, forms[k], printed.type, problem.xmin, problem.xmax,
-                                     &rounded);
+        int64_t const count = other_forms(printed.form).m_count;
+        others.resize(count);
+        at_ends.resize(count);
+        real const ends[2] = {s->x[0], s->x[s->x.m_count - result.reference.m_count - 1]};
+        engine.run(static_cast<int>(count), [&](int k) {
+            make_other(printed.form, problem, result, printed.type, rounded, ends, k, &others,
+                       &at_ends);
         });
     }
+    // The warning names another form only where its bound is below half the printed one's;
+    // where each other form's bound at the ends is at least that (or it has none), the text
+    // says no form avoids it whatever their figures, which it does not state.
+    bool unnamed = !exact_best && !e.bound.value.is_marker();
+    for (int64_t k = 0; k < others.m_count && unnamed; k++)
+        unnamed = !others[k].is_finite() || !(at_ends[k] * 2 < e.bound.value);
+    if (unnamed) return e;
     zil::array<printed_polynomial const *> pointers;
     for (printed_polynomial const &other : others) pointers.push(&other);
     for (evaluation_bound const &b :
@@ -490,7 +528,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     sample_set s;
     // Its literals are written on the workers with the samples.
     error_figures e = figures_of(engine, problem, result, printed, f.coefficients,
-                                 terms ? nullptr : &printed, &s);
+                                 terms ? nullptr : &printed, settings.json, &s);
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
     if (settings.json) {
