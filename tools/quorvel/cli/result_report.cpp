@@ -294,8 +294,8 @@ constexpr int literal_jobs = 4;
 // each slice of the points gets its x, its weight and its enclosure at once. Beside the slices
 // each other form is made when the printed function's bound at an end of the grid already
 // exceeds the computed error: the bound over all samples is at least that, so it warns, and
-// the warning compares the other forms' bounds. `unlettered`, when given, is the printed
-// function made without its literals, which are written here too.
+// the warning compares the other forms' bounds. `unlettered` is the printed function made
+// without its literals, which are written here too.
 first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &problem,
                                minimax_result const &result, printed_polynomial const &printed,
                                polynomial<real> const &rounded, printed_polynomial *unlettered,
@@ -323,7 +323,7 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     std::atomic<bool> made{true};
     int64_t size = (count + slices - 1) / slices;
     // The longest jobs first: the other forms, the literals, then the slices.
-    int const makes = static_cast<int>(forms.m_count), letters = unlettered ? literal_jobs : 0;
+    int const makes = static_cast<int>(forms.m_count), letters = literal_jobs;
     engine.run(makes + letters + slices, [&](int job) {
         if (job < makes) {
             if (bound_at_ends(problem, printed, ends) > result.max_error)
@@ -518,17 +518,18 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings, printed_function &f,
                    FILE *out, term_layout const *terms, degree_search_text const &search)
 {
+    // Made without its literals, which are written on the workers with the samples.
     printed_polynomial printed =
-        terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
+        terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
+                                      &f.coefficients)
               : make_bounded(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
                              &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
     sample_set s;
-    // Its literals are written on the workers with the samples.
-    error_figures e = figures_of(engine, problem, result, printed, f.coefficients,
-                                 terms ? nullptr : &printed, settings.json, &s);
+    error_figures e =
+        figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
     if (settings.json) {

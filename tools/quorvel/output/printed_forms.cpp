@@ -513,9 +513,10 @@ void write_literal(printed_polynomial *p, int64_t k)
 {
     int64_t const count = p->coefficients.m_count;
     printed_number &n = k < count ? p->coefficients[k] : (k == count ? p->centre : p->scale);
-    // Horner's coefficients are the rounded ones as they are; every other number prints as
-    // print_number prints it.
-    bool const as_rounded = p->form == print_form::horner && k < count;
+    // Horner's coefficients (the terms form's too) are the rounded ones as they are; every
+    // other number prints as print_number prints it.
+    bool const as_rounded =
+        (p->form == print_form::horner || p->form == print_form::terms) && k < count;
     n.literal =
         !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
 }
