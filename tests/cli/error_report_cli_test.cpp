@@ -235,6 +235,66 @@ TEST(error_report, a_weight_dipping_without_vanishing_counts_in_every_form)
     }
 }
 
+// A relative error through log's zero at 1: the code carries the factor (x - 1), exact near 1
+// by Sterbenz's lemma, so the compiled function vanishes at 1 and its relative error stays the
+// stated one up to the rounding of the quotient, however close to 1 it is evaluated. (The
+// powers of x alone sum to -2^-55 at 1: a relative error of 3% at 1 + 2^-50.)
+TEST(error_report, a_zero_of_the_weight_off_0_is_printed_as_a_factor)
+{
+    for (const char *type : {"--double", "--float"}) {
+        cli::result r = cli::run({"-q", type, "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        bool const is_float = std::string(type) == "--float";
+        EXPECT_NE(r.out.find(is_float ? "return (x - 1.0f) * (" : "return (x - 1.0) * ("),
+                  std::string::npos)
+            << r.out;
+        double printed = measure::figure_after(r.out, "Maximum relative error as printed: ");
+        ASSERT_TRUE(std::isfinite(printed)) << r.out;
+        std::string dir = scratch_dir("quorvel_factor");
+        const char *t = is_float ? "float" : "double";
+        std::ofstream(dir + "/f.c")
+            << "#include <math.h>\n#include <stdio.h>\n"
+            << r.out << "int main(void)\n{\n"
+            << "    for (int i = 0; i <= 2000; i++) {\n"
+            << "        " << t << " x = 0.5 + 1.5 * i / 2000.0;\n"
+            << "        printf(\"%a %a\\n\", (double)x, (double)f(x));\n    }\n"
+            << "    for (int k = 1; k <= " << (is_float ? 23 : 52) << "; k++)\n"
+            << "        for (int side = -1; side <= 1; side += 2) {\n"
+            << "            " << t << " x = 1 + side * ldexp(1, -k);\n"
+            << "            printf(\"%a %a\\n\", (double)x, (double)f(x));\n        }\n"
+            << "    return 0;\n}\n";
+        std::string compile = "cc -std=c99 -Wall -Werror -O2 -o " + dir + "/f " + dir + "/f.c -lm";
+        ASSERT_EQ(std::system(compile.c_str()), 0) << r.out;
+        FILE *pipe = popen((dir + "/f").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[128];
+        double worst = 0;
+        int points = 0;
+        while (fgets(line, sizeof line, pipe)) {
+            char *end;
+            double x = std::strtod(line, &end), y = std::strtod(end, nullptr);
+            mpfr_measure::number mx(x), fx;
+            mpfr_log(fx.v, mx.v, MPFR_RNDN);
+            if (mpfr_zero_p(fx.v)) {
+                EXPECT_EQ(y, 0) << "at 1";
+                continue;
+            }
+            mpfr_measure::number e;
+            mpfr_sub_d(e.v, fx.v, y, MPFR_RNDN);
+            mpfr_div(e.v, e.v, fx.v, MPFR_RNDN);
+            worst = std::fmax(worst, std::fabs(mpfr_get_d(e.v, MPFR_RNDN)));
+            points++;
+        }
+        pclose(pipe);
+        EXPECT_GT(points, 2000);
+        // The figure's five digits, and the quotient's few roundings in the type.
+        EXPECT_LE(worst, printed * (1 + 5e-5) + (is_float ? 1e-6 : 2e-15)) << r.out;
+        std::remove((dir + "/f.c").c_str());
+        std::remove((dir + "/f").c_str());
+        rmdir(dir.c_str());
+    }
+}
+
 // Degree 60 on Runge's function: the monomial coefficients reach 1e13 and cancel. Each form is
 // its own test so that the three solves run side by side.
 TEST(error_report, runge_degree_60_warns_in_horner_form)

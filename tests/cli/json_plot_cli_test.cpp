@@ -143,6 +143,132 @@ TEST(json_output, shifted_and_chebyshev_forms_carry_their_constants)
     EXPECT_EQ(doc["error"]["kind"], "absolute");
 }
 
+// Where the weight vanishes the computed polynomial meets f (to the zero's order), and the
+// weighted error is a limit there. The printed function keeps it bounded only if it meets f
+// there too: at 0 its constant is an exact zero, at a point the type holds it is printed with
+// the factor (x - a), at pi nothing can meet it, and a constant far below the polynomial's
+// size (f(0) = 1e-200 is 2^-660 of it) is dropped. MPFR decides from the printed values and
+// factors, exactly, which ones meet f; the others are not finite as printed at that point.
+TEST(json_output, a_zero_of_the_weight_the_printed_coefficients_miss_is_not_finite)
+{
+    struct zero_case
+    {
+        std::vector<std::string> args;
+        const char *at;  // the zero, as the document names it
+        const char *f_a; // f's value there; its derivative there is 0 where order is 2
+        int order;
+        bool missed;
+        int factors; // (x - r)^k the code prints, counted with their orders
+    };
+    const zero_case cases[] = {
+        {{"-d", "3", "sin(x)+1e-200", "x"}, "0.0", "1e-200", 1, true, 0},
+        {{"-d", "5", "-r", "2:4", "sin(x)", "sin(x)"},
+         "3.141592653589793238462643383279502884197",
+         "0",
+         1,
+         true,
+         0},
+        {{"-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, false, 1},
+        {{"--float", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, false, 1},
+        {{"--form", "chebyshev", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"},
+         "1.0",
+         "0",
+         1,
+         false,
+         1},
+        {{"-d", "8", "-r", "0.5:1.5", "1-cos(x-1)", "1-cos(x-1)"}, "1.0", "0", 2, false, 2},
+        {{"-d", "6", "exp(x)*(x^2-0.25)", "x^2-0.25"}, "0.5", "0", 1, false, 2},
+        {{"-d", "5", "sin(x)", "sin(x)"}, "0.0", "0", 1, false, 0},
+        {{"-d", "6", "1-cos(x)", "1-cos(x)"}, "0.0", "0", 2, false, 0},
+        {{"-d", "4", "-r", "0:1", "exp(x)", "x"}, "0.0", "1", 1, false, 0},
+        // --rounded chooses the literals of the powers of x: no factor.
+        {{"--rounded", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, true, 0},
+    };
+    constexpr mpfr_prec_t bits = 2000;
+    for (zero_case const &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--format", "json"});
+        cli::result r = cli::run(args, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        json doc = json::parse(r.out);
+        // The printed polynomial's value and slope at the zero, against f's.
+        mpfr_t a, value, slope, c_k, f_a;
+        for (mpfr_ptr v : {a, value, slope, c_k, f_a}) mpfr_init2(v, bits);
+        if (std::string(c.at).rfind("3.14", 0) == 0)
+            mpfr_const_pi(a, MPFR_RNDN);
+        else
+            mpfr_set_str(a, c.at, 10, MPFR_RNDN);
+        mpfr_set_zero(value, 1);
+        mpfr_set_zero(slope, 1);
+        // The form's value and slope at a: Horner for the powers of x, Clenshaw's recurrence
+        // with t = (x - m) s for the Chebyshev form; then each factor (x - r).
+        json const &coefficients = doc["coefficients"];
+        bool const chebyshev = doc["form"] == "chebyshev";
+        mpfr_t t, dt, b1, b2, b0, root;
+        for (mpfr_ptr v : {t, dt, b1, b2, b0, root}) mpfr_init2(v, bits);
+        auto hex = [](json const &n) {
+            return std::strtod(n["hex"].get<std::string>().c_str(), nullptr);
+        };
+        if (!chebyshev) {
+            for (size_t k = coefficients.size(); k-- > 0;) {
+                mpfr_set_d(c_k, hex(coefficients[k]), MPFR_RNDN);
+                mpfr_mul(slope, slope, a, MPFR_RNDN); // Horner for p' alongside p
+                mpfr_add(slope, slope, value, MPFR_RNDN);
+                mpfr_mul(value, value, a, MPFR_RNDN);
+                mpfr_add(value, value, c_k, MPFR_RNDN);
+            }
+        } else {
+            mpfr_set_d(root, hex(doc["centre"]), MPFR_RNDN);
+            mpfr_sub(t, a, root, MPFR_RNDN);
+            mpfr_set_d(dt, hex(doc["scale"]), MPFR_RNDN);
+            mpfr_mul(t, t, dt, MPFR_RNDN);
+            // b_k = c_k + 2 t b_(k+1) - b_(k+2); the value c_0 + t b_1 - b_2. (Its cases are of
+            // order 1: the slope is not needed.)
+            ASSERT_EQ(c.order, 1);
+            mpfr_set_zero(b1, 1);
+            mpfr_set_zero(b2, 1);
+            for (size_t k = coefficients.size(); k-- > 1;) {
+                mpfr_set_d(c_k, hex(coefficients[k]), MPFR_RNDN);
+                mpfr_mul(b0, t, b1, MPFR_RNDN);
+                mpfr_mul_2ui(b0, b0, 1, MPFR_RNDN);
+                mpfr_add(b0, b0, c_k, MPFR_RNDN);
+                mpfr_sub(b0, b0, b2, MPFR_RNDN);
+                mpfr_swap(b2, b1);
+                mpfr_swap(b1, b0);
+            }
+            mpfr_set_d(c_k, hex(coefficients[0]), MPFR_RNDN);
+            mpfr_fma(value, t, b1, c_k, MPFR_RNDN);
+            mpfr_sub(value, value, b2, MPFR_RNDN);
+        }
+        int factors = 0;
+        if (doc.contains("factors"))
+            for (json const &factor : doc["factors"])
+                for (int k = 0; k < factor["order"].get<int>(); k++, factors++) {
+                    mpfr_set_d(root, hex(factor["root"]), MPFR_RNDN);
+                    mpfr_sub(root, a, root, MPFR_RNDN); // (v, s) <- (v (a - r), s (a - r) + v)
+                    mpfr_mul(slope, slope, root, MPFR_RNDN);
+                    mpfr_add(slope, slope, value, MPFR_RNDN);
+                    mpfr_mul(value, value, root, MPFR_RNDN);
+                }
+        for (mpfr_ptr v : {t, dt, b1, b2, b0, root}) mpfr_clear(v);
+        EXPECT_EQ(factors, c.factors) << r.out;
+        mpfr_set_str(f_a, c.f_a, 10, MPFR_RNDN);
+        bool missed = !mpfr_equal_p(value, f_a) || (c.order > 1 && !mpfr_zero_p(slope));
+        for (mpfr_ptr v : {a, value, slope, c_k, f_a}) mpfr_clear(v);
+        EXPECT_EQ(missed, c.missed) << r.out;
+
+        json const &e = doc["error"];
+        if (c.missed) {
+            EXPECT_EQ(e["printed"], "inf") << r.out;
+            EXPECT_EQ(e["printed_at"], c.at) << r.out;
+        } else {
+            double computed = std::strtod(e["computed"].get<std::string>().c_str(), nullptr);
+            double printed = std::strtod(e["printed"].get<std::string>().c_str(), nullptr);
+            EXPECT_NEAR(printed, computed, computed * 0.01) << r.out;
+        }
+    }
+}
+
 // The progress and timing lines would break the document; they go to standard error.
 TEST(json_output, standard_output_holds_the_document_alone)
 {

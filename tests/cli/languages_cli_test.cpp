@@ -37,6 +37,9 @@ const language_case cases[] = {
     {true, {"--form", "shifted", "-d", "5", "-r", "2:3", "exp(x)"}},
     {false, {"--form", "chebyshev", "-d", "7", "-r", "0:2", "atan(x)"}},
     {true, {"--form", "chebyshev", "-d", "1", "-r", "0:1", "exp(x)"}},
+    // Zeros of the weight printed as factors, one of them negative.
+    {true, {"-d", "4", "-r", "1:3", "log(x)", "log(x)"}},
+    {false, {"-d", "5", "exp(x)*(x^2-0.25)", "x^2-0.25"}},
 };
 
 const char *const rustc = "/usr/bin/rustc";

@@ -268,6 +268,30 @@ TEST(polynomial_compose, cases)
         EXPECT_TRUE(same(c.p.eval(c.y), c.expected)) << describe(c.p) << " o " << describe(c.y);
 }
 
+// The Taylor coefficients at a are those of p(x + a): the composition above is the oracle.
+TEST(polynomial_taylor, coefficients_are_those_of_the_shifted_polynomial)
+{
+    struct
+    {
+        poly p;
+        double a;
+        int count;
+    } cases[] = {
+        {make({1, 1, 1}), 1, 3},       // 3, 3, 1
+        {make({-8, 12, -6, 1}), 2, 4}, // (x - 2)^3: 0, 0, 0, 1
+        {make({0.5, -3, 0, 2.5}), -1.5, 2},
+        {make({7}), 3, 3}, // beyond the degree: zeros
+        {poly(), 0.25, 2},
+    };
+    for (auto const &c : cases) {
+        poly shifted = c.p.eval(make({c.a, 1}));
+        real t[4];
+        c.p.taylor_at(real(c.a), c.count, t);
+        for (int j = 0; j < c.count; j++)
+            EXPECT_TRUE(same_bits(t[j], shifted[j])) << describe(c.p) << " at " << c.a << ", " << j;
+    }
+}
+
 TEST(polynomial_compose, first_degree_substitution_keeps_degree_and_values)
 {
     // t = 0.3 + 1.7 x, as the solver maps [-1, 1] onto a user interval.

@@ -147,6 +147,24 @@ void one_minus_cos(mpfr_ptr out, mpfr_srcptr x)
     mpfr_cos(out, x, MPFR_RNDN);
     mpfr_ui_sub(out, 1, out, MPFR_RNDN);
 }
+// 1 - cos(x - 1/2) and (x - 1/2)^2 e^x: double zeros at 1/2, where the search of a dip finds
+// the place to about the square root of the precision.
+void one_minus_cos_shifted(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sub_d(out, x, 0.5, MPFR_RNDN);
+    mpfr_cos(out, out, MPFR_RNDN);
+    mpfr_ui_sub(out, 1, out, MPFR_RNDN);
+}
+void shifted_square_times_exp(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_t e;
+    mpfr_init2(e, bits);
+    mpfr_exp(e, x, MPFR_RNDN);
+    mpfr_sub_d(out, x, 0.5, MPFR_RNDN);
+    mpfr_sqr(out, out, MPFR_RNDN);
+    mpfr_mul(out, out, e, MPFR_RNDN);
+    mpfr_clear(e);
+}
 void identity(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_set(out, x, MPFR_RNDN);
@@ -232,6 +250,13 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"sin(x)", "sin(x)", "-1", "1", 5, mpfr_functions::sin, mpfr_functions::sin, 6},
         {"sin(x)", "sin(x)", "0", "1", 4, mpfr_functions::sin, mpfr_functions::sin, 5},
         {"1-cos(x)", "1-cos(x)", "-1", "1", 8, one_minus_cos, one_minus_cos, 8},
+        // Within 2^-256 of a double zero 1 - cos is nothing but rounding: there F and W are
+        // their limits. On a range that does not fold, and off 0.
+        {"1-cos(x)", "1-cos(x)", "-1.5", "0.5", 4, one_minus_cos, one_minus_cos, 4},
+        {"1-cos(x-0.5)", "1-cos(x-0.5)", "-1", "1", 4, one_minus_cos_shifted, one_minus_cos_shifted,
+         4},
+        {"(x-0.5)^2*exp(x)", "(x-0.5)^2*exp(x)", "-1", "1", 4, shifted_square_times_exp,
+         shifted_square_times_exp, 4},
         // A weight with a simple zero at the end where f does not vanish: p(0) = f(0).
         {"exp(x)", "x", "0", "1", 4, mpfr_functions::exp, identity, 5},
         // Even and odd f on a symmetric range: the best polynomial of degree n is also the
@@ -338,7 +363,42 @@ TEST(minimax_result, exact_fit_returns_f)
         for (int i = 0; i <= std::max(3, r.p.degree()); i++)
             EXPECT_LT(std::abs(static_cast<double>(r.p[i] - real(i < 4 ? expected[i] : 0))), 1e-60)
                 << "degree " << degree << " coefficient " << i;
-    } // f = 0 itself: every difference of its samples is zero, and nothing stands out.
+    }
+    // Under a weight that dips far below its size, p's own rounding is multiplied by the
+    // weight's depth (2^-512 of 1, over 1e-100, for f = x^2 + 1e-100 relative to itself): that
+    // is the floor of an exact fit, and the rounding's peaks, crowded about the dip, are no
+    // reference to exchange to.
+    struct dipping
+    {
+        const char *f, *g;
+        int degree;
+        const char *c0; // f = c0 + c2 x^2 (+ x^3)
+        double c2;
+        bool cube;
+    };
+    const dipping fits[] = {
+        {"x^2+1e-100", "x^2+1e-100", 2, "1e-100", 1, false},
+        {"x^2+1e-100", "x^2+1e-100", 6, "1e-100", 1, false},
+        {"x^2+1e-100", "x^2+1e-100", 20, "1e-100", 1, false},
+        {"x^2+1e-30", "x^2+1e-30", 4, "1e-30", 1, false},
+        {"x^3+1e-30", "x^2+1e-30", 4, "1e-30", 0, true},
+    };
+    for (dipping const &c : fits) {
+        SCOPED_TRACE(std::string(c.f) + " / " + c.g + ", degree " + std::to_string(c.degree));
+        parsed_problem fit(c.f, c.g, real(-1), real(1), c.degree);
+        ASSERT_TRUE(fit.parsed);
+        minimax_result r = engine.solve(fit.problem);
+        ASSERT_TRUE(r.ok) << r.message.c_str();
+        EXPECT_LT(static_cast<double>(r.max_error), 1e-40);
+        // The constant to far below its size, the other coefficients to rounding.
+        real const c0 = constant_of(c.c0);
+        EXPECT_LT(std::abs(static_cast<double>((r.p[0] - c0) / c0)), 1e-20);
+        for (int i = 1; i <= r.p.degree(); i++) {
+            double expected = i == 2 ? c.c2 : (i == 3 && c.cube ? 1 : 0);
+            EXPECT_LT(std::abs(static_cast<double>(r.p[i]) - expected), 1e-40) << i;
+        }
+    }
+    // f = 0 itself: every difference of its samples is zero, and nothing stands out.
     expression_function zero;
     ASSERT_TRUE(zero.parse("0"));
     minimax_problem problem;

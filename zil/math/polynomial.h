@@ -90,6 +90,21 @@ template <class T> class polynomial
 
     static polynomial chebyshev(int n);
 
+    // The first `count` Taylor coefficients at a, p(a), p'(a), p''(a) / 2, ...: the remainders
+    // of dividing by (x - a) again and again, written to out[0 .. count - 1].
+    void taylor_at(T const &a, int count, T *out) const
+    {
+        array<T> q = m_coefficients;
+        for (int j = 0; j < count; j++) {
+            T acc = T();
+            for (int64_t i = q.m_count - 1; i >= j; i--) {
+                acc = acc * a + q[i];
+                q[i] = acc;
+            }
+            out[j] = j < q.m_count ? q[j] : T();
+        }
+    }
+
   private:
     static polynomial constant(T const &c)
     {

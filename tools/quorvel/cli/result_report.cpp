@@ -104,6 +104,61 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     return peak;
 }
 
+// Where the weight vanishes the computed polynomial meets f to the zero's order, and the
+// weighted error is a limit there; the printed coefficients keep it bounded only if they meet
+// the computed polynomial's Taylor coefficients at that point too. A literal rounded or
+// dropped there (the constant 1e-200 of sin(x) + 1e-200 under the weight x, 2^-660 of the
+// polynomial; any coefficients of a type at the zero pi of sin(x) under itself) leaves an
+// error that grows without bound towards the point, however small it is at every sample.
+// False, with the point, where a printed coefficient misses one.
+bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const &result,
+                         real &where)
+{
+    if (result.carried.m_count == 0) return true;
+    zil::polynomial<real> p = printed.in_variable(), magnitudes = p;
+    for (real &c : magnitudes.m_coefficients) c = fabs(c);
+    // The variable is x - m or (x - m) s: a derivative in it is s times one in x.
+    real const slope = printed.variable(real(1)) - printed.variable(real());
+    for (carried_zero const &z : result.carried) {
+        zil::array<real> t, size;
+        t.resize(z.order);
+        size.resize(z.order);
+        real const u = printed.variable(z.x);
+        p.taylor_at(u, z.order, t.begin());
+        magnitudes.taylor_at(fabs(u), z.order, size.begin());
+        real power(1);
+        for (int j = 0; j < z.order; j++) {
+            // Both sides are exact but for the rounding of 512-bit steps in their conversions.
+            real const allowed = ldexp(size[j] * fabs(power) + z.size[j], -440);
+            if (fabs(t[j] * power - z.taylor[j]) > allowed) {
+                where = z.x;
+                return false;
+            }
+            power *= slope;
+        }
+    }
+    return true;
+}
+
+// The result in a form, without its literals (make_bounded). Where the weight vanishes at a
+// point other than 0 that the type holds exactly, the polynomial is printed as the factors its
+// zeros give times the quotient, so that the printed function vanishes there as f does;
+// --rounded chooses the literals of the powers of x themselves and keeps them.
+printed_polynomial printed_form(minimax_result const &result, print_form form,
+                                output_type const &type, bool carry, minimax_problem const &problem,
+                                zil::polynomial<real> const *rounded = nullptr)
+{
+    zil::array<real> zeros;
+    zil::array<int> orders;
+    if (carry)
+        for (carried_zero const &z : result.carried) {
+            zeros.push(z.x);
+            orders.push(z.order);
+        }
+    return make_bounded_carrying(result.p, zeros, orders, form, type, problem.xmin, problem.xmax,
+                                 rounded);
+}
+
 // |g(x)|, 1 without a weight; zero where g is not finite, which leaves the point out of the
 // weighted figures.
 real weight_at(minimax_problem const &problem, real const &x)
@@ -277,13 +332,15 @@ real bound_at_ends(minimax_problem const &problem, printed_polynomial const &p,
     return largest;
 }
 
-// Other form k for the smallest bound, with its bound_at_ends.
-void make_other(print_form own, minimax_problem const &problem, minimax_result const &result,
-                output_type const &type, polynomial<real> const &rounded, real const (&ends)[2],
-                int k, zil::array<printed_polynomial> *others, zil::array<real> *at_ends)
+// Other form k for the smallest bound, with its bound_at_ends: with factors where the printed
+// function has them.
+void make_other(printed_polynomial const &printed, minimax_problem const &problem,
+                minimax_result const &result, polynomial<real> const &rounded,
+                real const (&ends)[2], int k, zil::array<printed_polynomial> *others,
+                zil::array<real> *at_ends)
 {
-    (*others)[k] =
-        make_bounded(result.p, other_forms(own)[k], type, problem.xmin, problem.xmax, &rounded);
+    (*others)[k] = printed_form(result, other_forms(printed.form)[k], printed.type,
+                                printed.roots.m_count > 0, problem, &rounded);
     (*at_ends)[k] = bound_at_ends(problem, (*others)[k], ends);
 }
 
@@ -327,8 +384,7 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     engine.run(makes + letters + slices, [&](int job) {
         if (job < makes) {
             if (bound_at_ends(problem, printed, ends) > result.max_error)
-                make_other(printed.form, problem, result, printed.type, rounded, ends, job, &others,
-                           &at_ends);
+                make_other(printed, problem, result, rounded, ends, job, &others, &at_ends);
             else
                 made = false;
             return;
@@ -371,6 +427,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     // the printed coefficients (a literal beyond the type, or a weight that vanishes where a
     // rounded coefficient keeps the error from vanishing), reported as such.
     error_peak peak = printed_peak(engine, printed, problem, result);
+    if (peak.ok && !meets_carried_zeros(printed, result, peak.x)) peak.ok = false;
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
     first_round first =
@@ -389,8 +446,7 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
         at_ends.resize(count);
         real const ends[2] = {s->x[0], s->x[s->x.m_count - result.reference.m_count - 1]};
         engine.run(static_cast<int>(count), [&](int k) {
-            make_other(printed.form, problem, result, printed.type, rounded, ends, k, &others,
-                       &at_ends);
+            make_other(printed, problem, result, rounded, ends, k, &others, &at_ends);
         });
     }
     // The warning names another form only where its bound is below half the printed one's;
@@ -522,7 +578,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     printed_polynomial printed =
         terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
                                       &f.coefficients)
-              : make_bounded(result.p, settings.form, settings.type, problem.xmin, problem.xmax,
+              : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
                              &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",

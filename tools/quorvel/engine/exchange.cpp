@@ -150,6 +150,14 @@ class exchange
         m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
         zil::array<real> grid = chebyshev_grid(problem.grid_count);
         m_narrow = grid[1] - grid[0];
+        m_multiplier_max = zil::real_one();
+        if (problem.w) {
+            m_multiplier_max = real();
+            for (zil::array<real> const *ws : {problem.grid_w, problem.near_w})
+                if (ws)
+                    for (real const &w : *ws)
+                        if (!w.is_marker()) m_multiplier_max = zil::max(m_multiplier_max, w);
+        }
         if (problem.xmin.is_negative() && !problem.xmax.is_negative())
             m_zero_below = zil::ldexp(m_unit, -480).exponent_field();
     }
@@ -277,6 +285,14 @@ class exchange
     zil::array<real> m_dense;        // a monomial basis as a dense polynomial in t
     real m_level;                    // signed: p - F = (-1)^j level |G| at reference j
     real m_scale;                    // largest |F / G| at the reference
+    // What the rounding of the errors is relative to: m_scale, or the rounding of p itself
+    // times the largest multiplier the scans meet where that is larger. Under a weight that
+    // dips far below its size, p's rounding (its coefficients' sum, 2^-512 of it) is
+    // multiplied by 1 / |g| at the dip: x^2 + 1e-100 relative to itself is fitted exactly by a
+    // polynomial, but the error p leaves at 0 is 1e-55, not 2^-440 of |F / G| = 1.
+    real m_noise_scale;
+    real m_own_rounding;   // that rounding of p times the largest multiplier, 2^12 to spare
+    real m_multiplier_max; // the largest |W| on the scans' samples and the reference
     zil::array<real> m_reference;
     zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
     // The reference of the last solve and F and |W| there: the searches start from these
@@ -392,7 +408,17 @@ bool exchange::solve_reference()
     if (m_change_known)
         for (int i = 0; i <= m_n; i++) m_change += zil::fabs(rhs[i] - m_coefficients[i]);
     m_coefficients.resize(m_n + 1);
-    for (int i = 0; i <= m_n; i++) m_coefficients[i] = rhs[i];
+    real sum;
+    for (int i = 0; i <= m_n; i++) {
+        m_coefficients[i] = rhs[i];
+        sum += zil::fabs(rhs[i]);
+    }
+    for (real const &w : gs) m_multiplier_max = zil::max(m_multiplier_max, w);
+    // p's rounding, 2^-512 of the sum for each of its n + 1 steps, times the multiplier, with
+    // 12 bits to spare: no more, since an error a little above it is one to level (exp(x)
+    // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
+    m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
+    m_noise_scale = zil::max(m_scale, zil::ldexp(m_own_rounding, noise_shift));
     if (!m_chebyshev) {
         m_dense.remove(0, m_dense.m_count);
         m_dense.resize(m_top + 1);
@@ -755,7 +781,7 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
     // An error that turns at most samples (f smooth but for a fast wave far below its size)
     // has peaks between them that no refinement from these samples finds; an error of
     // rounding turns everywhere and is confirmed as it is.
-    real noise = zil::ldexp(m_scale, -noise_shift);
+    real noise = zil::ldexp(m_noise_scale, -noise_shift);
     if (top > zil::ldexp(noise, 8) && search::under_resolved(es, noise)) {
         problem_names const &names = m_problem.names;
         m_result.message =
@@ -1055,7 +1081,7 @@ exchange_result exchange::run()
             m_observer->phase("extrema", extrema_clock.elapsed_ms());
             m_observer->error(largest);
         }
-        bool exact = largest <= zil::ldexp(m_scale, -noise_shift);
+        bool exact = largest <= zil::ldexp(m_noise_scale, -noise_shift);
         // A level of nothing but rounding under an error that is not: the reference is one
         // on which the error of the best polynomial cannot alternate (symmetric points for a
         // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
@@ -1069,17 +1095,25 @@ exchange_result exchange::run()
         bool level_reached = !degenerate && (exact || largest - level <= largest * m_epsilon);
         m_gap_known = !degenerate && !exact && largest > real();
         m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
-        if (degenerate) {
-            restarts++;
-            m_reference = chebyshev_grid(m_points - 1 + restarts);
-            m_refined = false;
-            for (int r = 0; r < restarts; r++) m_reference.pop();
-        } else {
-            select_reference(candidates);
-        }
-
         zil::stopwatch inversion_clock;
-        if (!solve_reference()) return m_result;
+        // An error of nothing but p's own rounding is final: the peaks of rounding say nothing
+        // of where a reference should lie, and under a weight that dips far below its size
+        // they crowd about the dip, where a reference of them gives a system too
+        // ill-conditioned for 512 bits (x^2 + 1e-100 relative to itself went from 1e-55 to
+        // 4.4). An error only within 2^-440 of |F W| (exp(x) under x^2 + 1e-100 at degree 30,
+        // where |F W| is 1e100 at the dip) may still gain from another solve.
+        bool settled = exact && largest <= m_own_rounding;
+        if (!settled) {
+            if (degenerate) {
+                restarts++;
+                m_reference = chebyshev_grid(m_points - 1 + restarts);
+                m_refined = false;
+                for (int r = 0; r < restarts; r++) m_reference.pop();
+            } else {
+                select_reference(candidates);
+            }
+            if (!solve_reference()) return m_result;
+        }
         if (m_observer) m_observer->phase("inversion", inversion_clock.elapsed_ms());
 
         if (level_reached) {
@@ -1089,11 +1123,11 @@ exchange_result exchange::run()
             real top = zil::fabs(found.e);
             real new_level = zil::fabs(m_level);
             if (top <= new_level + new_level * m_epsilon * 2 ||
-                top <= zil::ldexp(m_scale, -noise_shift + 8)) {
+                top <= zil::ldexp(m_noise_scale, -noise_shift + 8)) {
                 m_result.ok = true;
                 m_result.level = new_level;
                 m_result.max_error = top;
-                m_result.scale = m_scale;
+                m_result.scale = m_noise_scale;
                 m_result.reference = m_reference;
                 for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
                 m_result.peak_reach = m_scan_reach * m_half;

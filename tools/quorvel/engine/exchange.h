@@ -73,7 +73,9 @@ struct exchange_result
     zil::polynomial<zil::real> p; // in x
     zil::real level;
     zil::real max_error; // found by the final scan, in the problem's own F and G
-    zil::real scale;     // the largest |F W| at the reference: what rounding is relative to
+    // What rounding is relative to: the largest |F W| at the reference, or p's own rounding
+    // times the largest W where that is more.
+    zil::real scale;
     zil::array<zil::real> reference; // in t
     zil::array<zil::real> peaks;     // the final scan's refined peaks, in x
     zil::real peak_reach;            // how far from one of them its true peak may lie, in x

@@ -118,13 +118,15 @@ minimax_result failure(zil::String const &message)
     return r;
 }
 
-// (f - c) / prod (x - a_i)^k_i, the marker where a factor vanishes or f is not finite.
+// (f - c) / prod (x - a_i)^k_i, the marker where a factor vanishes or f is not finite, and
+// where f - c is nothing but rounding beside a root: 1 - cos(x - 0.5) is 0 within 2^-256 of
+// 0.5, where the quotient's limit, 1/2, is the value. `tiny` is 2^-400 of f's size.
 class divided_function : public real_function
 {
   public:
     divided_function(real_function const &base, real const &offset, zil::array<real> const &roots,
-                     zil::array<int> const &orders)
-        : m_base(base), m_offset(offset), m_roots(roots), m_orders(orders)
+                     zil::array<int> const &orders, real const &tiny)
+        : m_base(base), m_offset(offset), m_roots(roots), m_orders(orders), m_tiny(tiny)
     {
     }
     real value(real const &x) const override
@@ -136,6 +138,7 @@ class divided_function : public real_function
         for (int64_t i = 0; i < m_roots.m_count; i++)
             for (int k = 0; k < m_orders[i]; k++) d *= x - m_roots[i];
         if (d.is_zero()) return not_finite();
+        if (m_roots.m_count > 0 && zil::fabs(v) <= m_tiny) return not_finite();
         return v / d;
     }
 
@@ -144,6 +147,7 @@ class divided_function : public real_function
     real m_offset;
     zil::array<real> const &m_roots;
     zil::array<int> const &m_orders;
+    real m_tiny;
 };
 
 // The multiplier of the exchange's weighted error: prod |x - a_i|^k_i / |g|, with g one
@@ -167,6 +171,9 @@ class multiplier_function : public real_function
         // At a zero of g the quotient is 0 / 0 however g rounds there: its limit is the value.
         // At a root of the chosen powers where g does not vanish (x^2 + 1e-100 at 0) it is 0.
         if (n.is_zero()) return zil::fabs(g) > m_tiny ? real() : not_finite();
+        // Beside a zero of g, a g of nothing but rounding (1 - cos(x - 0.5) within 2^-256 of
+        // 0.5) leaves the quotient to its limit too.
+        if (m_roots.m_count > 0 && zil::fabs(g) <= m_tiny) return not_finite();
         return zil::fabs(n / g);
     }
 
@@ -383,6 +390,10 @@ class preparation
     // p = m_offset + prod (x - a_i)^k_i q.
     real m_offset;
     bool m_offset_set = false;
+    // The zeros of g among m_roots and their orders in g (m_roots may add a factor x^k of
+    // chosen powers to the order at 0).
+    zil::array<real> m_weight_zeros;
+    zil::array<int> m_weight_orders;
     // |g| at most this, far below its largest sample, is a zero of g.
     real m_weight_tiny;
 
@@ -964,6 +975,27 @@ bool preparation::add_zero(real const &a0)
             break;
         }
     }
+    // A double zero's place is known only to about the square root of the precision, where
+    // |g| falls below its rounding, yet p must carry the zero exactly: 1e-70 off it, a
+    // relative error through (x - 0.5)^2 grows like 1e-70 / (x - 0.5) next to it, and the
+    // exchange settled on p = 0, an error of 1. Most such zeros have a short exact place,
+    // where g vanishes exactly (0.5 for (x - 0.5)^2 and for 1 - cos(x - 0.5)): the shortest
+    // within the search's reach is taken.
+    if (!a.is_zero() && !g_at(a).is_zero()) {
+        real const reach = zil::ldexp(m_width, -240);
+        int e = 0;
+        zil::frexp(a, &e);
+        for (int bits = 1; bits <= 300; bits++) {
+            real s = zil::ldexp(zil::round(zil::ldexp(a, bits - e)), e - bits);
+            if (zil::fabs(s - a) > reach || s < m_problem.xmin || s > m_problem.xmax) continue;
+            if (g_at(s).is_zero()) {
+                a = s;
+                break;
+            }
+            // Past the reach's own bits every shorter place was looked at.
+            if (zil::fabs(s - a) <= zil::ldexp(reach, -60)) break;
+        }
+    }
     for (real const &r : m_roots)
         if (zil::fabs(r - a) <= m_snap) return true;
     zil::String at = point_text(a, m_problem.digits);
@@ -980,6 +1012,8 @@ bool preparation::add_zero(real const &a0)
         m_offset_set = true;
         m_roots.push(a);
         m_orders.push(1);
+        m_weight_zeros.push(a);
+        m_weight_orders.push(1);
         return true;
     }
     if (kf < kg)
@@ -988,6 +1022,8 @@ bool preparation::add_zero(real const &a0)
                                         at.c_str(), m_problem.g_text.c_str()));
     m_roots.push(a);
     m_orders.push(kg);
+    m_weight_zeros.push(a);
+    m_weight_orders.push(kg);
     return true;
 }
 
@@ -1223,7 +1259,11 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     preparation prep(problem, m_state->pool);
     if (!prep.run(powers)) return failure(prep.m_message);
 
-    divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders);
+    real f_size;
+    for (real const &v : prep.grid().f)
+        if (!v.is_marker()) f_size = zil::max(f_size, zil::fabs(v - prep.m_offset));
+    real const f_tiny = zil::ldexp(f_size, -400);
+    divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders, f_tiny);
     multiplier_function w(problem.g, prep.m_roots, prep.m_orders, prep.m_weight_tiny);
     exchange_problem ex;
     ex.f = &f;
@@ -1248,7 +1288,11 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             real n = zil::real_one();
             for (int64_t r = 0; r < prep.m_roots.m_count; r++)
                 for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
-            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero());
+            // Beside a root, values of nothing but rounding leave F and W to their limits.
+            bool rounding = prep.m_roots.m_count > 0 &&
+                            (zil::fabs(gv.f[i] - prep.m_offset) <= f_tiny ||
+                             (problem.g && zil::fabs(gv.g[i]) <= prep.m_weight_tiny));
+            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero()) && !rounding;
             grid_f[i] = usable ? (gv.f[i] - prep.m_offset) / n : not_finite();
             grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
         }
@@ -1258,7 +1302,10 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             real n = zil::real_one();
             for (int64_t r = 0; r < prep.m_roots.m_count; r++)
                 for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.near_x[i] - prep.m_roots[r];
-            if (n.is_zero() || (problem.g && gv.near_g[i].is_zero())) continue;
+            bool rounding = prep.m_roots.m_count > 0 &&
+                            (zil::fabs(gv.near_f[i] - prep.m_offset) <= f_tiny ||
+                             (problem.g && zil::fabs(gv.near_g[i]) <= prep.m_weight_tiny));
+            if (n.is_zero() || (problem.g && gv.near_g[i].is_zero()) || rounding) continue;
             near_t.push((gv.near_x[i] - center) / half);
             near_f.push((gv.near_f[i] - prep.m_offset) / n);
             near_w.push(zil::fabs(problem.g ? n / gv.near_g[i] : n));
@@ -1279,6 +1326,18 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         zil::polynomial<real> c;
         c.m_coefficients.push(prep.m_offset);
         out.p += c;
+    }
+    for (int64_t i = 0; i < prep.m_weight_zeros.m_count; i++) {
+        carried_zero z;
+        z.x = prep.m_weight_zeros[i];
+        z.order = prep.m_weight_orders[i];
+        z.taylor.resize(z.order);
+        z.size.resize(z.order);
+        out.p.taylor_at(z.x, z.order, z.taylor.begin());
+        zil::polynomial<real> magnitudes = out.p;
+        for (real &c : magnitudes.m_coefficients) c = zil::fabs(c);
+        magnitudes.taylor_at(zil::fabs(z.x), z.order, z.size.begin());
+        out.carried.push(z);
     }
     out.level = r.level;
     out.iterations = r.iterations;

@@ -78,6 +78,18 @@ struct sampled_values
     zil::array<zil::real> near_x, near_f, near_g;
 };
 
+// A zero of the weight that the polynomial carries: p - f vanishes there to the zero's order,
+// and the weighted error is a limit. p's first `order` Taylor coefficients at x are f's; any
+// other polynomial measured on the same problem (the printed one) keeps the error bounded near
+// x only if it meets them too.
+struct carried_zero
+{
+    zil::real x;
+    int order = 0;
+    zil::array<zil::real> taylor; // p(x), p'(x), p''(x) / 2, ...
+    zil::array<zil::real> size;   // the same of the polynomial of |coefficients| at |x|
+};
+
 struct minimax_result
 {
     bool ok = false;
@@ -91,6 +103,7 @@ struct minimax_result
     // Where the verification found the peaks of p's error, in x, ascending: the peaks of a
     // polynomial close to p (p as printed) lie close to them.
     zil::array<zil::real> peaks;
+    zil::array<carried_zero> carried;
 };
 
 // What the iteration counter, --stats and --progress need. Called on the caller's thread

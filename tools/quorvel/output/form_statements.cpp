@@ -2,6 +2,8 @@
 
 #include "term_layout.h"
 
+#include <cstring>
+
 using zil::String;
 
 namespace {
@@ -51,11 +53,37 @@ void clenshaw(statements &out, printed_polynomial const &p, literal_writer const
 bool form_uses_x(printed_polynomial const &p)
 {
     if (p.form == print_form::terms) return p.powers.m_count > 0 && p.powers.last() > 0;
-    return p.degree() >= 1;
+    return p.degree() >= 1 || p.roots.m_count > 0;
 }
+
+namespace {
+
+statements quotient_statements(printed_polynomial const &p, literal_writer const &literal);
+
+} // namespace
 
 zil::array<form_statement> form_statements(printed_polynomial const &p,
                                            literal_writer const &literal)
+{
+    statements out = quotient_statements(p, literal);
+    if (p.roots.m_count == 0) return out;
+    // The factors multiply the quotient's value: (x - r) * ... * (value).
+    String value = out.last().value;
+    if (std::strchr(value.c_str(), ' ')) value = String("(") + value + ")";
+    String product;
+    for (int64_t i = 0; i < p.roots.m_count; i++)
+        for (int k = 0; k < p.root_orders[i]; k++)
+            product = product +
+                      (p.roots[i].value.is_negative() ? "(x + " + literal(-p.roots[i].value)
+                                                      : "(x - " + literal(p.roots[i].value)) +
+                      ") * ";
+    out.last().value = product + value;
+    return out;
+}
+
+namespace {
+
+statements quotient_statements(printed_polynomial const &p, literal_writer const &literal)
 {
     if (p.form == print_form::terms) return terms_statements(p, literal);
     statements out;
@@ -81,3 +109,5 @@ zil::array<form_statement> form_statements(printed_polynomial const &p,
     }
     return out;
 }
+
+} // namespace

@@ -140,6 +140,14 @@ std::string json_result(run_description const &run)
         doc["centre"] = number(run.printed.centre);
     }
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
+    if (run.printed.roots.m_count > 0) {
+        // The code multiplies the form's value by (x - root)^order for each.
+        json factors = json::array();
+        for (int64_t i = 0; i < run.printed.roots.m_count; i++)
+            factors.push_back(
+                {{"root", number(run.printed.roots[i])}, {"order", run.printed.root_orders[i]}});
+        doc["factors"] = factors;
+    }
     return text_of(doc);
 }
 

@@ -281,6 +281,14 @@ zil::array<real> printed_polynomial::values() const
 
 real printed_polynomial::eval(real const &x) const
 {
+    real value = quotient_eval(x);
+    for (int64_t i = 0; i < roots.m_count; i++)
+        for (int k = 0; k < root_orders[i]; k++) value *= x - roots[i].value;
+    return value;
+}
+
+real printed_polynomial::quotient_eval(real const &x) const
+{
     real v = variable(x);
     int n = degree();
     if (n < 0) return real();
@@ -312,6 +320,13 @@ polynomial<real> printed_polynomial::in_variable() const
         }
     }
     p.reduce_degree();
+    // Each factor x - r in the variable v: x is point(v) = v + m, or v / s + m.
+    for (int64_t i = 0; i < roots.m_count; i++) {
+        polynomial<real> factor;
+        factor.m_coefficients.push(point(real()) - roots[i].value);
+        factor.m_coefficients.push(point(real(1)) - point(real()));
+        for (int k = 0; k < root_orders[i]; k++) p = p * factor;
+    }
     return p;
 }
 
@@ -350,6 +365,27 @@ T terms_bound_of(zil::array<T> const &q, int lowest, bool in_z, int degree, T co
 real printed_polynomial::eval_bound(real const &x) const
 {
     real u = unit_roundoff(type);
+    if (roots.m_count == 0) return quotient_bound(x, u);
+    // The quotient's bound times the factors, and each factor's own roundings: x - r exact
+    // by Sterbenz's lemma near r, else one rounding; one for each product. With the margin for
+    // the second-order terms of that many more roundings.
+    real value = fabs(quotient_eval(x)), factors(1), relative;
+    int steps = 0;
+    for (int64_t i = 0; i < roots.m_count; i++) {
+        real d = x - roots[i].value;
+        real d_error = difference_error(x, roots[i].value, u);
+        for (int k = 0; k < root_orders[i]; k++) {
+            factors *= fabs(d);
+            if (d) relative += d_error / fabs(d);
+            steps++;
+        }
+    }
+    real bound = quotient_bound(x, u) * factors + value * factors * (relative + u * steps);
+    return bound * (real(1) + u * (2 * steps + 4));
+}
+
+real printed_polynomial::quotient_bound(real const &x, real const &u) const
+{
     if (form == print_form::terms) return terms_bound(x, u);
     return form_bound(form, values(), centre.value, scale.value, x, u);
 }
@@ -437,6 +473,8 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
                                           int64_t begin, int64_t end, zil::array<long double> *lo,
                                           zil::array<long double> *hi) const
 {
+    // Factors are rare enough to be bounded in real at every sample.
+    if (roots.m_count > 0) return false;
     bool const held = enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
     if (form != print_form::chebyshev || degree() <= 24) return held;
     // Clenshaw's intervals can widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow in
@@ -506,13 +544,16 @@ printed_polynomial make_bounded(polynomial<real> const &p, print_form form, outp
 
 int64_t literal_count(printed_polynomial const &p)
 {
-    return p.coefficients.m_count + 2;
+    return p.coefficients.m_count + 2 + p.roots.m_count;
 }
 
 void write_literal(printed_polynomial *p, int64_t k)
 {
     int64_t const count = p->coefficients.m_count;
-    printed_number &n = k < count ? p->coefficients[k] : (k == count ? p->centre : p->scale);
+    printed_number &n = k < count        ? p->coefficients[k]
+                        : k == count     ? p->centre
+                        : k == count + 1 ? p->scale
+                                         : p->roots[k - count - 2];
     // Horner's coefficients (the terms form's too) are the rounded ones as they are; every
     // other number prints as print_number prints it.
     bool const as_rounded =
@@ -528,4 +569,42 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     printed_polynomial r = make_bounded(p, form, type, xmin, xmax, known_rounding);
     for (int64_t k = 0; k < literal_count(r); k++) write_literal(&r, k);
     return r;
+}
+
+printed_polynomial make_bounded_carrying(polynomial<real> const &p, zil::array<real> const &zeros,
+                                         zil::array<int> const &orders, print_form form,
+                                         output_type const &type, real const &xmin,
+                                         real const &xmax, polynomial<real> const *rounded)
+{
+    // Each factor divides p by synthetic division; what is left over is rounding of the
+    // expanded coefficients, which the quotient's own printing drops.
+    polynomial<real> q = p;
+    zil::array<printed_number> roots;
+    zil::array<int> root_orders;
+    for (int64_t i = 0; i < zeros.m_count && form != print_form::terms; i++) {
+        real const &r = zeros[i];
+        if (r.is_zero() || round_to_type(r, type) != r) continue;
+        int done = 0;
+        for (; done < orders[i] && q.degree() >= 1; done++) {
+            zil::array<real> c = q.m_coefficients;
+            zil::array<real> next;
+            next.resize(c.m_count - 1);
+            real acc;
+            for (int64_t j = c.m_count - 1; j >= 1; j--) {
+                acc = acc * r + c[j];
+                next[j - 1] = acc;
+            }
+            q.m_coefficients = next;
+            q.reduce_degree();
+        }
+        if (done == 0) continue;
+        // r is a value of the type: print_number's, without the digits.
+        roots.push({r, zil::String(), round_to_type(r, type)});
+        root_orders.push(done);
+    }
+    if (roots.m_count == 0) return make_bounded(p, form, type, xmin, xmax, rounded);
+    printed_polynomial out = make_bounded(q, form, type, xmin, xmax);
+    out.roots = roots;
+    out.root_orders = root_orders;
+    return out;
 }

@@ -48,6 +48,12 @@ struct printed_polynomial
     // variable is z = x * x; its coefficients are by power of x, as Horner's.
     zil::array<int> powers;
     bool in_z = false;
+    // Factors (x - r)^k the form's value is multiplied by: zeros of the weight that the
+    // polynomial carries, at points the type holds exactly, which no literals of the expanded
+    // polynomial would meet (those of log(x) relative on [0.5, 2] sum to -2^-55 at 1). The
+    // coefficients are then those of the quotient. Empty for none.
+    zil::array<printed_number> roots;
+    zil::array<int> root_orders;
 
     int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
     // The coefficients' printed values.
@@ -77,6 +83,9 @@ struct printed_polynomial
 
   private:
     zil::real terms_bound(zil::real const &x, zil::real const &u) const;
+    // The form's own value and bound, before the factors.
+    zil::real quotient_eval(zil::real const &x) const;
+    zil::real quotient_bound(zil::real const &x, zil::real const &u) const;
 };
 
 // p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
@@ -88,13 +97,25 @@ printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form 
                                 zil::real const &xmax,
                                 zil::polynomial<zil::real> const *rounded = nullptr);
 // The same without the literals' digits (empty texts), for a form that is only compared by
-// its evaluation bound: every value is make_printed's.
+// its evaluation bound or whose digits are written later (write_literal): every value is
+// make_printed's.
 printed_polynomial make_bounded(zil::polynomial<zil::real> const &p, print_form form,
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax,
                                 zil::polynomial<zil::real> const *rounded = nullptr);
+
+// make_bounded with the zeros of p that the type holds exactly and that are not 0 (where the
+// literals meet them as exact zeros) factored out: the form prints the quotient, which the
+// factors (x - r)^k multiply. Without such zeros, make_bounded itself.
+printed_polynomial make_bounded_carrying(zil::polynomial<zil::real> const &p,
+                                         zil::array<zil::real> const &zeros,
+                                         zil::array<int> const &orders, print_form form,
+                                         output_type const &type, zil::real const &xmin,
+                                         zil::real const &xmax,
+                                         zil::polynomial<zil::real> const *rounded = nullptr);
+
 // Turns make_bounded's form into make_printed's, one literal at a time (on several threads, each
-// its own k, while others read the values): k below literal_count - 2 is coefficient k's, then
-// the centre's and the scale's.
+// its own k, while others read the values): k below the count of coefficients is coefficient
+// k's, then come the centre's, the scale's and the roots'.
 int64_t literal_count(printed_polynomial const &p);
 void write_literal(printed_polynomial *p, int64_t k);
