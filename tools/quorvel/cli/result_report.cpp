@@ -199,10 +199,20 @@ zil::array<int64_t> in_order(zil::array<real> const &x, int64_t split)
             merged = !(x[order[k - 1]] == x[order[k]]) || same_bits(x[order[k - 1]], x[order[k]]);
     }
     if (merged) return order;
+    // The points' nearest doubles order them as they do themselves wherever they differ (the
+    // rounding keeps order), so the sort compares in real only where those are equal: each
+    // comparison answers as before, at a fraction of the cost.
     zil::array<int64_t> sorted;
+    zil::array<double> near;
     sorted.reserve(x.m_count);
-    for (int64_t i = 0; i < x.m_count; i++) sorted.push(i);
-    std::sort(sorted.begin(), sorted.end(), [&](int64_t u, int64_t v) { return x[u] < x[v]; });
+    near.reserve(x.m_count);
+    for (int64_t i = 0; i < x.m_count; i++) {
+        sorted.push(i);
+        near.push(static_cast<double>(x[i]));
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](int64_t u, int64_t v) {
+        return near[u] < near[v] || (near[u] == near[v] && x[u] < x[v]);
+    });
     return sorted;
 }
 
