@@ -1,11 +1,16 @@
 // The engine's maximum search where it starts from an end of its bracket or from a hint:
-// neither shortcut may take it away from the true peak.
+// neither shortcut may take it away from the true peak. The differences of sampled values,
+// filled by slices on several threads, against the same differences over the whole array.
 #include "search.h"
+
+#include "exchange.h"
 
 #include "zil/math/real_math.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 using zil::real;
@@ -124,6 +129,54 @@ TEST(merged_order, interleaves_two_ascending_sequences_the_first_before_equals)
         zil::array<int64_t> order = search::merged_order(a, b);
         ASSERT_EQ(order.m_count, static_cast<int64_t>(c.order.size()));
         for (size_t i = 0; i < c.order.size(); i++) EXPECT_EQ(order[i], c.order[i]) << i;
+    }
+}
+
+TEST(scaled_differences, slices_of_any_size_give_the_bits_of_the_whole_array)
+{
+    struct values_case
+    {
+        const char *what;
+        int count, order;
+        real (*f)(real const &);
+    };
+    values_case const cases[] = {
+        {"smooth", 192, 6, [](real const &x) { return zil::exp(x * 3); }},
+        {"a pole beside the range, a wide spread of exponents", 576, 6,
+         [](real const &x) { return real(1) / (x - real("1.0001")) + x * real("1e30"); }},
+        {"a constant with rounding", 128, 6,
+         [](real const &x) { return real("1e30") + zil::sin(x) * real("1e-120"); }},
+        {"second differences", 130, 2, [](real const &x) { return zil::cos(x * 40); }},
+        {"as few samples as the order", 6, 6, [](real const &x) { return x * x; }},
+    };
+    auto same_bits = [](real const &a, real const &b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    for (values_case const &c : cases) {
+        zil::array<real> ts = chebyshev_grid(c.count), values;
+        for (real const &t : ts) values.push(c.f(t));
+        // The differences of the whole array, each of the one below it, in one pass per order.
+        zil::array<real> d = values, whole;
+        whole.resize(values.m_count);
+        for (int k = 1; k <= c.order; k++)
+            for (int j = 0; j + k <= c.count; j++) d[j] = d[j + 1] - d[j];
+        int half = c.order / 2;
+        for (int i = half; i + half <= c.count; i++) {
+            double h = static_cast<double>(ts[i + 1] - ts[i - 1]) / 2;
+            whole[i] = d[i - half] * real(1 / std::pow(h, c.order));
+        }
+        // Cuts at every spacing from single samples to more than the array, and cuts inside
+        // the margins at the ends.
+        for (int64_t size : {1, 2, 3, 7, 36, 100, 1000}) {
+            zil::array<real> sliced;
+            sliced.resize(values.m_count);
+            for (int64_t begin = 0; begin < values.m_count; begin += size)
+                search::scaled_differences(values, ts, c.order, sliced, begin,
+                                           std::min(begin + size, values.m_count));
+            for (int64_t i = 0; i < values.m_count; i++)
+                ASSERT_TRUE(same_bits(sliced[i], whole[i]))
+                    << c.what << ": slices of " << size << ", sample " << i;
+        }
     }
 }
 

@@ -165,6 +165,17 @@ void shifted_square_times_exp(mpfr_ptr out, mpfr_srcptr x)
     mpfr_mul(out, out, e, MPFR_RNDN);
     mpfr_clear(e);
 }
+// log1p((x - 0.3) / 1.5): a simple zero at 0.3 whose neighbouring sample is also a dip of |g|.
+void log1p_shifted(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_t c;
+    mpfr_init2(c, bits);
+    mpfr_set_str(c, "0.3", 10, MPFR_RNDN);
+    mpfr_sub(out, x, c, MPFR_RNDN);
+    mpfr_div_d(out, out, 1.5, MPFR_RNDN);
+    mpfr_log1p(out, out, MPFR_RNDN);
+    mpfr_clear(c);
+}
 void identity(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_set(out, x, MPFR_RNDN);
@@ -257,6 +268,8 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
          4},
         {"(x-0.5)^2*exp(x)", "(x-0.5)^2*exp(x)", "-1", "1", 4, shifted_square_times_exp,
          shifted_square_times_exp, 4},
+        // A simple zero is carried once, though the sample beside it is also a dip of |g|.
+        {"log1p((x-0.3)/1.5)", "log1p((x-0.3)/1.5)", "-1", "1", 3, log1p_shifted, log1p_shifted, 4},
         // A weight with a simple zero at the end where f does not vanish: p(0) = f(0).
         {"exp(x)", "x", "0", "1", 4, mpfr_functions::exp, identity, 5},
         // Even and odd f on a symmetric range: the best polynomial of degree n is also the

@@ -152,6 +152,12 @@ printed_polynomial printed_form(minimax_result const &result, print_form form,
     zil::array<int> orders;
     if (carry)
         for (carried_zero const &z : result.carried) {
+            // Only where p itself vanishes: under a weight that vanishes where f does not
+            // (exp(x) under x - 0.5 on [0.5, 1]), p meets f(a) there, and no factor divides it.
+            bool vanishes = true;
+            for (int j = 0; j < z.order; j++)
+                vanishes = vanishes && fabs(z.taylor[j]) <= ldexp(z.size[j], -400);
+            if (!vanishes) continue;
             zeros.push(z.x);
             orders.push(z.order);
         }

@@ -14,12 +14,14 @@
 #include "search.h"
 #include "workers.h"
 
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_math.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using zil::real;
@@ -186,20 +188,30 @@ class multiplier_function : public real_function
 
 using grid_values = sampled_values;
 
-// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
-// for i at least `margin` from the ends; zero elsewhere.
-zil::array<real> standing_out(zil::array<real> const &d, int64_t margin, int64_t distance,
-                              real const &noise)
+// Runs body(s, begin, end) on the pool for contiguous slices [begin, end) of [0, count), a
+// few dozen items to a slice at least, and returns the number of slices (at most
+// max_slices; s is the slice's own). The looks at the samples write disjoint parts of their
+// arrays, each element as a loop over all of them computes it.
+constexpr int max_slices = 16;
+template <class Body> int in_slices(worker_pool &pool, int64_t count, Body const &body)
 {
-    zil::array<real> out;
-    out.resize(d.m_count);
-    for (int64_t i = margin; i + margin < d.m_count; i++) {
+    int const slices = static_cast<int>(std::clamp<int64_t>(count / 32, 1, max_slices));
+    pool.run(slices, [&](int s) { body(s, count * s / slices, count * (s + 1) / slices); });
+    return slices;
+}
+
+// |d_i| where it exceeds the noise and 2^4 times both |d_(i - distance)| and |d_(i + distance)|,
+// for i at least `margin` from the ends, into out[i] for i in [begin, end); out, as long as
+// d, is zero elsewhere.
+void standing_out(zil::array<real> const &d, int64_t margin, int64_t distance, real const &noise,
+                  zil::array<real> &out, int64_t begin, int64_t end)
+{
+    for (int64_t i = std::max(begin, margin); i < end && i + margin < d.m_count; i++) {
         real v = zil::fabs(d[i]);
         if (v > noise &&
             v > zil::ldexp(zil::max(zil::fabs(d[i - distance]), zil::fabs(d[i + distance])), 4))
             out[i] = v;
     }
-    return out;
 }
 
 // A dip of |g| to a small value that is no zero, with the samples beside it.
@@ -343,27 +355,6 @@ bool pack_close_points(minimax_problem const &problem, worker_pool *pool,
     return true;
 }
 
-// The differences of an even order of values sampled on chebyshev_grid(count), over order + 1
-// neighbouring samples, at the middle one, over the order-th power of the spacing there: the
-// divided differences up to a factor that changes smoothly along the grid (exact where the
-// spacing is even), without real's divisions, which cost many times its products. Zero within
-// order / 2 samples of the ends.
-zil::array<real> scaled_differences(zil::array<real> const &values, int order)
-{
-    int count = static_cast<int>(values.m_count) - 1;
-    zil::array<real> ts = chebyshev_grid(count);
-    zil::array<real> d = values, out;
-    out.resize(values.m_count);
-    for (int k = 1; k <= order; k++)
-        for (int j = 0; j + k <= count; j++) d[j] = d[j + 1] - d[j];
-    int half = order / 2;
-    for (int i = half; i + half <= count; i++) {
-        double h = static_cast<double>(ts[i + 1] - ts[i - 1]) / 2;
-        out[i] = d[i - half] * real(1 / std::pow(h, order));
-    }
-    return out;
-}
-
 class preparation
 {
   public:
@@ -377,6 +368,8 @@ class preparation
     // False with the message when the problem cannot be solved as posed.
     bool run(zil::array<int> const &powers);
     grid_values const &grid() const { return m_grid; }
+    // The grid for the result, when the look is done with it.
+    grid_values take_grid() { return std::move(m_grid); }
     int grid_count() const { return static_cast<int>(m_grid.x.m_count) - 1; }
 
     zil::String m_message;
@@ -418,7 +411,8 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
-    bool check_hidden_poles(zil::array<real> const &values, bool weight);
+    bool check_hidden_poles(zil::array<real> const &values, bool weight,
+                            zil::array<real> const &sharp);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
                        zil::array<real> *seen = nullptr) const;
     bool check_sign_changes(bool weight);
@@ -441,6 +435,8 @@ class preparation
     // the first sample above it.
     int64_t m_origin_index = -1;
     real m_origin_value;
+    // f's own value at 0 (no limit), when the range holds 0.
+    real m_origin_raw;
     // Dips of |g| to a small value that is not a zero.
     zil::array<weight_dip> m_dips;
     // Where the zooms of the hidden-pole look found a feature of f narrower than the grid that
@@ -452,19 +448,24 @@ class preparation
     // Their sixth differences over the local spacing, and what rounding leaves of those.
     zil::array<real> m_sixth_f, m_sixth_g;
     real m_sixth_noise_f, m_sixth_noise_g;
+    // The largest |f| and |g| on the grid.
+    real m_size_f, m_size_g;
+    // The grid in t, chebyshev_grid of its count.
+    zil::array<real> m_ts;
+    // Grids of fewer samples have no sixth differences worth a look.
+    static constexpr int64_t hidden_pole_samples = 16;
 };
 
 bool preparation::sample()
 {
     int count = scan_grid_count(top_power(m_problem));
-    zil::array<real> ts = chebyshev_grid(count);
     real center = (m_problem.xmax + m_problem.xmin) / 2;
     real half = m_width / 2;
     m_grid.x.resize(count + 1);
     m_grid.f.resize(count + 1);
     m_grid.g.resize(count + 1);
-    // The points close to the ends that the look for sign changes adds are sampled in the
-    // same round, rather than in one of their own after the checks before it.
+    // The points close to the ends that the look for sign changes adds are sampled with the
+    // grid, rather than in a round of their own after the checks before it.
     for (int k = 10; k <= 70; k += 2) {
         m_ends.x.push(m_problem.xmin + zil::ldexp(m_width, -k));
         m_ends.x.push(m_problem.xmax - zil::ldexp(m_width, -k));
@@ -472,22 +473,40 @@ bool preparation::sample()
     int64_t const ends = m_ends.x.m_count;
     m_ends.f.resize(ends);
     m_ends.g.resize(ends);
-    int64_t const points = count + 1 + ends;
-    constexpr int slices = 16;
-    m_pool.run(slices, [&](int s) {
-        for (int64_t i = s; i < points; i += slices) {
-            if (i > count) {
-                real const &x = m_ends.x[i - count - 1];
-                m_ends.f[i - count - 1] = f_at(x);
-                if (m_problem.g) m_ends.g[i - count - 1] = g_at(x);
+    auto sample_at = [&](int64_t i, real const &x) {
+        m_grid.x[i] = x;
+        m_grid.f[i] = f_at(x);
+        m_grid.g[i] = g_at(x);
+    };
+    // The grid's points are cosines to 512 bits, one rotation after another, a long serial
+    // computation the first time a size is asked for: one job takes it while the others
+    // sample what needs no grid, the points near the ends and the ends themselves, and f's
+    // own value at 0 for the look at the origin when the range holds 0.
+    constexpr int end_slices = 32;
+    int64_t const first_points = ends + 2;
+    bool const origin_inside = m_problem.xmin < real() && m_problem.xmax > real();
+    m_pool.run(1 + end_slices + (origin_inside ? 1 : 0), [&](int job) {
+        if (job == 0) {
+            m_ts = chebyshev_grid(count);
+            return;
+        }
+        if (job == 1 + end_slices) {
+            m_origin_raw = m_problem.f->value(real());
+            return;
+        }
+        for (int64_t i = job - 1; i < first_points; i += end_slices) {
+            if (i >= ends) {
+                sample_at(i == ends ? 0 : count, i == ends ? m_problem.xmin : m_problem.xmax);
                 continue;
             }
-            real x =
-                i == 0 ? m_problem.xmin : (i == count ? m_problem.xmax : ts[i] * half + center);
-            m_grid.x[i] = x;
-            m_grid.f[i] = f_at(x);
-            m_grid.g[i] = g_at(x);
+            m_ends.f[i] = f_at(m_ends.x[i]);
+            if (m_problem.g) m_ends.g[i] = g_at(m_ends.x[i]);
         }
+    });
+    zil::array<real> const &ts = m_ts;
+    constexpr int slices = 16;
+    m_pool.run(slices, [&](int s) {
+        for (int64_t i = 1 + s; i < count; i += slices) sample_at(i, ts[i] * half + center);
     });
     // The lowest point where f or g is not finite names the failure.
     for (int i = 0; i <= count; i++)
@@ -508,33 +527,78 @@ bool preparation::sample()
 bool preparation::check_poles(zil::array<real> const &values, bool weight)
 {
     int64_t count = values.m_count - 1;
+    int64_t const samples = values.m_count;
+    // The real arithmetic per sample runs on the pool, in two rounds of slices: first each
+    // sample's double, the largest |v|, the departures from the chords of neighbours (for a
+    // pole under a trend, below) and the sixth differences (for one under a curved trend,
+    // check_hidden_poles); then what is measured against the largest or the median.
+    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
+    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
+    bool const differences = count >= hidden_pole_samples;
+    bends = zil::array<real>();
+    bends.resize(samples);
+    sixth = zil::array<real>();
+    if (differences) sixth.resize(samples);
+    std::vector<double> doubles(samples);
+    real largest[max_slices];
+    int slices = in_slices(m_pool, samples, [&](int s, int64_t begin, int64_t end) {
+        real most;
+        for (int64_t i = begin; i < end; i++) {
+            doubles[i] = static_cast<double>(values[i]);
+            most = zil::max(most, zil::fabs(values[i]));
+        }
+        largest[s] = most;
+        search::chord_departures(m_grid.x, values, bends, begin, end);
+        if (differences) search::scaled_differences(values, m_ts, 6, sixth, begin, end);
+    });
+    real &size = weight ? m_size_g : m_size_f;
+    size = real();
+    for (int s = 0; s < slices; s++) size = zil::max(size, largest[s]);
     // Only a peak far above the typical size can be a pole the grid has not hit: sixteen
     // times the median, which a pole between two samples exceeds by far.
-    std::vector<double> sizes;
-    for (real const &v : values) sizes.push_back(std::fabs(static_cast<double>(v)));
+    std::vector<double> sizes(samples);
+    for (int64_t i = 0; i < samples; i++) sizes[i] = std::fabs(doubles[i]);
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
     zil::array<int> top = search::largest_peaks(values, 3, typical * 16, false);
     real middle; // what the searches of these peaks measure from
-    if (top.m_count == 0) {
-        // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
-        // from the median, not above the values.
-        std::vector<double> signed_values;
-        for (real const &v : values) signed_values.push_back(static_cast<double>(v));
+    // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
+    // from the median, not above the values.
+    bool const from_median = top.m_count == 0;
+    if (from_median) {
+        std::vector<double> signed_values = doubles;
         std::nth_element(signed_values.begin(), signed_values.begin() + signed_values.size() / 2,
                          signed_values.end());
         // The median sample itself, not its double: 1e30 - 10/x departs from a rounded 1e30
         // by far more than 10/x.
         double median = signed_values[signed_values.size() / 2];
-        for (real const &v : values)
-            if (static_cast<double>(v) == median) {
-                middle = v;
+        for (int64_t i = 0; i < samples; i++)
+            if (doubles[i] == median) {
+                middle = values[i];
                 break;
             }
-        zil::array<real> departures;
-        for (real const &v : values) departures.push(v - middle);
-        for (size_t i = 0; i < sizes.size(); i++)
-            sizes[i] = std::fabs(static_cast<double>(departures[static_cast<int64_t>(i)]));
+    }
+    real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
+    zil::array<real> departures, sharp, sharp_sixth;
+    if (from_median) departures.resize(samples);
+    sharp.resize(samples);
+    // The rounding of the values over the sixth power of the smallest spacing, in t.
+    real &sixth_noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
+    if (differences) {
+        sixth_noise =
+            zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(m_ts[1] - m_ts[0]), 6));
+        sharp_sixth.resize(samples);
+    }
+    in_slices(m_pool, samples, [&](int, int64_t begin, int64_t end) {
+        if (from_median)
+            for (int64_t i = begin; i < end; i++) {
+                departures[i] = values[i] - middle;
+                sizes[i] = std::fabs(static_cast<double>(departures[i]));
+            }
+        standing_out(bends, 4, 4, noise, sharp, begin, end);
+        if (differences) standing_out(sixth, 12, 8, sixth_noise, sharp_sixth, begin, end);
+    });
+    if (from_median) {
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
         real spread(sizes[sizes.size() / 2]);
         if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16, false);
@@ -553,12 +617,6 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
     int64_t first_bend = top.m_count;
-    zil::array<real> &bends = weight ? m_bends_g : m_bends_f;
-    bends = search::chord_departures(m_grid.x, values);
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    real noise = zil::ldexp(size * m_width, -400); // the departures are times a width
-    zil::array<real> sharp = standing_out(bends, 4, 4, noise);
     for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
@@ -568,7 +626,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, weight);
+    if (top.m_count == 0) return check_hidden_poles(values, weight, sharp_sixth);
     zil::array<int> found;
     found.resize(top.m_count, 0);
     zil::array<real> where;
@@ -646,7 +704,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         return fail(zil::String::format("function is not finite at x = %s: %s", at.c_str(),
                                         m_problem.f_text.c_str()));
     }
-    return check_hidden_poles(values, weight);
+    return check_hidden_poles(values, weight, sharp_sixth);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
@@ -654,20 +712,14 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
 // differences change smoothly from sample to sample (they vanish for a polynomial of degree
 // 5), while a pole's fall like the seventh power of the distance: they stand out there, a
 // thousand times and more, where a smooth function's change little over sixteen samples.
-bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight)
+// The sixth differences and those of them that stand out (`sharp`) come from the rounds of
+// check_poles, with their noise.
+bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight,
+                                     zil::array<real> const &sharp)
 {
     int64_t count = values.m_count - 1;
-    if (count < 16) return true;
-    constexpr int order = 6;
-    zil::array<real> &sixth = weight ? m_sixth_g : m_sixth_f;
-    sixth = scaled_differences(values, order);
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
-    // The rounding of the values over the sixth power of the smallest spacing, in t.
-    zil::array<real> ts = chebyshev_grid(static_cast<int>(count));
-    real &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
-    noise = zil::ldexp(size, -400) * real(1 / std::pow(static_cast<double>(ts[1] - ts[0]), order));
-    zil::array<real> sharp = standing_out(sixth, 12, 8, noise);
+    if (count < hidden_pole_samples) return true;
+    real const &noise = weight ? m_sixth_noise_g : m_sixth_noise_f;
     // Only samples that stand out: where nothing does (f = 0), the peaks of nothing are none.
     // Spikes come in rows (a power of cos has one every pi): the largest sixteen are looked at.
     zil::array<int> suspects;
@@ -773,7 +825,8 @@ bool preparation::check_sign_changes(bool weight)
     std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
         return extra[a] < extra[b] || (!(extra[b] < extra[a]) && a < b);
     });
-    zil::array<real> xs, vs;
+    // The sequence refers to the points and values where they are, not copies of them.
+    zil::array<real const *> xs, vs;
     int64_t const grid_count = m_grid.x.m_count;
     xs.reserve(grid_count + extra.m_count);
     vs.reserve(grid_count + extra.m_count);
@@ -783,18 +836,18 @@ bool preparation::check_sign_changes(bool weight)
              next++) {
             real const &x = extra[order[next]];
             if (i < grid_count && x == m_grid.x[i]) continue;
-            if (xs.m_count > 0 && x == xs[xs.m_count - 1]) continue;
-            xs.push(x);
-            vs.push(extra_values[order[next]]);
+            if (xs.m_count > 0 && x == *xs[xs.m_count - 1]) continue;
+            xs.push(&x);
+            vs.push(&extra_values[order[next]]);
         }
         if (i == grid_count) break;
-        xs.push(m_grid.x[i]);
-        vs.push(grid_values[i]);
+        xs.push(&m_grid.x[i]);
+        vs.push(&grid_values[i]);
     }
     zil::array<int64_t> changes;
     for (int64_t i = 0; i + 1 < xs.m_count; i++)
-        if (!vs[i].is_zero() && !vs[i + 1].is_zero() &&
-            vs[i].is_negative() != vs[i + 1].is_negative())
+        if (!vs[i]->is_zero() && !vs[i + 1]->is_zero() &&
+            vs[i]->is_negative() != vs[i + 1]->is_negative())
             changes.push(i);
     zil::array<real> poles;
     poles.resize(changes.m_count);
@@ -804,8 +857,8 @@ bool preparation::check_sign_changes(bool weight)
     m_pool.run(static_cast<int>(changes.m_count), [&](int k) {
         int64_t i = changes[k];
         search::point z =
-            search::zero(v, xs[i], vs[i], xs[i + 1], vs[i + 1], zil::ldexp(m_width, -120));
-        real bound = zil::max(zil::fabs(vs[i]), zil::fabs(vs[i + 1]));
+            search::zero(v, *xs[i], *vs[i], *xs[i + 1], *vs[i + 1], zil::ldexp(m_width, -120));
+        real bound = zil::max(zil::fabs(*vs[i]), zil::fabs(*vs[i + 1]));
         if (z.failed || zil::fabs(z.value) > zil::ldexp(bound, 20)) {
             found[k] = true;
             poles[k] = z.x;
@@ -838,7 +891,7 @@ bool preparation::check_origin()
     // On a sample, 0 may still hold a pole whose limit agreed with the constant (1e165 -
     // 100/x on [-2, 2]); only its value is known already.
     bool sampled = m_grid.x[at].is_zero();
-    real raw = m_problem.f->value(real());
+    real const &raw = m_origin_raw; // f->value(0), from the sampling
     bool none = raw.is_marker() || beyond_any_value(raw);
     if (none) {
         // No value: where f grows without bound its steps towards 0, at 2^-20, 2^-50 and
@@ -888,8 +941,7 @@ bool preparation::check_origin()
 bool preparation::check_resolution(bool weight)
 {
     zil::array<real> const &values = weight ? m_grid.g : m_grid.f;
-    real size;
-    for (real const &v : values) size = zil::max(size, zil::fabs(v));
+    real size = weight ? m_size_g : m_size_f;
     bool origin = !weight && m_origin_index >= 0;
     if (origin) size = zil::max(size, zil::fabs(m_origin_value));
     real noise = zil::ldexp(size, -400);
@@ -898,28 +950,30 @@ bool preparation::check_resolution(bool weight)
     // from the median sample, so that a constant under them (cos(x)^975 + 22) does not hide
     // them, and from the lines of their neighbours, so that a trend (cos(x)^733 + 22 x) does
     // not either.
-    auto spike = [&](zil::array<real> const &xs, zil::array<real> const &vs) {
+    auto from_median = [&](zil::array<real> const &vs) {
         zil::array<real> sorted = vs;
-        std::sort(sorted.begin(), sorted.end(), [](real const &a, real const &b) { return a < b; });
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.m_count / 2, sorted.end(),
+                         [](real const &a, real const &b) { return a < b; });
         real middle = sorted[sorted.m_count / 2];
         zil::array<real> departures;
-        for (real const &v : vs) departures.push(v - middle);
-        return search::isolated_spike(departures, noise) || search::spike_over_trend(xs, vs, noise);
+        departures.resize(vs.m_count);
+        for (int64_t i = 0; i < vs.m_count; i++) departures[i] = vs[i] - middle;
+        return search::isolated_spike(departures, noise);
     };
-    bool found = !weight && spike(m_grid.x, values);
     // Again with f at 0 among the samples, when it was looked at there; the grid alone as
     // well, since a spike at 0 seen by a sample beside it looks wider with 0 among them.
-    if (!found && origin) {
-        zil::array<real> xs, vs;
+    zil::array<real> xs0, vs0;
+    if (origin) {
+        xs0.reserve(m_grid.x.m_count + 1);
+        vs0.reserve(m_grid.x.m_count + 1);
         for (int64_t i = 0; i < m_grid.x.m_count; i++) {
             if (i == m_origin_index) {
-                xs.push(real());
-                vs.push(m_origin_value);
+                xs0.push(real());
+                vs0.push(m_origin_value);
             }
-            xs.push(m_grid.x[i]);
-            vs.push(values[i]);
+            xs0.push(m_grid.x[i]);
+            vs0.push(values[i]);
         }
-        found = spike(xs, vs);
     }
     // A fast wave under a trend (cos(x^32) + x^2 on [-1, 11]) leaves the samples in order but
     // makes the bends of their chords turn at most of them, where a trend's bends change
@@ -927,11 +981,31 @@ bool preparation::check_resolution(bool weight)
     // still makes the sixth differences turn, where a trend's vanish or change smoothly.
     zil::array<real> const &bends = weight ? m_bends_g : m_bends_f;
     zil::array<real> const &sixth = weight ? m_sixth_g : m_sixth_f;
-    bool wave = bends.m_count == values.m_count &&
+    // The looks are independent of each other: each is a job of its own, and the decision is
+    // theirs together, as when they ran in turn.
+    bool seen[7] = {};
+    m_pool.run(7, [&](int job) {
+        bool &s = seen[job];
+        if (job == 0)
+            s = !weight && from_median(values);
+        else if (job == 1)
+            s = !weight && search::spike_over_trend(m_grid.x, values, noise);
+        else if (job == 2)
+            s = origin && from_median(vs0);
+        else if (job == 3)
+            s = origin && search::spike_over_trend(xs0, vs0, noise);
+        else if (job == 4)
+            s = bends.m_count == values.m_count &&
                 search::under_resolved(bends, zil::ldexp(size * m_width, -400));
-    wave = wave || (sixth.m_count == values.m_count &&
-                    search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f));
-    if (!found && !wave && !search::under_resolved(values, noise)) return true;
+        else if (job == 5)
+            s = sixth.m_count == values.m_count &&
+                search::under_resolved(sixth, weight ? m_sixth_noise_g : m_sixth_noise_f);
+        else
+            s = search::under_resolved(values, noise);
+    });
+    bool found = seen[0] || seen[1] || seen[2] || seen[3];
+    bool wave = seen[4] || seen[5];
+    if (!found && !wave && !seen[6]) return true;
     return fail(zil::String::format("%s varies too fast to resolve on this range: %s",
                                     weight ? "weight function" : "function",
                                     weight ? m_problem.g_text.c_str() : m_problem.f_text.c_str()));
@@ -1052,6 +1126,10 @@ bool preparation::find_weight_zeros()
             continue;
         }
         if (!dips_at(g, i, scale)) continue;
+        // The dip of |g| beside a change of sign is that zero's, found already from the
+        // change: its bottom, found only to about 2^-250, would add the zero twice (p would
+        // carry (x - 0.3)^2 for the simple zero of log1p((x - 0.3) / 1.5), an error of 1).
+        if (i > 0 && !g[i - 1].is_zero() && g[i - 1].is_negative() != g[i].is_negative()) continue;
         real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
         real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
         search::point m = dip_bottom(m_problem, m_grid, i);
@@ -1092,14 +1170,15 @@ int preparation::symmetry(real_function const &) const
 {
     if (!(m_problem.xmin == -m_problem.xmax)) return 0;
     int64_t count = m_grid.x.m_count - 1;
-    real fs, gs;
-    for (int64_t i = 0; i <= count; i++) {
-        if (zil::fabs(m_grid.f[i]) > fs) fs = zil::fabs(m_grid.f[i]);
-        if (zil::fabs(m_grid.g[i]) > gs) gs = zil::fabs(m_grid.g[i]);
-    }
+    // The largest |f| and |g| on the grid, as the look for poles found them; g is one there
+    // without a weight.
+    real const &fs = m_size_f;
+    real const gs = m_problem.g ? m_size_g : zil::real_one();
     bool even = true, odd = true, weight_even = true;
     real ft = zil::ldexp(fs, -440), gt = zil::ldexp(gs, -440);
-    for (int64_t i = 0; i <= count; i++) {
+    // Each pair of samples once: a difference and a sum have the same magnitude taken from
+    // either end.
+    for (int64_t i = 0; i <= count / 2; i++) {
         real const &a = m_grid.f[i];
         real const &b = m_grid.f[count - i];
         even = even && zil::fabs(a - b) <= ft;
@@ -1259,9 +1338,11 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     preparation prep(problem, m_state->pool);
     if (!prep.run(powers)) return failure(prep.m_message);
 
+    // The size of f - c tells rounding beside a root; without roots it is not looked at.
     real f_size;
-    for (real const &v : prep.grid().f)
-        if (!v.is_marker()) f_size = zil::max(f_size, zil::fabs(v - prep.m_offset));
+    if (prep.m_roots.m_count > 0)
+        for (real const &v : prep.grid().f)
+            if (!v.is_marker()) f_size = zil::max(f_size, zil::fabs(v - prep.m_offset));
     real const f_tiny = zil::ldexp(f_size, -400);
     divided_function f(*problem.f, prep.m_offset, prep.m_roots, prep.m_orders, f_tiny);
     multiplier_function w(problem.g, prep.m_roots, prep.m_orders, prep.m_weight_tiny);
@@ -1284,18 +1365,28 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         grid_values const &gv = prep.grid();
         grid_f.resize(gv.x.m_count);
         grid_w.resize(gv.x.m_count);
-        for (int64_t i = 0; i < gv.x.m_count; i++) {
-            real n = zil::real_one();
-            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
-                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
-            // Beside a root, values of nothing but rounding leave F and W to their limits.
-            bool rounding = prep.m_roots.m_count > 0 &&
-                            (zil::fabs(gv.f[i] - prep.m_offset) <= f_tiny ||
-                             (problem.g && zil::fabs(gv.g[i]) <= prep.m_weight_tiny));
-            bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero()) && !rounding;
-            grid_f[i] = usable ? (gv.f[i] - prep.m_offset) / n : not_finite();
-            grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
-        }
+        // With no roots to divide by (the multiplier one, the offset zero), F is f bit for bit:
+        // (f - 0) / 1 gives f back, and the quotient is spared.
+        bool const plain = prep.m_roots.m_count == 0 && !prep.m_offset_set;
+        in_slices(m_state->pool, gv.x.m_count, [&](int, int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                real n = zil::real_one();
+                for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                    for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
+                // Beside a root, values of nothing but rounding leave F and W to their limits.
+                bool rounding = prep.m_roots.m_count > 0 &&
+                                (zil::fabs(gv.f[i] - prep.m_offset) <= f_tiny ||
+                                 (problem.g && zil::fabs(gv.g[i]) <= prep.m_weight_tiny));
+                bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero()) && !rounding;
+                if (!usable)
+                    grid_f[i] = not_finite();
+                else if (plain)
+                    grid_f[i] = gv.f[i];
+                else
+                    grid_f[i] = (gv.f[i] - prep.m_offset) / n;
+                grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
+            }
+        });
         ex.grid_f = &grid_f;
         ex.grid_w = &grid_w;
         for (int64_t i = 0; i < gv.near_x.m_count; i++) {
@@ -1373,7 +1464,7 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
             point_text(peak.value, problem.digits).c_str(),
             point_text(peak.x, problem.digits).c_str(),
             point_text(out.level, problem.digits).c_str()));
-    out.samples = prep.grid();
+    out.samples = prep.take_grid();
     out.ok = true;
     return out;
 }
@@ -1388,6 +1479,20 @@ void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
         return;
     }
     for (int i = 0; i < count; i++) task(i);
+}
+
+// p(x) by Horner's rule, each product and sum written into the accumulator in place: the
+// kernels of p.eval(x), and its bits, without a copy of every step's result.
+real horner(zil::polynomial<real> const &p, real const &x)
+{
+    int const degree = p.degree();
+    real const *c = p.m_coefficients.begin();
+    real acc = p[degree]; // zero for no coefficients
+    for (int i = degree - 1; i >= 0; i--) {
+        zil::detail::multiply(acc, acc, x);
+        zil::detail::add(acc, acc, c[i]);
+    }
+    return acc;
 }
 
 // |p - f| / |g| at x, with f and g at their limits where they are not finite. Where g and
@@ -1424,14 +1529,14 @@ class weighted_error : public real_function
     {
         real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
         if (f.is_marker()) return f;
-        if (!m_problem.g) return zil::fabs(m_p.eval(x) - f);
+        if (!m_problem.g) return zil::fabs(horner(m_p, x) - f);
         return from_values(x, f, finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax));
     }
 
     // The same from the finite values of f and of g (or the marker) at x.
     real from_values(real const &x, real const &f, real const &g) const
     {
-        real e = m_p.eval(x) - f;
+        real e = horner(m_p, x) - f;
         if (!m_problem.g) return zil::fabs(e);
         if (g.is_marker()) return g;
         // 0 / 0 of rounding: the limit decides. A small g alone is a large weighted error, and
@@ -1495,7 +1600,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
         grid = nullptr;
     real center = (problem.xmax + problem.xmin) / 2;
     real half = (problem.xmax - problem.xmin) / 2;
-    zil::array<real> xs = chebyshev_grid(count), vs;
+    // A grid's points are the ones the mapping below gives, computed once already.
+    zil::array<real> xs = grid ? grid->x : chebyshev_grid(count), vs;
     vs.resize(count + 1);
     if (grid) record = nullptr;
     // Under a weight, samples taken afresh are kept here at least, for the weight's dips.
@@ -1509,7 +1615,8 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     constexpr int slices = 16;
     run_on(pool, slices, [&](int s) {
         for (int i = s; i <= count; i += slices) {
-            xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
+            if (!grid)
+                xs[i] = i == 0 ? problem.xmin : (i == count ? problem.xmax : xs[i] * half + center);
             if (record) {
                 // The values error() takes, kept: the same figure from them.
                 real f = finite_value(*problem.f, xs[i], problem.xmin, problem.xmax);
@@ -1665,12 +1772,23 @@ error_peak peak_of(zil::polynomial<real> const &p, minimax_problem const &proble
     zil::array<search::point> refined;
     refined.resize(alone.m_count + peaks.m_count);
     int known = static_cast<int>(alone.m_count);
-    run_on(pool, known, [&](int k) {
-        refined[k].x = hints->x[alone[k]];
-        refined[k].value = error(refined[k].x, nullptr);
-        refined[k].failed = refined[k].value.is_marker();
-    });
-    run_on(pool, static_cast<int>(peaks.m_count), [&, known](int k) {
+    // The lone hints' measurements and the refinements go in one round, the longest first:
+    // an inner peak's search takes several evaluations in a row, one at an end (where the
+    // error falls inwards) two, a lone hint one. Each job writes its own entry.
+    zil::array<int> jobs;
+    for (int pass = 0; pass < 2; pass++)
+        for (int k = 0; k < peaks.m_count; k++)
+            if ((peaks[k] == 0 || peaks[k] == count) == (pass == 1)) jobs.push(known + k);
+    for (int k = 0; k < known; k++) jobs.push(k);
+    run_on(pool, static_cast<int>(jobs.m_count), [&, known](int job) {
+        if (jobs[job] < known) {
+            search::point &lone = refined[jobs[job]];
+            lone.x = hints->x[alone[jobs[job]]];
+            lone.value = error(lone.x, nullptr);
+            lone.failed = lone.value.is_marker();
+            return;
+        }
+        int k = jobs[job] - known;
         int i = peaks[k];
         real lo = i > 0 ? xs[i - 1] : xs[i];
         real hi = i < count ? xs[i + 1] : xs[i];

@@ -343,17 +343,40 @@ zil::array<int64_t> merged_order(zil::array<zil::real> const &a, zil::array<zil:
     return order;
 }
 
-zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
-                                       zil::array<zil::real> const &values)
+void chord_departures(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
+                      zil::array<zil::real> &out, int64_t begin, int64_t end)
 {
     // v[i] (x[i+1] - x[i-1]) - v[i-1] (x[i+1] - x[i]) - v[i+1] (x[i] - x[i-1]): the departure
-    // times the pair's width, without a division.
-    zil::array<zil::real> out;
-    out.resize(values.m_count);
-    for (int64_t i = 1; i + 1 < values.m_count; i++)
-        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * (xs[i + 1] - xs[i]) -
-                 values[i + 1] * (xs[i] - xs[i - 1]);
-    return out;
+    // times the pair's width, without a division. Each spacing serves two samples.
+    int64_t const first = begin > 1 ? begin : 1;
+    if (!(first < end && first + 1 < values.m_count)) return;
+    zil::real left = xs[first] - xs[first - 1];
+    for (int64_t i = first; i < end && i + 1 < values.m_count; i++) {
+        zil::real right = xs[i + 1] - xs[i];
+        out[i] = values[i] * (xs[i + 1] - xs[i - 1]) - values[i - 1] * right - values[i + 1] * left;
+        left = right;
+    }
+}
+
+void scaled_differences(zil::array<zil::real> const &values, zil::array<zil::real> const &ts,
+                        int order, zil::array<zil::real> &out, int64_t begin, int64_t end)
+{
+    int64_t const count = values.m_count - 1, half = order / 2;
+    int64_t const lo = begin > half ? begin : half;
+    int64_t const hi = end < count - half + 1 ? end : count - half + 1;
+    if (lo >= hi) return;
+    // The samples from lo - half to hi - 1 + half, differenced in place: each difference is
+    // taken of the two below it, as over the whole array, so that a slice has its bits.
+    int64_t const first = lo - half, n = hi - lo + order;
+    zil::array<zil::real> d;
+    d.resize(n);
+    for (int64_t m = 0; m < n; m++) d[m] = values[first + m];
+    for (int k = 1; k <= order; k++)
+        for (int64_t j = 0; j + k < n; j++) d[j] = d[j + 1] - d[j];
+    for (int64_t i = lo; i < hi; i++) {
+        double h = static_cast<double>(ts[i + 1] - ts[i - 1]) / 2;
+        out[i] = d[i - lo] * zil::real(1 / std::pow(h, order));
+    }
 }
 
 namespace {

@@ -74,11 +74,22 @@ bool isolated_spike(zil::array<zil::real> const &values, zil::real const &noise)
 zil::array<int64_t> merged_order(zil::array<zil::real> const &a, zil::array<zil::real> const &b);
 
 // The departure of each inner sample from the chord of its two neighbours (v[i] less the line
-// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1]; zero at the
-// ends. A linear trend leaves nothing of itself here, a smooth function about its curvature
-// times the cube of the spacing.
-zil::array<zil::real> chord_departures(zil::array<zil::real> const &xs,
-                                       zil::array<zil::real> const &values);
+// through samples i - 1 and i + 1, at x[i]), times the width x[i+1] - x[i-1], into out[i] for
+// i in [begin, end) (out as long as the values; the ends are left alone, zero in a new
+// array). A linear trend leaves nothing of itself here, a smooth function about its curvature
+// times the cube of the spacing. Slices of one array may be filled at once.
+void chord_departures(zil::array<zil::real> const &xs, zil::array<zil::real> const &values,
+                      zil::array<zil::real> &out, int64_t begin, int64_t end);
+
+// The differences of an even order of values sampled on ts = chebyshev_grid(count), over
+// order + 1 neighbouring samples, at the middle one, over the order-th power of the spacing
+// there: the divided differences up to a factor that changes smoothly along the grid (exact
+// where the spacing is even), without real's divisions, which cost many times its products.
+// Into out[i] for i in [begin, end); out, as long as the values, is left alone within
+// order / 2 samples of the ends (zero in a new array). Slices of one array may be filled at
+// once, and agree bit for bit with the whole.
+void scaled_differences(zil::array<zil::real> const &values, zil::array<zil::real> const &ts,
+                        int order, zil::array<zil::real> &out, int64_t begin, int64_t end);
 
 // True when an inner sample departs by more than `noise` and by more than 2^5 times their
 // disagreement from the lines through the two samples on each side of it, which agree with
