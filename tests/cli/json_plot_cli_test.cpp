@@ -100,6 +100,36 @@ TEST(json_output, holds_the_code_output_of_the_same_run)
     }
 }
 
+// The code's warning names another form exactly where the document's smallest bound of the
+// forms lies below half the printed form's, and says no form avoids it elsewhere: in each of
+// its three kinds, and from the Chebyshev form too.
+TEST(json_output, warning_names_the_form_the_document_finds_best)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-d", "16", "exp(x)"},                        // no form avoids it
+        {"--form", "chebyshev", "-d", "32", "exp(x)"}, // no form avoids it
+        {"-r", "10:11", "-d", "8", "log(x)"},          // the shifted form avoids it
+        {"-r", "100:101", "-d", "6", "log(x)"}};       // the shifted form reduces it
+    for (std::vector<std::string> args : cases) {
+        cli::result code = cli::run(args, 60);
+        args.insert(args.begin(), {"--format", "json"});
+        cli::result r = cli::run(args, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        json const e = json::parse(r.out)["error"];
+        ASSERT_EQ(e["evaluation_warning"], true) << r.out;
+        auto figure = [](json const &v) {
+            return std::strtod(v.get<std::string>().c_str(), nullptr);
+        };
+        double best = figure(e["best_form"]["bound"]), own = figure(e["evaluation_bound"]);
+        std::string form = e["best_form"]["form"];
+        bool named = form != json::parse(r.out)["form"].get<std::string>() && best * 2 < own;
+        EXPECT_EQ(code.out.find("--form " + form) != std::string::npos, named) << code.out << r.out;
+        EXPECT_EQ(code.out.find("no form avoids it") != std::string::npos,
+                  !named || best > figure(e["computed"]))
+            << code.out << r.out;
+    }
+}
+
 TEST(json_output, shifted_and_chebyshev_forms_carry_their_constants)
 {
     cli::result r =

@@ -205,3 +205,33 @@ TEST(real_reciprocal, exact_and_marker_cases)
     EXPECT_EQ(q.exponent_field(), real::marker);
     EXPECT_FALSE(q.is_negative());
 }
+
+// The compound operators compute in place: the same bits as the binary operators, also when
+// the operand is the value itself.
+TEST(real_compound, in_place_bits_are_the_operators)
+{
+    operand_source source(20261224);
+    for (int i = 0; i < 2000; i++) {
+        real a = source.positive(source.below(40) - 20), b = source.positive(-source.gap());
+        if (source.below(2)) a = -a;
+        if (source.below(2)) b = -b;
+        real sum = a, difference = a, product = a, quotient = a;
+        sum += b;
+        difference -= b;
+        product *= b;
+        quotient /= b;
+        EXPECT_TRUE(same_bits(sum, a + b)) << i;
+        EXPECT_TRUE(same_bits(difference, a - b)) << i;
+        EXPECT_TRUE(same_bits(product, a * b)) << i;
+        EXPECT_TRUE(same_bits(quotient, a / b)) << i;
+        real twice = a, none = a, square = a, one = a;
+        twice += twice;
+        none -= none;
+        square *= square;
+        one /= one;
+        EXPECT_TRUE(same_bits(twice, a + a)) << i;
+        EXPECT_TRUE(same_bits(none, a - a)) << i;
+        EXPECT_TRUE(same_bits(square, a * a)) << i;
+        EXPECT_TRUE(same_bits(one, a / a)) << i;
+    }
+}

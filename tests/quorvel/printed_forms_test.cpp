@@ -3,6 +3,7 @@
 // code itself, compiled and run.
 #include "json_result.h"
 #include "printed_forms.h"
+#include "printed_function.h"
 #include "printer_test_util.h"
 #include "result_printer.h"
 #include "support/scratch_dir.h"
@@ -70,13 +71,27 @@ polynomial<real> far_from_zero()
     return p;
 }
 
+// sum x^k / k! up to degree 30: Chebyshev coefficients that fall off much faster than
+// Clenshaw's intervals widen, unlike runge_like's.
+polynomial<real> falling_fast()
+{
+    polynomial<real> p;
+    real term = 1;
+    for (int k = 0; k <= 30; k++) {
+        p.m_coefficients.push(term);
+        term /= real(k + 1);
+    }
+    return p;
+}
+
 std::vector<form_case> form_cases()
 {
     polynomial<real> small;
     for (int i = 0; i <= 6; i++) small.m_coefficients.push(real(i % 3 ? -1 : 1) / real(i + 3));
     return {{"small", small, real(-1), real(1)},
             {"runge_like", runge_like(), real(-1), real(1)},
-            {"far_from_zero", far_from_zero(), real(1000), real(1001)}};
+            {"far_from_zero", far_from_zero(), real(1000), real(1001)},
+            {"falling_fast", falling_fast(), real(-1), real(1)}};
 }
 
 // A copy of the printed function with its coefficients unrounded.
@@ -130,6 +145,31 @@ TEST(printed_forms, change_of_basis_keeps_the_polynomial)
                 EXPECT_LT(fabs(exact.point(exact.variable(x)) - x), real(1e-100));
             }
         }
+}
+
+// A form made only to be bounded has every value of the printed one, and no digits.
+TEST(printed_forms, bounded_form_has_the_printed_values)
+{
+    auto same = [](printed_number const &a, printed_number const &b) {
+        return a.exact == b.exact && a.value == b.value && b.literal.count() == 0;
+    };
+    for (form_case const &c : form_cases())
+        for (output_type const &type : types)
+            for (print_form form : forms) {
+                polynomial<real> rounded;
+                round_coefficients(c.p, c.xmin, c.xmax, type, &rounded);
+                printed_polynomial printed = make_printed(c.p, form, type, c.xmin, c.xmax);
+                printed_polynomial bounded =
+                    make_bounded(c.p, form, type, c.xmin, c.xmax, &rounded);
+                std::string label = std::string(c.name) + " " + form_name(form) + " " + type.name;
+                EXPECT_EQ(bounded.form, form) << label;
+                ASSERT_EQ(bounded.coefficients.m_count, printed.coefficients.m_count) << label;
+                for (int64_t k = 0; k < printed.coefficients.m_count; k++)
+                    EXPECT_TRUE(same(printed.coefficients[k], bounded.coefficients[k]))
+                        << label << " " << k;
+                EXPECT_TRUE(same(printed.centre, bounded.centre)) << label;
+                EXPECT_TRUE(same(printed.scale, bounded.scale)) << label;
+            }
 }
 
 // The printed code of every case, form and type, compiled and run at points of the range: its

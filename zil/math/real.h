@@ -104,10 +104,12 @@ template <int N> class Real
     friend Real operator*(Real const &a, int b) { return mul_int(a, b); }
     friend Real operator/(Real const &a, int b) { return div_int(a, b); }
 
-    Real &operator+=(Real const &b) { return *this = add(*this, b); }
-    Real &operator-=(Real const &b) { return *this = sub(*this, b); }
-    Real &operator*=(Real const &b) { return *this = mul(*this, b); }
-    Real &operator/=(Real const &b) { return *this = div(*this, b); }
+    // In place, with the bits of the operators: a result built elsewhere and copied here
+    // would be read back right after its stores (see real_in_place.h).
+    Real &operator+=(Real const &b);
+    Real &operator-=(Real const &b);
+    Real &operator*=(Real const &b);
+    Real &operator/=(Real const &b);
 
     bool operator==(Real const &b) const;
     bool operator!=(Real const &b) const { return !(*this == b); }

@@ -12,8 +12,8 @@ namespace {
 
 using detail::load_limb;
 using detail::load_limbs;
-using detail::vector_barrier;
 using detail::store_limbs;
+using detail::vector_barrier;
 
 // b's significand 2^(64L) + fraction shifted right by d < 64L bits, as L + 1 limbs.
 template <int L> inline void shifted_significand(uint64_t *out, uint64_t const *b, uint32_t d)
@@ -206,8 +206,23 @@ template <int N> Real<N> Real<N>::sub(Real const &a, Real const &b)
     return r;
 }
 
+// Every path of add_signed reads both operands before it writes the result.
+template <int N> Real<N> &Real<N>::operator+=(Real const &b)
+{
+    add_signed(*this, *this, b, b.sign_bit());
+    return *this;
+}
+
+template <int N> Real<N> &Real<N>::operator-=(Real const &b)
+{
+    add_signed(*this, *this, b, b.sign_bit() ^ sign_mask);
+    return *this;
+}
+
 template Real<16> Real<16>::add(Real<16> const &, Real<16> const &);
 template Real<16> Real<16>::sub(Real<16> const &, Real<16> const &);
+template Real<16> &Real<16>::operator+=(Real<16> const &);
+template Real<16> &Real<16>::operator-=(Real<16> const &);
 
 namespace detail {
 

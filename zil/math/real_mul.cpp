@@ -204,8 +204,22 @@ template <int N> Real<N> Real<N>::div_int(Real const &a, int b)
     return div(a, Real(b));
 }
 
+template <int N> Real<N> &Real<N>::operator*=(Real const &b)
+{
+    detail::multiply(*this, *this, b);
+    return *this;
+}
+
+template <int N> Real<N> &Real<N>::operator/=(Real const &b)
+{
+    detail::multiply(*this, *this, reciprocal(b));
+    return *this;
+}
+
 template Real<16> Real<16>::mul(Real<16> const &, Real<16> const &);
 template Real<16> Real<16>::div(Real<16> const &, Real<16> const &);
+template Real<16> &Real<16>::operator*=(Real<16> const &);
+template Real<16> &Real<16>::operator/=(Real<16> const &);
 template Real<16> Real<16>::mul_int(Real<16> const &, int);
 template Real<16> Real<16>::div_int(Real<16> const &, int);
 

@@ -13,10 +13,12 @@
 #include "svg_plot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+using zil::polynomial;
 using zil::real;
 
 bool same_text(zil::String const &a, zil::String const &b)
@@ -138,10 +140,10 @@ bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const
     return true;
 }
 
-// The result in a form. Where the weight vanishes at a point other than 0 that the type holds
-// exactly, the polynomial is printed as the factors its zeros give times the quotient, so that
-// the printed function vanishes there as f does; --rounded chooses the literals of the powers
-// of x themselves and keeps them.
+// The result in a form, without its literals (make_bounded). Where the weight vanishes at a
+// point other than 0 that the type holds exactly, the polynomial is printed as the factors its
+// zeros give times the quotient, so that the printed function vanishes there as f does;
+// --rounded chooses the literals of the powers of x themselves and keeps them.
 printed_polynomial printed_form(minimax_result const &result, print_form form,
                                 output_type const &type, bool carry, minimax_problem const &problem,
                                 zil::polynomial<real> const *rounded = nullptr)
@@ -159,7 +161,7 @@ printed_polynomial printed_form(minimax_result const &result, print_form form,
             zeros.push(z.x);
             orders.push(z.order);
         }
-    return make_printed_carrying(result.p, zeros, orders, form, type, problem.xmin, problem.xmax,
+    return make_bounded_carrying(result.p, zeros, orders, form, type, problem.xmin, problem.xmax,
                                  rounded);
 }
 
@@ -172,112 +174,131 @@ real weight_at(minimax_problem const &problem, real const &x)
 }
 
 // The points where the evaluation bound is taken and the picture samples the error: enough to
-// show every oscillation of a degree-n error, and the reference points, in increasing order.
+// show every oscillation of a degree-n error, and the reference points. They are kept as they
+// are made, the grid first, and `order` lists them all in increasing order.
 struct sample_set
 {
     zil::array<real> x;
     zil::array<real> weight; // |g(x)|, 1 without a weight; zero where g is zero or not finite
+    zil::array<int64_t> order;
 };
 
 // Slices of the samples for the workers: a few per worker, so that uneven slices even out.
 constexpr int slices = 16;
 
-bool same_bits(real const &a, real const &b)
-{
-    return a.m_signexp == b.m_signexp &&
-           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
-}
-
-// The points of `a` and of `b`, each in increasing order already, in one increasing sequence:
-// the order a sort of them all gives, which differs from a merge's only among equal points,
-// and only where those are not the same bits (0 and -0).
-zil::array<real> in_order(zil::array<real> const &a, zil::array<real> const &b)
+// The points x[0, split) and x[split, count), each in increasing order already, as one
+// increasing sequence of their indices: the order a sort of them all gives, which differs from
+// a merge's only among equal points, and only where those are not the same bits (0 and -0).
+// A sort of the indices compares as a sort of the points would, so it orders them alike.
+zil::array<int64_t> in_order(zil::array<real> const &x, int64_t split)
 {
     auto less = [](real const &u, real const &v) { return u < v; };
-    zil::array<real> all;
-    all.reserve(a.m_count + b.m_count);
-    bool merged =
-        std::is_sorted(a.begin(), a.end(), less) && std::is_sorted(b.begin(), b.end(), less);
+    zil::array<int64_t> order;
+    order.reserve(x.m_count);
+    bool merged = std::is_sorted(x.begin(), x.begin() + split, less) &&
+                  std::is_sorted(x.begin() + split, x.end(), less);
     if (merged) {
-        int64_t i = 0, j = 0;
-        while (i < a.m_count || j < b.m_count)
-            all.push(j == b.m_count || (i < a.m_count && !(b[j] < a[i])) ? a[i++] : b[j++]);
-        for (int64_t k = 1; k < all.m_count && merged; k++)
-            merged = !(all[k - 1] == all[k]) || same_bits(all[k - 1], all[k]);
+        int64_t i = 0, j = split;
+        while (i < split || j < x.m_count)
+            order.push(j == x.m_count || (i < split && !(x[j] < x[i])) ? i++ : j++);
+        for (int64_t k = 1; k < order.m_count && merged; k++)
+            merged = !(x[order[k - 1]] == x[order[k]]) || same_bits(x[order[k - 1]], x[order[k]]);
     }
-    if (merged) return all;
-    all = a;
-    for (real const &v : b) all.push(v);
-    std::sort(all.begin(), all.end(), less);
-    return all;
+    if (merged) return order;
+    // The points' nearest doubles order them as they do themselves wherever they differ (the
+    // rounding keeps order), so the sort compares in real only where those are equal: each
+    // comparison answers as before, at a fraction of the cost.
+    zil::array<int64_t> sorted;
+    zil::array<double> near;
+    sorted.reserve(x.m_count);
+    near.reserve(x.m_count);
+    for (int64_t i = 0; i < x.m_count; i++) {
+        sorted.push(i);
+        near.push(static_cast<double>(x[i]));
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](int64_t u, int64_t v) {
+        return near[u] < near[v] || (near[u] == near[v] && x[u] < x[v]);
+    });
+    return sorted;
 }
 
-sample_set sample(minimax_engine &engine, minimax_problem const &problem,
-                  minimax_result const &result)
+// What the enclosures of one printed function's weighted bound give at every sample.
+struct enclosed_bound
 {
-    int intervals = std::max(512, 24 * (result.p.degree() + 2));
-    zil::array<real> x;
-    real width = problem.xmax - problem.xmin;
-    // x / n is x times the reciprocal of n, so one reciprocal serves every point.
-    real const step = zil::reciprocal(real(intervals));
-    x.resize(intervals + 1);
-    engine.run(slices, [&](int k) {
-        for (int i = k; i <= intervals; i += slices) x[i] = problem.xmin + width * i * step;
-    });
-    sample_set s;
-    s.x = in_order(x, result.reference);
-    s.weight.resize(s.x.m_count, problem.g ? real() : real(1));
-    if (!problem.g) return s;
-    engine.run(slices, [&](int k) {
-        for (int64_t i = k; i < s.x.m_count; i += slices) s.weight[i] = weight_at(problem, s.x[i]);
-    });
-    return s;
+    zil::array<long double> lo, hi;
+    bool held = true; // false where some sample's enclosure does not hold
+};
+
+// The enclosures at the samples for a slice of them: their own part of `held`.
+void enclose_slice(printed_polynomial const &printed, sample_set const &s, int k, enclosed_bound *e,
+                   zil::array<bool> *held)
+{
+    int64_t size = (s.x.m_count + slices - 1) / slices;
+    int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
+    (*held)[k] = printed.bound_enclosures(s.x, s.weight, begin, end, &e->lo, &e->hi);
 }
 
-// The largest weighted bound over the samples, for each of several printed functions at once
-// (their enclosures in one round of the workers, then their bounds in real in another). The
-// bound is taken in real only at the samples whose enclosure reaches the largest lower end:
-// every other sample's bound lies below that sample's, so the figure is the same as over all
-// samples. Where no enclosure holds (the chosen terms' form, values beyond double) every
-// sample is a candidate; the largest of the slices' largest is the same figure in any order.
+enclosed_bound unenclosed(int64_t count)
+{
+    enclosed_bound e;
+    e.lo.resize(count);
+    e.hi.resize(count);
+    return e;
+}
+
+bool all_of(zil::array<bool> const &held)
+{
+    return std::all_of(held.begin(), held.end(), [](bool h) { return h; });
+}
+
+// The enclosures of several printed functions at the samples, in one round of the workers.
+zil::array<enclosed_bound> enclosures_of(minimax_engine &engine,
+                                         zil::array<printed_polynomial const *> const &printed,
+                                         sample_set const &s)
+{
+    int64_t const count = printed.m_count;
+    zil::array<enclosed_bound> e;
+    zil::array<zil::array<bool>> held;
+    for (int64_t f = 0; f < count; f++) {
+        e.push(unenclosed(s.x.m_count));
+        held.push(zil::array<bool>());
+        held[f].resize(slices, false);
+    }
+    engine.run(static_cast<int>(count * slices), [&](int job) {
+        int64_t f = job / slices;
+        if (printed[f]->is_finite()) enclose_slice(*printed[f], s, job % slices, &e[f], &held[f]);
+    });
+    for (int64_t f = 0; f < count; f++) e[f].held = all_of(held[f]);
+    return e;
+}
+
+// The largest weighted bound over the samples, for each of several printed functions at once,
+// from their enclosures. The bound is taken in real only at the samples whose enclosure
+// reaches the largest lower end: every other sample's bound lies below that sample's, so the
+// figure is the same as over all samples. Where no enclosure holds (the chosen terms' form,
+// values beyond double) every sample is a candidate; the largest of the slices' largest is the
+// same figure in any order.
 zil::array<evaluation_bound> bounds_of(minimax_engine &engine,
                                        zil::array<printed_polynomial const *> const &printed,
-                                       sample_set const &s)
+                                       sample_set const &s,
+                                       zil::array<enclosed_bound> const &enclosures)
 {
     int64_t const count = printed.m_count;
     zil::array<evaluation_bound> b;
     for (printed_polynomial const *p : printed) b.push({p->form, real()});
-    zil::array<zil::array<long double>> lo, hi;
-    lo.resize(count);
-    hi.resize(count);
-    for (int64_t f = 0; f < count; f++) {
-        lo[f].resize(s.x.m_count);
-        hi[f].resize(s.x.m_count);
-    }
-    zil::array<bool> held;
-    held.resize(count * slices, false);
-    int64_t size = (s.x.m_count + slices - 1) / slices;
-    engine.run(static_cast<int>(count * slices), [&](int job) {
-        int64_t f = job / slices, k = job % slices;
-        if (!printed[f]->is_finite()) return;
-        int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
-        held[job] = printed[f]->bound_enclosures(s.x, s.weight, begin, end, &lo[f], &hi[f]);
-    });
-    // (form, sample) pairs whose bound is taken in real.
+    // (form, sample) pairs whose bound is taken in real, the samples in increasing order.
     zil::array<int64_t> candidates;
     for (int64_t f = 0; f < count; f++) {
         if (!printed[f]->is_finite()) {
             b[f].value = ldexp(real(1), 1 << 30);
             continue;
         }
-        bool enclosed = true;
-        for (int64_t k = 0; k < slices; k++) enclosed = enclosed && held[f * slices + k];
+        enclosed_bound const &e = enclosures[f];
         long double floor = -1;
-        if (enclosed)
-            for (long double l : lo[f]) floor = std::max(floor, l);
-        for (int64_t i = 0; i < s.x.m_count; i++)
-            if (s.weight[i] && (!enclosed || hi[f][i] >= floor))
-                candidates.push(f * s.x.m_count + i);
+        if (e.held)
+            for (long double l : e.lo) floor = std::max(floor, l);
+        for (int64_t i : s.order)
+            if (s.weight[i] && (!e.held || e.hi[i] >= floor)) candidates.push(f * s.x.m_count + i);
     }
     int parts = candidates.m_count > 4 * slices ? slices : 1;
     zil::array<real> largest;
@@ -295,39 +316,124 @@ zil::array<evaluation_bound> bounds_of(minimax_engine &engine,
     return b;
 }
 
-evaluation_bound bound_of(minimax_engine &engine, printed_polynomial const &printed,
-                          sample_set const &s)
+// The forms other than `own`, among which a smaller bound is looked for.
+zil::array<print_form> other_forms(print_form own)
 {
-    zil::array<printed_polynomial const *> one;
-    one.push(&printed);
-    return bounds_of(engine, one, s)[0];
-}
-
-evaluation_bound best_bound(minimax_engine &engine, minimax_problem const &problem,
-                            minimax_result const &result, printed_polynomial const &printed,
-                            sample_set const &s, evaluation_bound const &own)
-{
-    // The other two forms, made and bounded side by side.
     zil::array<print_form> forms;
     for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev})
-        if (form != own.form) forms.push(form);
-    zil::array<printed_polynomial> others;
-    others.resize(forms.m_count);
-    engine.run(static_cast<int>(forms.m_count), [&](int k) {
-        others[k] =
-            printed_form(result, forms[k], printed.type, printed.roots.m_count > 0, problem);
-    });
-    zil::array<printed_polynomial const *> pointers;
-    for (printed_polynomial const &other : others) pointers.push(&other);
-    evaluation_bound best = own;
-    for (evaluation_bound const &b : bounds_of(engine, pointers, s))
-        if (!b.value.is_marker() && (best.value.is_marker() || b.value < best.value)) best = b;
-    return best;
+        if (form != own) forms.push(form);
+    return forms;
 }
 
+// What the first round of the report's workers gives besides the samples.
+struct first_round
+{
+    zil::array<enclosed_bound> own;        // the printed function's enclosures, one entry
+    zil::array<printed_polynomial> others; // the other forms where they were made, else empty
+    zil::array<real> others_at_ends;       // their bounds_at_ends
+};
+
+// The larger weighted bound of p at the two given samples, leaving out those of zero weight and
+// any that is not finite (zero without either): no more than p's bound over all samples.
+real bound_at_ends(minimax_problem const &problem, printed_polynomial const &p,
+                   real const (&ends)[2])
+{
+    real largest;
+    for (real const &at : ends) {
+        real w = weight_at(problem, at);
+        if (!w) continue;
+        real b = p.eval_bound(at) / w;
+        if (!b.is_marker()) largest = max(largest, b);
+    }
+    return largest;
+}
+
+// Other form k for the smallest bound, with its bound_at_ends: with factors where the printed
+// function has them.
+void make_other(printed_polynomial const &printed, minimax_problem const &problem,
+                minimax_result const &result, polynomial<real> const &rounded,
+                real const (&ends)[2], int k, zil::array<printed_polynomial> *others,
+                zil::array<real> *at_ends)
+{
+    (*others)[k] = printed_form(result, other_forms(printed.form)[k], printed.type,
+                                printed.roots.m_count > 0, problem, &rounded);
+    (*at_ends)[k] = bound_at_ends(problem, (*others)[k], ends);
+}
+
+// Jobs that write the printed function's literals, beside the other work of a round.
+constexpr int literal_jobs = 4;
+
+// The samples with the printed function's enclosures at them, in one round of the workers:
+// each slice of the points gets its x, its weight and its enclosure at once. Beside the slices
+// each other form is made when the printed function's bound at an end of the grid already
+// exceeds the computed error: the bound over all samples is at least that, so it warns, and
+// the warning compares the other forms' bounds. `unlettered` is the printed function made
+// without its literals, which are written here too.
+first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &problem,
+                               minimax_result const &result, printed_polynomial const &printed,
+                               polynomial<real> const &rounded, printed_polynomial *unlettered,
+                               sample_set *s)
+{
+    int intervals = std::max(512, 24 * (result.p.degree() + 2));
+    int64_t const grid = intervals + 1;
+    real width = problem.xmax - problem.xmin;
+    // x / n is x times the reciprocal of n, so one reciprocal serves every point.
+    real const step = zil::reciprocal(real(intervals));
+    auto grid_point = [&](int64_t i) { return problem.xmin + width * i * step; };
+    int64_t const count = grid + result.reference.m_count;
+    s->x.resize(count);
+    s->weight.resize(count, problem.g ? real() : real(1));
+    first_round r;
+    r.own.push(unenclosed(count));
+    zil::array<bool> held;
+    held.resize(slices, false);
+    zil::array<print_form> forms = other_forms(printed.form);
+    zil::array<printed_polynomial> others;
+    others.resize(forms.m_count);
+    zil::array<real> at_ends;
+    at_ends.resize(forms.m_count);
+    real const ends[2] = {grid_point(0), grid_point(grid - 1)};
+    std::atomic<bool> made{true};
+    int64_t size = (count + slices - 1) / slices;
+    // The longest jobs first: the other forms, the literals, then the slices.
+    int const makes = static_cast<int>(forms.m_count), letters = literal_jobs;
+    engine.run(makes + letters + slices, [&](int job) {
+        if (job < makes) {
+            if (bound_at_ends(problem, printed, ends) > result.max_error)
+                make_other(printed, problem, result, rounded, ends, job, &others, &at_ends);
+            else
+                made = false;
+            return;
+        }
+        if (job < makes + letters) {
+            for (int64_t k = job - makes; k < literal_count(*unlettered); k += literal_jobs)
+                write_literal(unlettered, k);
+            return;
+        }
+        int const slice = job - makes - letters;
+        int64_t begin = std::min(count, slice * size), end = std::min(count, begin + size);
+        for (int64_t i = begin; i < end; i++) {
+            s->x[i] = i < grid ? grid_point(i) : result.reference[i - grid];
+            if (problem.g) s->weight[i] = weight_at(problem, s->x[i]);
+        }
+        enclose_slice(printed, *s, slice, &r.own[0], &held);
+    });
+    r.own[0].held = all_of(held);
+    s->order = in_order(s->x, grid);
+    if (made) {
+        r.others = std::move(others);
+        r.others_at_ends = std::move(at_ends);
+    }
+    return r;
+}
+
+// `exact_best`: whether the smallest bound of the forms must be known (the JSON document
+// states it); the text's warning needs it only where another form's bound can be below half
+// the printed one's.
 error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, printed_polynomial const &printed,
-                         sample_set const &s)
+                         polynomial<real> const &rounded, printed_polynomial *unlettered,
+                         bool exact_best, sample_set *s)
 {
     error_figures e;
     e.kind = kind_of(problem);
@@ -340,9 +446,39 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
     if (peak.ok && !meets_carried_zeros(printed, result, peak.x)) peak.ok = false;
     e.printed = peak.ok ? peak.value : ldexp(real(1), 1 << 30);
     e.printed_at = peak.x;
-    e.bound = bound_of(engine, printed, s);
+    first_round first =
+        sample_and_enclose(engine, problem, result, printed, rounded, unlettered, s);
+    zil::array<printed_polynomial const *> own;
+    own.push(&printed);
+    e.bound = bounds_of(engine, own, *s, first.own)[0];
     e.best_bound = e.bound;
-    if (e.warn()) e.best_bound = best_bound(engine, problem, result, printed, s, e.bound);
+    if (!e.warn()) return e;
+    // The other forms, bounded side by side; made here unless the first round did.
+    zil::array<printed_polynomial> &others = first.others;
+    zil::array<real> &at_ends = first.others_at_ends;
+    if (others.m_count == 0) {
+        int64_t const count = other_forms(printed.form).m_count;
+        others.resize(count);
+        at_ends.resize(count);
+        real const ends[2] = {s->x[0], s->x[s->x.m_count - result.reference.m_count - 1]};
+        engine.run(static_cast<int>(count), [&](int k) {
+            make_other(printed, problem, result, rounded, ends, k, &others, &at_ends);
+        });
+    }
+    // The warning names another form only where its bound is below half the printed one's;
+    // where each other form's bound at the ends is at least that (or it has none), the text
+    // says no form avoids it whatever their figures, which it does not state.
+    bool unnamed = !exact_best && !e.bound.value.is_marker();
+    for (int64_t k = 0; k < others.m_count && unnamed; k++)
+        unnamed = !others[k].is_finite() || !(at_ends[k] * 2 < e.bound.value);
+    if (unnamed) return e;
+    zil::array<printed_polynomial const *> pointers;
+    for (printed_polynomial const &other : others) pointers.push(&other);
+    for (evaluation_bound const &b :
+         bounds_of(engine, pointers, *s, enclosures_of(engine, pointers, *s)))
+        if (!b.value.is_marker() &&
+            (e.best_bound.value.is_marker() || b.value < e.best_bound.value))
+            e.best_bound = b;
     return e;
 }
 
@@ -353,18 +489,25 @@ real signed_error(real const &value, real const &f, real const &weight)
     return (value - f) / weight;
 }
 
-// The weighted errors of both polynomials at x, appended to the plot's curves.
-void add_point(error_plot &plot, minimax_problem const &problem, minimax_result const &result,
-               printed_polynomial const &printed, real const &x, real const &weight)
+// The weighted errors of both polynomials at a point.
+struct plot_errors
+{
+    real computed, printed;
+};
+
+plot_errors errors_at(minimax_problem const &problem, minimax_result const &result,
+                      printed_polynomial const &printed, real const &x, real const &weight)
 {
     real f = problem.f->value(x);
-    plot.computed.push({x, signed_error(result.p.eval(x), f, weight)});
-    plot.printed.push({x, signed_error(printed.eval(x), f, weight)});
+    return {signed_error(result.p.eval(x), f, weight), signed_error(printed.eval(x), f, weight)};
 }
 
-error_plot plot_of(minimax_problem const &problem, minimax_result const &result,
-                   run_settings const &settings, printed_polynomial const &printed,
-                   error_figures const &e, sample_set const &s)
+// The curves at the samples, with the printed function's worst point in its place among them,
+// and the computed polynomial at the reference points (samples too, the grid's after). f is
+// evaluated at every sample on the workers; the curves are put together in order after.
+error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
+                   minimax_result const &result, run_settings const &settings,
+                   printed_polynomial const &printed, error_figures const &e, sample_set const &s)
 {
     error_plot plot;
     plot.title = zil::String::format("f(x) = %s", problem.f_text.c_str());
@@ -376,21 +519,35 @@ error_plot plot_of(minimax_problem const &problem, minimax_result const &result,
     plot.xmin = problem.xmin;
     plot.xmax = problem.xmax;
     plot.level = result.level;
-    // The samples, with the printed function's worst point in its place among them.
+    int64_t const count = s.x.m_count;
+    zil::array<plot_errors> at;
+    at.resize(count);
+    plot_errors peak;
+    engine.run(slices + 1, [&](int k) {
+        if (k == slices) {
+            if (!e.printed.is_marker())
+                peak = errors_at(problem, result, printed, e.printed_at,
+                                 weight_at(problem, e.printed_at));
+            return;
+        }
+        for (int64_t i = k; i < count; i += slices)
+            at[i] = errors_at(problem, result, printed, s.x[i], s.weight[i]);
+    });
     bool peak_added = e.printed.is_marker();
-    for (int64_t i = 0; i < s.x.m_count; i++) {
+    for (int64_t i : s.order) {
         if (!peak_added && e.printed_at <= s.x[i]) {
-            if (e.printed_at < s.x[i])
-                add_point(plot, problem, result, printed, e.printed_at,
-                          weight_at(problem, e.printed_at));
+            if (e.printed_at < s.x[i]) {
+                plot.computed.push({e.printed_at, peak.computed});
+                plot.printed.push({e.printed_at, peak.printed});
+            }
             peak_added = true;
         }
-        add_point(plot, problem, result, printed, s.x[i], s.weight[i]);
+        plot.computed.push({s.x[i], at[i].computed});
+        plot.printed.push({s.x[i], at[i].printed});
     }
-    for (real const &r : result.reference) {
-        real f = problem.f->value(r);
-        plot.reference.push({r, signed_error(result.p.eval(r), f, weight_at(problem, r))});
-    }
+    int64_t const grid = count - result.reference.m_count;
+    for (int64_t k = 0; k < result.reference.m_count; k++)
+        plot.reference.push({result.reference[k], at[grid + k].computed});
     return plot;
 }
 
@@ -433,17 +590,20 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings, printed_function &f,
                    FILE *out, term_layout const *terms, degree_search_text const &search)
 {
+    // Made without its literals, which are written on the workers with the samples.
     printed_polynomial printed =
-        terms ? make_printed_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax)
+        terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
+                                      &f.coefficients)
               : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
                              &f.coefficients);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
-    sample_set s = sample(engine, problem, result);
-    error_figures e = figures_of(engine, problem, result, printed, s);
+    sample_set s;
+    error_figures e =
+        figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
     if (settings.plot_path.count() > 0)
-        write_plot(settings.plot_path, plot_of(problem, result, settings, printed, e, s));
+        write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
     if (settings.json) {
         fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;

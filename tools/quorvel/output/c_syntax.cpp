@@ -31,12 +31,11 @@ class c_syntax : public c_like_syntax
         if (!uses_x) fputs("    (void)x;\n", out);
     }
 
-    zil::String literal(zil::real const &value, output_type const &type) const override
+    const char *literal_suffix(output_type const &type) const override
     {
-        const char *suffix = type.precision == float_output.precision         ? "f"
-                             : type.precision == long_double_output.precision ? "l"
-                                                                              : "";
-        return suffixed_literal(value, type, suffix);
+        return type.precision == float_output.precision         ? "f"
+               : type.precision == long_double_output.precision ? "l"
+                                                                : "";
     }
 };
 

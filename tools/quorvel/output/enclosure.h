@@ -65,8 +65,9 @@ basic_enclosure<F> operator*(basic_enclosure<F> const &a, basic_enclosure<F> con
 {
     // Most products of a bound are of sizes; those need two of the four corners.
     if (a.lo >= 0 && b.lo >= 0) return {lower(a.lo * b.lo), upper(a.hi * b.hi)};
-    F p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
-    return {lower(*std::min_element(p, p + 4)), upper(*std::max_element(p, p + 4))};
+    F const p0 = a.lo * b.lo, p1 = a.lo * b.hi, p2 = a.hi * b.lo, p3 = a.hi * b.hi;
+    return {lower(std::min(std::min(p0, p1), std::min(p2, p3))),
+            upper(std::max(std::max(p0, p1), std::max(p2, p3)))};
 }
 template <class F> basic_enclosure<F> operator*(basic_enclosure<F> const &a, int k)
 {
@@ -92,9 +93,80 @@ template <class F> basic_enclosure<F> max(basic_enclosure<F> const &a, basic_enc
 {
     return {std::max(a.lo, b.lo), std::max(a.hi, b.hi)};
 }
+// A product by a power of two rounds exactly as ldexp does (once, and only below the normal
+// range) and costs a multiplication rather than a call.
 template <class F> basic_enclosure<F> ldexp(basic_enclosure<F> const &a, int n)
 {
-    return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
+    F const scale = std::ldexp(F(1), n);
+    if (scale == 0 || !std::isfinite(scale)) return {std::ldexp(a.lo, n), std::ldexp(a.hi, n)};
+    return {a.lo * scale, a.hi * scale};
+}
+
+// Four enclosures side by side, each lane computed by exactly the operations of one alone, so
+// each lane's result is bit for bit what one alone gives. A chain of enclosure operations is
+// a chain of dependent roundings that leaves the processor waiting on each; four independent
+// chains interleave and fill that time.
+template <class F> struct enclosure_lanes
+{
+    static constexpr int count = 4;
+    basic_enclosure<F> lane[count];
+    enclosure_lanes() = default;
+    explicit enclosure_lanes(int v)
+    {
+        for (basic_enclosure<F> &e : lane) e = basic_enclosure<F>(v);
+    }
+    explicit enclosure_lanes(basic_enclosure<F> const &v)
+    {
+        for (basic_enclosure<F> &e : lane) e = v;
+    }
+};
+
+template <class F, class Op>
+enclosure_lanes<F> each_lane(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b, Op op)
+{
+    enclosure_lanes<F> r;
+    for (int j = 0; j < enclosure_lanes<F>::count; j++) r.lane[j] = op(a.lane[j], b.lane[j]);
+    return r;
+}
+template <class F>
+enclosure_lanes<F> operator+(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x + y; });
+}
+template <class F>
+enclosure_lanes<F> operator-(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x - y; });
+}
+template <class F>
+enclosure_lanes<F> operator*(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return x * y; });
+}
+template <class F> enclosure_lanes<F> operator*(enclosure_lanes<F> const &a, int k)
+{
+    return each_lane(a, a, [k](auto const &x, auto const &) { return x * k; });
+}
+template <class F> enclosure_lanes<F> operator/(enclosure_lanes<F> const &a, int k)
+{
+    return each_lane(a, a, [k](auto const &x, auto const &) { return x / k; });
+}
+template <class F>
+enclosure_lanes<F> &operator+=(enclosure_lanes<F> &a, enclosure_lanes<F> const &b)
+{
+    return a = a + b;
+}
+template <class F> enclosure_lanes<F> fabs(enclosure_lanes<F> const &a)
+{
+    return each_lane(a, a, [](auto const &x, auto const &) { return fabs(x); });
+}
+template <class F> enclosure_lanes<F> max(enclosure_lanes<F> const &a, enclosure_lanes<F> const &b)
+{
+    return each_lane(a, b, [](auto const &x, auto const &y) { return max(x, y); });
+}
+template <class F> enclosure_lanes<F> ldexp(enclosure_lanes<F> const &a, int n)
+{
+    return each_lane(a, a, [n](auto const &x, auto const &) { return ldexp(x, n); });
 }
 
 // A real as an enclosure (its conversion rounds once, within the margin); false outside

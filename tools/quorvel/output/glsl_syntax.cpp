@@ -174,9 +174,9 @@ class glsl_syntax : public c_like_syntax
         fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
     }
 
-    zil::String literal(zil::real const &value, output_type const &type) const override
+    const char *literal_suffix(output_type const &type) const override
     {
-        return suffixed_literal(value, type, type.precision == double_output.precision ? "lf" : "");
+        return type.precision == double_output.precision ? "lf" : "";
     }
 
   private:

@@ -14,9 +14,6 @@
 // Whether name is one of the words of a null-terminated list.
 bool is_one_of(const char *name, const char *const *words);
 
-// The literal's digits (type_rounding.h) followed by a suffix.
-zil::String suffixed_literal(zil::real const &value, output_type const &type, const char *suffix);
-
 // C and GLSL write comments, declarations, assignments and the result alike.
 class c_like_syntax : public language_syntax
 {

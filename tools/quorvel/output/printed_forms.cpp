@@ -35,11 +35,13 @@ zil::array<real> taylor_shift(zil::array<real> c, real const &m)
 zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
 {
     int n = static_cast<int>(c.m_count) - 1;
-    zil::array<real> a;
+    // Two buffers in turn: after the step for c_k only a_0 .. a_(n-k) can be nonzero, so the
+    // step clears just the entries it writes.
+    zil::array<real> a, next;
     a.resize(n + 1);
+    next.resize(n + 1);
     for (int k = n; k >= 0; k--) {
-        zil::array<real> next;
-        next.resize(n + 1);
+        for (int j = 0; j <= n - k && j <= n; j++) next[j] = real();
         for (int j = 0; j <= n - k - 1 && j < n; j++) {
             if (!a[j]) continue;
             if (j == 0) {
@@ -51,7 +53,7 @@ zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
             }
         }
         next[0] += c[k];
-        a = next;
+        std::swap(a, next);
     }
     return a;
 }
@@ -117,6 +119,16 @@ basic_enclosure<F> difference_error(basic_enclosure<F> const &x, basic_enclosure
     if (inside) return basic_enclosure<F>();
     basic_enclosure<F> e = u * fabs(x - m);
     if (!outside) e.lo = 0;
+    return e;
+}
+
+template <class F>
+enclosure_lanes<F> difference_error(enclosure_lanes<F> const &x, enclosure_lanes<F> const &m,
+                                    enclosure_lanes<F> const &u)
+{
+    enclosure_lanes<F> e;
+    for (int j = 0; j < enclosure_lanes<F>::count; j++)
+        e.lane[j] = difference_error(x.lane[j], m.lane[j], u.lane[j]);
     return e;
 }
 
@@ -380,13 +392,25 @@ real printed_polynomial::quotient_bound(real const &x, real const &u) const
 
 namespace {
 
-// bound_enclosures in intervals of F.
+// The same value in every lane.
+template <class F> zil::array<enclosure_lanes<F>> in_lanes(zil::array<basic_enclosure<F>> const &c)
+{
+    zil::array<enclosure_lanes<F>> r;
+    r.reserve(c.m_count);
+    for (basic_enclosure<F> const &v : c) r.push(enclosure_lanes<F>(v));
+    return r;
+}
+
+// bound_enclosures in intervals of F, for the points of nonzero weight four at a time (the
+// last group filled up with its last point again, which raises no flag the point did not).
 template <class F>
 bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
                    zil::array<real> const &weight, int64_t begin, int64_t end,
                    zil::array<long double> *lo, zil::array<long double> *hi)
 {
     using interval = basic_enclosure<F>;
+    using lanes = enclosure_lanes<F>;
+    int constexpr width = lanes::count;
     zil::array<interval> c;
     c.resize(p.coefficients.m_count);
     interval m, s, u;
@@ -397,23 +421,50 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
     if (!held) return false;
     // The terms form without terms is the zero polynomial, whose bound is zero.
     bool const terms = p.form == print_form::terms;
-    zil::array<interval> q;
-    if (terms && p.powers.m_count) q = terms_q(p.powers, p.in_z, c);
+    zil::array<lanes> q;
+    if (terms && p.powers.m_count) q = in_lanes(terms_q(p.powers, p.in_z, c));
+    zil::array<lanes> const c4 = in_lanes(c);
+    lanes const m4(m), s4(s), u4(u);
     std::feclearexcept(FE_ALL_EXCEPT);
+    int64_t group[width];
+    int filled = 0;
+    auto bound_group = [&]() {
+        for (int j = filled; j < width; j++) group[j] = group[filled - 1];
+        lanes xi, wi;
+        for (int j = 0; j < width; j++)
+            if (!enclose(x[group[j]], &xi.lane[j]) || !enclose(weight[group[j]], &wi.lane[j]))
+                return false;
+        lanes b;
+        if (!terms)
+            b = form_bound(p.form, c4, m4, s4, xi, u4);
+        else if (p.powers.m_count)
+            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u4);
+        for (int j = 0; j < filled; j++) {
+            (*lo)[group[j]] = lower(b.lane[j].lo / wi.lane[j].hi);
+            (*hi)[group[j]] = upper(b.lane[j].hi / wi.lane[j].lo);
+        }
+        filled = 0;
+        return true;
+    };
     for (int64_t i = begin; i < end; i++) {
         (*lo)[i] = (*hi)[i] = -1;
         if (!weight[i]) continue;
-        interval xi, wi;
-        if (!enclose(x[i], &xi) || !enclose(weight[i], &wi)) return false;
-        interval b;
-        if (!terms)
-            b = form_bound(p.form, c, m, s, xi, u);
-        else if (p.powers.m_count)
-            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u);
-        (*lo)[i] = lower(b.lo / wi.hi);
-        (*hi)[i] = upper(b.hi / wi.lo);
+        group[filled++] = i;
+        if (filled == width && !bound_group()) return false;
     }
+    if (filled > 0 && !bound_group()) return false;
     return !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+}
+
+// Whether the enclosures in [begin, end) are narrow enough to tell the largest bounds apart:
+// within 2^-30 of their size, beside the tiny absolute margins (those of zero weight, -1 for
+// both, are no question).
+bool narrow(zil::array<long double> const &lo, zil::array<long double> const &hi, int64_t begin,
+            int64_t end)
+{
+    for (int64_t i = begin; i < end; i++)
+        if (hi[i] - lo[i] > std::fabs(hi[i]) * 0x1p-30L + 0x1p-900L) return false;
+    return true;
 }
 
 } // namespace
@@ -424,15 +475,13 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
 {
     // Factors are rare enough to be bounded in real at every sample.
     if (roots.m_count > 0) return false;
-    switch (form) {
-    case print_form::chebyshev:
-        // Clenshaw's intervals widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow
-        // in double; beyond, long double's finer margins keep them narrow enough to decide.
-        if (degree() <= 24) return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
-        return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
-    default:
-        return enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
-    }
+    bool const held = enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
+    if (form != print_form::chebyshev || degree() <= 24) return held;
+    // Clenshaw's intervals can widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow in
+    // double; beyond, where the coefficients do not fall off fast enough to keep them narrow,
+    // long double's finer margins do, at three times the cost.
+    if (held && narrow(*lo, *hi, begin, end)) return true;
+    return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
 }
 
 real printed_polynomial::terms_bound(real const &x, real const &u) const
@@ -448,15 +497,18 @@ bool printed_polynomial::is_finite() const
     return !centre.value.is_marker() && !scale.value.is_marker();
 }
 
-printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
+printed_polynomial make_bounded(polynomial<real> const &p, print_form form, output_type const &type,
                                 real const &xmin, real const &xmax,
                                 polynomial<real> const *known_rounding)
 {
+    auto number = [&](real const &exact) {
+        return printed_number{exact, zil::String(), round_to_type(exact, type)};
+    };
     printed_polynomial r;
     r.form = form;
     r.type = type;
-    r.centre = print_number(real(), type);
-    r.scale = print_number(real(1), type);
+    r.centre = number(real());
+    r.scale = number(real(1));
     // The terms the printer leaves out as rounding noise go before any change of basis: on a
     // tiny range their monomial coefficients are huge and would carry into every other form.
     polynomial<real> rounded;
@@ -469,15 +521,14 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
     if (c.m_count == 0) c.push(real());
     if (form == print_form::horner) {
         // The rounded coefficients are printed as they are: one literal each.
-        for (int k = 0; k < c.m_count; k++)
-            r.coefficients.push({c[k], literal_text(rounded[k], type), rounded[k]});
+        for (int k = 0; k < c.m_count; k++) r.coefficients.push({c[k], zil::String(), rounded[k]});
         drop_top_zeros(r);
         return r;
     }
-    r.centre = print_number(round_to_type(ldexp(xmin + xmax, -1), type), type);
+    r.centre = number(round_to_type(ldexp(xmin + xmax, -1), type));
     c = taylor_shift(c, r.centre.value);
     if (form == print_form::chebyshev) {
-        r.scale = print_number(real(2) / (xmax - xmin), type);
+        r.scale = number(real(2) / (xmax - xmin));
         // p(m + t / s): the coefficient of t^k divides by s^k.
         real power = real(1), inverse = real(1) / r.scale.value;
         for (int k = 0; k < c.m_count; k++) {
@@ -486,12 +537,41 @@ printed_polynomial make_printed(polynomial<real> const &p, print_form form, outp
         }
         c = monomial_to_chebyshev(c);
     }
-    for (real const &v : c) r.coefficients.push(print_number(v, type));
+    for (real const &v : c) r.coefficients.push(number(v));
     drop_top_zeros(r);
     return r;
 }
 
-printed_polynomial make_printed_carrying(polynomial<real> const &p, zil::array<real> const &zeros,
+int64_t literal_count(printed_polynomial const &p)
+{
+    return p.coefficients.m_count + 2 + p.roots.m_count;
+}
+
+void write_literal(printed_polynomial *p, int64_t k)
+{
+    int64_t const count = p->coefficients.m_count;
+    printed_number &n = k < count        ? p->coefficients[k]
+                        : k == count     ? p->centre
+                        : k == count + 1 ? p->scale
+                                         : p->roots[k - count - 2];
+    // Horner's coefficients (the terms form's too) are the rounded ones as they are; every
+    // other number prints as print_number prints it.
+    bool const as_rounded =
+        (p->form == print_form::horner || p->form == print_form::terms) && k < count;
+    n.literal =
+        !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
+}
+
+printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,
+                                real const &xmin, real const &xmax,
+                                polynomial<real> const *known_rounding)
+{
+    printed_polynomial r = make_bounded(p, form, type, xmin, xmax, known_rounding);
+    for (int64_t k = 0; k < literal_count(r); k++) write_literal(&r, k);
+    return r;
+}
+
+printed_polynomial make_bounded_carrying(polynomial<real> const &p, zil::array<real> const &zeros,
                                          zil::array<int> const &orders, print_form form,
                                          output_type const &type, real const &xmin,
                                          real const &xmax, polynomial<real> const *rounded)
@@ -518,11 +598,12 @@ printed_polynomial make_printed_carrying(polynomial<real> const &p, zil::array<r
             q.reduce_degree();
         }
         if (done == 0) continue;
-        roots.push(print_number(r, type));
+        // r is a value of the type: print_number's, without the digits.
+        roots.push({r, zil::String(), round_to_type(r, type)});
         root_orders.push(done);
     }
-    if (roots.m_count == 0) return make_printed(p, form, type, xmin, xmax, rounded);
-    printed_polynomial out = make_printed(q, form, type, xmin, xmax);
+    if (roots.m_count == 0) return make_bounded(p, form, type, xmin, xmax, rounded);
+    printed_polynomial out = make_bounded(q, form, type, xmin, xmax);
     out.roots = roots;
     out.root_orders = root_orders;
     return out;

@@ -96,13 +96,26 @@ printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form 
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax,
                                 zil::polynomial<zil::real> const *rounded = nullptr);
+// The same without the literals' digits (empty texts), for a form that is only compared by
+// its evaluation bound or whose digits are written later (write_literal): every value is
+// make_printed's.
+printed_polynomial make_bounded(zil::polynomial<zil::real> const &p, print_form form,
+                                output_type const &type, zil::real const &xmin,
+                                zil::real const &xmax,
+                                zil::polynomial<zil::real> const *rounded = nullptr);
 
-// The same with the zeros of p that the type holds exactly and that are not 0 (where the
+// make_bounded with the zeros of p that the type holds exactly and that are not 0 (where the
 // literals meet them as exact zeros) factored out: the form prints the quotient, which the
-// factors (x - r)^k multiply. Without such zeros, make_printed itself.
-printed_polynomial make_printed_carrying(zil::polynomial<zil::real> const &p,
+// factors (x - r)^k multiply. Without such zeros, make_bounded itself.
+printed_polynomial make_bounded_carrying(zil::polynomial<zil::real> const &p,
                                          zil::array<zil::real> const &zeros,
                                          zil::array<int> const &orders, print_form form,
                                          output_type const &type, zil::real const &xmin,
                                          zil::real const &xmax,
                                          zil::polynomial<zil::real> const *rounded = nullptr);
+
+// Turns make_bounded's form into make_printed's, one literal at a time (on several threads, each
+// its own k, while others read the values): k below the count of coefficients is coefficient
+// k's, then come the centre's, the scale's and the roots'.
+int64_t literal_count(printed_polynomial const &p);
+void write_literal(printed_polynomial *p, int64_t k);

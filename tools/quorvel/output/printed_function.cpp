@@ -36,10 +36,16 @@ real const &ceiling()
     return value;
 }
 
+// Slices of the samples for a runner's threads.
+constexpr int slices = 16;
+
 // max |p| over the range, sampled densely: a lower bound of the true maximum, which can only
 // make fewer terms count as noise. p is evaluated in real only at the samples whose long
 // double enclosure reaches the largest lower end; the others lie below that sample's value.
-real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax)
+// The enclosures are taken in slices, on the runner's threads where there is one (the
+// exception flags each slice reads are its own thread's).
+real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax,
+                   parallel_runner const *run)
 {
     int const samples = 8 * (p.degree() + 1) + 256;
     zil::array<enclosure> c;
@@ -51,16 +57,43 @@ real largest_value(polynomial<real> const &p, real const &xmin, real const &xmax
     top.resize(samples + 1);
     long double floor = -1;
     if (held) {
-        std::feclearexcept(FE_ALL_EXCEPT);
-        for (int i = 0; i <= samples; i++) {
-            enclosure const x = i == samples ? hi : lo + (hi - lo) * enclosure(i) / samples;
-            enclosure acc = c[p.degree()];
-            for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c[k];
-            acc = fabs(acc);
-            top[i] = acc.hi;
-            floor = std::max<long double>(floor, acc.lo);
+        // Four samples at a time, each lane as one alone (the last group repeats the last).
+        using lanes = enclosure_lanes<double>;
+        zil::array<lanes> c4;
+        for (enclosure const &v : c) c4.push(lanes(v));
+        int const groups = (samples + lanes::count) / lanes::count;
+        zil::array<long double> floors;
+        floors.resize(slices, -1);
+        zil::array<bool> slice_held;
+        slice_held.resize(slices, false);
+        auto slice = [&](int s) {
+            std::feclearexcept(FE_ALL_EXCEPT);
+            for (int g = s; g < groups; g += slices) {
+                int const first = g * lanes::count;
+                lanes x;
+                for (int j = 0; j < lanes::count; j++) {
+                    int i = std::min(first + j, samples);
+                    x.lane[j] = i == samples ? hi : lo + (hi - lo) * enclosure(i) / samples;
+                }
+                lanes acc = c4[p.degree()];
+                for (int k = p.degree() - 1; k >= 0; k--) acc = acc * x + c4[k];
+                acc = fabs(acc);
+                for (int j = 0; j < lanes::count && first + j <= samples; j++) {
+                    top[first + j] = acc.lane[j].hi;
+                    floors[s] = std::max<long double>(floors[s], acc.lane[j].lo);
+                }
+            }
+            slice_held[s] = !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+        };
+        // Below degree 8 the whole sampling costs less than handing it to other threads.
+        if (run && p.degree() >= 8)
+            (*run)(slices, slice);
+        else
+            for (int s = 0; s < slices; s++) slice(s);
+        for (int s = 0; s < slices; s++) {
+            held = held && slice_held[s];
+            floor = std::max(floor, floors[s]);
         }
-        held = !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
     }
     real largest;
     for (int i = 0; i <= samples; i++) {
@@ -103,10 +136,11 @@ bool fits_normally(real const &c, output_type const &type)
 }
 
 unfit_coefficient round_coefficients(polynomial<real> const &p, real const &xmin, real const &xmax,
-                                     output_type const &type, polynomial<real> *rounded)
+                                     output_type const &type, polynomial<real> *rounded,
+                                     parallel_runner const *run)
 {
     unfit_coefficient unfit;
-    real const largest = largest_value(p, xmin, xmax);
+    real const largest = largest_value(p, xmin, xmax, run);
     real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
     real const noise = working_precision(p.degree(), xmin, xmax) * largest;
     real const visible = unit_roundoff(type) * largest;

@@ -11,6 +11,8 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
+#include <functional>
+
 struct printed_function
 {
     // The header comment, one entry per line, without any comment markers.
@@ -37,6 +39,9 @@ zil::array<zil::String> result_header(const char *func, const char *weight, cons
 
 // A coefficient the type cannot print as what was computed: beyond its range, or nonzero but
 // below its normal range where the term's size makes the lost accuracy visible.
+// Runs task(0) ... task(count - 1), on several threads or not, and returns when all have ended.
+using parallel_runner = std::function<void(int count, std::function<void(int)> const &task)>;
+
 struct unfit_coefficient
 {
     int power = -1; // -1: every coefficient fits
@@ -47,10 +52,12 @@ struct unfit_coefficient
 // The coefficients of p on [xmin, xmax] as `type` prints them, in *rounded (empty on entry). A
 // coefficient whose term stays below the working precision against the polynomial's largest value
 // over the range is rounding noise and becomes an exact zero; every other is rounded once to the
-// type. The first coefficient that does not fit is returned.
+// type. The first coefficient that does not fit is returned. `run`, when given, runs the
+// sampling of p over the range in slices on several threads.
 unfit_coefficient round_coefficients(zil::polynomial<zil::real> const &p, zil::real const &xmin,
                                      zil::real const &xmax, output_type const &type,
-                                     zil::polynomial<zil::real> *rounded);
+                                     zil::polynomial<zil::real> *rounded,
+                                     parallel_runner const *run = nullptr);
 
 // Whether c rounds to a finite normal number of the type (or is zero).
 bool fits_normally(zil::real const &c, output_type const &type);

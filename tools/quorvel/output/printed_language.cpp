@@ -3,7 +3,6 @@
 #include "printed_language.h"
 
 #include "language_support.h"
-#include "type_rounding.h"
 
 #include <cctype>
 #include <cstring>
@@ -44,11 +43,6 @@ bool is_one_of(const char *name, const char *const *words)
     for (; *words; words++)
         if (strcmp(name, *words) == 0) return true;
     return false;
-}
-
-zil::String suffixed_literal(zil::real const &value, output_type const &type, const char *suffix)
-{
-    return literal_text(value, type) + suffix;
 }
 
 std::unique_ptr<language_syntax> syntax_of(target_language const &target)

@@ -36,8 +36,8 @@ class language_syntax
     virtual void comment(FILE *out, zil::array<zil::String> const &lines) const = 0;
     // The signature and the opening brace. uses_x is false when the body never reads x.
     virtual void open(FILE *out, printed_function const &f, bool uses_x) const = 0;
-    // The literal for a value of the type, with the suffix the language needs.
-    virtual zil::String literal(zil::real const &value, output_type const &type) const = 0;
+    // What follows a literal's digits for a value of the type in the language.
+    virtual const char *literal_suffix(output_type const &type) const = 0;
     // The first assignment of a local variable, a later one, and the result.
     virtual void declare(FILE *out, output_type const &type, const char *name,
                          const char *value) const = 0;

@@ -3,6 +3,7 @@
 #include "result_printer.h"
 
 #include "form_statements.h"
+#include "type_rounding.h"
 
 #include "zil/base/assert.h"
 
@@ -24,10 +25,30 @@ printed_polynomial horner_of(printed_function const &f)
 
 // The form's statements in the language. A constant, and the zero polynomial, become a single
 // result of that constant, printed by the literal writer too so that it carries the type's
-// suffix.
+// suffix. The digits of a value are written once: the form's numbers carry theirs already
+// (the digits of their values), and any other value's are kept for its next use (Clenshaw's 2
+// in every step).
 void print_body(FILE *out, language_syntax const &syntax, printed_polynomial const &p)
 {
-    auto literal = [&](real const &v) { return syntax.literal(v, p.type); };
+    struct digits_of
+    {
+        real value;
+        zil::String digits;
+    };
+    zil::array<digits_of> known;
+    auto remember = [&](printed_number const &n) {
+        if (n.literal.count() > 0 && !n.value.is_marker()) known.push({n.value, n.literal});
+    };
+    for (printed_number const &c : p.coefficients) remember(c);
+    remember(p.centre);
+    remember(p.scale);
+    const char *suffix = syntax.literal_suffix(p.type);
+    auto literal = [&](real const &v) {
+        for (digits_of const &k : known)
+            if (same_bits(k.value, v)) return k.digits + suffix;
+        known.push({v, literal_text(v, p.type)});
+        return known.last().digits + suffix;
+    };
     for (form_statement const &s : form_statements(p, literal)) {
         switch (s.kind) {
         case form_statement::declare:

@@ -67,10 +67,7 @@ class rust_syntax : public language_syntax
                 type);
     }
 
-    zil::String literal(zil::real const &value, output_type const &type) const override
-    {
-        return suffixed_literal(value, type, "");
-    }
+    const char *literal_suffix(output_type const &) const override { return ""; }
 
     void declare(FILE *out, output_type const &type, const char *name,
                  const char *value) const override

@@ -28,9 +28,16 @@ zil::String terms_header_line(term_layout const &layout);
 
 // p in the terms form: its coefficients as the Horner form takes them (the nearest values of
 // the type, rounding noise as exact zeros), the powers those of the layout that stay nonzero.
+// `rounded` as for make_printed.
 printed_polynomial make_printed_in_terms(zil::polynomial<zil::real> const &p,
                                          term_layout const &layout, output_type const &type,
-                                         zil::real const &xmin, zil::real const &xmax);
+                                         zil::real const &xmin, zil::real const &xmax,
+                                         zil::polynomial<zil::real> const *rounded = nullptr);
+// The same without the literals' digits, as make_bounded (printed_forms.h).
+printed_polynomial make_bounded_in_terms(zil::polynomial<zil::real> const &p,
+                                         term_layout const &layout, output_type const &type,
+                                         zil::real const &xmin, zil::real const &xmax,
+                                         zil::polynomial<zil::real> const *rounded = nullptr);
 
 // Horner's rule over the form's terms: with powers P_0 < ... < P_m and v = x or z = x * x,
 // x^P_0 (a_0 + v^k_1 (a_1 + ...)) from a_m down; x^P_0 and a coefficient 1 of the lowest or the

@@ -138,14 +138,23 @@ zil::String terms_header_line(term_layout const &layout)
     return zil::String((line + ".").c_str());
 }
 
-printed_polynomial make_printed_in_terms(polynomial<real> const &p, term_layout const &layout,
+printed_polynomial make_bounded_in_terms(polynomial<real> const &p, term_layout const &layout,
                                          output_type const &type, real const &xmin,
-                                         real const &xmax)
+                                         real const &xmax, polynomial<real> const *rounded)
 {
-    printed_polynomial r = make_printed(p, print_form::horner, type, xmin, xmax);
+    printed_polynomial r = make_bounded(p, print_form::horner, type, xmin, xmax, rounded);
     r.form = print_form::terms;
     r.in_z = layout.in_z;
     for (int k : layout.powers)
         if (k <= r.degree() && !r.coefficients[k].value.is_zero()) r.powers.push(k);
+    return r;
+}
+
+printed_polynomial make_printed_in_terms(polynomial<real> const &p, term_layout const &layout,
+                                         output_type const &type, real const &xmin,
+                                         real const &xmax, polynomial<real> const *rounded)
+{
+    printed_polynomial r = make_bounded_in_terms(p, layout, type, xmin, xmax, rounded);
+    for (int64_t k = 0; k < literal_count(r); k++) write_literal(&r, k);
     return r;
 }

@@ -2,6 +2,7 @@
 // the type's last bit in one step, never through a decimal text (which would round twice).
 #include "type_rounding.h"
 
+#include <cstring>
 #include <limits>
 
 using zil::real;
@@ -55,6 +56,12 @@ real unit_roundoff(output_type const &type)
 real smallest_normal(output_type const &type)
 {
     return zil::ldexp(zil::real_one(), type.min_exponent);
+}
+
+bool same_bits(real const &a, real const &b)
+{
+    return a.m_signexp == b.m_signexp &&
+           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
 }
 
 zil::String literal_text(real const &value, output_type const &type)

@@ -16,6 +16,9 @@ zil::real unit_roundoff(output_type const &type);
 // 2^min_exponent, the type's smallest normal number.
 zil::real smallest_normal(output_type const &type);
 
+// Whether a and b are the same bits: unlike ==, 0 and -0 differ (their literals do).
+bool same_bits(zil::real const &a, zil::real const &b);
+
 // The literal's digits without any suffix: `literal_digits` significant digits of a value of
 // the type (as round_to_type gives it), which read back to exactly that value.
 zil::String literal_text(zil::real const &value, output_type const &type);
