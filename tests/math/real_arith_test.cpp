@@ -215,23 +215,18 @@ TEST(real_compound, in_place_bits_are_the_operators)
         real a = source.positive(source.below(40) - 20), b = source.positive(-source.gap());
         if (source.below(2)) a = -a;
         if (source.below(2)) b = -b;
-        real sum = a, difference = a, product = a, quotient = a;
-        sum += b;
-        difference -= b;
-        product *= b;
-        quotient /= b;
-        EXPECT_TRUE(same_bits(sum, a + b)) << i;
-        EXPECT_TRUE(same_bits(difference, a - b)) << i;
-        EXPECT_TRUE(same_bits(product, a * b)) << i;
-        EXPECT_TRUE(same_bits(quotient, a / b)) << i;
-        real twice = a, none = a, square = a, one = a;
-        twice += twice;
-        none -= none;
-        square *= square;
-        one /= one;
-        EXPECT_TRUE(same_bits(twice, a + a)) << i;
-        EXPECT_TRUE(same_bits(none, a - a)) << i;
-        EXPECT_TRUE(same_bits(square, a * a)) << i;
-        EXPECT_TRUE(same_bits(one, a / a)) << i;
+        for (bool self : {false, true}) {
+            real sum = a, difference = a, product = a, quotient = a;
+            // The operand is b, or the value itself.
+            sum += self ? sum : b;
+            difference -= self ? difference : b;
+            product *= self ? product : b;
+            quotient /= self ? quotient : b;
+            real const &y = self ? a : b;
+            EXPECT_TRUE(same_bits(sum, a + y)) << i << self;
+            EXPECT_TRUE(same_bits(difference, a - y)) << i << self;
+            EXPECT_TRUE(same_bits(product, a * y)) << i << self;
+            EXPECT_TRUE(same_bits(quotient, a / y)) << i << self;
+        }
     }
 }
