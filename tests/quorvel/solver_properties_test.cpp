@@ -118,11 +118,12 @@ void check_equioscillation(minimax_engine &engine, problem const &pr, double lev
     }
     if (pr.dip) {
         mp dip = mpfr_measure::from_real(constant_of(pr.dip), working);
-        for (int k = 1; k <= 800; k++) {
+        // Eight points to an octave: the lobes are as narrow as the dip's distance from it.
+        for (int k = 1; k <= 3200; k++) {
             for (int side = -1; side <= 1; side += 2) {
                 mp x(working);
-                mpfr_set_si_2exp(x.v, side, -k / 2, MPFR_RNDN);
-                if (k % 2 == 1) mpfr_mul_d(x.v, x.v, 0.7, MPFR_RNDN);
+                mpfr_set_si_2exp(x.v, side, -k / 8, MPFR_RNDN);
+                mpfr_mul_d(x.v, x.v, std::exp2(-(k % 8) / 8.0), MPFR_RNDN);
                 mpfr_add(x.v, x.v, dip.v, MPFR_RNDN);
                 if (mpfr_cmp(x.v, lo.v) < 0 || mpfr_cmp(x.v, hi.v) > 0) continue;
                 mp e = weighted.error(x);
@@ -225,6 +226,17 @@ void shifted_square(mpfr_ptr out, mpfr_srcptr x)
     mpfr_sqr(out, out, MPFR_RNDN);
     add_decimal(out, "1e-60");
 }
+// x^20 + 1e-153: flat at 1e-153 within 1e-8 of 0, 2^-560 of its size, and no zero there.
+void twentieth_plus_1e_153(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_pow_ui(out, x, 20, MPFR_RNDN);
+    add_decimal(out, "1e-153");
+}
+void x_over_exp(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_exp(out, x, MPFR_RNDN);
+    mpfr_div(out, x, out, MPFR_RNDN);
+}
 void abs_plus_1e_10(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_abs(out, x, MPFR_RNDN);
@@ -297,6 +309,9 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         {"exp(x)", "abs(x)+1e-10", "-1", "2", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
         {"exp(x)", "x^4+1e-80", "-1", "1", 6, mpfr_functions::exp, fourth_plus_1e_80, 8, "0"},
         {"exp(x)", "(x-0.3)^2+1e-60", "-1", "1", 5, mpfr_functions::exp, shifted_square, 7, "0.3"},
+        // A dip far below the weight's rounding that is no zero: packed like any dip, so that
+        // its lobes (1e-8 wide) are measured as closely as the others.
+        {"x/exp(x)", "x^20+1e-153", "-2", "2", 4, x_over_exp, twentieth_plus_1e_153, 6, "0"},
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);

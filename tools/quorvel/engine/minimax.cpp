@@ -420,7 +420,9 @@ class preparation
     bool check_resolution(bool weight);
     bool find_weight_zeros();
     bool sample_near_dips();
-    bool add_zero(real const &a);
+    // False with the message where the zero cannot be levelled; `no_zero`, when given, is set
+    // where the values do not fall towards a after all.
+    bool add_zero(real const &a, bool *no_zero = nullptr);
     int order_at(bool weight, real const &a) const;
     bool choose_powers(zil::array<int> const &powers);
     int symmetry(real_function const &f) const;
@@ -1032,7 +1034,7 @@ int preparation::order_at(bool weight, real const &a) const
     return k;
 }
 
-bool preparation::add_zero(real const &a0)
+bool preparation::add_zero(real const &a0, bool *no_zero)
 {
     real a = a0;
     // A zero found by a search is known to its tolerance, and the search of a dip stops at
@@ -1076,7 +1078,10 @@ bool preparation::add_zero(real const &a0)
     int kg = order_at(true, a);
     // Values that do not fall towards a are no zero: a weight of a wide range (exp(-300 x) at
     // its small end), or a single point of rounding whose neighbours give the limit.
-    if (kg == 0) return true;
+    if (kg == 0) {
+        if (no_zero) *no_zero = true;
+        return true;
+    }
     int kf = order_at(false, a);
     bool at_end = a == m_problem.xmin || a == m_problem.xmax;
     if (kf == 0 && kg == 1 && at_end && !m_offset_set) {
@@ -1136,8 +1141,12 @@ bool preparation::find_weight_zeros()
         if (m.failed) return fail_not_finite(m.x, real());
         real tiny = zil::ldexp(scale, -400);
         if (zil::fabs(m.value) <= tiny) {
-            if (!add_zero(m.x)) return false;
-            continue;
+            // A bottom below 2^-400 of the weight that does not fall towards a point is a
+            // dip all the same (x^20 + 1e-153, flat at 1e-153 within 1e-8 of 0), whose lobes
+            // the scans must see as closely as any dip's.
+            bool no_zero = false;
+            if (!add_zero(m.x, &no_zero)) return false;
+            if (!no_zero) continue;
         }
         m_dips.push({m.x, lo, hi});
         real corner;
