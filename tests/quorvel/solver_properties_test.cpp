@@ -232,6 +232,17 @@ void twentieth_plus_1e_153(mpfr_ptr out, mpfr_srcptr x)
     mpfr_pow_ui(out, x, 20, MPFR_RNDN);
     add_decimal(out, "1e-153");
 }
+// x^k + 10^-m for the other dips of that kind; sin(x) + 2.
+template <int k, int m> void power_plus_tiny(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_pow_ui(out, x, k, MPFR_RNDN);
+    add_decimal(out, ("1e-" + std::to_string(m)).c_str());
+}
+void sin_plus_2(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sin(out, x, MPFR_RNDN);
+    mpfr_add_ui(out, out, 2, MPFR_RNDN);
+}
 void x_over_exp(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_exp(out, x, MPFR_RNDN);
@@ -312,6 +323,11 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         // A dip far below the weight's rounding that is no zero: packed like any dip, so that
         // its lobes (1e-8 wide) are measured as closely as the others.
         {"x/exp(x)", "x^20+1e-153", "-2", "2", 4, x_over_exp, twentieth_plus_1e_153, 6, "0"},
+        {"exp(x)", "x^12+1e-130", "-1", "1", 6, mpfr_functions::exp, power_plus_tiny<12, 130>, 8,
+         "0"},
+        {"sin(x)+2", "x^20+1e-200", "-1", "1", 3, sin_plus_2, power_plus_tiny<20, 200>, 5, "0"},
+        {"atan(x)", "x^20+1e-130", "-1", "1", 6, mpfr_functions::atan, power_plus_tiny<20, 130>, 8,
+         "0"},
     };
     minimax_engine engine;
     for (problem const &p : table) check_equioscillation(engine, p);
