@@ -205,17 +205,6 @@ void add_decimal(mpfr_ptr out, const char *c)
     mpfr_add(out, out, v, MPFR_RNDN);
     mpfr_clear(v);
 }
-// Weights that dip far below their size without vanishing.
-void square_plus_1e_100(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_sqr(out, x, MPFR_RNDN);
-    add_decimal(out, "1e-100");
-}
-void fourth_plus_1e_80(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_pow_ui(out, x, 4, MPFR_RNDN);
-    add_decimal(out, "1e-80");
-}
 void shifted_square(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_t c;
@@ -226,18 +215,14 @@ void shifted_square(mpfr_ptr out, mpfr_srcptr x)
     mpfr_sqr(out, out, MPFR_RNDN);
     add_decimal(out, "1e-60");
 }
-// x^20 + 1e-153: flat at 1e-153 within 1e-8 of 0, 2^-560 of its size, and no zero there.
-void twentieth_plus_1e_153(mpfr_ptr out, mpfr_srcptr x)
-{
-    mpfr_pow_ui(out, x, 20, MPFR_RNDN);
-    add_decimal(out, "1e-153");
-}
-// x^k + 10^-m for the other dips of that kind; sin(x) + 2.
+// Weights that dip far below their size without vanishing: x^k + 10^-m. Where m is large and k
+// too (x^20 + 1e-153), they level out far below 2^-400 of their size without a zero.
 template <int k, int m> void power_plus_tiny(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_pow_ui(out, x, k, MPFR_RNDN);
     add_decimal(out, ("1e-" + std::to_string(m)).c_str());
 }
+// sin(x) + 2.
 void sin_plus_2(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_sin(out, x, MPFR_RNDN);
@@ -314,15 +299,17 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
         // Weights far below their size at one point but not zero there: the best polynomial
         // meets f there almost exactly, and the error's alternations near the dip are as
         // narrow as the dip (1e-50 and 1e-10 wide).
-        {"exp(x)", "x^2+1e-100", "-1", "2", 4, mpfr_functions::exp, square_plus_1e_100, 6, "0"},
-        {"exp(x)", "x^2+1e-100", "-1", "1", 6, mpfr_functions::exp, square_plus_1e_100, 8, "0"},
+        {"exp(x)", "x^2+1e-100", "-1", "2", 4, mpfr_functions::exp, power_plus_tiny<2, 100>, 6,
+         "0"},
+        {"exp(x)", "x^2+1e-100", "-1", "1", 6, mpfr_functions::exp, power_plus_tiny<2, 100>, 8,
+         "0"},
         {"exp(x)", "abs(x)+1e-10", "-1", "1", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
         {"exp(x)", "abs(x)+1e-10", "-1", "2", 4, mpfr_functions::exp, abs_plus_1e_10, 6, "0"},
-        {"exp(x)", "x^4+1e-80", "-1", "1", 6, mpfr_functions::exp, fourth_plus_1e_80, 8, "0"},
+        {"exp(x)", "x^4+1e-80", "-1", "1", 6, mpfr_functions::exp, power_plus_tiny<4, 80>, 8, "0"},
         {"exp(x)", "(x-0.3)^2+1e-60", "-1", "1", 5, mpfr_functions::exp, shifted_square, 7, "0.3"},
         // A dip far below the weight's rounding that is no zero: packed like any dip, so that
         // its lobes (1e-8 wide) are measured as closely as the others.
-        {"x/exp(x)", "x^20+1e-153", "-2", "2", 4, x_over_exp, twentieth_plus_1e_153, 6, "0"},
+        {"x/exp(x)", "x^20+1e-153", "-2", "2", 4, x_over_exp, power_plus_tiny<20, 153>, 6, "0"},
         {"exp(x)", "x^12+1e-130", "-1", "1", 6, mpfr_functions::exp, power_plus_tiny<12, 130>, 8,
          "0"},
         {"sin(x)+2", "x^20+1e-200", "-1", "1", 3, sin_plus_2, power_plus_tiny<20, 200>, 5, "0"},

@@ -90,18 +90,30 @@ template <class T> class polynomial
 
     static polynomial chebyshev(int n);
 
+    // The quotient of the division by (x - a), by synthetic division; the remainder, p(a), is
+    // dropped.
+    polynomial deflated(T const &a) const
+    {
+        polynomial q;
+        if (degree() < 1) return q;
+        q.m_coefficients.resize(degree());
+        T acc = m_coefficients[degree()];
+        for (int i = degree() - 1; i >= 0; i--) {
+            q.m_coefficients[i] = acc;
+            acc = acc * a + m_coefficients[i];
+        }
+        q.reduce_degree();
+        return q;
+    }
+
     // The first `count` Taylor coefficients at a, p(a), p'(a), p''(a) / 2, ...: the remainders
     // of dividing by (x - a) again and again, written to out[0 .. count - 1].
     void taylor_at(T const &a, int count, T *out) const
     {
-        array<T> q = m_coefficients;
+        polynomial q = *this;
         for (int j = 0; j < count; j++) {
-            T acc = T();
-            for (int64_t i = q.m_count - 1; i >= j; i--) {
-                acc = acc * a + q[i];
-                q[i] = acc;
-            }
-            out[j] = j < q.m_count ? q[j] : T();
+            out[j] = q.eval(a);
+            q = q.deflated(a);
         }
     }
 

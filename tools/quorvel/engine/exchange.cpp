@@ -186,6 +186,12 @@ class exchange
         if (x.exponent_field() < m_zero_below) return real();
         return x;
     }
+    // What the rounding of the errors is relative to: |F / G| at the reference, or p's own
+    // rounding times the largest multiplier where that is larger. Under a weight that dips far
+    // below its size, p's rounding is multiplied by 1 / |g| at the dip: x^2 + 1e-100 relative
+    // to itself is fitted exactly, but the error p leaves at 0 is 1e-55, not 2^-440 of
+    // |F / G| = 1.
+    real noise_scale() const { return zil::max(m_scale, zil::ldexp(m_own_rounding, noise_shift)); }
     real f_at(real const &t) const
     {
         return finite_value(*m_problem.f, to_x(t), m_problem.xmin, m_problem.xmax);
@@ -319,13 +325,9 @@ class exchange
     zil::array<real> m_dense;        // a monomial basis as a dense polynomial in t
     real m_level;                    // signed: p - F = (-1)^j level |G| at reference j
     real m_scale;                    // largest |F / G| at the reference
-    // What the rounding of the errors is relative to: m_scale, or the rounding of p itself
-    // times the largest multiplier the scans meet where that is larger. Under a weight that
-    // dips far below its size, p's rounding (its coefficients' sum, 2^-512 of it) is
-    // multiplied by 1 / |g| at the dip: x^2 + 1e-100 relative to itself is fitted exactly by a
-    // polynomial, but the error p leaves at 0 is 1e-55, not 2^-440 of |F / G| = 1.
-    real m_noise_scale;
-    real m_own_rounding;   // that rounding of p times the largest multiplier, 2^12 to spare
+    // p's own rounding, (n + 1) 2^-512 of its coefficients' sizes, times the largest multiplier
+    // the scans meet, with 2^12 to spare.
+    real m_own_rounding;
     real m_multiplier_max; // the largest |W| on the scans' samples and the reference
     zil::array<real> m_reference;
     zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
@@ -494,7 +496,6 @@ bool exchange::solve_reference()
     // 12 bits to spare: no more, since an error a little above it is one to level (exp(x)
     // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
     m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
-    m_noise_scale = zil::max(m_scale, zil::ldexp(m_own_rounding, noise_shift));
     if (!m_chebyshev) {
         m_dense.remove(0, m_dense.m_count);
         m_dense.resize(m_top + 1);
@@ -852,7 +853,7 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
     // An error that turns at most samples (f smooth but for a fast wave far below its size)
     // has peaks between them that no refinement from these samples finds; an error of
     // rounding turns everywhere and is confirmed as it is.
-    real noise = zil::ldexp(m_noise_scale, -noise_shift);
+    real noise = zil::ldexp(noise_scale(), -noise_shift);
     if (top > zil::ldexp(noise, 8) && search::under_resolved(es, noise)) {
         problem_names const &names = m_problem.names;
         m_result.message =
@@ -1152,7 +1153,7 @@ exchange_result exchange::run()
             m_observer->phase("extrema", extrema_clock.elapsed_ms());
             m_observer->error(largest);
         }
-        bool exact = largest <= zil::ldexp(m_noise_scale, -noise_shift);
+        bool exact = largest <= zil::ldexp(noise_scale(), -noise_shift);
         // A level of nothing but rounding under an error that is not: the reference is one
         // on which the error of the best polynomial cannot alternate (symmetric points for a
         // problem that is even up to a polynomial, as max(x, 0) is). Start again from points
@@ -1194,11 +1195,11 @@ exchange_result exchange::run()
             real top = zil::fabs(found.e);
             real new_level = zil::fabs(m_level);
             if (top <= new_level + new_level * m_epsilon * 2 ||
-                top <= zil::ldexp(m_noise_scale, -noise_shift + 8)) {
+                top <= zil::ldexp(noise_scale(), -noise_shift + 8)) {
                 m_result.ok = true;
                 m_result.level = new_level;
                 m_result.max_error = top;
-                m_result.scale = m_noise_scale;
+                m_result.scale = noise_scale();
                 m_result.reference = m_reference;
                 for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
                 m_result.peak_reach = m_scan_reach * m_half;

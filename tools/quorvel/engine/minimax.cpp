@@ -1377,38 +1377,34 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
         // With no roots to divide by (the multiplier one, the offset zero), F is f bit for bit:
         // (f - 0) / 1 gives f back, and the quotient is spared.
         bool const plain = prep.m_roots.m_count == 0 && !prep.m_offset_set;
+        // F and W at x from f and g there; false where a factor or g vanishes, and beside a
+        // root where the values are nothing but rounding: their limits are taken instead.
+        auto exchange_values = [&](real const &x, real const &fx, real const &gx, real &F,
+                                   real &W) {
+            real n = zil::real_one();
+            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
+                for (int k = 0; k < prep.m_orders[r]; k++) n *= x - prep.m_roots[r];
+            bool rounding =
+                prep.m_roots.m_count > 0 && (zil::fabs(fx - prep.m_offset) <= f_tiny ||
+                                             (problem.g && zil::fabs(gx) <= prep.m_weight_tiny));
+            if (n.is_zero() || (problem.g && gx.is_zero()) || rounding) return false;
+            F = plain ? fx : (fx - prep.m_offset) / n;
+            W = zil::fabs(problem.g ? n / gx : n);
+            return true;
+        };
         in_slices(m_state->pool, gv.x.m_count, [&](int, int64_t begin, int64_t end) {
-            for (int64_t i = begin; i < end; i++) {
-                real n = zil::real_one();
-                for (int64_t r = 0; r < prep.m_roots.m_count; r++)
-                    for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.x[i] - prep.m_roots[r];
-                // Beside a root, values of nothing but rounding leave F and W to their limits.
-                bool rounding = prep.m_roots.m_count > 0 &&
-                                (zil::fabs(gv.f[i] - prep.m_offset) <= f_tiny ||
-                                 (problem.g && zil::fabs(gv.g[i]) <= prep.m_weight_tiny));
-                bool usable = !n.is_zero() && !(problem.g && gv.g[i].is_zero()) && !rounding;
-                if (!usable)
-                    grid_f[i] = not_finite();
-                else if (plain)
-                    grid_f[i] = gv.f[i];
-                else
-                    grid_f[i] = (gv.f[i] - prep.m_offset) / n;
-                grid_w[i] = usable ? zil::fabs(problem.g ? n / gv.g[i] : n) : not_finite();
-            }
+            for (int64_t i = begin; i < end; i++)
+                if (!exchange_values(gv.x[i], gv.f[i], gv.g[i], grid_f[i], grid_w[i]))
+                    grid_f[i] = grid_w[i] = not_finite();
         });
         ex.grid_f = &grid_f;
         ex.grid_w = &grid_w;
         for (int64_t i = 0; i < gv.near_x.m_count; i++) {
-            real n = zil::real_one();
-            for (int64_t r = 0; r < prep.m_roots.m_count; r++)
-                for (int k = 0; k < prep.m_orders[r]; k++) n *= gv.near_x[i] - prep.m_roots[r];
-            bool rounding = prep.m_roots.m_count > 0 &&
-                            (zil::fabs(gv.near_f[i] - prep.m_offset) <= f_tiny ||
-                             (problem.g && zil::fabs(gv.near_g[i]) <= prep.m_weight_tiny));
-            if (n.is_zero() || (problem.g && gv.near_g[i].is_zero()) || rounding) continue;
+            real F, W;
+            if (!exchange_values(gv.near_x[i], gv.near_f[i], gv.near_g[i], F, W)) continue;
             near_t.push((gv.near_x[i] - center) / half);
-            near_f.push((gv.near_f[i] - prep.m_offset) / n);
-            near_w.push(zil::fabs(problem.g ? n / gv.near_g[i] : n));
+            near_f.push(F);
+            near_w.push(W);
         }
         if (near_t.m_count > 0) {
             ex.near_t = &near_t;

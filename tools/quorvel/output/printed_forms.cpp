@@ -576,8 +576,8 @@ printed_polynomial make_bounded_carrying(polynomial<real> const &p, zil::array<r
                                          output_type const &type, real const &xmin,
                                          real const &xmax, polynomial<real> const *rounded)
 {
-    // Each factor divides p by synthetic division; what is left over is rounding of the
-    // expanded coefficients, which the quotient's own printing drops.
+    // Each factor divides p; what is left over is rounding of the expanded coefficients, which
+    // the quotient's own printing drops.
     polynomial<real> q = p;
     zil::array<printed_number> roots;
     zil::array<int> root_orders;
@@ -585,18 +585,7 @@ printed_polynomial make_bounded_carrying(polynomial<real> const &p, zil::array<r
         real const &r = zeros[i];
         if (r.is_zero() || round_to_type(r, type) != r) continue;
         int done = 0;
-        for (; done < orders[i] && q.degree() >= 1; done++) {
-            zil::array<real> c = q.m_coefficients;
-            zil::array<real> next;
-            next.resize(c.m_count - 1);
-            real acc;
-            for (int64_t j = c.m_count - 1; j >= 1; j--) {
-                acc = acc * r + c[j];
-                next[j - 1] = acc;
-            }
-            q.m_coefficients = next;
-            q.reduce_degree();
-        }
+        for (; done < orders[i] && q.degree() >= 1; done++) q = q.deflated(r);
         if (done == 0) continue;
         // r is a value of the type: print_number's, without the digits.
         roots.push({r, zil::String(), round_to_type(r, type)});
