@@ -2,7 +2,7 @@
 // plain arithmetic, where the work of the program loop itself weighs most against the real
 // operations. Compare two builds by running both binaries one after the other on the same
 // machine (see README.md).
-#include "expression.h"
+#include "expression/expression.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // CLI tests compare the printed text with.
 #pragma once
 
-#include "minimax.h"
+#include "engine/minimax.h"
 #include "support/parsed_problem.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // their own type.
 #include "cli_harness.h"
 
-#include "chosen_terms.h"
+#include "terms/chosen_terms.h"
 
 #include <gtest/gtest.h>
 

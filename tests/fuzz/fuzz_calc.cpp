@@ -1,7 +1,7 @@
 // The calculator's path for an arbitrary --calc text: parse, the constancy check, evaluation at
 // zero and the 40-digit output. (The command line itself ends the process on errors, so the
 // steps are driven here directly.)
-#include "expression.h"
+#include "expression/expression.h"
 
 #include "zil/math/real_math.h"
 

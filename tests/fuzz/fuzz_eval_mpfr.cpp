@@ -11,7 +11,7 @@
 // operations. Where the bound leaves the outcome open -- a divisor, a logarithm's argument or
 // a power's base that may be zero, an exponent that may or may not be an integer, an argument
 // of asin at the edge of its domain -- the case proves nothing and is skipped.
-#include "expression.h"
+#include "expression/expression.h"
 #include "real_support.h"
 
 #include "zil/math/real_math.h"

@@ -1,5 +1,5 @@
 // Parses arbitrary bytes as an expression and evaluates what parses at a few points.
-#include "expression.h"
+#include "expression/expression.h"
 
 #include "zil/math/real_math.h"
 

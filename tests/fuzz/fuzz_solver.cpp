@@ -4,9 +4,9 @@
 // fuzzer's per-input time limit catches those), and a result it calls good must be one: a
 // polynomial of at most the degree whose measured largest error is finite, is the one a later
 // measurement finds, and is not exceeded anywhere evenly spaced probes look.
-#include "exchange.h"
-#include "function_limits.h"
-#include "minimax.h"
+#include "engine/exchange.h"
+#include "engine/function_limits.h"
+#include "engine/minimax.h"
 
 #include "zil/math/real_math.h"
 

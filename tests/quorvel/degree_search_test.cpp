@@ -1,6 +1,6 @@
 // The degree search on tables of errors: the minimax error decides which degrees are rounded,
 // a degree without a result is passed over, and a search whose error stops falling ends.
-#include "degree_search.h"
+#include "rounding/degree_search.h"
 
 #include <gtest/gtest.h>
 

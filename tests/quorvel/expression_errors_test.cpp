@@ -1,5 +1,5 @@
 // The line the parser prints for a text it cannot read, and the refusal of deep nesting.
-#include "expression.h"
+#include "expression/expression.h"
 
 #include <gtest/gtest.h>
 

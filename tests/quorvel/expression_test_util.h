@@ -2,8 +2,8 @@
 // comparison of reals from the shared test support.
 #pragma once
 
-#include "expression.h"
-#include "expression_functions.h"
+#include "expression/expression.h"
+#include "expression/expression_functions.h"
 #include "real_support.h"
 
 #include <string>

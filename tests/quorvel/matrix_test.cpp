@@ -1,9 +1,9 @@
 // matrix and the linear solve of the exchange: storage order, exact small systems, pivoting
 // past a zero pivot, singular systems, residuals of random well-conditioned systems, and the
 // exchange's own kind of system against MPFR, with and without the workers.
-#include "linear_solve.h"
-#include "matrix.h"
-#include "workers.h"
+#include "engine/linear_solve.h"
+#include "engine/matrix.h"
+#include "engine/workers.h"
 
 #include "real_support.h"
 

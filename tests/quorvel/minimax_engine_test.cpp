@@ -1,7 +1,7 @@
 // The engine's interface: failures come back as values and the process goes on, one engine
 // serves solve after solve, the observer sees the iterations in order, f and g may be any
 // real_function, and max_weighted_error measures any polynomial.
-#include "minimax.h"
+#include "engine/minimax.h"
 #include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"

@@ -1,13 +1,13 @@
 // The printed forms: the change of basis of each form against the polynomial it came from, the
 // hexadecimal literals against the C library, and the running error bound against the printed
 // code itself, compiled and run.
-#include "json_result.h"
-#include "printed_forms.h"
-#include "printed_function.h"
+#include "output/json_result.h"
+#include "output/printed_forms.h"
+#include "output/printed_function.h"
 #include "printer_test_util.h"
-#include "result_printer.h"
+#include "output/result_printer.h"
 #include "support/scratch_dir.h"
-#include "term_layout.h"
+#include "output/term_layout.h"
 
 #include <gtest/gtest.h>
 

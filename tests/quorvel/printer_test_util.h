@@ -2,10 +2,10 @@
 // printer writes, caught in memory.
 #pragma once
 
-#include "printed_function.h"
-#include "printed_language.h"
-#include "result_printer.h"
-#include "type_rounding.h"
+#include "output/printed_function.h"
+#include "output/printed_language.h"
+#include "output/result_printer.h"
+#include "formats/type_rounding.h"
 
 #include <cstdio>
 #include <cstdlib>

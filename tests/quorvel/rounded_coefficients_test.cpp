@@ -1,12 +1,12 @@
 // Rounded coefficients: the steps between a type's values against the hardware's nextafter,
 // the lattice step on points of known coordinates, the exchange on a grid against a known
 // best approximation, and whole problems whose polynomials are measured in MPFR.
-#include "discrete_minimax.h"
-#include "expression.h"
-#include "lattice_step.h"
-#include "minimax.h"
-#include "rounded_coefficients.h"
-#include "type_steps.h"
+#include "rounding/discrete_minimax.h"
+#include "expression/expression.h"
+#include "rounding/lattice_step.h"
+#include "engine/minimax.h"
+#include "rounding/rounded_coefficients.h"
+#include "formats/type_steps.h"
 
 #include "printed_error.h"
 

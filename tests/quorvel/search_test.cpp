@@ -1,9 +1,9 @@
 // The engine's maximum search where it starts from an end of its bracket or from a hint:
 // neither shortcut may take it away from the true peak. The differences of sampled values,
 // filled by slices on several threads, against the same differences over the whole array.
-#include "search.h"
+#include "engine/search.h"
 
-#include "exchange.h"
+#include "engine/exchange.h"
 
 #include "zil/math/real_math.h"
 

@@ -2,7 +2,7 @@
 // level. Errors are evaluated in MPFR at 1024 bits, with f and g from MPFR's own functions and
 // the polynomial from the exact bits of the coefficients, so the check trusts neither the
 // engine's arithmetic nor its error values; only the reference points come from the engine.
-#include "minimax.h"
+#include "engine/minimax.h"
 #include "mpfr_functions.h"
 #include "printed_error.h"
 #include "support/parsed_problem.h"

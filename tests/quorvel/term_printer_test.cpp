@@ -2,8 +2,8 @@
 // z, a lowest power above 1, a fixed 1, the zero polynomial), and every form compiled by the
 // system compiler and evaluated against polynomial::eval to the precision of its type.
 #include "printer_test_util.h"
-#include "result_printer.h"
-#include "term_layout.h"
+#include "output/result_printer.h"
+#include "output/term_layout.h"
 
 #include <gtest/gtest.h>
 

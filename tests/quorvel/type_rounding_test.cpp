@@ -1,7 +1,7 @@
 // round_to_type against MPFR's own rounding to float, double and long double (round to
 // nearest, ties to even, subnormals, overflow to infinity): exact ties and the edges of each
 // format by hand, then random 512-bit values over each format's whole exponent range.
-#include "type_rounding.h"
+#include "formats/type_rounding.h"
 
 #include <gtest/gtest.h>
 

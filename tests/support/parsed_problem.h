@@ -2,7 +2,7 @@
 // the set-up the engine's tests and the command line's in-process solves share.
 #pragma once
 
-#include "minimax.h"
+#include "engine/minimax.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // arguments, hands the problem to the engine and prints what comes back: a counter on
 // standard error while it works, then the result on standard output or into the -o file, or
 // the engine's failure as the run's error.
-#include "approximation_run.h"
+#include "cli/approximation_run.h"
 
-#include "degree_search.h"
-#include "expression.h"
-#include "fatal_error.h"
-#include "printed_function.h"
-#include "result_file.h"
-#include "result_output.h"
-#include "result_printer.h"
-#include "result_report.h"
-#include "rounded_solve.h"
-#include "term_run.h"
+#include "rounding/degree_search.h"
+#include "expression/expression.h"
+#include "cli/fatal_error.h"
+#include "output/printed_function.h"
+#include "cli/result_file.h"
+#include "cli/result_output.h"
+#include "output/result_printer.h"
+#include "cli/result_report.h"
+#include "rounding/rounded_solve.h"
+#include "cli/term_run.h"
 
 #include <cstdio>
 

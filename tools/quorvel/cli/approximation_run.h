@@ -2,8 +2,8 @@
 // solve with its counter, and the final C function.
 #pragma once
 
-#include "minimax.h"
-#include "run_settings.h"
+#include "engine/minimax.h"
+#include "cli/run_settings.h"
 
 // positional: the index in argv of the first positional argument.
 int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,

@@ -1,10 +1,10 @@
 // --calc: one constant expression, evaluated in real precision and printed with 40 digits on
 // standard output, or into the file of an -o given before it.
-#include "calculator.h"
+#include "cli/calculator.h"
 
-#include "expression.h"
-#include "fatal_error.h"
-#include "result_file.h"
+#include "expression/expression.h"
+#include "cli/fatal_error.h"
+#include "cli/result_file.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
-#include "approximation_run.h"
-#include "calculator.h"
-#include "error_report.h"
-#include "fatal_error.h"
-#include "help_text.h"
-#include "minimax.h"
-#include "result_output.h"
-#include "run_settings.h"
+#include "cli/approximation_run.h"
+#include "cli/calculator.h"
+#include "output/error_report.h"
+#include "cli/fatal_error.h"
+#include "cli/help_text.h"
+#include "engine/minimax.h"
+#include "cli/result_output.h"
+#include "cli/run_settings.h"
 
 #include "zil/base/getopt.h"
 

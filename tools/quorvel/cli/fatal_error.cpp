@@ -1,8 +1,8 @@
-#include "fatal_error.h"
+#include "cli/fatal_error.h"
 
-#include "help_text.h"
-#include "json_result.h"
-#include "result_output.h"
+#include "cli/help_text.h"
+#include "output/json_result.h"
+#include "cli/result_output.h"
 
 #include <cstdarg>
 #include <cstdio>

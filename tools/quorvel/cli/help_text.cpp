@@ -1,6 +1,6 @@
-#include "help_text.h"
+#include "cli/help_text.h"
 
-#include "quorvel_version.h"
+#include "cli/quorvel_version.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // quorvel: minimax polynomial approximations with the Remez exchange algorithm.
-#include "command_line.h"
-#include "minimax.h"
-#include "standard_output.h"
+#include "cli/command_line.h"
+#include "engine/minimax.h"
+#include "cli/standard_output.h"
 
 #include <malloc.h>
 

@@ -2,10 +2,10 @@
 // atomic; it is removed when the program ends without committing it, whether by a fatal error
 // (exit, so an atexit handler) or by SIGINT, SIGTERM or SIGHUP (a handler that unlinks it and
 // ends the process by the same signal).
-#include "result_file.h"
+#include "cli/result_file.h"
 
-#include "fatal_error.h"
-#include "result_output.h"
+#include "cli/fatal_error.h"
+#include "cli/result_output.h"
 
 #include <cerrno>
 #include <csignal>

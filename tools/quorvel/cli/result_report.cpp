@@ -2,15 +2,15 @@
 // global search, given the printed function as a polynomial in its form's variable and f and
 // g seen through that variable; the evaluation bound and the picture come from one set of
 // points across the range with the reference points among them.
-#include "result_report.h"
+#include "cli/result_report.h"
 
-#include "error_report.h"
-#include "fatal_error.h"
-#include "help_text.h"
-#include "json_result.h"
-#include "printed_forms.h"
-#include "result_printer.h"
-#include "svg_plot.h"
+#include "output/error_report.h"
+#include "cli/fatal_error.h"
+#include "cli/help_text.h"
+#include "output/json_result.h"
+#include "output/printed_forms.h"
+#include "output/result_printer.h"
+#include "output/svg_plot.h"
 
 #include <algorithm>
 #include <atomic>

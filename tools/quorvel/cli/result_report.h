@@ -2,11 +2,11 @@
 // with its error figures, as code or as a JSON document, and with --plot the error picture.
 #pragma once
 
-#include "json_result.h"
-#include "minimax.h"
-#include "printed_function.h"
-#include "run_settings.h"
-#include "term_layout.h"
+#include "output/json_result.h"
+#include "engine/minimax.h"
+#include "output/printed_function.h"
+#include "cli/run_settings.h"
+#include "output/term_layout.h"
 
 #include <cstdio>
 

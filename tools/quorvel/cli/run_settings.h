@@ -1,10 +1,10 @@
 // What the command line records for the approximation run.
 #pragma once
 
-#include "output_type.h"
-#include "printed_forms.h"
-#include "printed_language.h"
-#include "term_choice.h"
+#include "formats/output_type.h"
+#include "output/printed_forms.h"
+#include "output/printed_language.h"
+#include "terms/term_choice.h"
 
 #include "zil/base/string.h"
 

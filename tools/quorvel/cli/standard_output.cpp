@@ -1,6 +1,6 @@
-#include "standard_output.h"
+#include "cli/standard_output.h"
 
-#include "result_output.h"
+#include "cli/result_output.h"
 
 #include <cerrno>
 #include <cstdio>

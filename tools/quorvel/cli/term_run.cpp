@@ -1,11 +1,11 @@
 // The approximation run in chosen terms.
-#include "term_run.h"
+#include "cli/term_run.h"
 
-#include "chosen_terms.h"
-#include "expression.h"
-#include "fatal_error.h"
-#include "term_layout.h"
-#include "type_rounding.h"
+#include "terms/chosen_terms.h"
+#include "expression/expression.h"
+#include "cli/fatal_error.h"
+#include "output/term_layout.h"
+#include "formats/type_rounding.h"
 
 using zil::real;
 

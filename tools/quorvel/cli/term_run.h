@@ -2,11 +2,11 @@
 // their fixed coefficients in the output type, the solve and the layout it is printed in.
 #pragma once
 
-#include "chosen_terms.h"
-#include "minimax.h"
-#include "run_settings.h"
-#include "term_choice.h"
-#include "term_layout.h"
+#include "terms/chosen_terms.h"
+#include "engine/minimax.h"
+#include "cli/run_settings.h"
+#include "terms/term_choice.h"
+#include "output/term_layout.h"
 
 // False for the ordinary run in all powers up to the degree; otherwise the terms, with any
 // fault in the options ending the run through fatal_error.

@@ -5,13 +5,13 @@
 // error on them. It has converged when the extrema are level to the tolerance; a global scan
 // then confirms that the largest error is the levelled one, or adds the point it found and
 // iterates on.
-#include "exchange.h"
+#include "engine/exchange.h"
 
-#include "function_limits.h"
-#include "linear_solve.h"
-#include "matrix.h"
-#include "point_text.h"
-#include "search.h"
+#include "engine/function_limits.h"
+#include "engine/linear_solve.h"
+#include "engine/matrix.h"
+#include "engine/point_text.h"
+#include "engine/search.h"
 
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"

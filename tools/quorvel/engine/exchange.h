@@ -6,8 +6,8 @@
 // result before it is returned.
 #pragma once
 
-#include "minimax.h"
-#include "workers.h"
+#include "engine/minimax.h"
+#include "engine/workers.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

@@ -1,4 +1,4 @@
-#include "function_limits.h"
+#include "engine/function_limits.h"
 
 #include "zil/math/real_math.h"
 

@@ -1,4 +1,4 @@
-#include "linear_solve.h"
+#include "engine/linear_solve.h"
 
 #include "zil/math/real_math.h"
 

@@ -2,8 +2,8 @@
 // factorisation applied to one right-hand side), in place of an explicit inverse.
 #pragma once
 
-#include "matrix.h"
-#include "workers.h"
+#include "engine/matrix.h"
+#include "engine/workers.h"
 
 #include "zil/base/array.h"
 #include "zil/math/real.h"

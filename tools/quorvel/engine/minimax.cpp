@@ -6,13 +6,13 @@
 // dip of the weight to a small value that is no zero, 0, a spike of f between samples) points
 // are packed around them for every scan. What is left is a problem for the exchange, whose
 // result is measured once more against the user's own f and g before it is returned.
-#include "minimax.h"
+#include "engine/minimax.h"
 
-#include "exchange.h"
-#include "function_limits.h"
-#include "point_text.h"
-#include "search.h"
-#include "workers.h"
+#include "engine/exchange.h"
+#include "engine/function_limits.h"
+#include "engine/point_text.h"
+#include "engine/search.h"
+#include "engine/workers.h"
 
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_math.h"

@@ -4,7 +4,7 @@
 // serves any number of solves, one after the other.
 #pragma once
 
-#include "expression.h"
+#include "expression/expression.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

@@ -1,4 +1,4 @@
-#include "point_text.h"
+#include "engine/point_text.h"
 
 #include "zil/base/array.h"
 #include "zil/math/real_math.h"

@@ -2,7 +2,7 @@
 // section with successive parabolic interpolation for the maximum; bisection safeguarding the
 // secant and inverse quadratic steps for the zero); only the stopping rules differ, as they
 // are tied to the caller's tolerance rather than to a machine epsilon.
-#include "search.h"
+#include "engine/search.h"
 
 #include "zil/math/real_math.h"
 

@@ -1,4 +1,4 @@
-#include "workers.h"
+#include "engine/workers.h"
 
 worker_pool::worker_pool() = default;
 

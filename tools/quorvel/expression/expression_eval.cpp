@@ -1,8 +1,8 @@
 // Running an expression's postfix program. The solver's worker threads evaluate the same
 // expressions concurrently hundreds of thousands of times, so an evaluation keeps all of its
 // state in the call and, for any realistic text, its value stack on the thread's stack.
-#include "expression.h"
-#include "expression_functions.h"
+#include "expression/expression.h"
+#include "expression/expression_functions.h"
 
 #include "zil/base/log.h"
 #include "zil/math/real_math.h"

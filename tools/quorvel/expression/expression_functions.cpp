@@ -1,6 +1,6 @@
 // The functions of the language whose domain is narrower than what real's own function
 // computes a value for.
-#include "expression_functions.h"
+#include "expression/expression_functions.h"
 
 namespace grammar {
 namespace {

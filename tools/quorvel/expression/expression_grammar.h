@@ -2,8 +2,8 @@
 // wins; function names come from the table of functions. Only the parser includes this file.
 #pragma once
 
-#include "expression.h"
-#include "expression_functions.h"
+#include "expression/expression.h"
+#include "expression/expression_functions.h"
 
 #include <tao/pegtl.hpp>
 

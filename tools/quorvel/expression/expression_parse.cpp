@@ -1,8 +1,8 @@
 // Reading an expression text into its postfix program. Each action runs as soon as its rule
 // has matched, after the actions of its operands, so the program comes out in postfix order.
-#include "expression.h"
-#include "expression_functions.h"
-#include "expression_grammar.h"
+#include "expression/expression.h"
+#include "expression/expression_functions.h"
+#include "expression/expression_grammar.h"
 
 #include "zil/math/real_constants.h"
 

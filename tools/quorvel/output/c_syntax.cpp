@@ -1,6 +1,6 @@
 // The C back end: the tool's classic output, a function in float, double or long double.
-#include "language_support.h"
-#include "printed_language.h"
+#include "output/language_support.h"
+#include "output/printed_language.h"
 
 namespace {
 

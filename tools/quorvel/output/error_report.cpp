@@ -1,5 +1,5 @@
 // The error lines of the header comment and the figures they quote.
-#include "error_report.h"
+#include "output/error_report.h"
 
 #include <cstring>
 

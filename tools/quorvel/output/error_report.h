@@ -3,7 +3,7 @@
 // in the type can lose more than that, and how to reproduce it.
 #pragma once
 
-#include "printed_forms.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

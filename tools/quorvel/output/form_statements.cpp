@@ -1,6 +1,6 @@
-#include "form_statements.h"
+#include "output/form_statements.h"
 
-#include "term_layout.h"
+#include "output/term_layout.h"
 
 #include <cstring>
 

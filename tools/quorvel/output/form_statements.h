@@ -10,7 +10,7 @@
 // operation.
 #pragma once
 
-#include "printed_forms.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

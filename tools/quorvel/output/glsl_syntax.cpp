@@ -1,8 +1,8 @@
 // The GLSL back end: a function for a shader, in float or (from version 4.00) double. The
 // float literals carry no suffix, which GLSL ES 1.00 refuses; double literals need lf, or they
 // would be float constants.
-#include "language_support.h"
-#include "printed_language.h"
+#include "output/language_support.h"
+#include "output/printed_language.h"
 
 #include <cstring>
 

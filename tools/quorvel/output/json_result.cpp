@@ -1,5 +1,5 @@
 // The JSON documents, built with nlohmann::json, which owns all quoting and escaping.
-#include "json_result.h"
+#include "output/json_result.h"
 
 #include <nlohmann/json.hpp>
 

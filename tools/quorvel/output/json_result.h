@@ -3,8 +3,8 @@
 // digits, since values may lie beyond the range of a JSON number as parsers read it.
 #pragma once
 
-#include "error_report.h"
-#include "printed_forms.h"
+#include "output/error_report.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

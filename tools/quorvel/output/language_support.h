@@ -1,8 +1,8 @@
 // What the language back ends share: the C-style block comment and keyword look-up.
 #pragma once
 
-#include "output_type.h"
-#include "printed_language.h"
+#include "formats/output_type.h"
+#include "output/printed_language.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

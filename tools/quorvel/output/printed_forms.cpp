@@ -1,9 +1,9 @@
 // The printed forms: the change of basis for each form, exact evaluation and the running error
 // bound of evaluation in the type.
-#include "printed_forms.h"
+#include "output/printed_forms.h"
 
-#include "enclosure.h"
-#include "printed_function.h"
+#include "output/enclosure.h"
+#include "output/printed_function.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -9,8 +9,8 @@
 // running error bound for the same function evaluated in the type itself.
 #pragma once
 
-#include "output_type.h"
-#include "type_rounding.h"
+#include "formats/output_type.h"
+#include "formats/type_rounding.h"
 
 #include "zil/base/string.h"
 #include "zil/math/polynomial.h"

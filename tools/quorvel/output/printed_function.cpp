@@ -1,9 +1,9 @@
 // The language-neutral description of a printed result: its header and its coefficients as
 // the printed literals will stand for them.
-#include "printed_function.h"
+#include "output/printed_function.h"
 
-#include "enclosure.h"
-#include "type_rounding.h"
+#include "output/enclosure.h"
+#include "formats/type_rounding.h"
 
 #include "zil/base/assert.h"
 

@@ -3,8 +3,8 @@
 // ends (printed_language.h) only give this description a syntax.
 #pragma once
 
-#include "output_type.h"
-#include "printed_forms.h"
+#include "formats/output_type.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

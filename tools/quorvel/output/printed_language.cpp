@@ -1,8 +1,8 @@
 // Choosing a language back end, and the checks on its names that do not depend on the
 // language's own word list.
-#include "printed_language.h"
+#include "output/printed_language.h"
 
-#include "language_support.h"
+#include "output/language_support.h"
 
 #include <cctype>
 #include <cstring>

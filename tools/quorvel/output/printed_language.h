@@ -4,8 +4,8 @@
 // same in all of them.
 #pragma once
 
-#include "output_type.h"
-#include "printed_function.h"
+#include "formats/output_type.h"
+#include "output/printed_function.h"
 
 #include "zil/base/string.h"
 #include "zil/math/real.h"

@@ -1,9 +1,9 @@
 // The result printer: Horner's rule written through a language back end, and the progress
 // line.
-#include "result_printer.h"
+#include "output/result_printer.h"
 
-#include "form_statements.h"
-#include "type_rounding.h"
+#include "output/form_statements.h"
+#include "formats/type_rounding.h"
 
 #include "zil/base/assert.h"
 

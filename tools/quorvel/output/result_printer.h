@@ -2,8 +2,8 @@
 // chosen language, or the one-line expression shown after each iteration with --progress.
 #pragma once
 
-#include "printed_function.h"
-#include "printed_language.h"
+#include "output/printed_function.h"
+#include "output/printed_language.h"
 
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"

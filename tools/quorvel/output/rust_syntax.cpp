@@ -1,7 +1,7 @@
 // The Rust back end: a pub fn in f32 or f64, each step of Horner's rule a new binding of u so
 // that nothing is mutable, and line comments for the header.
-#include "language_support.h"
-#include "printed_language.h"
+#include "output/language_support.h"
+#include "output/printed_language.h"
 
 #include <cctype>
 #include <cstring>

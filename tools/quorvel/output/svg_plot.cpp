@@ -1,6 +1,6 @@
 // The error picture, written as SVG text: a frame with ticks and labels, the level as dashed
 // lines, one polyline per curve, the reference points as circles, a legend and the title.
-#include "svg_plot.h"
+#include "output/svg_plot.h"
 
 #include "zil/math/real_math.h"
 

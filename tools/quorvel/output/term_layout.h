@@ -3,9 +3,9 @@
 // one of printed_forms.h; its statements (form_statements.h) come from here.
 #pragma once
 
-#include "form_statements.h"
-#include "output_type.h"
-#include "printed_forms.h"
+#include "output/form_statements.h"
+#include "formats/output_type.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"

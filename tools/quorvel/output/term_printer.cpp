@@ -1,6 +1,6 @@
 // A polynomial in chosen terms: its printed form, the statements of its Horner scheme in x or
 // z = x * x, and the header line that names the terms.
-#include "term_layout.h"
+#include "output/term_layout.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // in 512 bits and follow the residuals in double: a step of a few units in the last place of
 // one coefficient changes every residual by that step times the basis value, which double
 // gives to its full relative precision.
-#include "coefficient_search.h"
+#include "rounding/coefficient_search.h"
 
-#include "discrete_minimax.h"
+#include "rounding/discrete_minimax.h"
 
 #include "zil/math/real_math.h"
 

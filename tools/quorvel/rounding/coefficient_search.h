@@ -3,8 +3,8 @@
 // re-solved between the steps.
 #pragma once
 
-#include "residual_grid.h"
-#include "type_steps.h"
+#include "rounding/residual_grid.h"
+#include "formats/type_steps.h"
 
 namespace rounding {
 

@@ -1,4 +1,4 @@
-#include "degree_search.h"
+#include "rounding/degree_search.h"
 
 using zil::real;
 

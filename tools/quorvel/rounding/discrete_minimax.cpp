@@ -3,7 +3,7 @@
 // the error, cut down to k + 1 points around the largest, or, where there are too few runs,
 // the old reference with its nearest point swapped for the largest error. Long double for the
 // small linear systems; the residuals are normalised to about 1 first.
-#include "discrete_minimax.h"
+#include "rounding/discrete_minimax.h"
 
 #include <cmath>
 

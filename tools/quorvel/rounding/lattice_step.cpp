@@ -3,7 +3,7 @@
 // fplll reduces the basis; the nearest plane step is done here, since fplll's exact
 // enumeration spends about half a second on the ill-conditioned lattices of polynomial
 // coefficients that the nearest plane and the walk after it settle in a millisecond.
-#include "lattice_step.h"
+#include "rounding/lattice_step.h"
 
 #include "zil/math/real_math.h"
 

@@ -1,5 +1,5 @@
 // Sampling of the weighted error: the grid's rows in 512 bits and their double images.
-#include "residual_grid.h"
+#include "rounding/residual_grid.h"
 
 #include "zil/math/real_math.h"
 

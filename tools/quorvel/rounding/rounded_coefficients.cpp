@@ -5,10 +5,10 @@
 // when the grid missed it, after which the walks go on; kicked walks from the best. The
 // minimax coefficients rounded to nearest are measured first and stay the answer unless a
 // walk beats them.
-#include "rounded_coefficients.h"
+#include "rounding/rounded_coefficients.h"
 
-#include "coefficient_search.h"
-#include "lattice_step.h"
+#include "rounding/coefficient_search.h"
+#include "rounding/lattice_step.h"
 
 #include "zil/math/real_math.h"
 

@@ -4,8 +4,8 @@
 // coefficients rounded one by one.
 #pragma once
 
-#include "residual_grid.h"
-#include "type_steps.h"
+#include "rounding/residual_grid.h"
+#include "formats/type_steps.h"
 
 #include "zil/base/string.h"
 

@@ -1,6 +1,6 @@
 // The bridge from a minimax result to the rounding: the free powers and their minimax
 // coefficients, the reference as sample points, the engine's global error search as the measure.
-#include "rounded_solve.h"
+#include "rounding/rounded_solve.h"
 
 using zil::real;
 

@@ -3,9 +3,9 @@
 // weighted error as the judge of every candidate.
 #pragma once
 
-#include "minimax.h"
-#include "rounded_coefficients.h"
-#include "type_steps.h"
+#include "engine/minimax.h"
+#include "rounding/rounded_coefficients.h"
+#include "formats/type_steps.h"
 
 // Which coefficients are chosen: by default every power of the problem (0..degree when it
 // lists none).

@@ -1,6 +1,6 @@
 // Chosen terms: the checks that the terms have a unique best polynomial on the range, the
 // change of variable that hands the engine a plain problem, and the way back to x.
-#include "chosen_terms.h"
+#include "terms/chosen_terms.h"
 
 #include "zil/math/real_math.h"
 

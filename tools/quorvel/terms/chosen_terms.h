@@ -3,9 +3,9 @@
 // the terms have no unique best polynomial on the range.
 #pragma once
 
-#include "minimax.h"
-#include "term_choice.h"
-#include "term_variable.h"
+#include "engine/minimax.h"
+#include "terms/term_choice.h"
+#include "terms/term_variable.h"
 
 struct chosen_problem
 {

@@ -1,6 +1,6 @@
 // One chosen-terms solve: the plan, the engine's solve of the plain problem in v, the way
 // back to a polynomial in x, and the error measured on the original problem.
-#include "chosen_terms.h"
+#include "terms/chosen_terms.h"
 
 using zil::polynomial;
 using zil::real;

@@ -1,6 +1,6 @@
 // The chosen-terms description and the two texts the command line gives it: a list of powers
 // and one fixed coefficient.
-#include "term_choice.h"
+#include "terms/term_choice.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 // The change of variable of a chosen-terms solve and the functions the engine sees through it.
-#include "term_variable.h"
+#include "terms/term_variable.h"
 
 #include "zil/math/real_math.h"
 

@@ -6,8 +6,8 @@
 // whose weighted error (q - F) / G is exactly the original (p - f) / g.
 #pragma once
 
-#include "minimax.h"
-#include "term_choice.h"
+#include "engine/minimax.h"
+#include "terms/term_choice.h"
 
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"

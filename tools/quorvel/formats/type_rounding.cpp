@@ -1,6 +1,6 @@
 // Rounding to float, double and x87 long double in real's own arithmetic. The value is cut at
 // the type's last bit in one step, never through a decimal text (which would round twice).
-#include "type_rounding.h"
+#include "formats/type_rounding.h"
 
 #include <cstring>
 #include <limits>

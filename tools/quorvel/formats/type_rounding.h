@@ -2,7 +2,7 @@
 // decimal literal that stands for the rounded value.
 #pragma once
 
-#include "output_type.h"
+#include "formats/output_type.h"
 
 #include "zil/base/string.h"
 #include "zil/math/real.h"

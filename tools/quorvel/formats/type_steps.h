@@ -2,8 +2,8 @@
 // neighbours, in exact real arithmetic. Rounding to the type is round_to_type's.
 #pragma once
 
-#include "output_type.h"
-#include "type_rounding.h"
+#include "formats/output_type.h"
+#include "formats/type_rounding.h"
 
 #include "zil/math/real.h"
 

@@ -1,6 +1,6 @@
 // Neighbours in a binary format: one quantum away, or half of one when stepping below the
 // first value of a binade.
-#include "type_steps.h"
+#include "formats/type_steps.h"
 
 #include "zil/math/real_math.h"
 
