@@ -1,3 +1,5 @@
+// zil::array: the growth rule, removal from either end, deep copies and moves that hand over
+// the storage, pushing an element of the array itself, and the index checks that end the process.
 #include "zil/base/array.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The option parser: the short-option string it builds, the forms of an argument, repeated
+// options among positional words, its errors, and each parser keeping its own position.
 #include "zil/base/getopt.h"
 
 #include <gtest/gtest.h>

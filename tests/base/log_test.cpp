@@ -1,3 +1,5 @@
+// The logger and assertions: which levels print and when the debug switch is decided, and a
+// failed assertion ending the process by a trap with its file, line and condition.
 #include "zil/base/assert.h"
 #include "zil/base/log.h"
 

@@ -1,3 +1,5 @@
+// zil::queue, the bounded queue between the solver and its workers: order across the wrap,
+// blocking while full or empty, and every value arriving exactly once across threads.
 #include "zil/base/queue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// zil::String: the terminator kept through construction and resizing, splitting, exact sizes
+// from format, the index checks, and reading a clamped integer as atoi does.
 #include "zil/base/string.h"
 
 #include <gtest/gtest.h>
