@@ -41,7 +41,7 @@ class c_syntax : public c_like_syntax
 
 } // namespace
 
-std::unique_ptr<language_syntax> make_c_syntax()
+std::unique_ptr<language_syntax> make_c_syntax(target_language const &)
 {
     return std::make_unique<c_syntax>();
 }

@@ -185,7 +185,7 @@ class glsl_syntax : public c_like_syntax
 
 } // namespace
 
-std::unique_ptr<language_syntax> make_glsl_syntax(int version)
+std::unique_ptr<language_syntax> make_glsl_syntax(target_language const &target)
 {
-    return std::make_unique<glsl_syntax>(version);
+    return std::make_unique<glsl_syntax>(target.glsl_version);
 }

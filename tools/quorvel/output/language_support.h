@@ -25,6 +25,9 @@ class c_like_syntax : public language_syntax
     void give(FILE *out, const char *value) const override;
 };
 
-std::unique_ptr<language_syntax> make_c_syntax();
-std::unique_ptr<language_syntax> make_glsl_syntax(int version);
-std::unique_ptr<language_syntax> make_rust_syntax();
+// The back ends' factories, one for each row of QUORVEL_LANGUAGES; each reads of the target
+// what its language needs (GLSL its version).
+#define QUORVEL_LANGUAGE_FACTORY(kind, option, name, factory)                                      \
+    std::unique_ptr<language_syntax> factory(target_language const &target);
+QUORVEL_LANGUAGES(QUORVEL_LANGUAGE_FACTORY)
+#undef QUORVEL_LANGUAGE_FACTORY

@@ -45,29 +45,46 @@ bool is_one_of(const char *name, const char *const *words)
     return false;
 }
 
+namespace {
+
+struct language_entry
+{
+    language kind;
+    const char *option; // as --language writes it
+    const char *name;   // as messages write it
+    std::unique_ptr<language_syntax> (*make)(target_language const &target);
+};
+
+#define QUORVEL_LANGUAGE_ENTRY(kind, option, name, factory) {language::kind, option, name, factory},
+constexpr language_entry languages[] = {QUORVEL_LANGUAGES(QUORVEL_LANGUAGE_ENTRY)};
+#undef QUORVEL_LANGUAGE_ENTRY
+
+// The table's rows are in the enum's order, both being made from the same list.
+language_entry const &entry_of(language kind)
+{
+    return languages[static_cast<int>(kind)];
+}
+
+bool is_c_identifier(const char *name)
+{
+    if (!isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    for (name++; *name; name++)
+        if (!isalnum(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<language_syntax> syntax_of(target_language const &target)
 {
-    switch (target.kind) {
-    case language::glsl:
-        return make_glsl_syntax(target.glsl_version);
-    case language::rust:
-        return make_rust_syntax();
-    case language::c:
-        break;
-    }
-    return make_c_syntax();
+    return entry_of(target.kind).make(target);
 }
 
 bool read_language_name(const char *text, language *kind)
 {
-    static const struct
-    {
-        const char *name;
-        language kind;
-    } names[] = {{"c", language::c}, {"glsl", language::glsl}, {"rust", language::rust}};
-    for (auto const &n : names)
-        if (strcmp(text, n.name) == 0) {
-            *kind = n.kind;
+    for (language_entry const &entry : languages)
+        if (strcmp(text, entry.option) == 0) {
+            *kind = entry.kind;
             return true;
         }
     return false;
@@ -98,31 +115,6 @@ bool read_glsl_version(const char *text, int *version)
     return false;
 }
 
-namespace {
-
-bool is_c_identifier(const char *name)
-{
-    if (!isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
-    for (name++; *name; name++)
-        if (!isalnum(static_cast<unsigned char>(*name)) && *name != '_') return false;
-    return true;
-}
-
-const char *language_name(language kind)
-{
-    switch (kind) {
-    case language::glsl:
-        return "GLSL";
-    case language::rust:
-        return "Rust";
-    case language::c:
-        break;
-    }
-    return "C";
-}
-
-} // namespace
-
 zil::String refuse_name(target_language const &target, const char *name)
 {
     if (!is_c_identifier(name))
@@ -133,6 +125,6 @@ zil::String refuse_name(target_language const &target, const char *name)
         return zil::String("invalid name: main is the program's entry point");
     if (syntax_of(target)->is_reserved(name))
         return zil::String::format("invalid name: %s is reserved in %s", name,
-                                   language_name(target.kind));
+                                   entry_of(target.kind).name);
     return zil::String();
 }

@@ -13,7 +13,20 @@
 #include <cstdio>
 #include <memory>
 
-enum class language { c, glsl, rust };
+// Every language a result can be printed in, one row each: its enumerator, its name in
+// --language, its name in messages, and the factory of its back end (in <enumerator>_syntax.cpp).
+// The enum, the factories' declarations and the table that syntax_of and the names read are
+// all made from these rows, so a new language is one row here and its back end.
+// clang-format off
+#define QUORVEL_LANGUAGES(row)                                                                     \
+    row(c, "c", "C", make_c_syntax)                                                                \
+    row(glsl, "glsl", "GLSL", make_glsl_syntax)                                                    \
+    row(rust, "rust", "Rust", make_rust_syntax)
+// clang-format on
+
+#define QUORVEL_LANGUAGE_ENUMERATOR(kind, option, name, factory) kind,
+enum class language { QUORVEL_LANGUAGES(QUORVEL_LANGUAGE_ENUMERATOR) };
+#undef QUORVEL_LANGUAGE_ENUMERATOR
 
 struct target_language
 {
@@ -48,7 +61,7 @@ class language_syntax
 
 std::unique_ptr<language_syntax> syntax_of(target_language const &target);
 
-// "c", "glsl", "rust" to a language; false for any other text.
+// A language by its name in --language ("c", "glsl", "rust"); false for any other text.
 bool read_language_name(const char *text, language *kind);
 // A GLSL version as #version writes it ("100", "300 es", "450"; "300es" too) to its number;
 // false for a version that does not exist.

@@ -85,7 +85,7 @@ class rust_syntax : public language_syntax
 
 } // namespace
 
-std::unique_ptr<language_syntax> make_rust_syntax()
+std::unique_ptr<language_syntax> make_rust_syntax(target_language const &)
 {
     return std::make_unique<rust_syntax>();
 }
