@@ -3,6 +3,7 @@
 #include "expression_test_util.h"
 
 #include "zil/math/real_math.h"
+#include "zil/math/real_special.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(expression_eval, a_step_that_is_not_finite_makes_the_value_not_finite)
         real x;
         bool finite;
     };
-    real const marker = grammar::not_finite();
+    real const marker = zil::real_marker();
     const finiteness_case cases[] = {
         {"sin(x)/x", real(0.0), false},      {"sin(x)/x", real(0.5), true},
         {"x/x", real(0.0), false},           {"1/x - 1/x", real(0.0), false},

@@ -53,7 +53,7 @@ constexpr double exp_reduction_limit = 1073741824.0 + 16.0;
 
 real saturated_exp(double quotient)
 {
-    return quotient > 0 ? detail::infinity_marker(0) : real();
+    return quotient > 0 ? real_marker(0) : real();
 }
 
 // x^k by repeated squaring; the core saturates a square that leaves the range, and |k| < 2^31

@@ -16,7 +16,7 @@ real expm1(real const &x)
     if (x.is_zero() || x.is_marker()) return x;
     // Beyond about 2^30 ln 2 the exponential leaves the range; -1 is then within a unit.
     double const d = double(x);
-    if (std::fabs(d) > 1e9) return d > 0 ? detail::infinity_marker(0) : -real_one();
+    if (std::fabs(d) > 1e9) return d > 0 ? real_marker(0) : -real_one();
     if (std::fabs(d) < 0.69314718055994530) return detail::expm1_series(x);
 
     int64_t k;

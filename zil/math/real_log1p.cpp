@@ -13,7 +13,7 @@ real log1p(real const &x)
 {
     if (x.is_zero() || x.is_marker()) return x;
     real const minus_one = -real_one();
-    if (x == minus_one) return detail::infinity_marker(real::sign_mask);
+    if (x == minus_one) return real_marker(real::sign_mask);
     if (x < minus_one) return detail::not_a_number();
 
     if (x > -real(0.5) && x <= real_one()) return detail::two_atanh_series(x / (x + real_two()));

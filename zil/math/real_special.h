@@ -7,15 +7,21 @@
 
 #include <cstdint>
 
-namespace zil::detail {
+namespace zil {
 
-// The infinity marker with the given sign bit: exponent field all ones, fraction zero.
-inline real infinity_marker(uint32_t sign)
+// The infinity marker with the given sign bit (0 or real::sign_mask): exponent field all ones,
+// fraction zero. What the reciprocal of +0 gives, and the one value the layers above return for
+// a value that is not a finite number (a pole, a function outside its domain, an overflow).
+inline real real_marker(uint32_t sign = 0)
 {
     real r{real::uninitialized_t{}};
     r.set_marker(sign);
     return r;
 }
+
+} // namespace zil
+
+namespace zil::detail {
 
 // The not-a-number marker of a negative square root: sign +, exponent field all ones, fraction
 // word 0 = 65535. The arc sine of |x| > 1 and the sine of an argument too large to reduce

@@ -264,7 +264,7 @@ real sinh(real const &x)
     if (fabs(x) < one_half()) return (exp_minus(x, real_one()) - exp_minus(-x, real_one())) / 2;
     real const a = exp(x);
     real const b = exp(-x);
-    if (a.is_marker() || b.is_marker()) return detail::infinity_marker(x.sign_bit());
+    if (a.is_marker() || b.is_marker()) return real_marker(x.sign_bit());
     return (a - b) / 2;
 }
 
@@ -272,7 +272,7 @@ real cosh(real const &x)
 {
     real const a = exp(x);
     real const b = exp(-x);
-    if (a.is_marker() || b.is_marker()) return detail::infinity_marker(0);
+    if (a.is_marker() || b.is_marker()) return real_marker(0);
     return (a + b) / 2;
 }
 

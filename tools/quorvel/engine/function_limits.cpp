@@ -4,12 +4,6 @@
 
 using zil::real;
 
-real not_finite()
-{
-    static const real marker = zil::reciprocal(zil::real_zero());
-    return marker;
-}
-
 // Values of 2^(2^28) and beyond come from arithmetic on the marker (half of it is an ordinary
 // number to real): no computation on finite inputs of any sane size reaches them.
 bool beyond_any_value(real const &v)

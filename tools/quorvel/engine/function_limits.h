@@ -7,8 +7,13 @@
 
 #include "engine/minimax.h"
 
-// The marker, as real's arithmetic produces it for 1/0.
-zil::real not_finite();
+#include "zil/math/real_special.h"
+
+// A value that is not finite, as the engine hands it on: real's marker.
+inline zil::real not_finite()
+{
+    return zil::real_marker();
+}
 
 // True for a value that only arithmetic on the marker reaches (1e165 - 10/0).
 bool beyond_any_value(zil::real const &v);

@@ -6,6 +6,7 @@
 
 #include "zil/base/log.h"
 #include "zil/math/real_math.h"
+#include "zil/math/real_special.h"
 
 #include <new>
 #include <type_traits>
@@ -175,7 +176,7 @@ real expression::eval(real const &x) const
     for (operation const &o : m_ops) {
         real const *value = apply(o, x, stack, m_constants);
         if (!value || value->is_marker()) [[unlikely]]
-            return not_finite();
+            return zil::real_marker();
     }
     if (stack.count() != 1) [[unlikely]] {
         zil::msg::error("assertion at %s:%d: %s\n", "expression.h", 116, "stack.count() == 1");

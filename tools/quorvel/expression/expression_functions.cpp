@@ -2,6 +2,8 @@
 // computes a value for.
 #include "expression/expression_functions.h"
 
+#include "zil/math/real_special.h"
+
 namespace grammar {
 namespace {
 
@@ -14,17 +16,10 @@ bool is_integer(real const &a)
 
 } // namespace
 
-real not_finite()
-{
-    real r;
-    r.m_signexp = real::marker;
-    return r;
-}
-
 real power(real const &a, real const &b)
 {
-    if (a.is_negative() && !a.is_zero() && !is_integer(b)) return not_finite();
-    if (a.is_zero() && b.is_negative() && !b.is_zero()) return not_finite();
+    if (a.is_negative() && !a.is_zero() && !is_integer(b)) return zil::real_marker();
+    if (a.is_zero() && b.is_negative() && !b.is_zero()) return zil::real_marker();
     return zil::pow(a, b);
 }
 
@@ -35,7 +30,7 @@ real tangent(real const &a)
     // marker, or just below it when the cosine came out a little under one.
     static real const beyond_any_tangent = zil::ldexp(zil::real_one(), 600);
     real const t = zil::tan(a);
-    return zil::abs(t) > beyond_any_tangent ? not_finite() : t;
+    return zil::abs(t) > beyond_any_tangent ? zil::real_marker() : t;
 }
 
 } // namespace grammar

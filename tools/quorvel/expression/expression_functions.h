@@ -31,13 +31,10 @@ constexpr function binary(std::string_view name, binary_function f)
     return {name, 2, nullptr, f};
 }
 
-// What a value that is not a finite number evaluates to: the marker of real.
-zil::real not_finite();
-
 // a^b with the language's domain: no real value for a negative base with an exponent that is
-// not an integer, and none for a zero base with a negative exponent (the not-finite marker).
+// not an integer, and none for a zero base with a negative exponent (the marker of real).
 zil::real power(zil::real const &a, zil::real const &b);
-// tan a, or the not-finite marker where the reduction by the 512-bit pi lands exactly on the
+// tan a, or the marker of real where the reduction by the 512-bit pi lands exactly on the
 // pole: the quotient by a zero sine there is no tangent of anything.
 zil::real tangent(zil::real const &a);
 

@@ -2,8 +2,9 @@
 // the type's last bit in one step, never through a decimal text (which would round twice).
 #include "formats/type_rounding.h"
 
+#include "zil/math/real_special.h"
+
 #include <cstring>
-#include <limits>
 
 using zil::real;
 
@@ -20,11 +21,6 @@ int binary_exponent(real const &x)
     return int(int64_t(x.exponent_field()) - int64_t(real::bias));
 }
 
-real overflowed(real const &x)
-{
-    return zil::copysign(real(std::numeric_limits<double>::infinity()), x);
-}
-
 } // namespace
 
 real round_to_type(real const &x, output_type const &type)
@@ -32,7 +28,7 @@ real round_to_type(real const &x, output_type const &type)
     if (x.is_zero() || x.is_marker()) return x;
     int const e = binary_exponent(x);
     // Far outside the type either way; this also keeps the scaling below inside int.
-    if (e > type.max_exponent + 1) return overflowed(x);
+    if (e > type.max_exponent + 1) return zil::real_marker(x.sign_bit());
     if (e < type.min_exponent - type.precision - 1) return zil::copysign(real(), x);
 
     // Below the normal range the last bit stays at the subnormals' fixed position.
@@ -44,7 +40,7 @@ real round_to_type(real const &x, output_type const &type)
     if (rest > half || (rest == half && is_odd(units))) units = units + zil::real_one();
     if (units.is_zero()) return zil::copysign(real(), x);
     real const rounded = zil::ldexp(units, last_bit);
-    if (binary_exponent(rounded) > type.max_exponent) return overflowed(x);
+    if (binary_exponent(rounded) > type.max_exponent) return zil::real_marker(x.sign_bit());
     return zil::copysign(rounded, x);
 }
 
