@@ -157,7 +157,7 @@ TEST(printed_forms, bounded_form_has_the_printed_values)
         for (output_type const &type : types)
             for (print_form form : forms) {
                 polynomial<real> rounded;
-                round_coefficients(c.p, c.xmin, c.xmax, type, &rounded);
+                nearest_coefficients(c.p, c.xmin, c.xmax, type, &rounded);
                 printed_polynomial printed = make_printed(c.p, form, type, c.xmin, c.xmax);
                 printed_polynomial bounded =
                     make_bounded(c.p, form, type, c.xmin, c.xmax, &rounded);

@@ -131,8 +131,8 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
     parallel_runner const run = [&](int count, std::function<void(int)> const &task) {
         engine.run(count, task);
     };
-    unfit_coefficient unfit = round_coefficients(result.p, problem.xmin, problem.xmax,
-                                                 settings.type, &f.coefficients, &run);
+    unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
+                                                   settings.type, &f.coefficients, &run);
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());

@@ -515,7 +515,7 @@ printed_polynomial make_bounded(polynomial<real> const &p, print_form form, outp
     if (known_rounding)
         rounded = *known_rounding;
     else
-        round_coefficients(p, xmin, xmax, type, &rounded);
+        nearest_coefficients(p, xmin, xmax, type, &rounded);
     zil::array<real> c;
     for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());

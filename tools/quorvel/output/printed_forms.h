@@ -89,9 +89,9 @@ struct printed_polynomial
 };
 
 // p is the polynomial in x; [xmin, xmax] the range it approximates on. The Horner form takes
-// the coefficients as round_coefficients gives them (rounding noise as exact zeros); the other
+// the coefficients as nearest_coefficients gives them (rounding noise as exact zeros); the other
 // forms round each of their coefficients once to the type. `rounded`, when given, is what
-// round_coefficients gave for the same p, range and type, taken instead of rounding again.
+// nearest_coefficients gave for the same p, range and type, taken instead of rounding again.
 printed_polynomial make_printed(zil::polynomial<zil::real> const &p, print_form form,
                                 output_type const &type, zil::real const &xmin,
                                 zil::real const &xmax,

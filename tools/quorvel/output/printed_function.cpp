@@ -135,9 +135,9 @@ bool fits_normally(real const &c, output_type const &type)
     return !r.is_marker() && (r.is_zero() || zil::fabs(r) >= smallest_normal(type));
 }
 
-unfit_coefficient round_coefficients(polynomial<real> const &p, real const &xmin, real const &xmax,
-                                     output_type const &type, polynomial<real> *rounded,
-                                     parallel_runner const *run)
+unfit_coefficient nearest_coefficients(polynomial<real> const &p, real const &xmin,
+                                       real const &xmax, output_type const &type,
+                                       polynomial<real> *rounded, parallel_runner const *run)
 {
     unfit_coefficient unfit;
     real const largest = largest_value(p, xmin, xmax, run);

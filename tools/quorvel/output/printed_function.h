@@ -54,10 +54,10 @@ struct unfit_coefficient
 // over the range is rounding noise and becomes an exact zero; every other is rounded once to the
 // type. The first coefficient that does not fit is returned. `run`, when given, runs the
 // sampling of p over the range in slices on several threads.
-unfit_coefficient round_coefficients(zil::polynomial<zil::real> const &p, zil::real const &xmin,
-                                     zil::real const &xmax, output_type const &type,
-                                     zil::polynomial<zil::real> *rounded,
-                                     parallel_runner const *run = nullptr);
+unfit_coefficient nearest_coefficients(zil::polynomial<zil::real> const &p, zil::real const &xmin,
+                                       zil::real const &xmax, output_type const &type,
+                                       zil::polynomial<zil::real> *rounded,
+                                       parallel_runner const *run = nullptr);
 
 // Whether c rounds to a finite normal number of the type (or is zero).
 bool fits_normally(zil::real const &c, output_type const &type);
