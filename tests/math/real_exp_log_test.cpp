@@ -182,39 +182,6 @@ void check_against_mpfr(oracle_case const &c, uint64_t seed)
     EXPECT_LE(worst.m_units, c.m_bound) << c.m_name << " at " << worst.m_arguments;
 }
 
-real real_sqrt(real const &x)
-{
-    return zil::sqrt(x);
-}
-real real_cbrt(real const &x)
-{
-    return zil::cbrt(x);
-}
-real real_exp(real const &x)
-{
-    return zil::exp(x);
-}
-real real_exp2(real const &x)
-{
-    return zil::exp2(x);
-}
-real real_log(real const &x)
-{
-    return zil::log(x);
-}
-real real_log2(real const &x)
-{
-    return zil::log2(x);
-}
-real real_log10(real const &x)
-{
-    return zil::log10(x);
-}
-real real_reciprocal(real const &x)
-{
-    return zil::reciprocal(x);
-}
-
 int mpfr_reciprocal(mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
 {
     return mpfr_ui_div(out, 1, x, rnd);
@@ -227,15 +194,16 @@ TEST(real_functions, agree_with_mpfr)
     // 92 here). Logarithms keep |exponent| >= 2: next to 1 the result is small and the absolute
     // error of the square root in the series dominates the relative one.
     oracle_case const cases[] = {
-        {"recip", -300, 300, true, real_reciprocal, mpfr_reciprocal, 2.5},
-        {"sqrt", -300, 300, false, real_sqrt, mpfr_sqrt, 2},
-        {"cbrt", -300, 300, true, real_cbrt, mpfr_cbrt, 2.5},
-        {"exp", -12, 5, true, real_exp, mpfr_exp, 3200},
-        {"exp2", -12, 5, true, real_exp2, mpfr_exp2, 110},
-        {"log", 2, 300, false, real_log, mpfr_log, 56},
-        {"log2", 2, 300, false, real_log2, mpfr_log2, 3},
-        {"log10", 2, 300, false, real_log10, mpfr_log10, 4},
-        {"log", -300, -2, false, real_log, mpfr_log, 56},
+        {"recip", -300, 300, true, [](real const &x) { return zil::reciprocal(x); },
+         mpfr_reciprocal, 2.5},
+        {"sqrt", -300, 300, false, [](real const &x) { return zil::sqrt(x); }, mpfr_sqrt, 2},
+        {"cbrt", -300, 300, true, [](real const &x) { return zil::cbrt(x); }, mpfr_cbrt, 2.5},
+        {"exp", -12, 5, true, [](real const &x) { return zil::exp(x); }, mpfr_exp, 3200},
+        {"exp2", -12, 5, true, [](real const &x) { return zil::exp2(x); }, mpfr_exp2, 110},
+        {"log", 2, 300, false, [](real const &x) { return zil::log(x); }, mpfr_log, 56},
+        {"log2", 2, 300, false, [](real const &x) { return zil::log2(x); }, mpfr_log2, 3},
+        {"log10", 2, 300, false, [](real const &x) { return zil::log10(x); }, mpfr_log10, 4},
+        {"log", -300, -2, false, [](real const &x) { return zil::log(x); }, mpfr_log, 56},
     };
     uint64_t seed = 0x5eed;
     for (auto const &c : cases) check_against_mpfr(c, seed++);

@@ -160,6 +160,11 @@ TEST(real_newton, two_and_three_minus_p_take_the_bits_of_the_difference)
 namespace {
 
 // The square root exactly as defined, on the literal operations, with the library's estimate.
+// The biased exponent of the estimate y = e 2^-h for x = c 2^(2h) is real's bias, plus e's own
+// exponent once float's bias 127 is taken off, less h; h is (field + 1) / 2 less half of real's
+// bias rounded up. All but the two fields is this offset.
+constexpr int64_t estimate_exponent_offset = int64_t(real::bias) + (real::bias + 1) / 2 - 127;
+
 real literal_sqrt(real const &x)
 {
     if (x.is_zero() || x.is_negative()) return zil::sqrt(x);
@@ -171,7 +176,7 @@ real literal_sqrt(real const &x)
     real y;
     y.m_mantissa[0] = (std::bit_cast<uint32_t>(e) & 0x7fffff) << 9;
     y.set_exponent(0, int64_t(std::bit_cast<uint32_t>(e) >> 23 & 0xff) - (int64_t(field) + 1) / 2 +
-                          1610612608);
+                          estimate_exponent_offset);
     real const three(3.0);
     for (int i = 0; i < 5; ++i) {
         y = literal::mul(y, literal::sub(three, literal::mul(literal::mul(y, y), x)));

@@ -10,7 +10,7 @@
 namespace zil {
 
 // Difference between real's exponent bias and double's.
-static constexpr int64_t double_bias_shift = 1073741823 - 1023;
+static constexpr int64_t double_bias_shift = int64_t(real::bias) - 1023;
 
 template <int N> Real<N>::Real(double d) : m_mantissa{}
 {

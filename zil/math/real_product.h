@@ -78,6 +78,8 @@ template <int L> inline bool guard_holds(uint64_t guard)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZIL_REAL_ROW_KERNEL 1
+// The row kernels' length: the eight limbs of real's 512-bit fraction.
+constexpr int row_limbs = 8;
 
 #include <cpuid.h>
 
@@ -147,10 +149,10 @@ inline bool cpu_has_row_kernel()
     // 1 + a + b + ab: a and b join the columns of the result, one after the other. Two chains
     // woven limb by limb would share the one carry flag, saving and restoring it at each limb.
     uint64_t carry_a = 0, carry_b = 0;
-    for (int k = 0; k < 8; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
-    for (int k = 0; k < 8; ++k) high[k] = add_carry(t[k + 1], b[k], carry_b);
+    for (int k = 0; k < row_limbs; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
+    for (int k = 0; k < row_limbs; ++k) high[k] = add_carry(t[k + 1], b[k], carry_b);
     integer = carry_a + carry_b;
-    return guard_holds<16>(t[0]);
+    return guard_holds<2 * row_limbs>(t[0]);
 }
 
 // The guarded kernel of a × a: the same column sums as the rows of a × a, with each product
@@ -211,10 +213,10 @@ inline bool cpu_has_row_kernel()
 #undef ZIL_ROW
     // 1 + 2a + a^2: a joins the columns twice, in two chains as in the rows of a product.
     uint64_t carry_a = 0, carry_b = 0;
-    for (int k = 0; k < 8; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
-    for (int k = 0; k < 8; ++k) high[k] = add_carry(t[k + 1], a[k], carry_b);
+    for (int k = 0; k < row_limbs; ++k) t[k + 1] = add_carry(t[k + 1], a[k], carry_a);
+    for (int k = 0; k < row_limbs; ++k) high[k] = add_carry(t[k + 1], a[k], carry_b);
     integer = carry_a + carry_b;
-    return guard_holds<16>(t[0]);
+    return guard_holds<2 * row_limbs>(t[0]);
 }
 
 #endif
