@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -256,14 +257,15 @@ TEST(expression_eval, allocates_nothing)
 TEST(expression_eval_death, broken_programs_stop_at_an_assertion)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(expression().eval(real(1.0)),
-                 "assertion at expression.h:116: stack.count\\(\\) == 1");
+    // The whole text, file and line included, and the trap of the assertion mechanism.
+    const char *const stack_check =
+        "^ERROR: assertion at expression.h:116: stack.count\\(\\) == 1\n$";
+    EXPECT_EXIT(expression().eval(real(1.0)), testing::KilledBySignal(SIGTRAP), stack_check);
 
     expression two_values;
     ASSERT_TRUE(two_values.parse("x"));
     two_values.m_ops.push({expression::op::x, -1});
-    EXPECT_DEATH(two_values.eval(real(1.0)),
-                 "assertion at expression.h:116: stack.count\\(\\) == 1");
+    EXPECT_EXIT(two_values.eval(real(1.0)), testing::KilledBySignal(SIGTRAP), stack_check);
 
     expression no_operand;
     no_operand.m_ops.push({expression::op::call1, grammar::find_function("sin", 1)});

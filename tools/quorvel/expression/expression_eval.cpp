@@ -178,6 +178,9 @@ real expression::eval(real const &x) const
         if (!value || value->is_marker()) [[unlikely]]
             return zil::real_marker();
     }
+    // Written out rather than through zil_assert: this message is part of the tool's fixed
+    // output and names the check as the tool has always reported it, at expression.h:116;
+    // __FILE__ and __LINE__ would change it with any edit above this line or move of the code.
     if (stack.count() != 1) [[unlikely]] {
         zil::msg::error("assertion at %s:%d: %s\n", "expression.h", 116, "stack.count() == 1");
         zil::debug_abort();
