@@ -65,14 +65,6 @@ language_entry const &entry_of(language kind)
     return languages[static_cast<int>(kind)];
 }
 
-bool is_c_identifier(const char *name)
-{
-    if (!isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
-    for (name++; *name; name++)
-        if (!isalnum(static_cast<unsigned char>(*name)) && *name != '_') return false;
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<language_syntax> syntax_of(target_language const &target)
@@ -114,6 +106,18 @@ bool read_glsl_version(const char *text, int *version)
         }
     return false;
 }
+
+namespace {
+
+bool is_c_identifier(const char *name)
+{
+    if (!isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    for (name++; *name; name++)
+        if (!isalnum(static_cast<unsigned char>(*name)) && *name != '_') return false;
+    return true;
+}
+
+} // namespace
 
 zil::String refuse_name(target_language const &target, const char *name)
 {
