@@ -18,7 +18,7 @@ run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfpll
 test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
                libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
                librsvg2-bin libpng-dev libxml2-utils)
-check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
+check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev lintian)
 bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 
 case "${1:-run}" in

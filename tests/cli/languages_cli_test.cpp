@@ -2,10 +2,10 @@
 // through glslangValidator under #version 100, 300 es and 450 (double under 450 only) and then
 // runs on Mesa's software renderer (llvmpipe, through EGL without a display): under 100 and
 // 300 es in a vertex shader whose results transform feedback captures, under 450 in a compute
-// shader over a storage buffer. Rust goes through Debian's rustc with warnings as errors. The
-// C, the Rust and each GLSL run are evaluated at the same 201 points of the range: the same
-// literals and the same operations in the same order (llvmpipe does not contract u * x + c
-// into a fused multiply-add), so all of them agree bit for bit.
+// shader over a storage buffer. Rust goes through the rustc on the PATH (Debian's or a rustup
+// one) with warnings as errors. The C, the Rust and each GLSL run are evaluated at the same 201
+// points of the range: the same literals and the same operations in the same order (llvmpipe
+// does not contract u * x + c into a fused multiply-add), so all of them agree bit for bit.
 #include "cli_harness.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ const language_case cases[] = {
     {false, {"-d", "5", "exp(x)*(x^2-0.25)", "x^2-0.25"}},
 };
 
-const char *const rustc = "/usr/bin/rustc";
+const std::string rustc = "rustc";
 
 struct scratch
 {
@@ -283,7 +283,8 @@ std::string glsl_shader(glsl_run const &run, std::string const &code, std::strin
 
 TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
 {
-    ASSERT_EQ(access(rustc, X_OK), 0) << "Debian's rustc is missing (scripts/setup.sh test)";
+    ASSERT_EQ(output_of("command -v rustc >/dev/null && echo found"), "found\n")
+        << "no rustc on the PATH (Debian's rustc: scripts/setup.sh test)";
     scratch s;
     std::string runner = s.dir + "/glsl_runner";
     std::string runner_source = s.write("glsl_runner.c", glsl_runner_source);
@@ -327,7 +328,7 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
         }
 
         std::string lib = s.write("lib.rs", rust_code);
-        EXPECT_EQ(output_of(std::string(rustc) + " --crate-type=lib -D warnings -o " + s.dir +
+        EXPECT_EQ(output_of(rustc + " --crate-type=lib -D warnings -o " + s.dir +
                             "/lib.rlib " + lib + " 2>&1"),
                   "")
             << rust_code;
@@ -341,7 +342,7 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
     EXPECT_EQ(output_of("cc -std=c99 -O1 -ffp-contract=off -Wall -Wextra -Werror -o " + s.dir +
                         "/c_all " + c_source + " 2>&1"),
               "");
-    EXPECT_EQ(output_of(std::string(rustc) + " -O -D warnings -o " + s.dir + "/rust_all " +
+    EXPECT_EQ(output_of(rustc + " -O -D warnings -o " + s.dir + "/rust_all " +
                         rust_source + " 2>&1"),
               "");
     std::string from_c = output_of(s.dir + "/c_all");

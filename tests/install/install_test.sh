@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: the installed tool runs, its manual page renders
-# without a groff warning, and the manual page and the bash completion know every option that
-# --help lists. Usage: install_test.sh BUILD_DIR
+# cmake --install into a temporary prefix: the installed tool runs, its compressed manual page
+# renders without a groff warning, the manual page and the bash completion know every option
+# that --help lists, and the copyright and changelog are there. Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -10,18 +10,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 tool=$prefix/bin/quorvel
-page=$prefix/share/man/man1/quorvel.1
+page=$prefix/share/man/man1/quorvel.1.gz
+docs=$prefix/share/doc/quorvel
 completion=$prefix/share/bash-completion/completions/quorvel
-for f in "$tool" "$page" "$completion"; do [ -f "$f" ] || fail "not installed: $f"; done
+for f in "$tool" "$page" "$completion" "$docs/copyright" "$docs/changelog.gz"; do
+  [ -f "$f" ] || fail "not installed: $f"
+done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$("$tool" --version | head -1)" = "quorvel $version" ] || fail "installed --version"
 out=$("$tool" -q -d 2 "x*x")
 grep -qx '    double z = x \* x;' <<<"$out" || fail "installed run printed: $out"
 
-warnings=$(groff -man -ww -Tutf8 "$page" 2>&1 >/dev/null)
+warnings=$(zcat "$page" | groff -man -ww -Tutf8 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff: $warnings"
-rendered=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
+rendered=$(zcat "$page" | groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
 
 # Every long option of --help in the page and in the completion's word list.
 for option in $("$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
