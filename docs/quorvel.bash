@@ -15,7 +15,7 @@ _quorvel()
         return
         ;;
     --form)
-        COMPREPLY=($(compgen -W 'horner shifted chebyshev' -- "$cur"))
+        COMPREPLY=($(compgen -W 'horner shifted chebyshev estrin' -- "$cur"))
         return
         ;;
     --format)
@@ -33,7 +33,7 @@ _quorvel()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --progress --stats --calc --form
-            --format --plot --odd --even --terms --fix --rounded --target -h --help -V -v
+            --format --plot --odd --even --terms --fix --rounded --fma --target -h --help -V -v
             --version' -- "$cur"))
     fi
 }

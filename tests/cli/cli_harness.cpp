@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +161,38 @@ std::vector<long double> compile_and_run(std::string const &source)
     if (out) pclose(out);
     std::system(("rm -rf " + folder).c_str());
     return values;
+}
+
+scratch::scratch(std::string const &prefix)
+{
+    std::string pattern = "/tmp/" + prefix + "_XXXXXX";
+    const char *made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    dir = made ? made : "";
+}
+
+scratch::~scratch()
+{
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+}
+
+std::string scratch::write(std::string const &name, std::string const &text) const
+{
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+}
+
+std::string output_of(std::string const &command)
+{
+    std::string text;
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    if (pipe) {
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    return text;
 }
 
 } // namespace cli

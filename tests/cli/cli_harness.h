@@ -48,6 +48,22 @@ inline const std::string hint = "Try 'quorvel --help' for more information.\n";
 // as long double; empty, after a GoogleTest failure, when it does not compile.
 std::vector<long double> compile_and_run(std::string const &source);
 
+// A fresh folder under /tmp for the files a test compiles, removed with everything in it.
+struct scratch
+{
+    std::string dir;
+    explicit scratch(std::string const &prefix);
+    ~scratch();
+    scratch(scratch const &) = delete;
+    scratch &operator=(scratch const &) = delete;
+    // Writes the file and returns its path.
+    std::string write(std::string const &name, std::string const &text) const;
+};
+
+// What a shell command prints on standard output; a GoogleTest failure when it does not end
+// with status 0.
+std::string output_of(std::string const &command);
+
 // Checks one row with GoogleTest expectations, naming the arguments on failure.
 void expect(row const &r, double timeout_seconds = 20);
 

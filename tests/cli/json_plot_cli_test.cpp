@@ -295,7 +295,7 @@ TEST(json_output, failures_are_documents)
         {{"--format", "json", "x+"}, "invalid function: x+"},
         {{"--format", "json", "--bogus", "x"}, "invalid command line (see standard error)"},
         {{"--format", "json", "--form", "taylor", "x"},
-         "invalid form: taylor (horner, shifted or chebyshev)"},
+         "invalid form: taylor (horner, shifted, chebyshev or estrin)"},
     };
     for (failure const &f : failures) {
         cli::result r = cli::run(f.args);

@@ -37,6 +37,9 @@ const language_case cases[] = {
     {true, {"--form", "shifted", "-d", "5", "-r", "2:3", "exp(x)"}},
     {false, {"--form", "chebyshev", "-d", "7", "-r", "0:2", "atan(x)"}},
     {true, {"--form", "chebyshev", "-d", "1", "-r", "0:1", "exp(x)"}},
+    // Estrin's locals: the pairs a_i and the powers x2, x4 ...
+    {true, {"--form", "estrin", "-d", "6", "-r", "-1:1", "exp(x)"}},
+    {false, {"--form", "estrin", "-d", "9", "-r", "0:2", "atan(x)"}},
     // Zeros of the weight printed as factors, one of them negative.
     {true, {"-d", "4", "-r", "1:3", "log(x)", "log(x)"}},
     {false, {"-d", "5", "exp(x)*(x^2-0.25)", "x^2-0.25"}},
@@ -44,21 +47,7 @@ const language_case cases[] = {
 
 const std::string rustc = "rustc";
 
-struct scratch
-{
-    std::string dir;
-    scratch()
-    {
-        char pattern[] = "/tmp/quorvel_languages_XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    ~scratch() { std::system(("rm -rf " + dir).c_str()); }
-    std::string write(std::string const &name, std::string const &text) const
-    {
-        std::ofstream(dir + "/" + name) << text;
-        return dir + "/" + name;
-    }
-};
+using cli::output_of;
 
 std::string printed(language_case const &c, std::vector<std::string> lang, std::string name)
 {
@@ -69,19 +58,6 @@ std::string printed(language_case const &c, std::vector<std::string> lang, std::
     cli::result r = cli::run(args, 60);
     EXPECT_EQ(r.status, 0) << r.out;
     return r.out;
-}
-
-std::string output_of(std::string const &command)
-{
-    std::string text;
-    FILE *pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    if (pipe) {
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
-    return text;
 }
 
 // The bits of f(x) at 201 points of the range, one hexadecimal line each, in C and in Rust.
@@ -285,7 +261,7 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
 {
     ASSERT_EQ(output_of("command -v rustc >/dev/null && echo found"), "found\n")
         << "no rustc on the PATH (Debian's rustc: scripts/setup.sh test)";
-    scratch s;
+    cli::scratch s("quorvel_languages");
     std::string runner = s.dir + "/glsl_runner";
     std::string runner_source = s.write("glsl_runner.c", glsl_runner_source);
     ASSERT_EQ(output_of("cc -std=c99 -O1 -Wall -Werror -o " + runner + " " + runner_source +
@@ -328,8 +304,8 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
         }
 
         std::string lib = s.write("lib.rs", rust_code);
-        EXPECT_EQ(output_of(rustc + " --crate-type=lib -D warnings -o " + s.dir +
-                            "/lib.rlib " + lib + " 2>&1"),
+        EXPECT_EQ(output_of(rustc + " --crate-type=lib -D warnings -o " + s.dir + "/lib.rlib " +
+                            lib + " 2>&1"),
                   "")
             << rust_code;
         c_program += c_code + "\n";
@@ -342,9 +318,9 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
     EXPECT_EQ(output_of("cc -std=c99 -O1 -ffp-contract=off -Wall -Wextra -Werror -o " + s.dir +
                         "/c_all " + c_source + " 2>&1"),
               "");
-    EXPECT_EQ(output_of(rustc + " -O -D warnings -o " + s.dir + "/rust_all " +
-                        rust_source + " 2>&1"),
-              "");
+    EXPECT_EQ(
+        output_of(rustc + " -O -D warnings -o " + s.dir + "/rust_all " + rust_source + " 2>&1"),
+        "");
     std::string from_c = output_of(s.dir + "/c_all");
     EXPECT_EQ(std::count(from_c.begin(), from_c.end(), '\n'), 201 * long(std::size(cases)));
     EXPECT_EQ(output_of(s.dir + "/rust_all"), from_c);

@@ -40,11 +40,13 @@ void check_output(run_settings const &settings)
         fatal_error("--glsl-version needs --lang glsl");
     zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
+    if (settings.fma) refusal = syntax_of(settings.target)->refuse_fma(settings.type);
+    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
     refusal = refuse_name(settings.target, settings.name.c_str());
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
     // The rounded coefficients are those of the powers of x; another form would round its own
     // coefficients again.
-    if (settings.rounded && settings.form != print_form::horner)
+    if (settings.rounded && !in_powers_of_x(settings.form))
         fatal_error("--rounded chooses the coefficients of the powers of x: it needs --form "
                     "horner");
 }
@@ -214,6 +216,9 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
             fatal_error("--form %s prints all powers; chosen terms are printed in their own "
                         "form",
                         form_name(settings.form));
+        if (settings.fma)
+            fatal_error("--fma prints all powers; chosen terms (--odd, --even, --terms, --fix) "
+                        "are printed without it");
         chosen_result chosen;
         if (solve_in_terms(engine, problem, s.terms, &observer, &chosen)) {
             s.result = chosen;

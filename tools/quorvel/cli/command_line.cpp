@@ -42,6 +42,7 @@ enum option_code {
     opt_plot,
     opt_rounded,
     opt_target,
+    opt_fma,
 };
 
 void register_options(zil::getopt &parser)
@@ -69,6 +70,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_format, "format", true);
     parser.add_opt(opt_plot, "plot", true);
     parser.add_opt(opt_rounded, "rounded", false);
+    parser.add_opt(opt_fma, "fma", false);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
@@ -118,7 +120,7 @@ print_form read_form(const char *text)
 {
     print_form form;
     if (!read_form_name(text, &form))
-        fatal_error("invalid form: %s (horner, shifted or chebyshev)", text);
+        fatal_error("invalid form: %s (horner, shifted, chebyshev or estrin)", text);
     return form;
 }
 
@@ -240,6 +242,9 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             return run_calculator(parser.arg, settings.output_path);
         case opt_rounded:
             settings.rounded = true;
+            break;
+        case opt_fma:
+            settings.fma = true;
             break;
         case opt_target:
             settings.target_error_text = parser.arg;

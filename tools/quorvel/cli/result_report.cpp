@@ -79,7 +79,7 @@ error_peak printed_peak(minimax_engine &engine, printed_polynomial const &printe
     in_variable.xmax = printed.variable(problem.xmax);
     // In the Horner and the terms forms the variable is x itself, so the solve's samples of f
     // and g are the scan's own.
-    bool in_x = printed.form == print_form::horner || printed.form == print_form::terms;
+    bool in_x = in_powers_of_x(printed.form) || printed.form == print_form::terms;
     // There the peaks of the printed function lie close to those of the computed one, as
     // near as the rounding of the coefficients moves them.
     peak_hints hints;
@@ -357,6 +357,7 @@ void make_other(printed_polynomial const &printed, minimax_problem const &proble
 {
     (*others)[k] = printed_form(result, other_forms(printed.form)[k], printed.type,
                                 printed.roots.m_count > 0, problem, &rounded);
+    (*others)[k].fma = printed.fma;
     (*at_ends)[k] = bound_at_ends(problem, (*others)[k], ends);
 }
 
@@ -596,6 +597,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
                                       &f.coefficients)
               : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
                              &f.coefficients);
+    printed.fma = settings.fma && !terms;
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

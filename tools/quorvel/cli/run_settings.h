@@ -35,6 +35,8 @@ struct run_settings
     zil::String command;   // the command line as typed, for the report
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;
+    // --fma: products and the sums that take them as fused multiply-adds.
+    bool fma = false;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
 };

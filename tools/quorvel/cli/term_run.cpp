@@ -63,8 +63,9 @@ bool choose_terms(minimax_engine &engine, run_settings const &settings,
     if (settings.terms == option::none && !settings.fixes.m_count) {
         // An odd or even f on a symmetric range: its best polynomial has only odd or only even
         // powers, solved and printed as such rather than with vanishing noise terms.
-        // --form asks for its own form of all the powers.
-        if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return false;
+        // --form asks for its own form of all the powers, and --fma prints them all.
+        if (problem.xmin != -problem.xmax || settings.form != print_form::horner || settings.fma)
+            return false;
         term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;
         *terms = parity_terms(parity, problem.degree);

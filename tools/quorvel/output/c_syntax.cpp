@@ -24,8 +24,21 @@ class c_syntax : public c_like_syntax
 
     bool is_reserved(const char *name) const override { return is_one_of(name, c_keywords); }
 
+    zil::String refuse_fma(output_type const &) const override { return zil::String(); }
+
+    zil::String fused(output_type const &type, zil::String const &a, zil::String const &b,
+                      zil::String const &c) const override
+    {
+        const char *name = type.precision == float_output.precision         ? "fmaf"
+                           : type.precision == long_double_output.precision ? "fmal"
+                                                                            : "fma";
+        return zil::String(name) + "(" + a + ", " + b + ", " + c + ")";
+    }
+
     void open(FILE *out, printed_function const &f, bool uses_x) const override
     {
+        // fma and its kin are math.h's.
+        if (f.form.fma) fputs("#include <math.h>\n\n", out);
         fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
         // A constant ignores its argument; this keeps -Wunused-parameter quiet about it.
         if (!uses_x) fputs("    (void)x;\n", out);

@@ -2,6 +2,8 @@
 
 #include "output/term_layout.h"
 
+#include "zil/base/assert.h"
+
 #include <cstring>
 
 using zil::String;
@@ -18,34 +20,80 @@ void add(statements &out, form_statement::kind_t kind, const char *name, String 
 // Horner's rule in the variable v over the coefficients; a zero below the top adds nothing
 // to its step.
 void horner(statements &out, printed_polynomial const &p, const char *v,
-            literal_writer const &literal)
+            literal_writer const &literal, fused_writer const &fused)
 {
     int n = p.degree();
     add(out, form_statement::declare, "u", literal(p.coefficients[n].value));
     for (int k = n - 1; k >= 0; k--) {
+        zil::real const &c = p.coefficients[k].value;
         String step = String("u * ") + v;
-        if (!p.coefficients[k].value.is_zero())
-            step = step + " + " + literal(p.coefficients[k].value);
+        if (!c.is_zero()) step = p.fma ? fused("u", v, literal(c)) : step + " + " + literal(c);
         add(out, k > 0 ? form_statement::assign : form_statement::give, "u", step);
     }
 }
 
 // b_n in u; then each b_k overwrites the older of the two, which is b_(k+2).
-void clenshaw(statements &out, printed_polynomial const &p, literal_writer const &literal)
+void clenshaw(statements &out, printed_polynomial const &p, literal_writer const &literal,
+              fused_writer const &fused)
 {
     int n = p.degree();
     add(out, form_statement::declare, "u", literal(p.coefficients[n].value));
     const char *newer = "u", *older = "v";
+    String const twice_t = literal(zil::real(2)) + " * t";
     for (int k = n - 1; k >= 1; k--) {
-        String value =
-            literal(p.coefficients[k].value) + " + " + literal(zil::real(2)) + " * t * " + newer;
+        String const a = literal(p.coefficients[k].value);
+        String value = p.fma ? fused(newer, twice_t, a) : a + " + " + twice_t + " * " + newer;
         if (k < n - 1) value = value + " - " + older;
         add(out, k == n - 1 ? form_statement::declare : form_statement::assign, older, value);
         std::swap(newer, older);
     }
-    String result = literal(p.coefficients[0].value) + " + t * " + newer;
+    String const a = literal(p.coefficients[0].value);
+    String result = p.fma ? fused(newer, "t", a) : a + " + t * " + newer;
     if (n >= 2) result = result + " - " + older;
     add(out, form_statement::give, "", result);
+}
+
+// lo + hi * v, or the fused multiply-add of the two; a zero lo adds nothing.
+String pair_sum(printed_polynomial const &p, String const &lo, bool lo_zero, String const &hi,
+                String const &v, fused_writer const &fused)
+{
+    if (lo_zero) return v + " * " + hi;
+    return p.fma ? fused(v, hi, lo) : lo + " + " + hi + " * " + v;
+}
+
+// Entry i of every level lives in a_i, i the lowest power whose pair it holds, so an odd last
+// entry moves up a level without a statement. A zero coefficient of an odd power leaves its
+// pair the even one alone.
+void estrin(statements &out, printed_polynomial const &p, literal_writer const &literal,
+            fused_writer const &fused)
+{
+    int const n = p.degree();
+    auto name = [](int i) { return String::format("a%d", i); };
+    auto c = [&](int k) { return p.coefficients[k].value; };
+    if (n == 1) {
+        add(out, form_statement::give, "",
+            pair_sum(p, literal(c(0)), c(0).is_zero(), literal(c(1)), "x", fused));
+        return;
+    }
+    for (int i = 0; i <= n; i += 2) {
+        String value = literal(c(i));
+        if (i + 1 <= n && !c(i + 1).is_zero())
+            value = pair_sum(p, value, c(i).is_zero(), literal(c(i + 1)), "x", fused);
+        add(out, form_statement::declare, name(i).c_str(), value);
+    }
+    String power = "x";
+    for (int stride = 2; stride <= n; stride *= 2) {
+        String const square = String::format("x%d", stride);
+        add(out, form_statement::declare, square.c_str(), power + " * " + power);
+        power = square;
+        for (int i = 0; i + stride <= n; i += 2 * stride) {
+            String const value = pair_sum(p, name(i), false, name(i + stride), power, fused);
+            if (2 * stride > n)
+                add(out, form_statement::give, "", value);
+            else
+                add(out, form_statement::assign, name(i).c_str(), value);
+        }
+    }
 }
 
 } // namespace
@@ -58,14 +106,16 @@ bool form_uses_x(printed_polynomial const &p)
 
 namespace {
 
-statements quotient_statements(printed_polynomial const &p, literal_writer const &literal);
+statements quotient_statements(printed_polynomial const &p, literal_writer const &literal,
+                               fused_writer const &fused);
 
 } // namespace
 
 zil::array<form_statement> form_statements(printed_polynomial const &p,
-                                           literal_writer const &literal)
+                                           literal_writer const &literal, fused_writer const &fused)
 {
-    statements out = quotient_statements(p, literal);
+    zil_assert(!p.fma || fused);
+    statements out = quotient_statements(p, literal, fused);
     if (p.roots.m_count == 0) return out;
     // The factors multiply the quotient's value: (x - r) * ... * (value).
     String value = out.last().value;
@@ -83,7 +133,8 @@ zil::array<form_statement> form_statements(printed_polynomial const &p,
 
 namespace {
 
-statements quotient_statements(printed_polynomial const &p, literal_writer const &literal)
+statements quotient_statements(printed_polynomial const &p, literal_writer const &literal,
+                               fused_writer const &fused)
 {
     if (p.form == print_form::terms) return terms_statements(p, literal);
     statements out;
@@ -93,16 +144,19 @@ statements quotient_statements(printed_polynomial const &p, literal_writer const
     }
     switch (p.form) {
     case print_form::horner:
-        horner(out, p, "x", literal);
+        horner(out, p, "x", literal, fused);
+        break;
+    case print_form::estrin:
+        estrin(out, p, literal, fused);
         break;
     case print_form::shifted:
         add(out, form_statement::declare, "y", String("x - ") + literal(p.centre.value));
-        horner(out, p, "y", literal);
+        horner(out, p, "y", literal, fused);
         break;
     case print_form::chebyshev:
         add(out, form_statement::declare, "t",
             String("(x - ") + literal(p.centre.value) + ") * " + literal(p.scale.value));
-        clenshaw(out, p, literal);
+        clenshaw(out, p, literal, fused);
         break;
     case print_form::terms:
         break; // handled above, before the constant

@@ -6,6 +6,10 @@
 //   chebyshev  t = (x - m) * s; Clenshaw's recurrence b_k = (a_k + 2t b_(k+1)) - b_(k+2) with
 //              b_(k+1) and b_(k+2) held in u and v by turns; result (a_0 + t b_1) - b_2
 //   terms      only chosen powers, Horner's rule in x or z = x * x (term_layout.h)
+//   estrin     a0 = c0 + c1 * x, a2 = c2 + c3 * x, ...; x2 = x * x; a0 = a0 + a2 * x2, ...;
+//              x4 = x2 * x2 ...: entry a_i of a level holds the pairs from c_i up, and the last
+//              level's sum is the result
+// With fma each product and the sum that takes it are one fused multiply-add.
 // The rounding model of eval_bound (printed_forms.h) follows these expressions operation by
 // operation.
 #pragma once
@@ -26,9 +30,22 @@ struct form_statement
 
 // literal gives the text of a value of the type in the target language, suffix included.
 using literal_writer = std::function<zil::String(zil::real const &)>;
+// fused gives the text of a * b + c rounded once, from the texts of a, b and c; a is always a
+// local or x, never a literal, so that a method call on it (Rust's mul_add) needs no type.
+using fused_writer =
+    std::function<zil::String(zil::String const &a, zil::String const &b, zil::String const &c)>;
 
+// fused is needed only where p.fma holds.
 zil::array<form_statement> form_statements(printed_polynomial const &p,
-                                           literal_writer const &literal);
+                                           literal_writer const &literal,
+                                           fused_writer const &fused = fused_writer());
+
+// The longest chain of dependent operations in the statements (each product, sum, difference
+// and fused multiply-add one step; a literal, x and the negation of a literal none): the
+// latency of the printed function in operations.
+int form_depth(printed_polynomial const &p);
+// What the printed function evaluates, as its header names it: "Estrin's scheme with fma".
+zil::String scheme_name(printed_polynomial const &p);
 
 // Whether the statements read x at all (a constant does not).
 bool form_uses_x(printed_polynomial const &p);

@@ -162,6 +162,24 @@ class glsl_syntax : public c_like_syntax
                                    version_text(m_version).c_str());
     }
 
+    // fma came with GLSL 4.00 and GLSL ES 3.20.
+    zil::String refuse_fma(output_type const &) const override
+    {
+        if (m_version >= 400 || m_version == 320) return zil::String();
+        if (m_version == 0)
+            return zil::String("--fma needs GLSL 4.00 or later, or 3.20 es: give --glsl-version "
+                               "400 or later");
+        return zil::String::format("GLSL %s has no fma (it needs version 4.00 or later, or 3.20 "
+                                   "es): leave out --fma",
+                                   version_text(m_version).c_str());
+    }
+
+    zil::String fused(output_type const &, zil::String const &a, zil::String const &b,
+                      zil::String const &c) const override
+    {
+        return zil::String("fma(") + a + ", " + b + ", " + c + ")";
+    }
+
     bool is_reserved(const char *name) const override
     {
         // gl_ names and names with two underscores are kept for the implementation.

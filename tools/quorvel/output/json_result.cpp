@@ -1,6 +1,8 @@
 // The JSON documents, built with nlohmann::json, which owns all quoting and escaping.
 #include "output/json_result.h"
 
+#include "output/form_statements.h"
+
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::ordered_json;
@@ -136,10 +138,15 @@ std::string json_result(run_description const &run)
         for (int k : run.printed.powers) powers.push_back(k);
         doc["powers"] = powers;
         doc["variable"] = run.printed.in_z ? "z = x * x" : "x";
-    } else if (run.printed.form != print_form::horner) {
+    } else if (!in_powers_of_x(run.printed.form)) {
         doc["centre"] = number(run.printed.centre);
     }
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
+    // As the header of the code, only a scheme other than the classic one says what it is.
+    if (run.printed.fma || run.printed.form == print_form::estrin) {
+        doc["fma"] = run.printed.fma;
+        doc["depth"] = form_depth(run.printed);
+    }
     if (run.printed.roots.m_count > 0) {
         // The code multiplies the form's value by (x - root)^order for each.
         json factors = json::array();

@@ -59,9 +59,9 @@ zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
 }
 
 // The first-order bound of Horner's rule at y over the coefficients c: the step for c_k
-// rounds the product y u and the sum y u + c_k once each, and that error reaches the result
-// multiplied by y^k.
-template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u)
+// rounds the product y u and the sum y u + c_k once each (once for both as a fused
+// multiply-add), and that error reaches the result multiplied by y^k.
+template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u, bool fma)
 {
     int n = static_cast<int>(c.m_count) - 1;
     if (n < 1) return T();
@@ -69,9 +69,54 @@ template <class T> T horner_bound(zil::array<T> const &c, T const &y, T const &u
     for (int k = n - 1; k >= 0; k--) {
         T product = acc * y;
         acc = product + c[k];
-        bound = bound * ay + u * (fabs(product) + fabs(acc));
+        if (fma)
+            bound = bound * ay + u * fabs(acc);
+        else
+            bound = bound * ay + u * (fabs(product) + fabs(acc));
     }
     return bound;
+}
+
+// Estrin's scheme as form_statements writes it: level by level, entry i of the next level is
+// a_2i + a_2i+1 p, p = x, x^2, x^4 ..., an odd last entry carried up as it is. Each value's
+// first-order error is carried beside it: a product a b adds |a| e_b + |b| e_a to the
+// operands' errors and each rounding u times the value it rounds. The values and errors live
+// in buffers of the thread's own, as Clenshaw's Chebyshev values do.
+template <class T> T estrin_bound(zil::array<T> const &c, T const &x, T const &u, bool fma)
+{
+    int64_t count = c.m_count;
+    if (count < 2) return T();
+    thread_local zil::array<T> value, error;
+    if (value.m_count < count) {
+        value.resize(count);
+        error.resize(count);
+    }
+    for (int64_t i = 0; i < count; i++) {
+        value[i] = c[i];
+        error[i] = T();
+    }
+    T power = x, power_error;
+    for (;;) {
+        for (int64_t i = 0; 2 * i + 1 < count; i++) {
+            T const &lo = value[2 * i], &hi = value[2 * i + 1];
+            T const product = hi * power;
+            T const sum = product + lo;
+            T e = fabs(hi) * power_error + fabs(power) * error[2 * i + 1] + error[2 * i] +
+                  u * fabs(sum);
+            if (!fma) e = e + u * fabs(product);
+            value[i] = sum;
+            error[i] = e;
+        }
+        if (count % 2) {
+            value[count / 2] = value[count - 1];
+            error[count / 2] = error[count - 1];
+        }
+        count = (count + 1) / 2;
+        if (count == 1) return error[0];
+        T const square = power * power;
+        power_error = T(2) * fabs(power) * power_error + u * fabs(square);
+        power = square;
+    }
 }
 
 template <class T> T eval_monomial(zil::array<T> const &c, T const &y)
@@ -135,8 +180,9 @@ enclosure_lanes<F> difference_error(enclosure_lanes<F> const &x, enclosure_lanes
 // Clenshaw's recurrence as the printed code runs it, b_n = a_n,
 // b_k = (a_k + 2t b_(k+1)) - b_(k+2) for k = n-1 .. 1, result (a_0 + t b_1) - b_2. An error
 // made in b_k reaches the result exactly as a change of a_k would, multiplied by T_k(t),
-// which is at most 1 in magnitude on [-1, 1] and is used as computed beyond it.
-template <class T> T clenshaw_bound(zil::array<T> const &a, T const &t, T const &u)
+// which is at most 1 in magnitude on [-1, 1] and is used as computed beyond it. With fma the
+// product (2t) b_(k+1), which is exact in 2t, and the sum of a_k round once together.
+template <class T> T clenshaw_bound(zil::array<T> const &a, T const &t, T const &u, bool fma)
 {
     int n = static_cast<int>(a.m_count) - 1;
     if (n < 1) return T();
@@ -153,11 +199,15 @@ template <class T> T clenshaw_bound(zil::array<T> const &a, T const &t, T const 
         T product = ldexp(t * b1, 1);
         T sum = a[k] + product;
         T b0 = sum - b2;
-        bound += u * (fabs(product) + fabs(sum) + fabs(b0)) * max(T(1), fabs(chebyshev[k]));
+        if (fma)
+            bound += u * (fabs(sum) + fabs(b0)) * max(T(1), fabs(chebyshev[k]));
+        else
+            bound += u * (fabs(product) + fabs(sum) + fabs(b0)) * max(T(1), fabs(chebyshev[k]));
         b2 = b1;
         b1 = b0;
     }
     T product = t * b1, sum = a[0] + product, result = sum - b2;
+    if (fma) return bound + u * (fabs(sum) + fabs(result));
     return bound + u * (fabs(product) + fabs(sum) + fabs(result));
 }
 
@@ -178,24 +228,27 @@ template <class T> T chebyshev_slope(zil::array<T> const &a, T const &t)
 // The running error bound of the form with coefficients c, centre m and scale s at x, in
 // real or in enclosures.
 template <class T>
-T form_bound(print_form form, zil::array<T> const &c, T const &m, T const &s, T const &x,
+T form_bound(print_form form, bool fma, zil::array<T> const &c, T const &m, T const &s, T const &x,
              T const &u)
 {
     int n = static_cast<int>(c.m_count) - 1;
     T bound;
     switch (form) {
     case print_form::horner:
-        bound = horner_bound(c, x, u);
+        bound = horner_bound(c, x, u, fma);
+        break;
+    case print_form::estrin:
+        bound = estrin_bound(c, x, u, fma);
         break;
     case print_form::shifted: {
         T y = x - m;
-        bound = horner_bound(c, y, u) + horner_slope(c, y) * difference_error(x, m, u);
+        bound = horner_bound(c, y, u, fma) + horner_slope(c, y) * difference_error(x, m, u);
         break;
     }
     case print_form::chebyshev: {
         T t = (x - m) * s;
         T t_error = difference_error(x, m, u) * fabs(s) + u * fabs(t);
-        bound = clenshaw_bound(c, t, u) + chebyshev_slope(c, t) * t_error;
+        bound = clenshaw_bound(c, t, u, fma) + chebyshev_slope(c, t) * t_error;
         break;
     }
     case print_form::terms: // its powers and variable are the printed polynomial's own
@@ -225,14 +278,22 @@ const char *form_name(print_form form)
         return "chebyshev";
     case print_form::terms:
         return "terms";
+    case print_form::estrin:
+        return "estrin";
     default:
         return "horner";
     }
 }
 
+bool in_powers_of_x(print_form form)
+{
+    return form == print_form::horner || form == print_form::estrin;
+}
+
 bool read_form_name(const char *text, print_form *form)
 {
-    for (print_form f : {print_form::horner, print_form::shifted, print_form::chebyshev})
+    for (print_form f :
+         {print_form::horner, print_form::shifted, print_form::chebyshev, print_form::estrin})
         if (std::strcmp(text, form_name(f)) == 0) {
             *form = f;
             return true;
@@ -355,7 +416,7 @@ T terms_bound_of(zil::array<T> const &q, int lowest, bool in_z, int degree, T co
     T prefix = T(1);
     for (int k = 0; k < lowest; k++) prefix = prefix * x;
     T const value = fabs(prefix * eval_monomial(q, v));
-    T bound = fabs(prefix) * horner_bound(q, v, u);
+    T bound = fabs(prefix) * horner_bound(q, v, u, false);
     if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
     return (bound + value * u * (lowest + 2)) * (T(1) + u * (2 * degree + 8));
 }
@@ -387,7 +448,7 @@ real printed_polynomial::eval_bound(real const &x) const
 real printed_polynomial::quotient_bound(real const &x, real const &u) const
 {
     if (form == print_form::terms) return terms_bound(x, u);
-    return form_bound(form, values(), centre.value, scale.value, x, u);
+    return form_bound(form, fma, values(), centre.value, scale.value, x, u);
 }
 
 namespace {
@@ -436,7 +497,7 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
                 return false;
         lanes b;
         if (!terms)
-            b = form_bound(p.form, c4, m4, s4, xi, u4);
+            b = form_bound(p.form, p.fma, c4, m4, s4, xi, u4);
         else if (p.powers.m_count)
             b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u4);
         for (int j = 0; j < filled; j++) {
@@ -519,7 +580,7 @@ printed_polynomial make_bounded(polynomial<real> const &p, print_form form, outp
     zil::array<real> c;
     for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
-    if (form == print_form::horner) {
+    if (in_powers_of_x(form)) {
         // The rounded coefficients are printed as they are: one literal each.
         for (int k = 0; k < c.m_count; k++) r.coefficients.push({c[k], zil::String(), rounded[k]});
         drop_top_zeros(r);
@@ -556,8 +617,7 @@ void write_literal(printed_polynomial *p, int64_t k)
                                          : p->roots[k - count - 2];
     // Horner's coefficients (the terms form's too) are the rounded ones as they are; every
     // other number prints as print_number prints it.
-    bool const as_rounded =
-        (p->form == print_form::horner || p->form == print_form::terms) && k < count;
+    bool const as_rounded = (in_powers_of_x(p->form) || p->form == print_form::terms) && k < count;
     n.literal =
         !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
 }

@@ -4,6 +4,9 @@
 //              for ranges far from 0 where the powers of x cancel;
 //   chebyshev  sum a_k T_k(t), t = (x - m) s mapping the range onto [-1, 1], by Clenshaw's
 //              recurrence, for high degrees where the monomial coefficients grow.
+//   estrin     sum c_k x^k by Estrin's scheme: pairs c_2i + c_2i+1 x, then pairs of those in
+//              x^2, x^4 ...; the dependency chain grows with log2 of the degree, not the degree.
+// Each may run its products and sums as fused multiply-adds (fma), one rounding for both.
 // The coefficients are the values the compiler makes of the printed literals, so evaluating
 // the form in 512 bits gives the printed function in exact arithmetic; eval_bound gives a
 // running error bound for the same function evaluated in the type itself.
@@ -18,12 +21,15 @@
 
 // terms: only chosen powers of x, by Horner's rule in x or, for only odd or only even ones,
 // in z = x * x (term_layout.h); never chosen by --form, it comes with the chosen terms.
-enum class print_form { horner, shifted, chebyshev, terms };
+enum class print_form { horner, shifted, chebyshev, terms, estrin };
 
-// "horner", "shifted", "chebyshev".
+// "horner", "shifted", "chebyshev", "estrin".
 const char *form_name(print_form form);
 // False for any other text.
 bool read_form_name(const char *text, print_form *form);
+// Whether the form's coefficients are those of the powers of x themselves, nearest_coefficients'
+// as they are (Horner's and Estrin's).
+bool in_powers_of_x(print_form form);
 
 // A number as printed: the value computed in 512 bits, the value of the type it rounds to and
 // the literal's digits for that value (without a language's suffix).
@@ -39,6 +45,8 @@ struct printed_polynomial
 {
     print_form form = print_form::horner;
     output_type type = double_output;
+    // Whether each product and the sum that takes it are one fused multiply-add.
+    bool fma = false;
     // The form's coefficients in increasing order.
     zil::array<printed_number> coefficients;
     // The printed centre m and scale s; 0 and 1 where the form has none.

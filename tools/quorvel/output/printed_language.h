@@ -56,6 +56,12 @@ class language_syntax
                          const char *value) const = 0;
     virtual void assign(FILE *out, const char *name, const char *value) const = 0;
     virtual void give(FILE *out, const char *value) const = 0;
+    // Empty when the language has a fused multiply-add of the type, else the text that follows
+    // "Error: ".
+    virtual zil::String refuse_fma(output_type const &type) const = 0;
+    // a * b + c rounded once, in the language; a is a local or x.
+    virtual zil::String fused(output_type const &type, zil::String const &a, zil::String const &b,
+                              zil::String const &c) const = 0;
     void close(FILE *out) const { fputs("}\n", out); }
 };
 

@@ -49,7 +49,10 @@ void print_body(FILE *out, language_syntax const &syntax, printed_polynomial con
         known.push({v, literal_text(v, p.type)});
         return known.last().digits + suffix;
     };
-    for (form_statement const &s : form_statements(p, literal)) {
+    auto fused = [&](zil::String const &a, zil::String const &b, zil::String const &c) {
+        return syntax.fused(p.type, a, b, c);
+    };
+    for (form_statement const &s : form_statements(p, literal, fused)) {
         switch (s.kind) {
         case form_statement::declare:
             syntax.declare(out, p.type, s.name.c_str(), s.value.c_str());
@@ -69,10 +72,16 @@ void print_body(FILE *out, language_syntax const &syntax, printed_polynomial con
 void print_function(FILE *out, printed_function const &f, target_language const &target)
 {
     std::unique_ptr<language_syntax> syntax = syntax_of(target);
-    syntax->comment(out, f.header);
+    printed_polynomial const body = f.form.coefficients.m_count > 0 ? f.form : horner_of(f);
+    // Horner's rule without fma, the classic scheme, goes unnamed; every other names itself and
+    // its depth.
+    zil::array<zil::String> header = f.header;
+    if (body.form == print_form::estrin || body.fma)
+        header.push(zil::String::format("Evaluated by %s, depth %d (longest dependent chain).",
+                                        scheme_name(body).c_str(), form_depth(body)));
+    syntax->comment(out, header);
     // A comment of its own, so that the header's lines stay exactly as they were.
     if (f.report.m_count > 0) syntax->comment(out, f.report);
-    printed_polynomial const body = f.form.coefficients.m_count > 0 ? f.form : horner_of(f);
     syntax->open(out, f, form_uses_x(body));
     print_body(out, *syntax, body);
     syntax->close(out);

@@ -47,6 +47,16 @@ class rust_syntax : public language_syntax
 
     bool is_reserved(const char *name) const override { return is_one_of(name, rust_keywords); }
 
+    zil::String refuse_fma(output_type const &) const override { return zil::String(); }
+
+    // A method of the float types; its receiver is a local, whose type is known.
+    zil::String fused(output_type const &, zil::String const &a, zil::String const &b,
+                      zil::String const &c) const override
+    {
+        zil::String const receiver = strchr(a.c_str(), ' ') ? "(" + a + ")" : a;
+        return receiver + ".mul_add(" + b + ", " + c + ")";
+    }
+
     void comment(FILE *out, zil::array<zil::String> const &lines) const override
     {
         for (auto const &line : lines) {
