@@ -32,7 +32,7 @@ _quorvel()
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
-            --glsl-version --float --double --long-double --progress --stats --calc --form
+            --glsl-version --float --double --long-double --half --progress --stats --calc --form
             --format --plot --odd --even --terms --fix --rounded --fma --target -h --help -V -v
             --version' -- "$cur"))
     fi

@@ -31,6 +31,8 @@ const std::string help_text =
     "      --float                coefficients and arithmetic in float\n"
     "      --double               coefficients and arithmetic in double (default)\n"
     "      --long-double          long double coefficients and arithmetic, C only\n"
+    "      --half                 binary16 coefficients and arithmetic: C _Float16,\n"
+    "                               GLSL float16_t (4.50, 3.10 es); not Rust\n"
     "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
     "      --form <form>          horner (default), shifted (Horner in x - c) or\n"
     "                               chebyshev (Clenshaw), c the centre of the range\n"

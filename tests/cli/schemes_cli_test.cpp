@@ -4,9 +4,9 @@
 // 2^-113); the Rust computes the same bits as the C, and the GLSL compiles where fma exists.
 // The depth in the header is checked against chains counted by hand.
 #include "cli_harness.h"
+#include "printed_code.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -41,34 +41,14 @@ const scheme_case cases[] = {
 constexpr int points = 2000;
 
 using cli::output_of;
+using printed_code::in_quad;
+using printed_code::replace_all;
 
 std::string printed(scheme_case const &c, std::vector<std::string> more)
 {
-    std::vector<std::string> args = {"-q"};
-    if (c.is_float) args.push_back("--float");
-    args.insert(args.end(), more.begin(), more.end());
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    cli::result r = cli::run(args, 60);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    return r.out;
-}
-
-void replace_all(std::string &text, std::string const &from, std::string const &to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// The printed C with its arithmetic in __float128: a product or sum there rounds at 2^-113, far
-// below any bound of float or double evaluation.
-std::string in_quad(std::string code)
-{
-    replace_all(code, "#include <math.h>", "");
-    replace_all(code, "double ", "__float128 ");
-    replace_all(code, "float ", "__float128 ");
-    replace_all(code, "fmaf(", "quad_fused(");
-    replace_all(code, "fma(", "quad_fused(");
-    return code;
+    if (c.is_float) more.push_back("--float");
+    more.insert(more.end(), c.args.begin(), c.args.end()); // the function last
+    return printed_code::run(more);
 }
 
 std::string range_of(scheme_case const &c, bool high)
@@ -147,8 +127,9 @@ TEST(printed_schemes, stay_within_their_evaluation_bound_and_agree_across_langua
         replace_all(q, " f_" + n + "(", " q_" + n + "(");
         quad += in_quad(q) + "\n";
         c_main += c_loop(c, n);
-        nlohmann::json j = nlohmann::json::parse(printed(c, {"--format", "json"}));
-        bounds.push_back(std::stod(j["error"]["evaluation_bound"].get<std::string>()));
+        std::vector<std::string> args = c.args;
+        if (c.is_float) args.insert(args.begin(), "--float");
+        bounds.push_back(printed_code::evaluation_bound(args));
         std::string const rust = printed(c, {"--lang", "rust", "--name", "r_" + n});
         rust_program += rust + "\n";
         rust_main += rust_loop(c, n);
@@ -203,12 +184,9 @@ TEST(printed_schemes, stay_within_their_evaluation_bound_and_agree_across_langua
 TEST(printed_schemes, fma_bound_is_below_the_plain_one)
 {
     auto bound_of = [](std::vector<std::string> args) {
-        args.insert(args.begin(), {"-q", "--format", "json", "-d", "10", "--float"});
+        args.insert(args.begin(), {"-d", "10", "--float"});
         args.push_back("exp(x)");
-        cli::result r = cli::run(args, 60);
-        EXPECT_EQ(r.status, 0) << r.out;
-        return std::stod(
-            nlohmann::json::parse(r.out)["error"]["evaluation_bound"].get<std::string>());
+        return printed_code::evaluation_bound(args);
     };
     for (std::vector<std::string> form :
          {std::vector<std::string>{}, {"--form", "estrin"}, {"--form", "chebyshev"}}) {

@@ -89,7 +89,7 @@ zil::array<output_type> wider_types(run_settings const &settings)
 {
     zil::array<output_type> wider;
     auto syntax = syntax_of(settings.target);
-    for (output_type const &t : {double_output, long_double_output})
+    for (output_type const &t : {float_output, double_output, long_double_output})
         if (t.precision > settings.type.precision && syntax->refuse_type(t).count() == 0)
             wider.push(t);
     return wider;
@@ -97,7 +97,9 @@ zil::array<output_type> wider_types(run_settings const &settings)
 
 const char *option_of(output_type const &type)
 {
-    return type.precision == double_output.precision ? "--double" : "--long-double";
+    return type.precision == float_output.precision    ? "--float"
+           : type.precision == double_output.precision ? "--double"
+                                                       : "--long-double";
 }
 
 [[noreturn]] void report_unfit(unfit_coefficient const &unfit, run_settings const &settings)

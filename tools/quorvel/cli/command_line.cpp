@@ -43,6 +43,7 @@ enum option_code {
     opt_rounded,
     opt_target,
     opt_fma,
+    opt_half,
 };
 
 void register_options(zil::getopt &parser)
@@ -71,6 +72,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_plot, "plot", true);
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_fma, "fma", false);
+    parser.add_opt(opt_half, "half", false);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
@@ -185,6 +187,9 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_double:
             settings.type = double_output;
+            break;
+        case opt_half:
+            settings.type = half_output;
             break;
         case opt_long_double:
             settings.type = long_double_output;

@@ -19,5 +19,7 @@ struct output_type
 
 inline constexpr output_type float_output{"float", 8, 24, -126, 127, 9};
 inline constexpr output_type double_output{"double", 17, 53, -1022, 1023, 17};
+// IEEE binary16, C's _Float16: 11 bits, normal numbers from 2^-14, the largest 65504.
+inline constexpr output_type half_output{"_Float16", 5, 11, -14, 15, 5};
 // The x87 80-bit extended format of long double on x86.
 inline constexpr output_type long_double_output{"long double", 20, 64, -16382, 16383, 21};

@@ -24,7 +24,13 @@ class c_syntax : public c_like_syntax
 
     bool is_reserved(const char *name) const override { return is_one_of(name, c_keywords); }
 
-    zil::String refuse_fma(output_type const &) const override { return zil::String(); }
+    zil::String refuse_fma(output_type const &type) const override
+    {
+        if (type.precision == half_output.precision)
+            return zil::String("C has no fma for _Float16 (the C library has no fmaf16): leave out "
+                               "--fma");
+        return zil::String();
+    }
 
     zil::String fused(output_type const &type, zil::String const &a, zil::String const &b,
                       zil::String const &c) const override
@@ -48,6 +54,7 @@ class c_syntax : public c_like_syntax
     {
         return type.precision == float_output.precision         ? "f"
                : type.precision == long_double_output.precision ? "l"
+               : type.precision == half_output.precision        ? "f16"
                                                                 : "";
     }
 };

@@ -153,6 +153,7 @@ class glsl_syntax : public c_like_syntax
     {
         if (type.precision == long_double_output.precision)
             return zil::String("GLSL has no long double: use --float or --double");
+        if (type.precision == half_output.precision) return refuse_half();
         if (type.precision != double_output.precision || m_version >= 400) return zil::String();
         if (m_version == 0)
             return zil::String("GLSL has double only from version 4.00: use --float, or "
@@ -189,15 +190,43 @@ class glsl_syntax : public c_like_syntax
 
     void open(FILE *out, printed_function const &f, bool) const override
     {
-        fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
+        fprintf(out, "%s %s(%s x)\n{\n", type_name(f.type), f.name.c_str(), type_name(f.type));
     }
 
+    // A float literal does not convert to float16_t by itself: half literals carry hf.
     const char *literal_suffix(output_type const &type) const override
     {
-        return type.precision == double_output.precision ? "lf" : "";
+        return type.precision == double_output.precision ? "lf"
+               : type.precision == half_output.precision ? "hf"
+                                                         : "";
+    }
+
+    const char *type_name(output_type const &type) const override
+    {
+        return type.precision == half_output.precision ? "float16_t" : type.name;
+    }
+
+    zil::String needs(output_type const &type) const override
+    {
+        if (type.precision != half_output.precision) return zil::String();
+        return zil::String::format("Needs #extension %s : require", half_extension);
     }
 
   private:
+    // The extension's types and their arithmetic exist from GLSL 4.50 and GLSL ES 3.10.
+    zil::String refuse_half() const
+    {
+        if (m_version >= 450 || m_version == 310 || m_version == 320) return zil::String();
+        if (m_version == 0)
+            return zil::String::format("GLSL has float16_t only through %s, from version 4.50 "
+                                       "or 3.10 es: give --glsl-version 450 or later",
+                                       half_extension);
+        return zil::String::format("GLSL %s has no float16_t (%s needs version 4.50 or later, "
+                                   "or 3.10 es): use --float",
+                                   version_text(m_version).c_str(), half_extension);
+    }
+
+    static constexpr const char *half_extension = "GL_EXT_shader_explicit_arithmetic_types_float16";
     int m_version;
 };
 

@@ -25,7 +25,7 @@ void c_like_syntax::comment(FILE *out, zil::array<zil::String> const &lines) con
 void c_like_syntax::declare(FILE *out, output_type const &type, const char *name,
                             const char *value) const
 {
-    fprintf(out, "    %s %s = %s;\n", type.name, name, value);
+    fprintf(out, "    %s %s = %s;\n", type_name(type), name, value);
 }
 
 void c_like_syntax::assign(FILE *out, const char *name, const char *value) const

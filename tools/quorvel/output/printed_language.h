@@ -43,6 +43,11 @@ class language_syntax
 
     // Empty when the language has the type, else the text that follows "Error: ".
     virtual zil::String refuse_type(output_type const &type) const = 0;
+    // The type's name in the language's declarations.
+    virtual const char *type_name(output_type const &type) const { return type.name; }
+    // A line for the header when the code needs more than the language itself to compile (an
+    // extension to enable); empty for none.
+    virtual zil::String needs(output_type const &) const { return zil::String(); }
     // Words the language keeps for itself, which cannot name the function.
     virtual bool is_reserved(const char *name) const = 0;
 

@@ -79,6 +79,8 @@ void print_function(FILE *out, printed_function const &f, target_language const 
     if (body.form == print_form::estrin || body.fma)
         header.push(zil::String::format("Evaluated by %s, depth %d (longest dependent chain).",
                                         scheme_name(body).c_str(), form_depth(body)));
+    zil::String const needs = syntax->needs(body.type);
+    if (needs.count() > 0) header.push(needs);
     syntax->comment(out, header);
     // A comment of its own, so that the header's lines stay exactly as they were.
     if (f.report.m_count > 0) syntax->comment(out, f.report);

@@ -42,6 +42,9 @@ class rust_syntax : public language_syntax
     {
         if (type.precision == long_double_output.precision)
             return zil::String("Rust has no long double: use --float or --double");
+        // f16 exists only behind a feature gate of the nightly compiler.
+        if (type.precision == half_output.precision)
+            return zil::String("Rust has no f16 in its stable releases: use --float");
         return zil::String();
     }
 

@@ -1,0 +1,210 @@
+// Half precision as printed: the C (_Float16) compiles, and at every binary16 value of the
+// range (subnormals and both zeros included) stays within the evaluation bound the JSON states
+// of the same code in __float128; every literal is the binary16 value nearest to its coefficient
+// (MPFR at 11 bits, subnormals as binary16 has them); the GLSL (float16_t) compiles with the
+// extension its header names; and where a language has no half the run says so.
+#include "cli_harness.h"
+#include "printed_code.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The scheme, degree, range and function, options first.
+const std::vector<std::string> cases[] = {
+    {"-d", "4", "-r", "-1:1", "exp(x)"},
+    {"-d", "5", "-r", "0:2", "atan(x)"},
+    {"--form", "estrin", "-d", "6", "-r", "-1:1", "cos(x)"},
+    {"--form", "shifted", "-d", "3", "-r", "2:3", "log(x)"},
+    {"--form", "chebyshev", "-d", "5", "-r", "-1:1", "exp(x)"},
+    {"-d", "3", "-r", "-4:4", "sin(x)"},        // only odd powers, in z = x * x
+    {"-d", "1", "-r", "0:1", "3e-5 + 0.5 * x"}, // a subnormal constant
+};
+
+std::vector<std::string> with_half(std::vector<std::string> args,
+                                   std::vector<std::string> const &more = {})
+{
+    args.insert(args.begin(), more.begin(), more.end());
+    args.insert(args.begin(), "--half");
+    return args;
+}
+
+std::string range_end(std::vector<std::string> const &args, bool high)
+{
+    for (size_t i = 0; i + 1 < args.size(); i++)
+        if (args[i] == "-r") {
+            std::string const &r = args[i + 1];
+            return high ? r.substr(r.find(':') + 1) : r.substr(0, r.find(':'));
+        }
+    return "";
+}
+
+// x^k the nearest binary16 value: 11 bits, the exponent range of binary16's normal numbers
+// and its subnormals down to 2^-24.
+void round_to_half(mpfr_t y, const char *text)
+{
+    mpfr_exp_t const emin = mpfr_get_emin(), emax = mpfr_get_emax();
+    mpfr_set_emin(-23);
+    mpfr_set_emax(16);
+    int const t = mpfr_set_str(y, text, 10, MPFR_RNDN);
+    mpfr_subnormalize(y, t, MPFR_RNDN);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+}
+
+} // namespace
+
+TEST(printed_half, every_binary16_input_stays_within_the_bound)
+{
+    cli::scratch s("quorvel_half");
+    std::string functions, quad, main_body;
+    std::vector<double> bounds;
+    for (size_t k = 0; k < std::size(cases); k++) {
+        std::string const n = std::to_string(k);
+        std::string code = printed_code::run(with_half(cases[k], {"--name", "f_" + n}));
+        functions += code + "\n";
+        std::string q = code;
+        printed_code::replace_all(q, " f_" + n + "(", " q_" + n + "(");
+        quad += "_Float16 f_" + n + "(_Float16 x);\n" + printed_code::in_quad(q) + "\n";
+        bounds.push_back(printed_code::evaluation_bound(with_half(cases[k])));
+        main_body += "    report(f_" + n + ", q_" + n + ", " + range_end(cases[k], false) + ", " +
+                     range_end(cases[k], true) + ");\n";
+    }
+    std::string const printed_c = s.write("printed.c", functions);
+    std::string const main_c = s.write(
+        "main.c", "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n\n" + quad +
+                      R"(
+// The largest |f(x) - q(x)| over every finite binary16 x in [lo, hi], and how many there were.
+static void report(_Float16 (*f)(_Float16), __float128 (*q)(__float128), double lo, double hi)
+{
+    long double worst = 0;
+    long count = 0;
+    for (uint32_t bits = 0; bits < 65536; bits++) {
+        uint16_t b = (uint16_t)bits;
+        _Float16 x;
+        memcpy(&x, &b, sizeof x);
+        if ((b & 0x7c00) == 0x7c00 || (double)x < lo || (double)x > hi) continue;
+        __float128 d = (__float128)f(x) - q((__float128)x);
+        long double e = (long double)(d < 0 ? -d : d);
+        if (e > worst) worst = e;
+        count++;
+    }
+    printf("%.10Le %ld\n", worst, count);
+}
+
+int main(void)
+{
+)" + main_body + "    return 0;\n}\n");
+    // gcc 12 takes _Float16 and its f16 literals as extensions even under -std=c2x; -pedantic
+    // says that of them, and of nothing else.
+    std::string const log = cli::output_of("cc -std=c11 -O2 -Wall -Wextra -pedantic -c -o " +
+                                           s.dir + "/printed.o " + printed_c + " 2>&1");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("warning:") == std::string::npos && line.find("error:") == std::string::npos)
+            continue;
+        EXPECT_TRUE(line.find("ISO C does not support the") != std::string::npos ||
+                    line.find("non-standard suffix on floating constant") != std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(cli::output_of("cc -O2 -Wall -Werror -o " + s.dir + "/run " + main_c + " " + s.dir +
+                             "/printed.o 2>&1"),
+              "");
+    std::istringstream out(cli::output_of(s.dir + "/run"));
+    for (size_t k = 0; k < std::size(cases); k++) {
+        SCOPED_TRACE(cases[k].back());
+        long double error = -1;
+        long count = 0;
+        out >> error >> count;
+        EXPECT_GT(count, 500); // 513 in [2, 3]
+        EXPECT_GE(error, 0);
+        EXPECT_LE(error, bounds[k]);
+    }
+}
+
+TEST(printed_half, literals_are_the_nearest_binary16_values)
+{
+    mpfr_t exact, printed;
+    mpfr_init2(exact, 11);
+    mpfr_init2(printed, 11);
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.back());
+        std::vector<std::string> args = with_half(c, {"--format", "json"});
+        nlohmann::json j = nlohmann::json::parse(printed_code::run(args));
+        EXPECT_EQ(j["type"], "_Float16");
+        for (auto const &coefficient : j["coefficients"]) {
+            std::string const value = coefficient["value"], literal = coefficient["literal"];
+            round_to_half(exact, value.c_str());
+            round_to_half(printed, literal.c_str());
+            EXPECT_TRUE(mpfr_equal_p(exact, printed)) << value << " printed " << literal;
+            // Five digits at most: binary16 needs no more to read back.
+            EXPECT_LE(literal.find_first_of("eE") == std::string::npos
+                          ? literal.size()
+                          : literal.find_first_of("eE"),
+                      7u)
+                << literal;
+        }
+    }
+    mpfr_clear(exact);
+    mpfr_clear(printed);
+}
+
+TEST(printed_half, glsl_compiles_with_the_extension_its_header_names)
+{
+    cli::scratch s("quorvel_half_glsl");
+    const char *const extension = "GL_EXT_shader_explicit_arithmetic_types_float16";
+    for (std::string version : {"450", "320 es"})
+        for (std::vector<std::string> more :
+             {std::vector<std::string>{}, {"--form", "estrin"}, {"--fma"}}) {
+            if (version == "320 es" && !more.empty()) continue;
+            more.insert(more.end(), {"--lang", "glsl", "--glsl-version", version});
+            std::string const code = printed_code::run(with_half(cases[1], more));
+            EXPECT_NE(code.find(std::string(" * Needs #extension ") + extension + " : require"),
+                      std::string::npos)
+                << code;
+            std::string const shader = "#version " + version + "\n#extension " + extension +
+                                       " : require\nprecision highp float;\n" + code +
+                                       "void main()\n{\n    gl_Position = "
+                                       "vec4(f(float16_t(0.5)));\n}\n";
+            std::string const log = cli::output_of(
+                "glslangValidator " + s.write("shader.vert", shader) + " 2>&1; echo status $?");
+            EXPECT_NE(log.find("status 0"), std::string::npos) << shader << log;
+        }
+}
+
+TEST(printed_half, refused_where_the_language_has_no_half)
+{
+    auto error = [](std::string const &text) { return "Error: " + text + "\n" + cli::hint; };
+    const cli::row rows[] = {
+        // Neither the rustc of the PATH nor Debian's 1.63 has a stable f16.
+        {{"--half", "--lang", "rust", "x"},
+         1,
+         error("Rust has no f16 in its stable releases: use --float"),
+         ""},
+        {{"--half", "--lang", "glsl", "x"},
+         1,
+         error("GLSL has float16_t only through GL_EXT_shader_explicit_arithmetic_types_float16, "
+               "from version 4.50 or 3.10 es: give --glsl-version 450 or later"),
+         ""},
+        {{"--half", "--lang", "glsl", "--glsl-version", "300 es", "x"},
+         1,
+         error("GLSL 300 es has no float16_t (GL_EXT_shader_explicit_arithmetic_types_float16 "
+               "needs version 4.50 or later, or 3.10 es): use --float"),
+         ""},
+        {{"--half", "--fma", "x"},
+         1,
+         error("C has no fma for _Float16 (the C library has no fmaf16): leave out --fma"),
+         ""},
+        {{"-q", "--half", "-d", "2", "-r", "0:1", "1e6*x"},
+         1,
+         error("the coefficient of x^1 is 1.0e+6, beyond the range of _Float16; --float holds it"),
+         ""},
+    };
+    for (auto const &row : rows) cli::expect(row);
+}
