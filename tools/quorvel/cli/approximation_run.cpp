@@ -33,6 +33,32 @@ real read_bound(grammar::expression &bound, zil::String const &text, const char 
     return value;
 }
 
+// The format list must fit the terms, and double-double coefficients Horner's rule in double
+// with fma.
+void check_formats(run_settings const &settings)
+{
+    format_list const &formats = settings.formats;
+    if (settings.result_given && !formats.has_double_double())
+        fatal_error("--result chooses how a double-double result returns: it needs dd in --formats "
+                    "or --double-double");
+    if (formats.empty()) return;
+    int const degree = settings.degree > 0 ? settings.degree : 4;
+    if (settings.target_error_text.count() == 0 && formats.formats.m_count > degree + 1)
+        fatal_error("--formats lists %d formats for the %d coefficients of degree %d",
+                    static_cast<int>(formats.formats.m_count), degree + 1, degree);
+    if (!formats.has_double_double()) return;
+    if (settings.form != print_form::horner)
+        fatal_error("double-double coefficients are printed by Horner's rule: leave out --form %s",
+                    form_name(settings.form));
+    for (coefficient_format f : formats.formats)
+        if (f == coefficient_format::extended)
+            fatal_error("double-double steps run in double: ld cannot be among the formats with dd");
+    if (settings.rounded) fatal_error("--rounded does not choose double-double coefficients");
+    zil::String const refusal = syntax_of(settings.target)->refuse_fma(double_output);
+    if (refusal.count() > 0)
+        fatal_error("double-double steps need fma: %s", refusal.c_str());
+}
+
 // The language, the type and the name must go together before any work is done.
 void check_output(run_settings const &settings)
 {
@@ -46,6 +72,7 @@ void check_output(run_settings const &settings)
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
     // The rounded coefficients are those of the powers of x; another form would round its own
     // coefficients again.
+    check_formats(settings);
     if (settings.rounded && !in_powers_of_x(settings.form))
         fatal_error("--rounded chooses the coefficients of the powers of x: it needs --form "
                     "horner");
@@ -136,7 +163,8 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
         engine.run(count, task);
     };
     unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
-                                                   settings.type, &f.coefficients, &run);
+                                                   settings.type, &f.coefficients, &run,
+                                                   &settings.formats);
     if (unfit.power >= 0) report_unfit(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
@@ -221,6 +249,9 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
         if (settings.fma)
             fatal_error("--fma prints all powers; chosen terms (--odd, --even, --terms, --fix) "
                         "are printed without it");
+        if (!settings.formats.empty())
+            fatal_error("--formats gives the formats of all powers; chosen terms (--odd, --even, "
+                        "--terms, --fix) are printed in the type");
         chosen_result chosen;
         if (solve_in_terms(engine, problem, s.terms, &observer, &chosen)) {
             s.result = chosen;

@@ -44,6 +44,9 @@ enum option_code {
     opt_target,
     opt_fma,
     opt_half,
+    opt_formats,
+    opt_double_double,
+    opt_result,
 };
 
 void register_options(zil::getopt &parser)
@@ -73,6 +76,9 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_fma, "fma", false);
     parser.add_opt(opt_half, "half", false);
+    parser.add_opt(opt_formats, "formats", true);
+    parser.add_opt(opt_double_double, "double-double", false);
+    parser.add_opt(opt_result, "result", true);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
@@ -116,6 +122,14 @@ void read_fix_option(run_settings &settings, const char *text)
     fix_text fix = read_fix(text, minimax_engine::max_degree);
     if (!fix.ok) fatal_error("%s", fix.message.c_str());
     settings.fixes.push(fix);
+}
+
+void read_formats(run_settings &settings, const char *text)
+{
+    zil::String bad;
+    if (!read_format_list(text, &settings.formats, &bad))
+        fatal_error("invalid format list: %s (%s is none of dd, d, f, ld, h)", text,
+                    bad.count() > 0 ? bad.c_str() : "an empty entry");
 }
 
 print_form read_form(const char *text)
@@ -175,6 +189,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         int code = parser.parse();
         switch (code) {
         case -1:
+            // The formats' arithmetic is the type of the code, whatever type option came too.
+            if (!settings.formats.empty()) settings.type = settings.formats.arithmetic();
             return run_approximation(engine, settings, argc, argv, parser.index);
         case opt_degree:
             settings.degree = read_degree(parser.arg);
@@ -190,6 +206,18 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_half:
             settings.type = half_output;
+            break;
+        case opt_formats:
+            read_formats(settings, parser.arg);
+            break;
+        case opt_double_double:
+            read_formats(settings, "dd");
+            break;
+        case opt_result:
+            if (strcmp(parser.arg, "d") != 0 && strcmp(parser.arg, "pair") != 0)
+                fatal_error("invalid result: %s (pair or d)", parser.arg);
+            settings.pair_result = strcmp(parser.arg, "pair") == 0;
+            settings.result_given = true;
             break;
         case opt_long_double:
             settings.type = long_double_output;

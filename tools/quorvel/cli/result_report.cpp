@@ -595,9 +595,12 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     printed_polynomial printed =
         terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
                                       &f.coefficients)
-              : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
+              : printed_form(result, settings.form, settings.type,
+                             !settings.rounded && settings.formats.empty(), problem,
                              &f.coefficients);
     printed.fma = settings.fma && !terms;
+    printed.formats = settings.formats;
+    printed.pair_result = settings.pair_result;
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

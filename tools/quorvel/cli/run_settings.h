@@ -1,6 +1,7 @@
 // What the command line records for the approximation run.
 #pragma once
 
+#include "formats/coefficient_format.h"
 #include "formats/output_type.h"
 #include "output/printed_forms.h"
 #include "output/printed_language.h"
@@ -37,6 +38,12 @@ struct run_settings
     bool rounded = false;
     // --fma: products and the sums that take them as fused multiply-adds.
     bool fma = false;
+    // --formats or --double-double: the format of each coefficient, which also sets the type of
+    // the arithmetic; empty for the type's own.
+    format_list formats;
+    // --result d: a double-double function returns hi + lo rounded rather than the pair.
+    bool pair_result = true;
+    bool result_given = false;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
 };

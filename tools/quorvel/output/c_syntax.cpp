@@ -44,10 +44,22 @@ class c_syntax : public c_like_syntax
     void open(FILE *out, printed_function const &f, bool uses_x) const override
     {
         // fma and its kin are math.h's.
-        if (f.form.fma) fputs("#include <math.h>\n\n", out);
-        fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
+        if (f.form.fma || f.form.highest_double_double() >= 0) fputs("#include <math.h>\n\n", out);
+        if (f.form.gives_pair()) {
+            // The pair as a struct of its own, named after the function.
+            fprintf(out, "struct %s_pair\n{\n    double hi, lo;\n};\n\n", f.name.c_str());
+            fprintf(out, "struct %s_pair %s(double x)\n{\n", f.name.c_str(), f.name.c_str());
+        } else {
+            fprintf(out, "%s %s(%s x)\n{\n", f.type.name, f.name.c_str(), f.type.name);
+        }
         // A constant ignores its argument; this keeps -Wunused-parameter quiet about it.
         if (!uses_x) fputs("    (void)x;\n", out);
+    }
+
+    void give_pair(FILE *out, printed_function const &f, const char *hi,
+                   const char *lo) const override
+    {
+        fprintf(out, "    return (struct %s_pair){%s, %s};\n", f.name.c_str(), hi, lo);
     }
 
     const char *literal_suffix(output_type const &type) const override

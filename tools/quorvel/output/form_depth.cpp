@@ -120,7 +120,9 @@ int form_depth(printed_polynomial const &p)
     int result = 0;
     for (form_statement const &s : form_statements(p, literal, fused)) {
         int const depth = depth_reader(s.value.c_str(), locals).expression();
-        if (s.kind == form_statement::give)
+        if (s.kind == form_statement::give_pair)
+            result = std::max(depth, depth_reader(s.name.c_str(), locals).expression());
+        else if (s.kind == form_statement::give)
             result = depth;
         else
             locals.push({s.name, depth});
@@ -144,5 +146,11 @@ String scheme_name(printed_polynomial const &p)
     default:
         break;
     }
+    if (p.highest_double_double() >= 0)
+        return String(name) + " with double-double steps" +
+               (p.highest_double_double() < p.degree()
+                    ? " from x^" + String::format("%d", p.highest_double_double()) + " down"
+                    : String()) +
+               (p.fma ? ", fma elsewhere" : "");
     return String(name) + (p.fma ? " with fma" : "");
 }

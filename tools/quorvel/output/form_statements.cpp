@@ -32,6 +32,58 @@ void horner(statements &out, printed_polynomial const &p, const char *v,
     }
 }
 
+// Horner's rule with double-double steps, as form_statements.h writes them. Each local is
+// declared where first set. The low part of u is zero until the first double-double step.
+void double_double_horner(statements &out, printed_polynomial const &p,
+                          literal_writer const &literal, fused_writer const &fused)
+{
+    int const n = p.degree(), h = p.highest_double_double();
+    zil::array<String> declared;
+    auto set = [&](const char *name, String const &value) {
+        bool known = false;
+        for (String const &d : declared) known = known || std::strcmp(d.c_str(), name) == 0;
+        if (!known) declared.push(String(name));
+        add(out, known ? form_statement::assign : form_statement::declare, name, value);
+    };
+    auto parts = [&](int k, String *hi, String *lo) {
+        zil::real h_value = p.coefficients[k].value, l_value;
+        if (p.formats.of(k) == coefficient_format::double_double)
+            split_double_double(p.coefficients[k].value, &h_value, &l_value);
+        *hi = literal(h_value);
+        *lo = l_value.is_zero() ? String() : literal(l_value);
+    };
+    String hi, lo;
+    parts(n, &hi, &lo);
+    set("uh", hi);
+    bool low = lo.count() > 0;
+    if (low) set("ul", lo);
+    for (int k = n - 1; k >= 0; k--) {
+        zil::real const &c = p.coefficients[k].value;
+        if (k > h) {
+            String step = "uh * x";
+            if (!c.is_zero())
+                step = p.fma ? fused("uh", "x", literal(c)) : step + " + " + literal(c);
+            set("uh", step);
+            continue;
+        }
+        parts(k, &hi, &lo);
+        set("p", "uh * x");
+        set("pe", fused("uh", "x", "-p"));
+        if (low) set("pe", fused("ul", "x", "pe"));
+        set("s", "p + " + hi);
+        set("bb", "s - p");
+        set("e", "(p - (s - bb)) + (" + hi + " - bb)");
+        set("e", lo.count() > 0 ? "e + (pe + " + lo + ")" : String("e + pe"));
+        set("uh", "s + e");
+        set("ul", "e - (uh - s)");
+        low = true;
+    }
+    if (p.pair_result)
+        add(out, form_statement::give_pair, "uh", low ? String("ul") : literal(zil::real()));
+    else
+        add(out, form_statement::give, "", low ? "uh + ul" : "uh");
+}
+
 // b_n in u; then each b_k overwrites the older of the two, which is b_(k+2).
 void clenshaw(statements &out, printed_polynomial const &p, literal_writer const &literal,
               fused_writer const &fused)
@@ -114,7 +166,7 @@ statements quotient_statements(printed_polynomial const &p, literal_writer const
 zil::array<form_statement> form_statements(printed_polynomial const &p,
                                            literal_writer const &literal, fused_writer const &fused)
 {
-    zil_assert(!p.fma || fused);
+    zil_assert((!p.fma && p.highest_double_double() < 0) || fused);
     statements out = quotient_statements(p, literal, fused);
     if (p.roots.m_count == 0) return out;
     // The factors multiply the quotient's value: (x - r) * ... * (value).
@@ -138,13 +190,16 @@ statements quotient_statements(printed_polynomial const &p, literal_writer const
 {
     if (p.form == print_form::terms) return terms_statements(p, literal);
     statements out;
-    if (p.degree() < 1) {
+    if (p.degree() < 1 && p.highest_double_double() < 0) {
         add(out, form_statement::give, "", literal(p.coefficients[0].value));
         return out;
     }
     switch (p.form) {
     case print_form::horner:
-        horner(out, p, "x", literal, fused);
+        if (p.highest_double_double() >= 0)
+            double_double_horner(out, p, literal, fused);
+        else
+            horner(out, p, "x", literal, fused);
         break;
     case print_form::estrin:
         estrin(out, p, literal, fused);

@@ -10,6 +10,12 @@
 //              x4 = x2 * x2 ...: entry a_i of a level holds the pairs from c_i up, and the last
 //              level's sum is the result
 // With fma each product and the sum that takes it are one fused multiply-add.
+// Double-double steps of Horner's rule (from the highest double-double coefficient down) keep
+// u as uh + ul and add the coefficient ch + cl:
+//   p = uh * x; pe = fma(uh, x, -p); pe = fma(ul, x, pe)      the product, p + pe
+//   s = p + ch; bb = s - p; e = (p - (s - bb)) + (ch - bb)     the exact sum s + e
+//   e = e + (pe + cl); uh = s + e; ul = e - (uh - s)          the low parts, renormalised
+// and the result is the pair (uh, ul), or uh + ul.
 // The rounding model of eval_bound (printed_forms.h) follows these expressions operation by
 // operation.
 #pragma once
@@ -23,7 +29,8 @@
 
 struct form_statement
 {
-    enum kind_t { declare, assign, give } kind;
+    // give_pair returns the double-double (name, value): two locals, hi and lo.
+    enum kind_t { declare, assign, give, give_pair } kind;
     zil::String name;  // empty for give
     zil::String value; // the expression
 };

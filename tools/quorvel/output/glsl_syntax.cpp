@@ -190,7 +190,15 @@ class glsl_syntax : public c_like_syntax
 
     void open(FILE *out, printed_function const &f, bool) const override
     {
-        fprintf(out, "%s %s(%s x)\n{\n", type_name(f.type), f.name.c_str(), type_name(f.type));
+        // A double-double pair is a dvec2, hi in x and lo in y.
+        fprintf(out, "%s %s(%s x)\n{\n", f.form.gives_pair() ? "dvec2" : type_name(f.type),
+                f.name.c_str(), type_name(f.type));
+    }
+
+    void give_pair(FILE *out, printed_function const &, const char *hi,
+                   const char *lo) const override
+    {
+        fprintf(out, "    return dvec2(%s, %s);\n", hi, lo);
     }
 
     // A float literal does not convert to float16_t by itself: half literals carry hf.

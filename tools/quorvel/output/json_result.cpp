@@ -114,7 +114,20 @@ zil::String hex_literal(real const &v)
 std::string json_result(run_description const &run)
 {
     json coefficients = json::array();
-    for (printed_number const &c : run.printed.coefficients) coefficients.push_back(number(c));
+    format_list const &formats = run.printed.formats;
+    for (int k = 0; k < run.printed.coefficients.m_count; k++) {
+        printed_number const &c = run.printed.coefficients[k];
+        json entry = number(c);
+        if (!formats.empty()) entry["format"] = format_name(formats.of(k));
+        if (!formats.empty() && formats.of(k) == coefficient_format::double_double) {
+            // The code's two literals: the double nearest the value and the rest.
+            real hi, lo;
+            split_double_double(c.value, &hi, &lo);
+            entry["literal"] = literal_text(hi, double_output).c_str();
+            entry["lo"] = literal_text(lo, double_output).c_str();
+        }
+        coefficients.push_back(entry);
+    }
     json doc = {{"ok", true},
                 {"version", run.version.c_str()},
                 {"command", run.command.c_str()},
@@ -143,7 +156,9 @@ std::string json_result(run_description const &run)
     }
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
     // As the header of the code, only a scheme other than the classic one says what it is.
-    if (run.printed.fma || run.printed.form == print_form::estrin) {
+    if (run.printed.highest_double_double() >= 0) doc["pair"] = run.printed.gives_pair();
+    if (run.printed.fma || run.printed.form == print_form::estrin ||
+        run.printed.highest_double_double() >= 0) {
         doc["fma"] = run.printed.fma;
         doc["depth"] = form_depth(run.printed);
     }

@@ -448,6 +448,7 @@ real printed_polynomial::eval_bound(real const &x) const
 real printed_polynomial::quotient_bound(real const &x, real const &u) const
 {
     if (form == print_form::terms) return terms_bound(x, u);
+    if (highest_double_double() >= 0) return double_double_bound(x, u);
     return form_bound(form, fma, values(), centre.value, scale.value, x, u);
 }
 
@@ -534,8 +535,9 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
                                           int64_t begin, int64_t end, zil::array<long double> *lo,
                                           zil::array<long double> *hi) const
 {
-    // Factors are rare enough to be bounded in real at every sample.
-    if (roots.m_count > 0) return false;
+    // Factors are rare enough to be bounded in real at every sample; double-double steps, whose
+    // roundings are 2^-106 of their values, are bounded there too.
+    if (roots.m_count > 0 || highest_double_double() >= 0) return false;
     bool const held = enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
     if (form != print_form::chebyshev || degree() <= 24) return held;
     // Clenshaw's intervals can widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow in
@@ -543,6 +545,42 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
     // long double's finer margins do, at three times the cost.
     if (held && narrow(*lo, *hi, begin, end)) return true;
     return enclosures_in<long double>(*this, x, weight, begin, end, lo, hi);
+}
+
+int printed_polynomial::highest_double_double() const
+{
+    if (form != print_form::horner) return -1;
+    for (int k = degree(); k >= 0 && !formats.empty(); k--)
+        if (formats.of(k) == coefficient_format::double_double) return k;
+    return -1;
+}
+
+// Horner's rule with double-double steps from the highest double-double power down, as
+// form_statements writes them: u * x by an exact product (fma) and the low part's product, the
+// sum with the coefficient by an exact two-sum, the low parts added and the pair renormalised.
+// Besides the exact ones, the step rounds the low part's product and three sums of low parts,
+// each within u of values at most u |u x|, u |u x + c| and u |c| <= u (|u x| + |u x + c|):
+// in all under u^2 (6 |u x| + 3 |u x + c|), taken here as 8 and 4. The steps above are plain
+// ones in double, as Horner's bound has them; returned as hi + lo rounded, the result rounds
+// once more.
+real printed_polynomial::double_double_bound(real const &x, real const &u) const
+{
+    int const n = degree(), h = highest_double_double();
+    zil::array<real> const c = values();
+    real const ax = fabs(x), u2 = u * u;
+    real acc = c[n], bound;
+    for (int k = n - 1; k >= 0; k--) {
+        real const product = acc * x;
+        acc = product + c[k];
+        if (k <= h)
+            bound = bound * ax + u2 * (real(8) * fabs(product) + real(4) * fabs(acc));
+        else if (fma)
+            bound = bound * ax + u * fabs(acc);
+        else
+            bound = bound * ax + u * (fabs(product) + fabs(acc));
+    }
+    if (!pair_result) bound += u * fabs(acc);
+    return bound * (real(1) + u * (2 * n + 8));
 }
 
 real printed_polynomial::terms_bound(real const &x, real const &u) const

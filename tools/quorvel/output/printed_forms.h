@@ -12,6 +12,7 @@
 // running error bound for the same function evaluated in the type itself.
 #pragma once
 
+#include "formats/coefficient_format.h"
 #include "formats/output_type.h"
 #include "formats/type_rounding.h"
 
@@ -47,6 +48,13 @@ struct printed_polynomial
     output_type type = double_output;
     // Whether each product and the sum that takes it are one fused multiply-add.
     bool fma = false;
+    // The format of each coefficient by power; empty when all are the type's. Double-double
+    // ones, which only Horner's rule prints, make their step and every step below it a
+    // double-double one (form_statements.h).
+    format_list formats;
+    // Whether a function with double-double steps returns the pair (hi, lo) rather than hi + lo
+    // rounded to double.
+    bool pair_result = true;
     // The form's coefficients in increasing order.
     zil::array<printed_number> coefficients;
     // The printed centre m and scale s; 0 and 1 where the form has none.
@@ -64,6 +72,11 @@ struct printed_polynomial
     zil::array<int> root_orders;
 
     int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
+    // The highest power whose coefficient is double-double, where the steps turn double-double;
+    // -1 for none.
+    int highest_double_double() const;
+    // Whether the function returns a pair (hi, lo).
+    bool gives_pair() const { return pair_result && highest_double_double() >= 0; }
     // The coefficients' printed values.
     zil::array<zil::real> values() const;
     // False when a literal lies beyond the type's finite numbers.
@@ -91,6 +104,7 @@ struct printed_polynomial
 
   private:
     zil::real terms_bound(zil::real const &x, zil::real const &u) const;
+    zil::real double_double_bound(zil::real const &x, zil::real const &u) const;
     // The form's own value and bound, before the factors.
     zil::real quotient_eval(zil::real const &x) const;
     zil::real quotient_bound(zil::real const &x, zil::real const &u) const;

@@ -2,8 +2,8 @@
 // the printed literals will stand for them.
 #include "output/printed_function.h"
 
-#include "output/enclosure.h"
 #include "formats/type_rounding.h"
+#include "output/enclosure.h"
 
 #include "zil/base/assert.h"
 
@@ -137,7 +137,8 @@ bool fits_normally(real const &c, output_type const &type)
 
 unfit_coefficient nearest_coefficients(polynomial<real> const &p, real const &xmin,
                                        real const &xmax, output_type const &type,
-                                       polynomial<real> *rounded, parallel_runner const *run)
+                                       polynomial<real> *rounded, parallel_runner const *run,
+                                       format_list const *formats)
 {
     unfit_coefficient unfit;
     real const largest = largest_value(p, xmin, xmax, run);
@@ -147,8 +148,12 @@ unfit_coefficient nearest_coefficients(polynomial<real> const &p, real const &xm
     zil_assert(rounded->degree() < 0);
     for (int k = 0; k <= p.degree(); k++) {
         real const size = term_size(p[k], k, reach);
-        real value = size < noise ? real() : round_to_type(p[k], type);
-        bool const below_normal = zil::fabs(value) < smallest_normal(type) && size >= noise;
+        bool const own = formats && !formats->empty();
+        output_type const format_type = own ? type_of(formats->of(k)) : type;
+        real value = size < noise ? real()
+                     : own        ? round_to_format(p[k], formats->of(k))
+                                  : round_to_type(p[k], type);
+        bool const below_normal = zil::fabs(value) < smallest_normal(format_type) && size >= noise;
         // A subnormal or vanished coefficient is harmless while the error of its rounding,
         // carried through its term, stays below the type's own rounding of the result.
         bool const lost = below_normal && term_size(p[k] - value, k, reach) >= visible;

@@ -3,6 +3,7 @@
 // ends (printed_language.h) only give this description a syntax.
 #pragma once
 
+#include "formats/coefficient_format.h"
 #include "formats/output_type.h"
 #include "output/printed_forms.h"
 
@@ -53,11 +54,13 @@ struct unfit_coefficient
 // coefficient whose term stays below the working precision against the polynomial's largest value
 // over the range is rounding noise and becomes an exact zero; every other is rounded once to the
 // type. The first coefficient that does not fit is returned. `run`, when given, runs the
-// sampling of p over the range in slices on several threads.
+// sampling of p over the range in slices on several threads. `formats`, when given and not
+// empty, rounds each coefficient to its own format instead.
 unfit_coefficient nearest_coefficients(zil::polynomial<zil::real> const &p, zil::real const &xmin,
                                        zil::real const &xmax, output_type const &type,
                                        zil::polynomial<zil::real> *rounded,
-                                       parallel_runner const *run = nullptr);
+                                       parallel_runner const *run = nullptr,
+                                       format_list const *formats = nullptr);
 
 // Whether c rounds to a finite normal number of the type (or is zero).
 bool fits_normally(zil::real const &c, output_type const &type);

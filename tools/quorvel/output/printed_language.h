@@ -61,6 +61,9 @@ class language_syntax
                          const char *value) const = 0;
     virtual void assign(FILE *out, const char *name, const char *value) const = 0;
     virtual void give(FILE *out, const char *value) const = 0;
+    // The result of a function that returns a double-double pair, as open declared it.
+    virtual void give_pair(FILE *out, printed_function const &f, const char *hi,
+                           const char *lo) const = 0;
     // Empty when the language has a fused multiply-add of the type, else the text that follows
     // "Error: ".
     virtual zil::String refuse_fma(output_type const &type) const = 0;

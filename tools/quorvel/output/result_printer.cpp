@@ -28,7 +28,8 @@ printed_polynomial horner_of(printed_function const &f)
 // suffix. The digits of a value are written once: the form's numbers carry theirs already
 // (the digits of their values), and any other value's are kept for its next use (Clenshaw's 2
 // in every step).
-void print_body(FILE *out, language_syntax const &syntax, printed_polynomial const &p)
+void print_body(FILE *out, language_syntax const &syntax, printed_function const &f,
+                printed_polynomial const &p)
 {
     struct digits_of
     {
@@ -63,6 +64,9 @@ void print_body(FILE *out, language_syntax const &syntax, printed_polynomial con
         case form_statement::give:
             syntax.give(out, s.value.c_str());
             break;
+        case form_statement::give_pair:
+            syntax.give_pair(out, f, s.name.c_str(), s.value.c_str());
+            break;
         }
     }
 }
@@ -76,7 +80,7 @@ void print_function(FILE *out, printed_function const &f, target_language const 
     // Horner's rule without fma, the classic scheme, goes unnamed; every other names itself and
     // its depth.
     zil::array<zil::String> header = f.header;
-    if (body.form == print_form::estrin || body.fma)
+    if (body.form == print_form::estrin || body.fma || body.highest_double_double() >= 0)
         header.push(zil::String::format("Evaluated by %s, depth %d (longest dependent chain).",
                                         scheme_name(body).c_str(), form_depth(body)));
     zil::String const needs = syntax->needs(body.type);
@@ -85,7 +89,7 @@ void print_function(FILE *out, printed_function const &f, target_language const 
     // A comment of its own, so that the header's lines stay exactly as they were.
     if (f.report.m_count > 0) syntax->comment(out, f.report);
     syntax->open(out, f, form_uses_x(body));
-    print_body(out, *syntax, body);
+    print_body(out, *syntax, f, body);
     syntax->close(out);
 }
 

@@ -77,7 +77,7 @@ class rust_syntax : public language_syntax
         if (!is_snake_case(f.name.c_str())) fputs("#[allow(non_snake_case)]\n", out);
         const char *type = rust_type(f.type);
         fprintf(out, "pub fn %s(%s: %s) -> %s {\n", f.name.c_str(), uses_x ? "x" : "_x", type,
-                type);
+                f.form.gives_pair() ? "(f64, f64)" : type);
     }
 
     const char *literal_suffix(output_type const &) const override { return ""; }
@@ -94,6 +94,12 @@ class rust_syntax : public language_syntax
     }
 
     void give(FILE *out, const char *value) const override { fprintf(out, "    %s\n", value); }
+
+    void give_pair(FILE *out, printed_function const &, const char *hi,
+                   const char *lo) const override
+    {
+        fprintf(out, "    (%s, %s)\n", hi, lo);
+    }
 };
 
 } // namespace
