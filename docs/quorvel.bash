@@ -30,14 +30,14 @@ _quorvel()
         COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
         return
         ;;
-    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target | --formats)
+    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target | --formats | --fixed)
         return
         ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --half --progress --stats --calc --form
-            --format --plot --odd --even --terms --fix --rounded --fma --formats --double-double --result --target -h --help -V -v
+            --format --plot --odd --even --terms --fix --rounded --fma --formats --double-double --result --fixed --target -h --help -V -v
             --version' -- "$cur"))
     fi
 }

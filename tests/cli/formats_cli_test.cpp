@@ -118,13 +118,7 @@ std::string point_expression(format_case const &c, std::string const &i)
            std::to_string(points) + ".0";
 }
 
-// The pieces one after the other: GCC 12 warns falsely (-Wrestrict) of "(" + a string here.
-std::string joined(std::initializer_list<std::string> pieces)
-{
-    std::string text;
-    for (std::string const &p : pieces) text += p;
-    return text;
-}
+using printed_code::joined;
 
 } // namespace
 

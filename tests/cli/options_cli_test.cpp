@@ -38,6 +38,8 @@ const std::string help_text =
     "      --double-double        every coefficient double-double (--formats dd)\n"
     "      --result <r>           pair (default) or d: a double-double result as the\n"
     "                               pair hi, lo or as hi + lo rounded to double\n"
+    "      --fixed <m>.<n>        fixed point Qm.n (1.15, 2.30, 1.31): x, coefficients\n"
+    "                               and result integers times 2^-n; C and Rust\n"
     "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
     "      --form <form>          horner (default), shifted (Horner in x - c) or\n"
     "                               chebyshev (Clenshaw), c the centre of the range\n"

@@ -32,6 +32,13 @@ std::string in_quad(std::string code)
     return code;
 }
 
+std::string joined(std::initializer_list<std::string> pieces)
+{
+    std::string text;
+    for (std::string const &p : pieces) text += p;
+    return text;
+}
+
 double evaluation_bound(std::vector<std::string> const &args)
 {
     std::vector<std::string> json = {"--format", "json"};

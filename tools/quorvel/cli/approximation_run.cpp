@@ -7,6 +7,7 @@
 #include "rounding/degree_search.h"
 #include "expression/expression.h"
 #include "cli/fatal_error.h"
+#include "output/fixed_printer.h"
 #include "output/printed_function.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
@@ -59,11 +60,28 @@ void check_formats(run_settings const &settings)
         fatal_error("double-double steps need fma: %s", refusal.c_str());
 }
 
+// Fixed point is Horner's rule in integers, for C and Rust, with none of the floating formats.
+void check_fixed(run_settings const &settings)
+{
+    if (!settings.fixed.present()) return;
+    if (settings.target.kind == language::glsl)
+        fatal_error("--fixed prints C or Rust: GLSL has no 64-bit integers in its core");
+    if (settings.form != print_form::horner)
+        fatal_error("--fixed evaluates by Horner's rule: leave out --form %s",
+                    form_name(settings.form));
+    if (settings.fma || !settings.formats.empty() ||
+        settings.type.precision != double_output.precision)
+        fatal_error("--fixed is a format of its own: leave out --fma, --formats and the type "
+                    "options");
+    if (settings.rounded) fatal_error("--rounded does not choose fixed-point coefficients");
+}
+
 // The language, the type and the name must go together before any work is done.
 void check_output(run_settings const &settings)
 {
     if (settings.glsl_version_given && settings.target.kind != language::glsl)
         fatal_error("--glsl-version needs --lang glsl");
+    check_fixed(settings);
     zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
     if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
     if (settings.fma) refusal = syntax_of(settings.target)->refuse_fma(settings.type);
@@ -149,6 +167,29 @@ const char *option_of(output_type const &type)
     fatal_error("%s", problem.c_str());
 }
 
+// The range and the coefficients in the fixed-point format, rounded to it.
+void check_fixed_fit(minimax_problem const &problem, run_settings const &settings,
+                     zil::polynomial<real> *coefficients)
+{
+    fixed_format const &q = settings.fixed;
+    zil::String const name = fixed_name(q);
+    char low[64], high[64], value[64];
+    q.lowest().write_text(low, 5);
+    q.highest().write_text(high, 5);
+    if (problem.xmin < q.lowest() || problem.xmax > q.highest())
+        fatal_error("the range [ %s, %s ] lies beyond %s, which holds %s to %s",
+                    settings.xmin_text.c_str(), settings.xmax_text.c_str(), name.c_str(), low,
+                    high);
+    unfit_coefficient const unfit = round_to_fixed_format(coefficients, q);
+    if (unfit.power < 0) return;
+    unfit.value.write_text(value, 5);
+    zil::String const which = unfit.power == 0
+                                  ? zil::String("the constant coefficient")
+                                  : zil::String::format("the coefficient of x^%d", unfit.power);
+    fatal_error("%s is %s, beyond %s, which holds %s to %s", which.c_str(), value, name.c_str(),
+                low, high);
+}
+
 // terms: the chosen terms the result is printed in, or null for all powers up to its degree;
 // search: what --target tried.
 void print_result(minimax_engine &engine, minimax_problem const &problem,
@@ -166,6 +207,7 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
                                                    settings.type, &f.coefficients, &run,
                                                    &settings.formats);
     if (unfit.power >= 0) report_unfit(unfit, settings);
+    if (settings.fixed.present()) check_fixed_fit(problem, settings, &f.coefficients);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
     // Only the terms whose coefficients print as something other than zero; a result found
@@ -249,6 +291,9 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
         if (settings.fma)
             fatal_error("--fma prints all powers; chosen terms (--odd, --even, --terms, --fix) "
                         "are printed without it");
+        if (settings.fixed.present())
+            fatal_error("--fixed prints all powers; chosen terms (--odd, --even, --terms, --fix) "
+                        "are printed in floating point");
         if (!settings.formats.empty())
             fatal_error("--formats gives the formats of all powers; chosen terms (--odd, --even, "
                         "--terms, --fix) are printed in the type");

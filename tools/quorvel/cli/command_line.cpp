@@ -47,6 +47,7 @@ enum option_code {
     opt_formats,
     opt_double_double,
     opt_result,
+    opt_fixed,
 };
 
 void register_options(zil::getopt &parser)
@@ -79,6 +80,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_formats, "formats", true);
     parser.add_opt(opt_double_double, "double-double", false);
     parser.add_opt(opt_result, "result", true);
+    parser.add_opt(opt_fixed, "fixed", true);
     parser.add_opt(opt_target, "target", true);
     parser.add_short_opt(opt_version_alias, false);
 }
@@ -212,6 +214,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_double_double:
             read_formats(settings, "dd");
+            break;
+        case opt_fixed:
+            if (!read_fixed_format(parser.arg, &settings.fixed))
+                fatal_error("invalid fixed-point format: %s (m.n with m >= 1 bits for the sign "
+                            "and the integer part, m + n 16 or 32: 1.15, 2.30, 1.31)",
+                            parser.arg);
             break;
         case opt_result:
             if (strcmp(parser.arg, "d") != 0 && strcmp(parser.arg, "pair") != 0)

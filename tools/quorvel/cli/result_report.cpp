@@ -5,6 +5,7 @@
 #include "cli/result_report.h"
 
 #include "output/error_report.h"
+#include "output/fixed_printer.h"
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
 #include "output/json_result.h"
@@ -601,6 +602,17 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     printed.fma = settings.fma && !terms;
     printed.formats = settings.formats;
     printed.pair_result = settings.pair_result;
+    if (settings.fixed.present()) {
+        fixed_overflow const overflow =
+            make_fixed(&printed, settings.fixed, problem.xmin, problem.xmax);
+        if (overflow.power >= 0) {
+            char value[64];
+            overflow.value.write_text(value, 5);
+            fatal_error("Horner's rule reaches %s at the step of x^%d, beyond %s: give it more "
+                        "integer bits",
+                        value, overflow.power, fixed_name(settings.fixed).c_str());
+        }
+    }
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);
@@ -613,7 +625,13 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
         fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;
     }
-    f.report = report_lines(e, settings.type, tool_version(), settings.command);
+    // The other forms are printed neither in fixed point nor with double-double steps; the
+    // warning names the format itself rather than the type the solve used.
+    output_type shown = settings.type;
+    zil::String const fixed = fixed_name(settings.fixed);
+    if (settings.fixed.present()) shown.name = fixed.c_str();
+    if (settings.fixed.present() || !settings.formats.empty()) e.best_bound = e.bound;
+    f.report = report_lines(e, shown, tool_version(), settings.command);
     f.form = printed;
     print_function(out, f, settings.target);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/coefficient_format.h"
+#include "formats/fixed_point.h"
 #include "formats/output_type.h"
 #include "output/printed_forms.h"
 #include "output/printed_language.h"
@@ -44,6 +45,8 @@ struct run_settings
     // --result d: a double-double function returns hi + lo rounded rather than the pair.
     bool pair_result = true;
     bool result_given = false;
+    // --fixed: the fixed-point format of x, the coefficients and the result; none when absent.
+    fixed_format fixed;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
 };

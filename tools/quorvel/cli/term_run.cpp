@@ -65,7 +65,7 @@ bool choose_terms(minimax_engine &engine, run_settings const &settings,
         // powers, solved and printed as such rather than with vanishing noise terms.
         // --form asks for its own form of all the powers, and --fma prints them all.
         if (problem.xmin != -problem.xmax || settings.form != print_form::horner || settings.fma ||
-            !settings.formats.empty())
+            !settings.formats.empty() || settings.fixed.present())
             return false;
         term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);
         if (parity == term_parity::mixed) return false;

@@ -1,6 +1,7 @@
 // The JSON documents, built with nlohmann::json, which owns all quoting and escaping.
 #include "output/json_result.h"
 
+#include "output/fixed_printer.h"
 #include "output/form_statements.h"
 
 #include <nlohmann/json.hpp>
@@ -157,6 +158,7 @@ std::string json_result(run_description const &run)
     if (run.printed.form == print_form::chebyshev) doc["scale"] = number(run.printed.scale);
     // As the header of the code, only a scheme other than the classic one says what it is.
     if (run.printed.highest_double_double() >= 0) doc["pair"] = run.printed.gives_pair();
+    if (run.printed.fixed.present()) doc["fixed"] = fixed_name(run.printed.fixed).c_str();
     if (run.printed.fma || run.printed.form == print_form::estrin ||
         run.printed.highest_double_double() >= 0) {
         doc["fma"] = run.printed.fma;

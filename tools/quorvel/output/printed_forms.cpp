@@ -449,6 +449,7 @@ real printed_polynomial::quotient_bound(real const &x, real const &u) const
 {
     if (form == print_form::terms) return terms_bound(x, u);
     if (highest_double_double() >= 0) return double_double_bound(x, u);
+    if (fixed.present()) return fixed_bound(x);
     return form_bound(form, fma, values(), centre.value, scale.value, x, u);
 }
 
@@ -537,7 +538,7 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
 {
     // Factors are rare enough to be bounded in real at every sample; double-double steps, whose
     // roundings are 2^-106 of their values, are bounded there too.
-    if (roots.m_count > 0 || highest_double_double() >= 0) return false;
+    if (roots.m_count > 0 || highest_double_double() >= 0 || fixed.present()) return false;
     bool const held = enclosures_in<double>(*this, x, weight, begin, end, lo, hi);
     if (form != print_form::chebyshev || degree() <= 24) return held;
     // Clenshaw's intervals can widen like (1 + sqrt 2)^n: by 1e9 at degree 24, still narrow in
@@ -581,6 +582,18 @@ real printed_polynomial::double_double_bound(real const &x, real const &u) const
     }
     if (!pair_result) bound += u * fabs(acc);
     return bound * (real(1) + u * (2 * n + 8));
+}
+
+// Fixed point: each step's product u x is exact in the wide integer, and the shift back to
+// 2^-n rounds it by at most half a step, 2^-(n+1), which the later steps multiply by x; the sums
+// are exact. So the error is at most 2^-(n+1) (1 + |x| + ... + |x|^(degree-1)), exactly as
+// the integers run.
+real printed_polynomial::fixed_bound(real const &x) const
+{
+    real const half_step = ldexp(fixed.quantum(), -1), ax = fabs(x);
+    real bound;
+    for (int k = degree() - 1; k >= 0; k--) bound = bound * ax + half_step;
+    return bound;
 }
 
 real printed_polynomial::terms_bound(real const &x, real const &u) const

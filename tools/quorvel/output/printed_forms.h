@@ -13,6 +13,7 @@
 #pragma once
 
 #include "formats/coefficient_format.h"
+#include "formats/fixed_point.h"
 #include "formats/output_type.h"
 #include "formats/type_rounding.h"
 
@@ -55,6 +56,11 @@ struct printed_polynomial
     // Whether a function with double-double steps returns the pair (hi, lo) rather than hi + lo
     // rounded to double.
     bool pair_result = true;
+    // A fixed-point format: the coefficients multiples of its 2^-n, and Horner's rule in
+    // integers with a rounding shift after each product (fixed_printer.h).
+    fixed_format fixed;
+    // Fixed point: by power, whether the step that adds the coefficient saturates its sum.
+    zil::array<bool> saturated;
     // The form's coefficients in increasing order.
     zil::array<printed_number> coefficients;
     // The printed centre m and scale s; 0 and 1 where the form has none.
@@ -105,6 +111,7 @@ struct printed_polynomial
   private:
     zil::real terms_bound(zil::real const &x, zil::real const &u) const;
     zil::real double_double_bound(zil::real const &x, zil::real const &u) const;
+    zil::real fixed_bound(zil::real const &x) const;
     // The form's own value and bound, before the factors.
     zil::real quotient_eval(zil::real const &x) const;
     zil::real quotient_bound(zil::real const &x, zil::real const &u) const;

@@ -2,6 +2,7 @@
 // line.
 #include "output/result_printer.h"
 
+#include "output/fixed_printer.h"
 #include "output/form_statements.h"
 #include "formats/type_rounding.h"
 
@@ -83,11 +84,20 @@ void print_function(FILE *out, printed_function const &f, target_language const 
     if (body.form == print_form::estrin || body.fma || body.highest_double_double() >= 0)
         header.push(zil::String::format("Evaluated by %s, depth %d (longest dependent chain).",
                                         scheme_name(body).c_str(), form_depth(body)));
+    if (body.fixed.present())
+        header.push(fixed_name(body.fixed) + zil::String::format(
+                                                 " fixed point: x, the coefficients and the "
+                                                 "result are integers times 2^-%d.",
+                                                 body.fixed.fraction_bits));
     zil::String const needs = syntax->needs(body.type);
     if (needs.count() > 0) header.push(needs);
     syntax->comment(out, header);
     // A comment of its own, so that the header's lines stay exactly as they were.
     if (f.report.m_count > 0) syntax->comment(out, f.report);
+    if (body.fixed.present()) {
+        print_fixed(out, f, body, target.kind);
+        return;
+    }
     syntax->open(out, f, form_uses_x(body));
     print_body(out, *syntax, f, body);
     syntax->close(out);
