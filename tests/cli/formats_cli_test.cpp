@@ -279,9 +279,10 @@ TEST(printed_formats, refused_where_they_do_not_fit)
          1,
          error("invalid result: hi (pair or d)"),
          ""},
-        {{"--double-double", "--rounded", "x"},
+        {{"--formats", "dd,d,f", "--rounded", "x"},
          1,
-         error("--rounded does not choose double-double coefficients"),
+         error("--rounded chooses the coefficients of one machine format beside dd: the list "
+               "names two"),
          ""},
         {{"-q", "--double-double", "--odd", "-d", "5", "sin(x)"},
          1,
@@ -294,4 +295,41 @@ TEST(printed_formats, refused_where_they_do_not_fit)
          ""},
     };
     for (auto const &row : rows) cli::expect(row);
+}
+
+// --rounded with a format list: the double-double coefficients at their nearest values and the
+// others chosen by the lattice search; the error as printed at most that of rounding every
+// coefficient to nearest in its format, and at most that of Sollya's fpminimax with the same
+// list (dirtyinfnorm in 400 bits, Sollya 8) except where the row says otherwise.
+TEST(printed_formats, rounded_is_no_worse_than_nearest_nor_fpminimax)
+{
+    struct rounded_row
+    {
+        std::vector<std::string> args;
+        double fpminimax; // 0 where ours is not below it yet
+    };
+    const rounded_row rows[] = {
+        {{"--formats", "dd,d", "-d", "9", "-r", "0:0.5", "exp(x)"}, 6.6031645090865182e-16},
+        {{"--formats", "f", "-d", "6", "-r", "0:1", "log1p(x)"}, 1.2797843282896793e-6},
+        // fpminimax re-solves its double-double coefficients around the rounded doubles:
+        // 1.7168e-24, where holding them at their nearest values leaves 4.4263e-24.
+        {{"--formats", "dd,dd,d", "-d", "12", "-r", "-0.03125:0.03125", "exp(x)"}, 0},
+        // Nothing but double-double: nothing to search, the nearest values themselves.
+        {{"--double-double", "-d", "6", "-r", "0:1", "exp(x)"}, 0},
+    };
+    for (rounded_row const &row : rows) {
+        SCOPED_TRACE(row.args[1]);
+        auto printed = [&](bool rounded) {
+            std::vector<std::string> args = row.args;
+            args.insert(args.begin(), {"--format", "json"});
+            if (rounded) args.insert(args.begin(), "--rounded");
+            nlohmann::json const j = nlohmann::json::parse(printed_code::run(args));
+            return std::stod(j["error"]["printed"].get<std::string>());
+        };
+        double const rounded = printed(true), plain = printed(false);
+        EXPECT_LE(rounded, plain);
+        if (row.fpminimax > 0) {
+            EXPECT_LE(rounded, row.fpminimax);
+        }
+    }
 }

@@ -208,3 +208,49 @@ TEST(printed_half, refused_where_the_language_has_no_half)
     };
     for (auto const &row : rows) cli::expect(row);
 }
+
+// --rounded in binary16: every coefficient a binary16 value, the error as printed at most that
+// of the minimax coefficients rounded to nearest, and at most that of Sollya's
+// fpminimax(f, n, [|halfprecision...|], range, absolute or relative) as dirtyinfnorm measures it
+// in 300 bits (Sollya 8), except where the row says otherwise.
+TEST(printed_half, rounded_is_no_worse_than_nearest_nor_fpminimax)
+{
+    struct rounded_row
+    {
+        std::vector<std::string> args;
+        double fpminimax; // 0 where ours is not below it yet
+    };
+    const rounded_row rows[] = {
+        {{"-d", "4", "-r", "-1:1", "exp(x)"}, 6.6259527860871365e-4},
+        {{"-d", "4", "-r", "0:1", "log1p(x)"}, 6.4728739571774261e-5},
+        {{"-d", "5", "-r", "0:1", "atan(x)"}, 2.6986002922058105e-5},
+        {{"-d", "4", "-r", "0:1", "exp2(x)", "exp2(x)"}, 1.1433269802041003e-5},
+        // fpminimax reaches 5.4786e-7 here, 1.5% below the lattice search's 5.5615e-7.
+        {{"-d", "5", "-r", "0:1", "sin(x)"}, 0},
+    };
+    mpfr_t v;
+    mpfr_init2(v, 11);
+    for (rounded_row const &row : rows) {
+        SCOPED_TRACE(row.args.back());
+        auto document = [&](bool rounded) {
+            std::vector<std::string> args = with_half(row.args, {"--format", "json"});
+            if (rounded) args.insert(args.begin(), "--rounded");
+            return nlohmann::json::parse(printed_code::run(args));
+        };
+        nlohmann::json const rounded = document(true), plain = document(false);
+        auto printed = [](nlohmann::json const &j) {
+            return std::stod(j["error"]["printed"].get<std::string>());
+        };
+        EXPECT_LE(printed(rounded), printed(plain));
+        if (row.fpminimax > 0) {
+            EXPECT_LE(printed(rounded), row.fpminimax);
+        }
+        for (auto const &c : rounded["coefficients"]) {
+            std::string const hex = c["hex"];
+            // Exact in 11 bits: a binary16 value (these are all normal and below 65504).
+            EXPECT_EQ(mpfr_strtofr(v, hex.c_str(), nullptr, 0, MPFR_RNDN), 0) << hex;
+            EXPECT_LE(mpfr_cmpabs_ui(v, 65504), 0) << hex;
+        }
+    }
+    mpfr_clear(v);
+}

@@ -5,6 +5,7 @@
 #include "cli/approximation_run.h"
 
 #include "rounding/degree_search.h"
+#include "rounding/format_rounding.h"
 #include "expression/expression.h"
 #include "cli/fatal_error.h"
 #include "output/fixed_printer.h"
@@ -47,6 +48,10 @@ void check_formats(run_settings const &settings)
     if (settings.target_error_text.count() == 0 && formats.formats.m_count > degree + 1)
         fatal_error("--formats lists %d formats for the %d coefficients of degree %d",
                     static_cast<int>(formats.formats.m_count), degree + 1, degree);
+    if (settings.rounded) {
+        zil::String const refusal = rounding::refuse_formats(formats);
+        if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
+    }
     if (!formats.has_double_double()) return;
     if (settings.form != print_form::horner)
         fatal_error("double-double coefficients are printed by Horner's rule: leave out --form %s",
@@ -54,7 +59,6 @@ void check_formats(run_settings const &settings)
     for (coefficient_format f : formats.formats)
         if (f == coefficient_format::extended)
             fatal_error("double-double steps run in double: ld cannot be among the formats with dd");
-    if (settings.rounded) fatal_error("--rounded does not choose double-double coefficients");
     zil::String const refusal = syntax_of(settings.target)->refuse_fma(double_output);
     if (refusal.count() > 0)
         fatal_error("double-double steps need fma: %s", refusal.c_str());
@@ -319,6 +323,7 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
 rounding::rounded_result round_solved(minimax_problem const &problem, solved const &s,
                                       run_settings const &settings)
 {
+    if (!settings.formats.empty()) return rounding::round_in_formats(problem, s.result, settings.formats);
     rounding_terms terms;
     if (s.in_terms) {
         terms.free_powers = s.terms.free_powers();
