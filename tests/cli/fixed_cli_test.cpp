@@ -111,7 +111,7 @@ TEST(printed_fixed, integers_stay_within_the_bound_and_agree_across_languages)
         std::vector<long double> coefficients;
         for (auto const &coefficient : j["coefficients"])
             coefficients.push_back(
-                std::strtold(coefficient["literal"].get<std::string>().c_str(), nullptr));
+                std::strtod(coefficient["literal"].get<std::string>().c_str(), nullptr));
         long double const scale = std::ldexp(1.0L, fraction_bits(c));
         long double worst = 0;
         long count = is_16(c)
@@ -171,4 +171,43 @@ TEST(printed_fixed, refused_where_the_format_cannot_hold_it)
          ""},
     };
     for (auto const &row : rows) cli::expect(row);
+}
+
+// --rounded in fixed point chooses integers: the error as printed at most that of the minimax
+// coefficients rounded to the nearest multiple of 2^-n, and at most that of Sollya's
+// fpminimax(f, n, [|n...|], range, fixed, absolute) by dirtyinfnorm in 300 bits (Sollya 8).
+TEST(printed_fixed, rounded_is_no_worse_than_nearest_nor_fpminimax)
+{
+    struct rounded_row
+    {
+        std::vector<std::string> args;
+        double fpminimax;
+    };
+    const rounded_row rows[] = {
+        // Nearest is already the best here, for both.
+        {{"--fixed", "1.15", "-d", "4", "-r", "-1:0.9", "sin(x)"}, 3.9415511088182597e-4},
+        {{"--fixed", "1.15", "-d", "3", "-r", "-1:0.5", "exp(x)/2"}, 6.7793261160275783e-4},
+        {{"--fixed", "2.30", "-d", "7", "-r", "-1:1", "exp(x)/4"}, 5.0439422563722885e-8},
+        {{"--fixed", "1.31", "-d", "9", "-r", "0:0.75", "log(1+x)"}, 5.5556289657129431e-10},
+    };
+    for (rounded_row const &row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args.back());
+        auto printed = [&](bool rounded) {
+            std::vector<std::string> args = row.args;
+            args.insert(args.begin(), {"--format", "json"});
+            if (rounded) args.insert(args.begin(), "--rounded");
+            nlohmann::json const j = nlohmann::json::parse(printed_code::run(args));
+            // Every coefficient a multiple of 2^-n.
+            int const n = std::atoi(row.args[1].substr(row.args[1].find('.') + 1).c_str());
+            for (auto const &c : j["coefficients"]) {
+                long double const v = std::strtod(c["literal"].get<std::string>().c_str(), nullptr);
+                long double const units = std::ldexp(v, n);
+                EXPECT_EQ(units, std::nearbyint(units)) << c["literal"];
+            }
+            return std::stod(j["error"]["printed"].get<std::string>());
+        };
+        double const rounded = printed(true), plain = printed(false);
+        EXPECT_LE(rounded, plain);
+        EXPECT_LE(rounded, row.fpminimax * (1 + 1e-12));
+    }
 }

@@ -77,7 +77,6 @@ void check_fixed(run_settings const &settings)
         settings.type.precision != double_output.precision)
         fatal_error("--fixed is a format of its own: leave out --fma, --formats and the type "
                     "options");
-    if (settings.rounded) fatal_error("--rounded does not choose fixed-point coefficients");
 }
 
 // The language, the type and the name must go together before any work is done.
@@ -335,7 +334,9 @@ rounding::rounded_result round_solved(minimax_problem const &problem, solved con
         terms.fixed.reduce_degree();
         terms.even_error = problem.xmin == -problem.xmax && s.terms.parity() != term_parity::mixed;
     }
-    return round_minimax(problem, s.result, settings.type, terms);
+    output_type const type =
+        settings.fixed.present() ? as_binary_type(settings.fixed) : settings.type;
+    return round_minimax(problem, s.result, type, terms);
 }
 
 // The rounded polynomial in place of the minimax one: the header and the JSON document then

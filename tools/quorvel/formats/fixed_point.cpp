@@ -21,6 +21,12 @@ real fixed_format::highest() const
     return zil::ldexp(zil::real_one(), integer_bits - 1) - quantum();
 }
 
+output_type as_binary_type(fixed_format const &format)
+{
+    int const m = format.integer_bits;
+    return output_type{"fixed point", 17, format.total(), m - 1, m - 2, 17};
+}
+
 bool read_fixed_format(const char *text, fixed_format *format)
 {
     int parts[2] = {0, 0}, digits[2] = {0, 0}, at = 0;

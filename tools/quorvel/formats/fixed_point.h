@@ -2,6 +2,8 @@
 // the bits the sign and the integer part, so that Q1.15 holds [-1, 1 - 2^-15].
 #pragma once
 
+#include "formats/output_type.h"
+
 #include "zil/math/real.h"
 
 struct fixed_format
@@ -17,6 +19,13 @@ struct fixed_format
     zil::real lowest() const;
     zil::real highest() const;
 };
+
+// The format as a binary floating type whose every value is subnormal: m + n bits of
+// precision below a smallest normal of 2^(m-1), so that its values are the multiples of 2^-n of
+// magnitude below 2^(m-1) (the format's values but its lowest, -2^(m-1)). Rounding to it, its
+// neighbours and its quanta are then those of the format, which lets the searches for
+// representable coefficients choose integers.
+output_type as_binary_type(fixed_format const &format);
 
 // "1.15", "2.30", "1.31": m >= 1 and m + n 16 or 32; false for anything else.
 bool read_fixed_format(const char *text, fixed_format *format);
