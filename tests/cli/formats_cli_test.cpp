@@ -289,6 +289,10 @@ TEST(printed_formats, refused_where_they_do_not_fit)
          error("--formats gives the formats of all powers; chosen terms (--odd, --even, --terms, "
                "--fix) are printed in the type"),
          ""},
+        {{"-q", "--formats", "d,h", "-d", "2", "-r", "0:1", "1e6*x + x^2"},
+         1,
+         error("the coefficient of x^1 is 1.0e+6, beyond the range of _Float16 (h in --formats)"),
+         ""},
         {{"--formats", "h", "--lang", "rust", "x"},
          1,
          error("Rust has no f16 in its stable releases: use --float"),

@@ -157,13 +157,19 @@ const char *option_of(output_type const &type)
     zil::String which = unfit.power == 0
                             ? zil::String("the constant coefficient")
                             : zil::String::format("the coefficient of x^%d", unfit.power);
+    // With --formats, the coefficient's own format.
+    bool const listed = !settings.formats.empty();
+    output_type const type = listed ? type_of(settings.formats.of(unfit.power)) : settings.type;
     zil::String problem =
         unfit.too_large
             ? zil::String::format("%s is %s, beyond the range of %s", which.c_str(), value,
-                                  settings.type.name)
+                                  type.name)
             : zil::String::format("%s is %s, below the smallest normal %s, which would lose "
                                   "its accuracy",
-                                  which.c_str(), value, settings.type.name);
+                                  which.c_str(), value, type.name);
+    if (listed)
+        fatal_error("%s (%s in --formats)", problem.c_str(),
+                    format_name(settings.formats.of(unfit.power)));
     for (output_type const &t : wider_types(settings))
         if (fits_normally(unfit.value, t))
             fatal_error("%s; %s holds it", problem.c_str(), option_of(t));
