@@ -31,7 +31,12 @@ const scheme_case cases[] = {
     {true, {"--form", "estrin", "-d", "1", "-r", "0:1", "exp(x)"}},
     {true, {"--form", "estrin", "-d", "12", "-r", "-1:1", "cos(x)"}}, // zero odd coefficients
     {false, {"--fma", "-d", "10", "-r", "-1:1", "exp(x)"}},
-    {true, {"--fma", "-d", "6", "-r", "-1:1", "sin(x)"}}, // zero even coefficients
+    // Chosen terms: odd ones found in z = x * x, a gap of two powers of z, a top 1 alone in
+    // z + c and in z * z + c.
+    {true, {"--fma", "-d", "7", "-r", "-1:1", "sin(x)"}},
+    {false, {"--fma", "--terms", "1,3,7", "-r", "0:1", "sin(x)"}},
+    {false, {"--fma", "--terms", "0,2", "-r", "0:1", "x^2+0.5"}},
+    {true, {"--fma", "--terms", "0,4", "-r", "0:1", "x^4+0.25"}},
     {true, {"--fma", "--form", "shifted", "-d", "5", "-r", "2:3", "exp(x)"}},
     {false, {"--fma", "--form", "chebyshev", "-d", "9", "-r", "0:2", "atan(x)"}},
     {true, {"--fma", "--form", "estrin", "-d", "13", "-r", "0:1", "log1p(x)"}},
@@ -249,11 +254,6 @@ TEST(printed_schemes, refused_where_the_code_cannot_have_them)
         {{"--fma", "--lang", "glsl", "--glsl-version", "330", "--float", "x"},
          1,
          error("GLSL 330 has no fma (it needs version 4.00 or later, or 3.20 es): leave out --fma"),
-         ""},
-        {{"--fma", "--odd", "-d", "5", "sin(x)"},
-         1,
-         error("--fma prints all powers; chosen terms (--odd, --even, --terms, --fix) are printed "
-               "without it"),
          ""},
         {{"--form", "estrin", "--terms", "1,3", "sin(x)"},
          1,

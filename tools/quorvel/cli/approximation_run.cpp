@@ -297,9 +297,6 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
             fatal_error("--form %s prints all powers; chosen terms are printed in their own "
                         "form",
                         form_name(settings.form));
-        if (settings.fma)
-            fatal_error("--fma prints all powers; chosen terms (--odd, --even, --terms, --fix) "
-                        "are printed without it");
         if (settings.fixed.present())
             fatal_error("--fixed prints all powers; chosen terms (--odd, --even, --terms, --fix) "
                         "are printed in floating point");

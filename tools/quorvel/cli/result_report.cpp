@@ -599,7 +599,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
               : printed_form(result, settings.form, settings.type,
                              !settings.rounded && settings.formats.empty(), problem,
                              &f.coefficients);
-    printed.fma = settings.fma && !terms;
+    printed.fma = settings.fma;
     printed.formats = settings.formats;
     printed.pair_result = settings.pair_result;
     if (settings.fixed.present()) {

@@ -63,8 +63,8 @@ bool choose_terms(minimax_engine &engine, run_settings const &settings,
     if (settings.terms == option::none && !settings.fixes.m_count) {
         // An odd or even f on a symmetric range: its best polynomial has only odd or only even
         // powers, solved and printed as such rather than with vanishing noise terms.
-        // --form asks for its own form of all the powers, and --fma prints them all.
-        if (problem.xmin != -problem.xmax || settings.form != print_form::horner || settings.fma ||
+        // --form asks for its own form of all the powers.
+        if (problem.xmin != -problem.xmax || settings.form != print_form::horner ||
             !settings.formats.empty() || settings.fixed.present())
             return false;
         term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);

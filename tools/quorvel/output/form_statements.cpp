@@ -188,7 +188,7 @@ namespace {
 statements quotient_statements(printed_polynomial const &p, literal_writer const &literal,
                                fused_writer const &fused)
 {
-    if (p.form == print_form::terms) return terms_statements(p, literal);
+    if (p.form == print_form::terms) return terms_statements(p, literal, fused);
     statements out;
     if (p.degree() < 1 && p.highest_double_double() < 0) {
         add(out, form_statement::give, "", literal(p.coefficients[0].value));

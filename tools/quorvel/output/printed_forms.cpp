@@ -410,13 +410,14 @@ zil::array<T> terms_q(zil::array<int> const &powers, bool in_z, zil::array<T> co
 // roundings of the result. A coefficient 1 left unmultiplied only saves roundings. With the
 // margin for the second-order terms of a polynomial of the given degree.
 template <class T>
-T terms_bound_of(zil::array<T> const &q, int lowest, bool in_z, int degree, T const &x, T const &u)
+T terms_bound_of(zil::array<T> const &q, int lowest, bool in_z, int degree, T const &x, T const &u,
+                 bool fma)
 {
     T const v = in_z ? x * x : x;
     T prefix = T(1);
     for (int k = 0; k < lowest; k++) prefix = prefix * x;
     T const value = fabs(prefix * eval_monomial(q, v));
-    T bound = fabs(prefix) * horner_bound(q, v, u, false);
+    T bound = fabs(prefix) * horner_bound(q, v, u, fma);
     if (in_z) bound += fabs(prefix) * horner_slope(q, v) * fabs(v) * u;
     return (bound + value * u * (lowest + 2)) * (T(1) + u * (2 * degree + 8));
 }
@@ -501,7 +502,7 @@ bool enclosures_in(printed_polynomial const &p, zil::array<real> const &x,
         if (!terms)
             b = form_bound(p.form, p.fma, c4, m4, s4, xi, u4);
         else if (p.powers.m_count)
-            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u4);
+            b = terms_bound_of(q, p.powers[0], p.in_z, p.degree(), xi, u4, p.fma);
         for (int j = 0; j < filled; j++) {
             (*lo)[group[j]] = lower(b.lane[j].lo / wi.lane[j].hi);
             (*hi)[group[j]] = upper(b.lane[j].hi / wi.lane[j].lo);
@@ -599,7 +600,7 @@ real printed_polynomial::fixed_bound(real const &x) const
 real printed_polynomial::terms_bound(real const &x, real const &u) const
 {
     if (!powers.m_count) return real();
-    return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u);
+    return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u, fma);
 }
 
 bool printed_polynomial::is_finite() const

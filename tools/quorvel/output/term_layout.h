@@ -41,6 +41,9 @@ printed_polynomial make_bounded_in_terms(zil::polynomial<zil::real> const &p,
 
 // Horner's rule over the form's terms: with powers P_0 < ... < P_m and v = x or z = x * x,
 // x^P_0 (a_0 + v^k_1 (a_1 + ...)) from a_m down; x^P_0 and a coefficient 1 of the lowest or the
-// top term are never multiplied (x + x * z * u, u = z + c).
+// top term are never multiplied (x + x * z * u, u = z + c). With fma each step of Horner's
+// rule is one fused multiply-add (the last product of a gap's v * v ... fused with the sum),
+// and a lowest coefficient 1 is added by one too, then multiplied by x^P_0.
 zil::array<form_statement> terms_statements(printed_polynomial const &p,
-                                            literal_writer const &literal);
+                                            literal_writer const &literal,
+                                            fused_writer const &fused);

@@ -46,7 +46,8 @@ std::string names(zil::array<int> const &powers)
 } // namespace
 
 zil::array<form_statement> terms_statements(printed_polynomial const &form,
-                                            literal_writer const &written)
+                                            literal_writer const &written,
+                                            fused_writer const &fused_text)
 {
     zil::array<form_statement> out;
     auto literal = [&](real const &c) { return std::string(written(c).c_str()); };
@@ -90,6 +91,26 @@ zil::array<form_statement> terms_statements(printed_polynomial const &form,
         std::string power = product(v, (powers[i + 1] - powers[i]) / step);
         return u_is_one ? power : "u * " + power;
     };
+    if (form.fma) {
+        // u * v ... * v + c with the last product fused with the sum; a top coefficient 1 makes
+        // the first step v ... * v + c, a plain sum where the gap is one power.
+        auto step_of = [&](int64_t i) {
+            int const gap = (powers[i + 1] - powers[i]) / step;
+            std::string const c = literal(p(powers[i]));
+            if (u_is_one && gap == 1) return std::string(v) + " + " + c;
+            std::string a = u_is_one ? product(v, gap - 1) : "u";
+            for (int j = 1; j < gap && !u_is_one; j++) a += std::string(" * ") + v;
+            return std::string(fused_text(a.c_str(), v, c.c_str()).c_str());
+        };
+        for (int64_t i = m - 1; i > 0; i--) assign(step_of(i));
+        if (prefix.empty()) {
+            give(step_of(0));
+        } else {
+            assign(step_of(0));
+            give(prefix + " * u");
+        }
+        return out;
+    }
     for (int64_t i = m - 1; i > 0; i--) assign(times_u(i) + " + " + literal(p(powers[i])));
     real const a0 = p(powers[0]);
     std::string const rest = times_u(0);
