@@ -58,10 +58,10 @@ void check_formats(run_settings const &settings)
                     form_name(settings.form));
     for (coefficient_format f : formats.formats)
         if (f == coefficient_format::extended)
-            fatal_error("double-double steps run in double: ld cannot be among the formats with dd");
+            fatal_error(
+                "double-double steps run in double: ld cannot be among the formats with dd");
     zil::String const refusal = syntax_of(settings.target)->refuse_fma(double_output);
-    if (refusal.count() > 0)
-        fatal_error("double-double steps need fma: %s", refusal.c_str());
+    if (refusal.count() > 0) fatal_error("double-double steps need fma: %s", refusal.c_str());
 }
 
 // Fixed point is Horner's rule in integers, for C and Rust, with none of the floating formats.
@@ -212,9 +212,9 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
     parallel_runner const run = [&](int count, std::function<void(int)> const &task) {
         engine.run(count, task);
     };
-    unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
-                                                   settings.type, &f.coefficients, &run,
-                                                   &settings.formats);
+    unfit_coefficient unfit =
+        nearest_coefficients(result.p, problem.xmin, problem.xmax, settings.type, &f.coefficients,
+                             &run, &settings.formats);
     if (unfit.power >= 0) report_unfit(unfit, settings);
     if (settings.fixed.present()) check_fixed_fit(problem, settings, &f.coefficients);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
@@ -325,7 +325,8 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
 rounding::rounded_result round_solved(minimax_problem const &problem, solved const &s,
                                       run_settings const &settings)
 {
-    if (!settings.formats.empty()) return rounding::round_in_formats(problem, s.result, settings.formats);
+    if (!settings.formats.empty())
+        return rounding::round_in_formats(problem, s.result, settings.formats);
     rounding_terms terms;
     if (s.in_terms) {
         terms.free_powers = s.terms.free_powers();

@@ -594,11 +594,11 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
 {
     // Made without its literals, which are written on the workers with the samples.
     printed_polynomial printed =
-        terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
-                                      &f.coefficients)
-              : printed_form(result, settings.form, settings.type,
-                             !settings.rounded && settings.formats.empty(), problem,
-                             &f.coefficients);
+        terms
+            ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
+                                    &f.coefficients)
+            : printed_form(result, settings.form, settings.type,
+                           !settings.rounded && settings.formats.empty(), problem, &f.coefficients);
     printed.fma = settings.fma;
     printed.formats = settings.formats;
     printed.pair_result = settings.pair_result;

@@ -146,11 +146,9 @@ String scheme_name(printed_polynomial const &p)
     default:
         break;
     }
-    if (p.highest_double_double() >= 0)
-        return String(name) + " with double-double steps" +
-               (p.highest_double_double() < p.degree()
-                    ? " from x^" + String::format("%d", p.highest_double_double()) + " down"
-                    : String()) +
-               (p.fma ? ", fma elsewhere" : "");
-    return String(name) + (p.fma ? " with fma" : "");
+    int const h = p.highest_double_double();
+    if (h < 0) return String(name) + (p.fma ? " with fma" : "");
+    String text = String(name) + " with double-double steps";
+    if (h < p.degree()) text = text + String::format(" from x^%d down", h);
+    return text + (p.fma ? ", fma above" : "");
 }

@@ -85,10 +85,10 @@ void print_function(FILE *out, printed_function const &f, target_language const 
         header.push(zil::String::format("Evaluated by %s, depth %d (longest dependent chain).",
                                         scheme_name(body).c_str(), form_depth(body)));
     if (body.fixed.present())
-        header.push(fixed_name(body.fixed) + zil::String::format(
-                                                 " fixed point: x, the coefficients and the "
-                                                 "result are integers times 2^-%d.",
-                                                 body.fixed.fraction_bits));
+        header.push(fixed_name(body.fixed) +
+                    zil::String::format(" fixed point: x, the coefficients and the "
+                                        "result are integers times 2^-%d.",
+                                        body.fixed.fraction_bits));
     zil::String const needs = syntax->needs(body.type);
     if (needs.count() > 0) header.push(needs);
     syntax->comment(out, header);
