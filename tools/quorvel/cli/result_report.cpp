@@ -619,18 +619,18 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
     sample_set s;
     error_figures e =
         figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
+    // The other forms are printed neither in fixed point nor with double-double steps.
+    if (settings.fixed.present() || !settings.formats.empty()) e.best_bound = e.bound;
     if (settings.plot_path.count() > 0)
         write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
     if (settings.json) {
         fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
         return;
     }
-    // The other forms are printed neither in fixed point nor with double-double steps; the
-    // warning names the format itself rather than the type the solve used.
+    // The warning names the fixed-point format rather than the type the solve used.
     output_type shown = settings.type;
     zil::String const fixed = fixed_name(settings.fixed);
     if (settings.fixed.present()) shown.name = fixed.c_str();
-    if (settings.fixed.present() || !settings.formats.empty()) e.best_bound = e.bound;
     f.report = report_lines(e, shown, tool_version(), settings.command);
     f.form = printed;
     print_function(out, f, settings.target);
