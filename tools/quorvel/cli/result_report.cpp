@@ -588,6 +588,24 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
 
 } // namespace
 
+// binary16 overflows at 65504, which x, and the partial sums of Horner's rule, reach easily;
+// the evaluation bound does not model an overflow.
+void check_half_range(printed_polynomial const &printed, minimax_problem const &problem)
+{
+    real const largest = real(65504);
+    if (fabs(problem.xmin) > largest || fabs(problem.xmax) > largest)
+        fatal_error("the range reaches beyond 65504, the largest _Float16");
+    if (printed.form != print_form::horner || printed.roots.m_count > 0) return;
+    fixed_overflow const overflow =
+        horner_beyond(printed, -largest, largest, problem.xmin, problem.xmax);
+    if (overflow.power < 0) return;
+    char value[64];
+    overflow.value.write_text(value, 5);
+    fatal_error("Horner's rule reaches %s at the step of x^%d, beyond 65504, the largest "
+                "_Float16: use --float",
+                value, overflow.power);
+}
+
 void report_result(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings, printed_function &f,
                    FILE *out, term_layout const *terms, degree_search_text const &search)
@@ -613,6 +631,7 @@ void report_result(minimax_engine &engine, minimax_problem const &problem,
                         value, overflow.power, fixed_name(settings.fixed).c_str());
         }
     }
+    if (settings.type.precision == half_output.precision) check_half_range(printed, problem);
     if (!printed.is_finite())
         fatal_error("a coefficient of the %s form is beyond the range of %s",
                     form_name(settings.form), settings.type.name);

@@ -72,16 +72,21 @@ fixed_overflow make_fixed(printed_polynomial *p, fixed_format const &format, rea
         partial = partial * reach + zil::fabs(p->coefficients[k].value) + format.quantum();
         p->saturated[k] = partial > limit;
     }
-    // The exact partial sums at samples of the range, against the format itself: the largest
-    // one beyond it at the highest step where one is.
+    return horner_beyond(*p, format.lowest(), limit, xmin, xmax);
+}
+
+fixed_overflow horner_beyond(printed_polynomial const &p, real const &lowest, real const &highest,
+                             real const &xmin, real const &xmax)
+{
+    // The largest partial sum beyond the limits at the highest step where one is.
     fixed_overflow overflow;
-    int const samples = 256;
-    for (int i = 0; i <= samples; i++) {
+    int const n = p.degree(), samples = 256;
+    for (int i = 0; i <= samples && n >= 0; i++) {
         real const x = xmin + (xmax - xmin) * real(i) / real(samples);
-        real u = p->coefficients[n].value;
+        real u = p.coefficients[n].value;
         for (int k = n; k >= 0; k--) {
-            if (k < n) u = u * x + p->coefficients[k].value;
-            if (u <= limit && u >= format.lowest()) continue;
+            if (k < n) u = u * x + p.coefficients[k].value;
+            if (u <= highest && u >= lowest) continue;
             if (k > overflow.power || (k == overflow.power && fabs(u) > fabs(overflow.value))) {
                 overflow.power = k;
                 overflow.value = u;

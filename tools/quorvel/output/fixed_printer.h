@@ -21,6 +21,13 @@ struct fixed_overflow
     zil::real value;
 };
 
+// Where Horner's rule over p's coefficients, run exactly at samples of [xmin, xmax], first
+// leaves [lowest, highest] (from the top), with the largest value there: the overflow of a
+// format with few integer bits (fixed point, binary16).
+fixed_overflow horner_beyond(printed_polynomial const &p, zil::real const &lowest,
+                             zil::real const &highest, zil::real const &xmin,
+                             zil::real const &xmax);
+
 // Makes p a fixed-point form in `format` on [xmin, xmax]: its coefficients are already
 // multiples of 2^-n. Marks the steps whose sums could leave the format (by a bound over the
 // range) as saturating, and returns where the exact values themselves do.
