@@ -105,8 +105,8 @@ void print_fixed(FILE *out, printed_function const &f, printed_polynomial const 
     if (rust)
         fprintf(out, "pub fn %s(%s: %s) -> %s {\n", f.name.c_str(), n >= 1 ? "x" : "_x", narrow,
                 narrow);
-    else
-        fprintf(out, "%s %s(%s x)\n{\n", narrow, f.name.c_str(), narrow);
+    else // int16_t and its kin are stdint.h's
+        fprintf(out, "#include <stdint.h>\n\n%s %s(%s x)\n{\n", narrow, f.name.c_str(), narrow);
     if (!rust && n < 1) fputs("    (void)x;\n", out);
     String const low = integer_text(q.lowest(), q), high = integer_text(q.highest(), q);
     auto saturate = [&]() {
