@@ -315,8 +315,8 @@ TEST(printed_formats, rounded_is_no_worse_than_nearest_nor_fpminimax)
     const rounded_row rows[] = {
         {{"--formats", "dd,d", "-d", "9", "-r", "0:0.5", "exp(x)"}, 6.6031645090865182e-16},
         {{"--formats", "f", "-d", "6", "-r", "0:1", "log1p(x)"}, 1.2797843282896793e-6},
-        // fpminimax re-solves its double-double coefficients around the rounded doubles:
-        // 1.7168e-24, where holding them at their nearest values leaves 4.4263e-24.
+        // fpminimax chooses the doubles together with the double-double coefficients: 1.7168e-24,
+        // where the search around the nearest double-double values leaves 4.4263e-24.
         {{"--formats", "dd,dd,d", "-d", "12", "-r", "-0.03125:0.03125", "exp(x)"}, 0},
         // Nothing but double-double: nothing to search, the nearest values themselves.
         {{"--double-double", "-d", "6", "-r", "0:1", "exp(x)"}, 0},
