@@ -24,7 +24,8 @@ namespace {
 // One bound of the range: parsed as an expression and evaluated; it must not depend on x.
 real read_bound(grammar::expression &bound, zil::String const &text, const char *name)
 {
-    if (!bound.parse(text.c_str())) fatal_error("invalid range %s syntax: %s", name, text.c_str());
+    grammar::parse_result const parsed = bound.parse(text.c_str());
+    if (!parsed) fatal_parse_error(parsed.message, "invalid range %s syntax: %s", name, text.c_str());
     if (!bound.is_constant()) fatal_error("invalid range: %s must be constant", name);
     real value = bound.eval(zil::real_zero());
     // The infinity / not-a-number marker compares as a huge ordinary number; an interval
@@ -152,7 +153,8 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
 real read_target(zil::String const &text)
 {
     grammar::expression e;
-    if (!e.parse(text.c_str())) fatal_error("invalid target syntax: %s", text.c_str());
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed) fatal_parse_error(parsed.message, "invalid target syntax: %s", text.c_str());
     if (!e.is_constant()) fatal_error("invalid target: must be constant");
     real value = e.eval(zil::real_zero());
     if (value.is_marker() || value <= zil::real_zero())
@@ -347,12 +349,14 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
     if (k >= argc) fatal_error("too few arguments: no function specified");
     if (k + 2 < argc) fatal_error("too many arguments");
     expression_function f, g;
-    if (!f.parse(argv[k])) fatal_error("invalid function: %s", argv[k]);
+    grammar::parse_result parsed = f.parse(argv[k]);
+    if (!parsed) fatal_parse_error(parsed.message, "invalid function: %s", argv[k]);
     problem.f = &f;
     problem.f_text = argv[k];
     const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
     if (weight) {
-        if (!g.parse(weight)) fatal_error("invalid weight function: %s", weight);
+        parsed = g.parse(weight);
+        if (!parsed) fatal_parse_error(parsed.message, "invalid weight function: %s", weight);
         // A relative error: the weight is f itself, whose value at each point f's own
         // evaluation has just left behind.
         problem.g = same_text(argv[k], weight) ? &f : &g;

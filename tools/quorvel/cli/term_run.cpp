@@ -15,7 +15,9 @@ namespace {
 real fixed_value(zil::String const &text, output_type const &type)
 {
     grammar::expression e;
-    if (!e.parse(text.c_str())) fatal_error("invalid fixed coefficient syntax: %s", text.c_str());
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed)
+        fatal_parse_error(parsed.message, "invalid fixed coefficient syntax: %s", text.c_str());
     if (!e.is_constant())
         fatal_error("invalid fixed coefficient: %s must be constant", text.c_str());
     real const value = e.eval(zil::real_zero());
