@@ -2,9 +2,9 @@
 // standard output, or into the file of an -o given before it.
 #include "cli/calculator.h"
 
-#include "expression/expression.h"
 #include "cli/fatal_error.h"
 #include "cli/result_file.h"
+#include "expression/expression.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #include "cli/fatal_error.h"
 
 #include "cli/help_text.h"
-#include "output/json_result.h"
 #include "cli/result_output.h"
+#include "output/json_result.h"
 
 #include <cstdarg>
 #include <cstdio>
