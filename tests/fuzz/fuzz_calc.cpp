@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     grammar::expression e;
     // Up to the first NUL byte, as a command line would pass the text.
-    std::string const text(reinterpret_cast<const char *>(data), size);
-    if (!e.parse(text.c_str())) return 0;
+    std::string const input(reinterpret_cast<const char *>(data), size);
+    if (!e.parse(input.c_str())) return 0;
     if (!e.is_constant()) return 0;
     zil::real v = e.eval(zil::real_zero());
     char text[40 + 42];

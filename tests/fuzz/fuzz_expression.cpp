@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     grammar::expression e;
     // Up to the first NUL byte, as a command line would pass the text.
-    std::string const text(reinterpret_cast<const char *>(data), size);
-    if (!e.parse(text.c_str())) return 0;
+    std::string const input(reinterpret_cast<const char *>(data), size);
+    if (!e.parse(input.c_str())) return 0;
     for (double x : {0.0, 0.5, -1.0, 3.0}) {
         zil::real v = e.eval(zil::real(x));
         char text[64];
