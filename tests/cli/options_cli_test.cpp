@@ -1,7 +1,7 @@
 // The option loop: help, version, option errors and the order in which options act.
 #include "cli_harness.h"
 
-#include "cli/quorvel_version.h"
+#include "run/quorvel_version.h"
 
 #include <gtest/gtest.h>
 

@@ -605,7 +605,6 @@ void evaluate(node const &n, mpfr_srcptr x, reference &r)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (!freopen("/dev/null", "w", stdout)) return 1;
     mpfr_set_emin(mpfr_get_emin_min());
     mpfr_set_emax(mpfr_get_emax_max());
     return 0;
@@ -620,7 +619,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string const text = text_of(*tree);
 
     grammar::expression e;
-    if (!e.parse(text)) {
+    if (!e.parse(text.c_str())) {
         std::fprintf(stderr, "a generated text does not parse: %s\n", text.c_str());
         std::abort();
     }

@@ -41,7 +41,7 @@ std::vector<std::string> split(std::string const &text, char separator)
 bool constant(std::string const &text, zil::real &value)
 {
     grammar::expression e;
-    if (!e.parse(text) || !e.is_constant()) return false;
+    if (!e.parse(text.c_str()) || !e.is_constant()) return false;
     value = e.eval(zil::real_zero());
     return !value.is_marker();
 }
@@ -77,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     double lo = static_cast<double>(problem.xmin), hi = static_cast<double>(problem.xmax);
     if (!(lo > -1e30 && hi < 1e30 && hi - lo > 1e-30)) return 0;
     expression_function f, g;
-    if (!f.parse(lines[1])) return 0;
+    if (!f.parse(lines[1].c_str())) return 0;
     problem.f = &f;
     problem.f_text = lines[1].c_str();
     if (lines.size() == 3) {
-        if (!g.parse(lines[2])) return 0;
+        if (!g.parse(lines[2].c_str())) return 0;
         problem.g = &g;
         problem.g_text = lines[2].c_str();
     }

@@ -2,17 +2,18 @@
 // standard output, or into the file of an -o given before it.
 #include "cli/calculator.h"
 
-#include "expression/expression.h"
 #include "cli/fatal_error.h"
 #include "cli/result_file.h"
+#include "expression/expression.h"
 
 #include <cstdio>
 
 int run_calculator(const char *text, zil::String const &output_path)
 {
     grammar::expression calc;
-    // The parser has printed its own line by now; the fatal error names the whole text.
-    if (!calc.parse(text)) fatal_error("invalid range syntax: %s", text);
+    // After the parser's own line, the fatal error names the whole text.
+    grammar::parse_result const parsed = calc.parse(text);
+    if (!parsed) fatal_parse_error(parsed.message, "invalid range syntax: %s", text);
     if (!calc.is_constant()) fatal_error("invalid range: expression must be constant");
     zil::real value = calc.eval(zil::real_zero());
     // The infinity / not-a-number marker would print as a huge number that looks genuine.

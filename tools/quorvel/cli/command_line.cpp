@@ -2,12 +2,12 @@
 
 #include "cli/approximation_run.h"
 #include "cli/calculator.h"
-#include "output/error_report.h"
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
-#include "engine/minimax.h"
 #include "cli/result_output.h"
-#include "cli/run_settings.h"
+#include "engine/minimax.h"
+#include "output/error_report.h"
+#include "run/run_settings.h"
 
 #include "zil/base/getopt.h"
 
@@ -156,11 +156,34 @@ void read_version(run_settings &settings, const char *text)
     settings.glsl_version_given = true;
 }
 
+// The arguments after the options: f, and the weight g if there is one.
+void read_arguments(run_settings &settings, int argc, char **argv, int first)
+{
+    if (first >= argc) fatal_error("too few arguments: no function specified");
+    if (first + 2 < argc) fatal_error("too many arguments");
+    settings.f_text = argv[first];
+    settings.weighted = first + 1 < argc;
+    if (settings.weighted) settings.g_text = argv[first + 1];
+}
+
+// The run once the options are read. Its settings are checked before the arguments are
+// counted, and f and g are read after.
+int start_run(minimax_engine &engine, run_settings &settings, front_settings const &front, int argc,
+              char **argv, int first)
+{
+    // The workers start while the settings and the texts are read.
+    engine.start();
+    check_run_settings(settings);
+    read_arguments(settings, argc, argv, first);
+    return run_approximation(engine, settings, front);
+}
+
 } // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
     run_settings settings;
+    front_settings front;
     // Before the option parser reorders argv.
     settings.command = quoted_command(argc, argv);
     if (asks_for_json(argc, argv)) use_json_errors(settings.command);
@@ -171,7 +194,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         int code = parser.parse();
         switch (code) {
         case -1:
-            return run_approximation(engine, settings, argc, argv, parser.index);
+            return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
             settings.degree = read_degree(parser.arg);
             break;
@@ -188,10 +211,10 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.type = long_double_output;
             break;
         case opt_output:
-            settings.output_path = parser.arg;
+            front.output_path = parser.arg;
             break;
         case opt_quiet:
-            settings.quiet = true;
+            front.quiet = true;
             break;
         case opt_name:
             settings.name = parser.arg;
@@ -203,10 +226,10 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             read_version(settings, parser.arg);
             break;
         case opt_stats:
-            settings.show_stats = true;
+            front.show_stats = true;
             break;
         case opt_progress:
-            settings.show_progress = true;
+            front.show_progress = true;
             break;
         case opt_odd:
             set_terms(settings, run_settings::term_option::odd);
@@ -227,7 +250,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.json = read_format(parser.arg);
             break;
         case opt_plot:
-            settings.plot_path = parser.arg;
+            front.plot_path = parser.arg;
+            settings.plot = front.plot_path.count() > 0;
             break;
         case opt_help:
             print_help();
@@ -237,7 +261,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg, settings.output_path);
+            return run_calculator(parser.arg, front.output_path);
         case opt_rounded:
             settings.rounded = true;
             break;

@@ -1,8 +1,8 @@
 #include "cli/fatal_error.h"
 
 #include "cli/help_text.h"
-#include "output/json_result.h"
 #include "cli/result_output.h"
+#include "output/json_result.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,19 +23,31 @@ const char *const option_message = "invalid command line (see standard error)";
     exit(1);
 }
 
-} // namespace
-
-void fatal_error(const char *format, ...)
+[[noreturn]] void vfatal_error(const char *format, va_list ap)
 {
-    va_list ap;
-    va_start(ap, format);
     if (json_errors()) json_error(format, ap);
     if (format) {
         printf("Error: ");
         vprintf(format, ap);
         printf("\n");
     }
-    va_end(ap);
     printf("Try 'quorvel --help' for more information.\n");
     exit(1);
+}
+
+} // namespace
+
+void fatal_error(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vfatal_error(format, ap);
+}
+
+void fatal_parse_error(zil::String const &parser_line, const char *format, ...)
+{
+    if (parser_line.count() > 0) printf("%s\n", parser_line.c_str());
+    va_list ap;
+    va_start(ap, format);
+    vfatal_error(format, ap);
 }

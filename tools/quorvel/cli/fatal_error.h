@@ -2,4 +2,11 @@
 // output, then exit status 1.
 #pragma once
 
+#include "zil/base/string.h"
+
 [[noreturn]] void fatal_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same after the parser's line about the text the error names (none when it is empty),
+// which comes first on standard output.
+[[noreturn]] void fatal_parse_error(zil::String const &parser_line, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));

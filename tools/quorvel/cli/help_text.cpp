@@ -1,6 +1,6 @@
 #include "cli/help_text.h"
 
-#include "cli/quorvel_version.h"
+#include "run/quorvel_version.h"
 
 #include <cstdio>
 

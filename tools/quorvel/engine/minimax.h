@@ -34,9 +34,8 @@ class expression_function : public real_function
         : m_expression(static_cast<grammar::expression &&>(e)), m_id(new_id())
     {
     }
-    // Replaces the expression by the one of `text`; false, after the parser's own line on
-    // standard output, on a syntax error.
-    bool parse(std::string const &text)
+    // Replaces the expression by the one of `text`; on a syntax error the result says where.
+    grammar::parse_result parse(const char *text)
     {
         m_id = new_id();
         return m_expression.parse(text);

@@ -5,12 +5,23 @@
 #pragma once
 
 #include "zil/base/array.h"
+#include "zil/base/string.h"
 #include "zil/math/real.h"
 
 #include <cstdint>
-#include <string>
 
 namespace grammar {
+
+// What parse says of a text: whether it is an expression, and where it is not, the parser's
+// line about the place it stops making sense ("parse error: expression:1:2(2): ..."), without
+// a newline, for the caller to show or not.
+struct parse_result
+{
+    bool ok = false;
+    zil::String message;
+
+    explicit operator bool() const { return ok; }
+};
 
 class expression
 {
@@ -44,9 +55,8 @@ class expression
     // that an evaluation can size its stack without allocating.
     int64_t m_stack_depth = 0;
 
-    // Replaces the program by the one of `text`. On a syntax error prints one "parse error: "
-    // line on standard output and returns false.
-    bool parse(std::string const &text);
+    // Replaces the program by the one of `text`; on a syntax error the result says where.
+    parse_result parse(const char *text);
     bool is_constant() const;
     // The value of the program at x, or the not-finite marker when any step of it is not a
     // finite number: a value beyond the range, a division by zero, an argument outside its

@@ -6,7 +6,7 @@
 
 #include "zil/math/real_constants.h"
 
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace grammar {
@@ -139,33 +139,36 @@ template <> struct action<expression::r_superscript>
     }
 };
 
-void print_error(tao::pegtl::parse_error const &error)
+zil::String error_line(tao::pegtl::parse_error const &error)
 {
-    // PEGTL counts columns from 1; the line we print counts bytes within the line from 0.
+    // PEGTL counts columns from 1; the line counts bytes within the line from 0.
     tao::pegtl::position const &at = error.positions().front();
     std::string_view message = error.message();
-    printf("parse error: %s:%zu:%zu(%zu): %.*s\n", at.source.c_str(), at.line, at.column - 1,
-           at.byte, static_cast<int>(message.size()), message.data());
+    return zil::String::format("parse error: %s:%zu:%zu(%zu): %.*s", at.source.c_str(), at.line,
+                               at.column - 1, at.byte, static_cast<int>(message.size()),
+                               message.data());
 }
 
 } // namespace
 
-bool expression::parse(std::string const &text)
+parse_result expression::parse(const char *text)
 {
     m_ops.remove(0, m_ops.count());
     m_constants.remove(0, m_constants.count());
     m_stack_depth = 0;
 
     parse_state state{*this};
-    tao::pegtl::memory_input<> in(text, "expression");
+    tao::pegtl::memory_input<> in(text, strlen(text), "expression");
+    parse_result result;
     try {
         tao::pegtl::parse<r_top, action>(in, state);
     } catch (tao::pegtl::parse_error const &error) {
-        print_error(error);
-        return false;
+        result.message = error_line(error);
+        return result;
     }
     m_stack_depth = required_stack_depth();
-    return true;
+    result.ok = true;
+    return result;
 }
 
 int64_t expression::required_stack_depth() const

@@ -30,6 +30,10 @@ degree_choice choose_degree(real const &target, degree_steps const &steps,
     zil::String last_failure;
     for (int n = steps.first; n <= steps.last && since_best < patience; n += steps.step) {
         degree_attempt a = solve(n);
+        if (a.ends_search) {
+            out.message = a.message;
+            return out;
+        }
         bool as_printed = false;
         if (a.ok && round && a.error <= target) {
             a = round(n);

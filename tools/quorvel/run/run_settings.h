@@ -1,4 +1,5 @@
-// What the command line records for the approximation run.
+// What an approximation run is asked to do: the function and its weight as texts, the range,
+// the degree or the target error, the terms, and the printed result's type, language and form.
 #pragma once
 
 #include "formats/output_type.h"
@@ -10,16 +11,15 @@
 
 struct run_settings
 {
+    // f and the weight g as typed; `weighted` says whether g was given at all (an empty text
+    // is a weight, one that does not parse).
+    zil::String f_text;
+    zil::String g_text;
+    bool weighted = false;
     zil::String xmin_text = "-1";
     zil::String xmax_text = "1";
     int degree = 0; // 0: none given, the solver keeps its default
     output_type type = double_output;
-    bool show_stats = false;
-    bool show_progress = false;
-    // No "Iteration: N" counter on standard error.
-    bool quiet = false;
-    // Where the result goes: empty (or "-") for standard output.
-    zil::String output_path;
     zil::String name = "f";
     target_language target;
     // Whether --glsl-version was given, which only GLSL output can use.
@@ -30,9 +30,9 @@ struct run_settings
     zil::array<int> term_powers; // --terms
     zil::array<fix_text> fixes;  // --fix, in command-line order; the last one of a power counts
     print_form form = print_form::horner;
-    bool json = false;     // --format json: a JSON document instead of the function
-    zil::String plot_path; // --plot: where the SVG goes; empty for none
-    zil::String command;   // the command line as typed, for the report
+    bool json = false;   // --format json: a JSON document instead of the function
+    bool plot = false;   // --plot: the picture of the errors too
+    zil::String command; // the command line as typed, for the report
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;
     // --target: the error the degree is chosen for; empty when none was given.

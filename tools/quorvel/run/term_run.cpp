@@ -1,30 +1,40 @@
 // The approximation run in chosen terms.
-#include "cli/term_run.h"
+#include "run/term_run.h"
 
-#include "terms/chosen_terms.h"
 #include "expression/expression.h"
-#include "cli/fatal_error.h"
-#include "output/term_layout.h"
 #include "formats/type_rounding.h"
+#include "output/term_layout.h"
+#include "terms/chosen_terms.h"
 
 using zil::real;
 
 namespace {
 
-// VALUE of --fix: a constant expression, rounded to the output type.
-real fixed_value(zil::String const &text, output_type const &type)
+// VALUE of --fix: a constant expression, rounded to the output type, in *value.
+run_result fixed_value(zil::String const &text, output_type const &type, real *value)
 {
     grammar::expression e;
-    if (!e.parse(text.c_str())) fatal_error("invalid fixed coefficient syntax: %s", text.c_str());
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed)
+        return run_parse_failed(parsed.message, "invalid fixed coefficient syntax: %s",
+                                text.c_str());
     if (!e.is_constant())
-        fatal_error("invalid fixed coefficient: %s must be constant", text.c_str());
-    real const value = e.eval(zil::real_zero());
-    if (value.is_marker()) fatal_error("invalid fixed coefficient: %s is not finite", text.c_str());
-    real const rounded = round_to_type(value, type);
-    if (rounded.is_marker())
-        fatal_error("invalid fixed coefficient: %s is beyond the range of %s", text.c_str(),
-                    type.name);
-    return rounded;
+        return run_failed("invalid fixed coefficient: %s must be constant", text.c_str());
+    real const exact = e.eval(zil::real_zero());
+    if (exact.is_marker())
+        return run_failed("invalid fixed coefficient: %s is not finite", text.c_str());
+    *value = round_to_type(exact, type);
+    if (value->is_marker())
+        return run_failed("invalid fixed coefficient: %s is beyond the range of %s", text.c_str(),
+                          type.name);
+    return run_passed();
+}
+
+term_decision faulty(run_result const &fault)
+{
+    term_decision d;
+    d.fault = fault;
+    return d;
 }
 
 term_choice listed_terms(run_settings const &settings, int degree)
@@ -56,34 +66,43 @@ chosen_problem chosen_from(minimax_problem const &problem, term_choice const &te
 
 } // namespace
 
-bool choose_terms(minimax_engine &engine, run_settings const &settings,
-                  minimax_problem const &problem, term_choice *terms)
+term_decision choose_terms(minimax_engine &engine, run_settings const &settings,
+                           minimax_problem const &problem)
 {
     using option = run_settings::term_option;
+    term_decision d;
     if (settings.terms == option::none && !settings.fixes.m_count) {
         // An odd or even f on a symmetric range: its best polynomial has only odd or only even
         // powers, solved and printed as such rather than with vanishing noise terms.
         // --form asks for its own form of all the powers.
-        if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return false;
+        if (problem.xmin != -problem.xmax || settings.form != print_form::horner) return d;
         term_parity parity = detect_parity(engine, *problem.f, problem.g, problem.xmax);
-        if (parity == term_parity::mixed) return false;
-        *terms = parity_terms(parity, problem.degree);
-        terms->known_f_parity = parity;
+        if (parity == term_parity::mixed) return d;
+        d.terms = parity_terms(parity, problem.degree);
+        d.terms.known_f_parity = parity;
         // Where the terms cannot take it (1/x is odd), the ordinary run says what is wrong.
-        return plan_terms(engine, chosen_from(problem, *terms)).ok;
+        d.in_terms = plan_terms(engine, chosen_from(problem, d.terms)).ok;
+        return d;
     }
     if (settings.terms == option::list && settings.degree > 0 &&
         settings.degree != settings.term_powers[settings.term_powers.m_count - 1])
-        fatal_error("invalid terms: the largest power is %d but the degree is %d",
-                    settings.term_powers[settings.term_powers.m_count - 1], settings.degree);
-    *terms = listed_terms(settings, problem.degree);
-    if (!terms->powers.m_count) fatal_error("invalid terms: no power up to the degree");
+        return faulty(run_failed("invalid terms: the largest power is %d but the degree is %d",
+                                 settings.term_powers[settings.term_powers.m_count - 1],
+                                 settings.degree));
+    d.terms = listed_terms(settings, problem.degree);
+    if (!d.terms.powers.m_count)
+        return faulty(run_failed("invalid terms: no power up to the degree"));
     for (fix_text const &fix : settings.fixes) {
-        if (!terms->has(fix.power))
-            fatal_error("invalid fixed coefficient: x^%d is not among the terms", fix.power);
-        terms->fix(fix.power, fixed_value(fix.value, settings.type));
+        if (!d.terms.has(fix.power))
+            return faulty(
+                run_failed("invalid fixed coefficient: x^%d is not among the terms", fix.power));
+        real value;
+        run_result const read = fixed_value(fix.value, settings.type, &value);
+        if (!read.ok) return faulty(read);
+        d.terms.fix(fix.power, value);
     }
-    return true;
+    d.in_terms = true;
+    return d;
 }
 
 bool solve_in_terms(minimax_engine &engine, minimax_problem const &problem,

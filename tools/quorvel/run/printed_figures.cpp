@@ -1,22 +1,11 @@
-// The report of a solved run. The error of the printed function comes from the engine's
-// global search, given the printed function as a polynomial in its form's variable and f and
-// g seen through that variable; the evaluation bound and the picture come from one set of
-// points across the range with the reference points among them.
-#include "cli/result_report.h"
-
-#include "output/error_report.h"
-#include "cli/fatal_error.h"
-#include "cli/help_text.h"
-#include "output/json_result.h"
-#include "output/printed_forms.h"
-#include "output/result_printer.h"
-#include "output/svg_plot.h"
+// The error figures of the function as printed. Its error comes from the engine's global
+// search, given the printed function as a polynomial in its form's variable and f and g seen
+// through that variable; the evaluation bound comes from one set of points across the range
+// with the reference points among them, which the picture of the errors samples too.
+#include "run/printed_figures.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 using zil::polynomial;
 using zil::real;
@@ -140,13 +129,15 @@ bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const
     return true;
 }
 
+} // namespace
+
 // The result in a form, without its literals (make_bounded). Where the weight vanishes at a
 // point other than 0 that the type holds exactly, the polynomial is printed as the factors its
 // zeros give times the quotient, so that the printed function vanishes there as f does;
 // --rounded chooses the literals of the powers of x themselves and keeps them.
 printed_polynomial printed_form(minimax_result const &result, print_form form,
                                 output_type const &type, bool carry, minimax_problem const &problem,
-                                zil::polynomial<real> const *rounded = nullptr)
+                                zil::polynomial<real> const *rounded)
 {
     zil::array<real> zeros;
     zil::array<int> orders;
@@ -173,18 +164,7 @@ real weight_at(minimax_problem const &problem, real const &x)
     return w.is_marker() ? real() : w;
 }
 
-// The points where the evaluation bound is taken and the picture samples the error: enough to
-// show every oscillation of a degree-n error, and the reference points. They are kept as they
-// are made, the grid first, and `order` lists them all in increasing order.
-struct sample_set
-{
-    zil::array<real> x;
-    zil::array<real> weight; // |g(x)|, 1 without a weight; zero where g is zero or not finite
-    zil::array<int64_t> order;
-};
-
-// Slices of the samples for the workers: a few per worker, so that uneven slices even out.
-constexpr int slices = 16;
+namespace {
 
 // The points x[0, split) and x[split, count), each in increasing order already, as one
 // increasing sequence of their indices: the order a sort of them all gives, which differs from
@@ -233,7 +213,7 @@ struct enclosed_bound
 void enclose_slice(printed_polynomial const &printed, sample_set const &s, int k, enclosed_bound *e,
                    zil::array<bool> *held)
 {
-    int64_t size = (s.x.m_count + slices - 1) / slices;
+    int64_t size = (s.x.m_count + sample_slices - 1) / sample_slices;
     int64_t begin = std::min(s.x.m_count, k * size), end = std::min(s.x.m_count, begin + size);
     (*held)[k] = printed.bound_enclosures(s.x, s.weight, begin, end, &e->lo, &e->hi);
 }
@@ -262,11 +242,12 @@ zil::array<enclosed_bound> enclosures_of(minimax_engine &engine,
     for (int64_t f = 0; f < count; f++) {
         e.push(unenclosed(s.x.m_count));
         held.push(zil::array<bool>());
-        held[f].resize(slices, false);
+        held[f].resize(sample_slices, false);
     }
-    engine.run(static_cast<int>(count * slices), [&](int job) {
-        int64_t f = job / slices;
-        if (printed[f]->is_finite()) enclose_slice(*printed[f], s, job % slices, &e[f], &held[f]);
+    engine.run(static_cast<int>(count * sample_slices), [&](int job) {
+        int64_t f = job / sample_slices;
+        if (printed[f]->is_finite())
+            enclose_slice(*printed[f], s, job % sample_slices, &e[f], &held[f]);
     });
     for (int64_t f = 0; f < count; f++) e[f].held = all_of(held[f]);
     return e;
@@ -300,7 +281,7 @@ zil::array<evaluation_bound> bounds_of(minimax_engine &engine,
         for (int64_t i : s.order)
             if (s.weight[i] && (!e.held || e.hi[i] >= floor)) candidates.push(f * s.x.m_count + i);
     }
-    int parts = candidates.m_count > 4 * slices ? slices : 1;
+    int parts = candidates.m_count > 4 * sample_slices ? sample_slices : 1;
     zil::array<real> largest;
     largest.resize(count * parts);
     engine.run(parts, [&](int k) {
@@ -386,7 +367,7 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     first_round r;
     r.own.push(unenclosed(count));
     zil::array<bool> held;
-    held.resize(slices, false);
+    held.resize(sample_slices, false);
     zil::array<print_form> forms = other_forms(printed.form);
     zil::array<printed_polynomial> others;
     others.resize(forms.m_count);
@@ -394,10 +375,10 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     at_ends.resize(forms.m_count);
     real const ends[2] = {grid_point(0), grid_point(grid - 1)};
     std::atomic<bool> made{true};
-    int64_t size = (count + slices - 1) / slices;
+    int64_t size = (count + sample_slices - 1) / sample_slices;
     // The longest jobs first: the other forms, the literals, then the slices.
     int const makes = static_cast<int>(forms.m_count), letters = literal_jobs;
-    engine.run(makes + letters + slices, [&](int job) {
+    engine.run(makes + letters + sample_slices, [&](int job) {
         if (job < makes) {
             if (bound_at_ends(problem, printed, ends) > result.max_error)
                 make_other(printed, problem, result, rounded, ends, job, &others, &at_ends);
@@ -427,9 +408,8 @@ first_round sample_and_enclose(minimax_engine &engine, minimax_problem const &pr
     return r;
 }
 
-// `exact_best`: whether the smallest bound of the forms must be known (the JSON document
-// states it); the text's warning needs it only where another form's bound can be below half
-// the printed one's.
+} // namespace
+
 error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, printed_polynomial const &printed,
                          polynomial<real> const &rounded, printed_polynomial *unlettered,
@@ -480,135 +460,4 @@ error_figures figures_of(minimax_engine &engine, minimax_problem const &problem,
             (e.best_bound.value.is_marker() || b.value < e.best_bound.value))
             e.best_bound = b;
     return e;
-}
-
-// The signed weighted error (value - f) / |g|; the marker where it is not finite.
-real signed_error(real const &value, real const &f, real const &weight)
-{
-    if (f.is_marker() || value.is_marker() || !weight) return ldexp(real(1), 1 << 30);
-    return (value - f) / weight;
-}
-
-// The weighted errors of both polynomials at a point.
-struct plot_errors
-{
-    real computed, printed;
-};
-
-plot_errors errors_at(minimax_problem const &problem, minimax_result const &result,
-                      printed_polynomial const &printed, real const &x, real const &weight)
-{
-    real f = problem.f->value(x);
-    return {signed_error(result.p.eval(x), f, weight), signed_error(printed.eval(x), f, weight)};
-}
-
-// The curves at the samples, with the printed function's worst point in its place among them,
-// and the computed polynomial at the reference points (samples too, the grid's after). f is
-// evaluated at every sample on the workers; the curves are put together in order after.
-error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
-                   minimax_result const &result, run_settings const &settings,
-                   printed_polynomial const &printed, error_figures const &e, sample_set const &s)
-{
-    error_plot plot;
-    plot.title = zil::String::format("f(x) = %s", problem.f_text.c_str());
-    if (problem.g) plot.title = plot.title + ", g(x) = " + problem.g_text;
-    plot.title = plot.title +
-                 zil::String::format(" on [ %s, %s ], degree %d", settings.xmin_text.c_str(),
-                                     settings.xmax_text.c_str(), std::max(result.p.degree(), 0));
-    plot.error_label = error_name(e.kind);
-    plot.xmin = problem.xmin;
-    plot.xmax = problem.xmax;
-    plot.level = result.level;
-    int64_t const count = s.x.m_count;
-    zil::array<plot_errors> at;
-    at.resize(count);
-    plot_errors peak;
-    engine.run(slices + 1, [&](int k) {
-        if (k == slices) {
-            if (!e.printed.is_marker())
-                peak = errors_at(problem, result, printed, e.printed_at,
-                                 weight_at(problem, e.printed_at));
-            return;
-        }
-        for (int64_t i = k; i < count; i += slices)
-            at[i] = errors_at(problem, result, printed, s.x[i], s.weight[i]);
-    });
-    bool peak_added = e.printed.is_marker();
-    for (int64_t i : s.order) {
-        if (!peak_added && e.printed_at <= s.x[i]) {
-            if (e.printed_at < s.x[i]) {
-                plot.computed.push({e.printed_at, peak.computed});
-                plot.printed.push({e.printed_at, peak.printed});
-            }
-            peak_added = true;
-        }
-        plot.computed.push({s.x[i], at[i].computed});
-        plot.printed.push({s.x[i], at[i].printed});
-    }
-    int64_t const grid = count - result.reference.m_count;
-    for (int64_t k = 0; k < result.reference.m_count; k++)
-        plot.reference.push({result.reference[k], at[grid + k].computed});
-    return plot;
-}
-
-void write_plot(zil::String const &path, error_plot const &plot)
-{
-    FILE *file = fopen(path.c_str(), "w");
-    if (!file) fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
-    std::string svg = svg_plot(plot);
-    bool written = fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    if (fclose(file) != 0 || !written)
-        fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
-}
-
-run_description describe(minimax_problem const &problem, minimax_result const &result,
-                         run_settings const &settings, printed_polynomial const &printed,
-                         error_figures const &e, degree_search_text const &search)
-{
-    run_description run;
-    run.version = tool_version();
-    run.command = settings.command;
-    run.f_text = problem.f_text;
-    if (problem.g) run.g_text = problem.g_text;
-    run.xmin_text = settings.xmin_text;
-    run.xmax_text = settings.xmax_text;
-    run.xmin = problem.xmin;
-    run.xmax = problem.xmax;
-    run.degree = std::max(result.p.degree(), 0);
-    run.printed = printed;
-    run.figures = e;
-    run.reference = result.reference;
-    run.iterations = result.iterations;
-    run.rounded = settings.rounded;
-    run.degree_search = search;
-    return run;
-}
-
-} // namespace
-
-void report_result(minimax_engine &engine, minimax_problem const &problem,
-                   minimax_result const &result, run_settings const &settings, printed_function &f,
-                   FILE *out, term_layout const *terms, degree_search_text const &search)
-{
-    // Made without its literals, which are written on the workers with the samples.
-    printed_polynomial printed =
-        terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
-                                      &f.coefficients)
-              : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
-                             &f.coefficients);
-    if (!printed.is_finite())
-        fatal_error("a coefficient of the %s form is beyond the range of %s",
-                    form_name(settings.form), settings.type.name);
-    sample_set s;
-    error_figures e =
-        figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
-    if (settings.plot_path.count() > 0)
-        write_plot(settings.plot_path, plot_of(engine, problem, result, settings, printed, e, s));
-    if (settings.json) {
-        fputs(json_result(describe(problem, result, settings, printed, e, search)).c_str(), out);
-        return;
-    }
-    f.report = report_lines(e, settings.type, tool_version(), settings.command);
-    f.form = printed;
-    print_function(out, f, settings.target);
 }

@@ -1,0 +1,301 @@
+// The approximation run: checks the output settings, evaluates the range, parses f and g, hands
+// the problem to the engine (once, or degree after degree for --target), rounds the result with
+// --rounded, and has the function as printed measured and written out.
+#include "run/approximate.h"
+
+#include "expression/expression.h"
+#include "rounding/degree_search.h"
+#include "rounding/rounded_solve.h"
+#include "run/printed_figures.h"
+#include "run/result_report.h"
+#include "run/term_run.h"
+
+#include <algorithm>
+
+using zil::real;
+
+namespace {
+
+// One bound of the range: parsed as an expression and evaluated, into *value; it must not
+// depend on x.
+run_result read_bound(zil::String const &text, const char *name, real *value)
+{
+    grammar::expression bound;
+    grammar::parse_result const parsed = bound.parse(text.c_str());
+    if (!parsed)
+        return run_parse_failed(parsed.message, "invalid range %s syntax: %s", name, text.c_str());
+    if (!bound.is_constant()) return run_failed("invalid range: %s must be constant", name);
+    *value = bound.eval(zil::real_zero());
+    // The infinity / not-a-number marker compares as a huge ordinary number; an interval
+    // reaching it has no meaning.
+    if (value->is_marker()) return run_failed("invalid range: %s is not finite", name);
+    return run_passed();
+}
+
+// The language, the type and the name must go together before any work is done.
+run_result check_output(run_settings const &settings)
+{
+    if (settings.glsl_version_given && settings.target.kind != language::glsl)
+        return run_failed("--glsl-version needs --lang glsl");
+    zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
+    if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
+    refusal = refuse_name(settings.target, settings.name.c_str());
+    if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
+    // The rounded coefficients are those of the powers of x; another form would round its own
+    // coefficients again.
+    if (settings.rounded && settings.form != print_form::horner)
+        return run_failed("--rounded chooses the coefficients of the powers of x: it needs --form "
+                          "horner");
+    return run_passed();
+}
+
+// The output settings, then the range into *problem.
+run_result read_settings(run_settings const &settings, minimax_problem *problem)
+{
+    run_result r = check_output(settings);
+    if (!r.ok) return r;
+    r = read_bound(settings.xmin_text, "xmin", &problem->xmin);
+    if (!r.ok) return r;
+    r = read_bound(settings.xmax_text, "xmax", &problem->xmax);
+    if (!r.ok) return r;
+    if (problem->xmin >= problem->xmax) return run_failed("invalid range: xmin >= xmax");
+    return r;
+}
+
+// f and g parsed into the problem, which points to them.
+run_result read_functions(run_settings const &settings, expression_function &f,
+                          expression_function &g, minimax_problem *problem)
+{
+    grammar::parse_result const parsed = f.parse(settings.f_text.c_str());
+    if (!parsed)
+        return run_parse_failed(parsed.message, "invalid function: %s", settings.f_text.c_str());
+    problem->f = &f;
+    problem->f_text = settings.f_text;
+    if (settings.weighted) {
+        grammar::parse_result const weight = g.parse(settings.g_text.c_str());
+        if (!weight)
+            return run_parse_failed(weight.message, "invalid weight function: %s",
+                                    settings.g_text.c_str());
+        // A relative error: the weight is f itself, whose value at each point f's own
+        // evaluation has just left behind.
+        problem->g = same_text(settings.f_text, settings.g_text) ? &f : &g;
+        problem->g_text = settings.g_text;
+    }
+    return run_passed();
+}
+
+run_result read_target(zil::String const &text, real *target)
+{
+    grammar::expression e;
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed) return run_parse_failed(parsed.message, "invalid target syntax: %s", text.c_str());
+    if (!e.is_constant()) return run_failed("invalid target: must be constant");
+    *target = e.eval(zil::real_zero());
+    if (target->is_marker() || *target <= zil::real_zero())
+        return run_failed("invalid target: must be positive and finite");
+    return run_passed();
+}
+
+// A minimax result with its verified error, or a rounded one with its error as printed.
+template <class result> rounding::degree_attempt attempt_of(result const &r, real const &error)
+{
+    rounding::degree_attempt a;
+    a.ok = r.ok;
+    a.message = r.message;
+    a.p = r.p;
+    a.error = error;
+    return a;
+}
+
+// One solve at the problem's degree, in chosen terms where the options or the symmetry of f
+// ask for them. A failure of the solve comes back in the result, for the degree search to pass
+// over; a fault of the options, which no degree mends, in `fault`.
+struct solved
+{
+    minimax_result result;
+    bool in_terms = false;
+    term_choice terms;
+    term_layout layout;
+    run_result fault = run_passed();
+};
+
+solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
+                       run_settings const &settings, solve_observer *observer)
+{
+    solved s;
+    term_decision const decision = choose_terms(engine, settings, problem);
+    if (!decision.fault.ok) {
+        s.fault = decision.fault;
+        return s;
+    }
+    if (decision.in_terms) {
+        s.terms = decision.terms;
+        if (settings.form != print_form::horner && asked_for_terms(settings)) {
+            s.fault = run_failed("--form %s prints all powers; chosen terms are printed in "
+                                 "their own form",
+                                 form_name(settings.form));
+            return s;
+        }
+        chosen_result chosen;
+        if (solve_in_terms(engine, problem, s.terms, observer, &chosen)) {
+            s.result = chosen;
+            s.in_terms = true;
+            s.layout = layout_of(s.terms);
+            return s;
+        }
+        // Terms found rather than asked for: the ordinary run says what is wrong.
+        if (asked_for_terms(settings)) {
+            s.result.message = chosen.message;
+            return s;
+        }
+    }
+    s.result = engine.solve(problem, observer);
+    return s;
+}
+
+// The coefficients the rounding may choose: the free ones of the chosen terms, the fixed
+// ones held, and on a symmetric range with odd or even terms only half of it sampled.
+rounding::rounded_result round_solved(minimax_problem const &problem, solved const &s,
+                                      run_settings const &settings)
+{
+    rounding_terms terms;
+    if (s.in_terms) {
+        terms.free_powers = s.terms.free_powers();
+        for (fixed_term const &t : s.terms.fixed) {
+            terms.fixed.m_coefficients.resize(
+                std::max<int64_t>(terms.fixed.m_coefficients.m_count, t.power + 1));
+            terms.fixed.m_coefficients[t.power] = t.value;
+        }
+        terms.fixed.reduce_degree();
+        terms.even_error = problem.xmin == -problem.xmax && s.terms.parity() != term_parity::mixed;
+    }
+    return round_minimax(problem, s.result, settings.type, terms);
+}
+
+// The rounded polynomial in place of the minimax one: the header and the JSON document then
+// state its error, which is the error as printed.
+run_result take_rounded(minimax_result &result, rounding::rounded_result const &r)
+{
+    if (!r.ok) return run_failed("%s", r.message.c_str());
+    result.p = r.p;
+    result.max_error = r.error;
+    return run_passed();
+}
+
+degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
+                               real const &target)
+{
+    degree_search_text out;
+    out.present = true;
+    out.target_text = text;
+    out.target = target;
+    out.chosen = choice.ok ? choice.degree : 0;
+    for (auto const &t : choice.tried)
+        out.tried.push({t.degree, t.ok, t.message, t.error, t.as_printed});
+    return out;
+}
+
+// The degrees --target tries: every one from 1, every other for odd or even terms, and from
+// the largest fixed power up.
+rounding::degree_steps target_steps(run_settings const &settings)
+{
+    rounding::degree_steps steps;
+    steps.last = minimax_engine::max_degree;
+    if (settings.terms == run_settings::term_option::odd) steps.step = 2;
+    if (settings.terms == run_settings::term_option::even) steps.first = 2, steps.step = 2;
+    for (fix_text const &fix : settings.fixes)
+        while (steps.first < fix.power) steps.first += steps.step;
+    return steps;
+}
+
+// The search, its result, and the failures after it, carry what it tried.
+run_result with_search(run_result r, degree_search_text const &search)
+{
+    r.search = search;
+    return r;
+}
+
+run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
+                            run_settings const &settings, solve_observer *observer)
+{
+    if (settings.degree > 0) return run_failed("--target and --degree cannot be used together");
+    real target;
+    run_result const read = read_target(settings.target_error_text, &target);
+    if (!read.ok) return read;
+    if (settings.terms == run_settings::term_option::list)
+        return run_failed("--target chooses the degree; --terms fixes the powers");
+    rounding::degree_steps const steps = target_steps(settings);
+    solved last;
+    rounding::rounded_result rounded;
+    auto solve = [&](int n) {
+        problem.degree = n;
+        last = solve_at_degree(engine, problem, settings, observer);
+        rounding::degree_attempt a = attempt_of(last.result, last.result.max_error);
+        a.ends_search = !last.fault.ok;
+        return a;
+    };
+    std::function<rounding::degree_attempt(int)> round;
+    if (settings.rounded)
+        round = [&](int) {
+            rounded = round_solved(problem, last, settings);
+            return attempt_of(rounded, rounded.error);
+        };
+    rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
+    if (!last.fault.ok) return last.fault;
+    degree_search_text const search = search_text(choice, settings.target_error_text, target);
+    if (!choice.ok) return with_search(run_failed("%s", choice.message.c_str()), search);
+    // The search ends at the degree it chose: the last solve, and the last rounding, are its.
+    if (settings.rounded) {
+        run_result const taken = take_rounded(last.result, rounded);
+        if (!taken.ok) return with_search(taken, search);
+    }
+    return with_search(report_result(engine, problem, last.result, settings,
+                                     last.in_terms ? &last.layout : nullptr, search),
+                       search);
+}
+
+run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
+                      run_settings const &settings, solve_observer *observer)
+{
+    solved s = solve_at_degree(engine, problem, settings, observer);
+    if (!s.fault.ok) return s.fault;
+    if (!s.result.ok) return run_failed("%s", s.result.message.c_str());
+    if (settings.rounded) {
+        run_result const taken = take_rounded(s.result, round_solved(problem, s, settings));
+        if (!taken.ok) return taken;
+    }
+    return report_result(engine, problem, s.result, settings, s.in_terms ? &s.layout : nullptr, {});
+}
+
+} // namespace
+
+run_result check_settings(run_settings const &settings)
+{
+    minimax_problem problem;
+    return read_settings(settings, &problem);
+}
+
+run_result check_functions(run_settings const &settings)
+{
+    expression_function f, g;
+    minimax_problem problem;
+    return read_functions(settings, f, g, &problem);
+}
+
+run_result approximate(minimax_engine &engine, run_settings const &settings,
+                       solve_observer *observer)
+{
+    // The workers start while the texts are read.
+    engine.start();
+    minimax_problem problem;
+    if (settings.degree > 0) problem.degree = settings.degree;
+    run_result r = read_settings(settings, &problem);
+    if (!r.ok) return r;
+    expression_function f, g;
+    r = read_functions(settings, f, g, &problem);
+    if (!r.ok) return r;
+    problem.digits = settings.type.digits;
+    return settings.target_error_text.count() > 0
+               ? solve_for_target(engine, problem, settings, observer)
+               : solve_once(engine, problem, settings, observer);
+}

@@ -1,0 +1,36 @@
+// What a run gives back: the printed result, or why there is none, as a value. Nothing of a run
+// reaches the terminal or a file; the front end decides where each part goes.
+#pragma once
+
+#include "output/error_report.h"
+#include "output/json_result.h"
+
+#include "zil/base/string.h"
+
+#include <string>
+
+struct run_result
+{
+    bool ok = false;
+    // On failure: the text after "Error: ".
+    zil::String message;
+    // Where the failure is a text that does not parse, the parser's line about it, which
+    // comes before the message; empty otherwise.
+    zil::String parser_line;
+    // --target: the target, each degree tried and the degree chosen (0 where none reaches the
+    // target); present once the search has ended, whether the run then succeeds or not.
+    degree_search_text search;
+    // The error figures of the function as printed.
+    error_figures figures;
+    // What the run prints: the function in the target language, or the JSON document.
+    std::string code;
+    // --plot: the picture of the errors as an SVG document; empty without --plot.
+    std::string plot;
+};
+
+run_result run_passed();
+// The message as a format, as printf reads it.
+run_result run_failed(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same after a text that does not parse: its parser line comes first.
+run_result run_parse_failed(zil::String const &parser_line, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
