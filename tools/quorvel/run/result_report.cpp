@@ -209,7 +209,7 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
         engine.run(count, task);
     };
     unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
-                                                 settings.type, &f.coefficients, &run);
+                                                   settings.type, &f.coefficients, &run);
     if (unfit.power >= 0) return unfit_failure(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
