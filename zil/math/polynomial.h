@@ -106,6 +106,25 @@ template <class T> class polynomial
         return q;
     }
 
+    // The product with (x - a)^k, one factor at a time: each coefficient of p (x - a) is
+    // c_(i-1) - a c_i, as the product with the polynomial x - a forms it.
+    polynomial times_root(T const &a, int k) const
+    {
+        polynomial p = *this;
+        T const minus_a = -a;
+        for (int m = 0; m < k && p.degree() >= 0; m++) {
+            polynomial r;
+            r.m_coefficients.resize(p.degree() + 2);
+            for (int j = 0; j <= p.degree(); j++) {
+                r.m_coefficients[j] += p.m_coefficients[j] * minus_a;
+                r.m_coefficients[j + 1] += p.m_coefficients[j];
+            }
+            r.reduce_degree();
+            p = r;
+        }
+        return p;
+    }
+
     // The first `count` Taylor coefficients at a, p(a), p'(a), p''(a) / 2, ...: the remainders
     // of dividing by (x - a) again and again, written to out[0 .. count - 1].
     void taylor_at(T const &a, int count, T *out) const
