@@ -4,6 +4,7 @@
 // the engine's failure as the run's error.
 #include "cli/approximation_run.h"
 
+#include "engine/expression_function.h"
 #include "rounding/degree_search.h"
 #include "expression/expression.h"
 #include "cli/fatal_error.h"

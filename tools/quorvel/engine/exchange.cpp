@@ -10,94 +10,15 @@
 #include "engine/function_limits.h"
 #include "engine/linear_solve.h"
 #include "engine/matrix.h"
-#include "engine/point_text.h"
 #include "engine/search.h"
+#include "engine/thresholds.h"
 
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"
 
 #include <algorithm>
-#include <mutex>
 
 using zil::real;
-
-namespace {
-
-zil::array<real> compute_chebyshev_grid(int n)
-{
-    zil::array<real> t;
-    t.resize(n + 1);
-    // cos(i theta) by rotation through theta, one cosine and one sine in all; the rounding of
-    // the rotations grows like i 2^-512, far below anything a grid point needs.
-    real theta = zil::real_pi() / real(n);
-    real c1 = zil::cos(theta), s1 = zil::sin(theta);
-    real c = zil::real_one(), s;
-    for (int i = 0; i <= n / 2; i++) {
-        t[n - i] = c;
-        t[i] = -c;
-        real next_c = c * c1 - s * s1;
-        s = s * c1 + c * s1;
-        c = next_c;
-    }
-    if (n % 2 == 0) t[n / 2] = real();
-    return t;
-}
-
-} // namespace
-
-zil::array<real> chebyshev_grid(int n)
-{
-    // A solve asks for the same few grids several times (first look, scans, final check), and
-    // the cosine and sine at 512 bits cost more than a scan of a cheap f: the grids are kept.
-    static std::mutex lock;
-    static zil::array<int> sizes;
-    static zil::array<zil::array<real>> grids;
-    std::lock_guard<std::mutex> guard(lock);
-    for (int64_t i = 0; i < sizes.m_count; i++)
-        if (sizes[i] == n) return grids[i];
-    if (sizes.m_count >= 16) {
-        sizes.remove(0, 1);
-        grids.remove(0, 1);
-    }
-    sizes.push(n);
-    grids.push(compute_chebyshev_grid(n));
-    return grids[grids.m_count - 1];
-}
-
-int scan_grid_count(int n)
-{
-    // 32 samples per alternation, and no fewer than 128 in all.
-    return n < 2 ? 128 : 32 * (n + 2);
-}
-
-int peak_limit(int samples, int n)
-{
-    return std::max(2 * n + 12, samples / 3);
-}
-
-zil::polynomial<real> polynomial_in_x(zil::polynomial<real> const &p, real const &xmin,
-                                      real const &xmax)
-{
-    real center = (xmax + xmin) / 2;
-    real half = (xmax - xmin) / 2;
-    // t = k1 + k2 x, substituted by Horner's rule on polynomials.
-    zil::polynomial<real> q;
-    q.m_coefficients.push((-center) / half);
-    q.m_coefficients.push(zil::real_one() / half);
-    q.reduce_degree();
-    int count = static_cast<int>(p.m_coefficients.m_count);
-    zil::polynomial<real> r;
-    if (count > 0) r.m_coefficients.push(p[count - 1]);
-    r.reduce_degree();
-    for (int i = count - 2; i >= 0; i--) {
-        r = r * q;
-        zil::polynomial<real> c;
-        c.m_coefficients.push(p[i]);
-        c.reduce_degree();
-        r += c;
-    }
-    return r;
-}
 
 namespace {
 
@@ -109,7 +30,7 @@ constexpr int stall_limit = 12;
 // A weighted error this far below the size of F / G is rounding: f is matched as exactly as
 // 512 bits allow (f is a polynomial of the degree, or the degree is so high that the true
 // error is below the working precision).
-constexpr int noise_shift = 440;
+constexpr int noise_shift = thresholds::noise_bits;
 
 struct value_at
 {
@@ -170,7 +91,7 @@ class exchange
                         if (!w.is_marker()) m_multiplier_max = zil::max(m_multiplier_max, w);
         }
         if (problem.xmin.is_negative() && !problem.xmax.is_negative())
-            m_zero_below = zil::ldexp(m_unit, -480).exponent_field();
+            m_zero_below = zil::ldexp(m_unit, -thresholds::zero_point_bits).exponent_field();
     }
 
     exchange_result run();
@@ -364,7 +285,7 @@ real exchange::p_at(real const &t) const
 zil::String exchange::message_at(real const &t) const
 {
     real x = to_x(t);
-    real snap = zil::ldexp(zil::fabs(m_center) + m_half, -400);
+    real snap = thresholds::rounding_of(zil::fabs(m_center) + m_half);
     return not_finite_message(m_problem.names, x, snap);
 }
 
