@@ -7,6 +7,7 @@
 // iterates on.
 #include "engine/exchange.h"
 
+#include "engine/error_scan.h"
 #include "engine/function_limits.h"
 #include "engine/linear_solve.h"
 #include "engine/matrix.h"
@@ -738,44 +739,43 @@ void exchange::select_reference(zil::array<value_at> &c)
     c = merged;
 }
 
-// Dense sampling of e over [-1, 1] and Brent refinement of the sampled peaks within a factor
-// of two of the largest: the largest |e| and where it is, and the refined peaks in order.
+// The global scan of e over [-1, 1] (error_scan.h): the largest |e| and where it is, and the
+// refined peaks in order.
 bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                     zil::array<value_at> const &expected)
 {
     int count = m_problem.grid_count;
-    zil::array<real> ts = chebyshev_grid(count);
-    zil::array<real> es;
-    es.resize(count + 1);
+    error_scan::samples s;
+    s.at = chebyshev_grid(count);
+    s.error.resize(count + 1);
     constexpr int slices = 16;
     zil::array<failure_point> fails;
     fails.resize(slices);
     zil::array<real> const *gf = m_problem.grid_f, *gw = m_problem.grid_w;
     bool cached =
         gf && gf->m_count == count + 1 && (!m_problem.w || (gw && gw->m_count == count + 1));
-    m_pool.run(slices, [&](int s) {
-        for (int i = s; i <= count; i += slices) {
+    m_pool.run(slices, [&](int k) {
+        for (int i = k; i <= count; i += slices) {
             if (cached && !(*gf)[i].is_marker() && (!m_problem.w || !(*gw)[i].is_marker())) {
-                real d = p_at(ts[i]) - (*gf)[i];
-                es[i] = m_problem.w ? d * (*gw)[i] : d;
+                real d = p_at(s.at[i]) - (*gf)[i];
+                s.error[i] = m_problem.w ? d * (*gw)[i] : d;
                 continue;
             }
-            es[i] = error_at(ts[i]);
-            if (es[i].is_marker() && !fails[s].failed) {
-                fails[s].failed = true;
-                fails[s].t = ts[i];
+            s.error[i] = error_at(s.at[i]);
+            if (s.error[i].is_marker() && !fails[k].failed) {
+                fails[k].failed = true;
+                fails[k].t = s.at[i];
             }
         }
     });
     if (!check(fails)) return false;
     real top;
-    for (int i = 0; i <= count; i++)
-        if (zil::fabs(es[i]) > top) top = zil::fabs(es[i]);
+    for (real const &e : s.error) top = zil::max(top, zil::fabs(e));
     // An error that turns at most samples (f smooth but for a fast wave far below its size)
     // has peaks between them that no refinement from these samples finds; an error of
     // rounding turns everywhere and is confirmed as it is.
     real noise = zil::ldexp(noise_scale(), -noise_shift);
-    if (top > zil::ldexp(noise, 8) && search::under_resolved(es, noise)) {
+    if (top > zil::ldexp(noise, 8) && search::under_resolved(s.error, noise)) {
         problem_names const &names = m_problem.names;
         m_result.message =
             names.g ? zil::String("weighted error varies too fast to resolve on this range")
@@ -783,180 +783,71 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
                                           names.f_text.c_str());
         return false;
     }
+    // The multiplier at the samples, which the hints' reach needs.
+    if (m_problem.w) {
+        if (cached)
+            s.side = *gw;
+        else
+            s.side.resize(count + 1, not_finite());
+    }
     // The points packed around features the grid does not resolve join the samples in order.
-    zil::array<real> ws;
     if (m_problem.near_t) {
         zil::array<real> const &nt = *m_problem.near_t;
-        zil::array<real> merged_t, merged_e;
-        for (int64_t at : search::merged_order(ts, nt)) {
-            if (at >= 0) {
-                merged_t.push(ts[at]);
-                merged_e.push(es[at]);
-                if (m_problem.w) ws.push(cached ? (*gw)[at] : not_finite());
-                continue;
-            }
-            int64_t k = -1 - at;
+        zil::array<real> ne;
+        ne.resize(nt.m_count);
+        for (int64_t k = 0; k < nt.m_count; k++) {
             real d = p_at(nt[k]) - (*m_problem.near_f)[k];
-            merged_t.push(nt[k]);
-            merged_e.push(m_problem.w ? d * (*m_problem.near_w)[k] : d);
-            if (m_problem.w) ws.push((*m_problem.near_w)[k]);
+            ne[k] = m_problem.w ? d * (*m_problem.near_w)[k] : d;
+            top = zil::max(top, zil::fabs(ne[k]));
         }
-        ts = merged_t;
-        es = merged_e;
-        count = static_cast<int>(ts.m_count) - 1;
-        for (real const &e : es)
-            if (zil::fabs(e) > top) top = zil::fabs(e);
+        error_scan::merge(s, nt, ne, m_problem.near_w);
+        count = static_cast<int>(s.at.m_count) - 1;
     }
-    auto weight_at = [&](int i) {
-        if (!m_problem.w) return zil::real_one();
-        return ws.m_count > 0 ? ws[i] : (*gw)[i];
-    };
-    // A converged error has n + 2 peaks of one height, or more for a symmetric problem, and
-    // every sampled one is refined: one whose sample lies lower than others' may hide the
-    // largest (a wave of many peaks of about one height). An error of rounding has a peak at
-    // nearly every other sample, of which only the largest matter.
-    bool rounding = top <= zil::ldexp(noise, 8);
-    // Any sampled peak of a resolved error is refined, however low its sample: a spike of f
-    // about as wide as the spacing shows on its flank samples at a fraction of its height.
-    zil::array<int> peaks = rounding ? search::largest_peaks(es, 2 * m_points + 8, top / 2)
-                                     : search::largest_peaks(es, peak_limit(count, m_n), real());
-    // Each run of samples of one sign is a lobe of the error and has its largest sample
-    // refined, even where a sample of the other sign beside it is larger still (the flank of
-    // a spike): the lobe's top may lie between the samples.
-    for (int a = 0; a <= count && !rounding && peaks.m_count < 2 * peak_limit(count, m_n);) {
-        int b = a;
-        while (b < count && !es[b + 1].is_zero() && !es[a].is_zero() &&
-               es[b + 1].is_negative() == es[a].is_negative())
-            b++;
-        int top_at = a;
-        for (int i = a; i <= b; i++)
-            if (zil::fabs(es[i]) > zil::fabs(es[top_at])) top_at = i;
-        bool listed = false;
-        for (int k : peaks) listed = listed || k == top_at;
-        if (!listed && !es[top_at].is_zero()) peaks.push(top_at);
-        a = b + 1;
-    }
-    zil::array<value_at> refined;
-    refined.resize(peaks.m_count);
-    zil::array<failure_point> peak_fails;
-    peak_fails.resize(peaks.m_count);
+    error_scan::request r;
+    r.degree = m_n;
+    r.rounding = top <= zil::ldexp(noise, 8);
+    r.error = [&](real const &t) { return error_at(t); };
+    r.tolerance = [&](real const &lo, real const &hi) { return narrowed(m_tolerance, lo, hi); };
     // The extrema the last searches found (those of the polynomial before the last solve)
-    // say where the sampled peaks are; each is taken by the peak nearest to it.
-    zil::array<int> hint_of;
-    hint_of.resize(peaks.m_count, -1);
-    zil::array<bool> taken;
-    taken.resize(expected.m_count, false);
-    bool weights = !m_problem.w || cached;
-    for (int64_t k = 0; k < peaks.m_count && weights; k++) {
-        int i = peaks[k];
-        if (i == 0 || i == count) continue;
-        int best = -1;
-        for (int h = 0; h < expected.m_count; h++) {
-            real const &t = expected[h].t;
-            if (taken[h] || !(ts[i - 1] < t && t < ts[i + 1])) continue;
-            if (best < 0 || zil::fabs(t - ts[i]) < zil::fabs(expected[best].t - ts[i])) best = h;
-        }
-        if (best < 0) continue;
-        taken[best] = true;
-        hint_of[k] = best;
-    }
+    // say where the sampled peaks are.
+    zil::array<real> hints;
+    for (value_at const &v : expected) hints.push(v.t);
+    if (!m_problem.w || cached) r.hints = &hints;
+    r.reach = [&](int i, real const &lo, real const &hi) {
+        real w = m_problem.w ? s.side[i] : zil::real_one();
+        if (w.is_marker()) return hi - lo;
+        return hint_reach(hi - lo, s.error[i], w, m_searched * 16);
+    };
+    zil::array<error_scan::refined> found = error_scan::refine(s, r, &m_pool);
+    zil::array<value_at> refined;
     // How far from its place a refined peak may lie, the largest over them.
-    zil::array<real> reaches;
-    reaches.resize(peaks.m_count);
-    m_pool.run(static_cast<int>(peaks.m_count), [&](int k) {
-        int i = peaks[k];
-        refined[k] = {ts[i], es[i]};
-        reaches[k] = m_tolerance * 16;
-        real lo = i > 0 ? ts[i - 1] : ts[i];
-        real hi = i < count ? ts[i + 1] : ts[i];
-        search::function v = [&](real const &t) {
-            real e = error_at(t);
-            if (e.is_marker()) return e;
-            return zil::fabs(e);
-        };
-        real tolerance = narrowed(m_tolerance, lo, hi);
-        search::point m;
-        real reach = hi - lo;
-        value_at hint;
-        if (hint_of[k] >= 0) {
-            real w = weight_at(i);
-            if (!w.is_marker()) reach = hint_reach(hi - lo, es[i], w, m_searched * 16);
+    m_scan_reach = real();
+    for (error_scan::refined const &o : found) {
+        if (o.found.failed) return fail_at(o.found.x);
+        if (o.other_sign) {
+            if (!o.found.value.is_negative() && !o.found.value.is_zero())
+                refined.push({o.found.x, error_at(o.found.x)});
+            continue;
         }
-        if (reach * 2 < hi - lo) {
-            hint = {expected[hint_of[k]].t, error_at(expected[hint_of[k]].t)};
-            if (hint.e.is_marker()) {
-                peak_fails[k].failed = true;
-                peak_fails[k].t = hint.t;
-                return;
-            }
-            m = search::maximum_near(v, lo, hi, hint.t, zil::fabs(hint.e), reach, tolerance);
-            if (reach <= tolerance) reaches[k] = reach;
-        } else {
-            m = search::maximum(v, lo, hi, ts[i], zil::fabs(es[i]), tolerance);
-        }
-        if (m.failed) {
-            peak_fails[k].failed = true;
-            peak_fails[k].t = m.x;
-            return;
-        }
-        if (m.value > zil::fabs(es[i]))
-            refined[k] = m.x == hint.t ? hint : value_at{m.x, error_at(m.x)};
+        int i = o.sample;
+        value_at v{s.at[i], s.error[i]};
+        if (o.found.value > zil::fabs(s.error[i]))
+            v = o.from_hint && o.found.x == (*r.hints)[o.hint]
+                    ? value_at{o.found.x, o.hint_error}
+                    : value_at{o.found.x, error_at(o.found.x)};
+        refined.push(v);
+        real reach = o.from_hint && o.reach <= o.tolerance ? o.reach : m_tolerance * 16;
         // A peak kept at an end of the range is exactly there.
-        if (refined[k].t == real(-1) || refined[k].t == real(1)) reaches[k] = real();
-    });
-    if (!check(peak_fails)) return false;
-    // A dip of |e| between two samples of its sign, with no change of sign, may hold a lobe of
-    // the other sign that lies between the samples (a spike of f about as wide as their
-    // spacing, seen only on its flank): the other sign's extremum there is searched. A smooth
-    // error changes sign between its peaks and has no such dips.
-    zil::array<int> dips;
-    for (int i = 1; i < count && !rounding; i++) {
-        if (es[i - 1].is_zero() || es[i].is_zero() || es[i + 1].is_zero()) continue;
-        bool negative = es[i].is_negative();
-        if (es[i - 1].is_negative() != negative || es[i + 1].is_negative() != negative) continue;
-        if (zil::fabs(es[i]) < zil::fabs(es[i - 1]) && zil::fabs(es[i]) <= zil::fabs(es[i + 1]))
-            dips.push(i);
+        if (v.t == real(-1) || v.t == real(1)) reach = real();
+        m_scan_reach = zil::max(m_scan_reach, reach);
     }
-    zil::array<value_at> lobes;
-    lobes.resize(dips.m_count);
-    zil::array<bool> lobe_found;
-    lobe_found.resize(dips.m_count, false);
-    zil::array<failure_point> dip_fails;
-    dip_fails.resize(dips.m_count);
-    m_pool.run(static_cast<int>(dips.m_count), [&](int k) {
-        int i = dips[k];
-        bool negative = es[i].is_negative();
-        // The error of the other sign, positive where it has it.
-        search::function v = [&](real const &t) {
-            real e = error_at(t);
-            if (e.is_marker()) return e;
-            return negative ? e : -e;
-        };
-        real start = negative ? es[i] : -es[i];
-        search::point m = search::maximum(v, ts[i - 1], ts[i + 1], ts[i], start,
-                                          narrowed(m_tolerance, ts[i - 1], ts[i + 1]));
-        if (m.failed) {
-            dip_fails[k].failed = true;
-            dip_fails[k].t = m.x;
-            return;
-        }
-        if (!m.value.is_negative() && !m.value.is_zero()) {
-            lobes[k] = {m.x, error_at(m.x)};
-            lobe_found[k] = true;
-        }
-    });
-    if (!check(dip_fails)) return false;
-    for (int64_t k = 0; k < dips.m_count; k++)
-        if (lobe_found[k]) refined.push(lobes[k]);
-    peak = {ts[0], es[0]};
+    peak = {s.at[0], s.error[0]};
     for (int i = 0; i <= count; i++)
-        if (zil::fabs(es[i]) > zil::fabs(peak.e)) peak = {ts[i], es[i]};
+        if (zil::fabs(s.error[i]) > zil::fabs(peak.e)) peak = {s.at[i], s.error[i]};
     for (value_at const &v : refined)
         if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
     sort_by_t(refined);
     extrema = refined;
-    m_scan_reach = real();
-    for (real const &r : reaches) m_scan_reach = zil::max(m_scan_reach, r);
     return true;
 }
 
