@@ -1,18 +1,26 @@
-// The exchange's final scan and the measurement of a polynomial (max_weighted_error) scan the
-// same weighted error of the same polynomial: their largest errors, and the peaks they refine,
-// are compared on the problems of the solver's property tests that have no zero of the weight
-// (where F is f and the multiplier 1 / |g|).
+// The one error scan (engine/error_scan.h) against an independent measurement: the weighted
+// error of the same polynomial in MPFR at 320 bits, f and g from MPFR's own functions and the
+// polynomial from the exact bits of its coefficients, sampled densely and refined by golden
+// sections (mpfr_measure). Both users of the scan are checked: the exchange's final scan
+// (through run_exchange on a problem without zeros of the weight, F = f and W = 1 / |g|) and
+// the measurement of a polynomial (max_weighted_error), on minimax polynomials and on
+// polynomials whose lobes differ in height.
 #include "engine/exchange.h"
+#include "engine/expression_function.h"
 #include "engine/function_limits.h"
 #include "engine/minimax.h"
+#include "mpfr_functions.h"
+#include "printed_error.h"
 #include "support/parsed_problem.h"
 
 #include "zil/math/real_math.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using zil::real;
 
@@ -36,70 +44,77 @@ class inverse_weight : public real_function
 
 struct scan_case
 {
-    const char *f, *g, *xmin, *xmax;
+    const char *f, *g;
+    double xmin, xmax;
     int degree;
-    // An error of nothing but rounding: peaks at nearly every other sample, and the two rules
-    // of choosing which to refine pick different ones. Recorded, not compared.
-    bool rounding = false;
+    mpfr_measure::function mf, mg;
 };
 
-real constant_of(const char *text)
+// exp(x) + 2, sin(x) + 2: weights that vary without vanishing.
+void exp_plus_2(mpfr_ptr out, mpfr_srcptr x)
 {
-    grammar::expression e;
-    EXPECT_TRUE(e.parse(text)) << text;
-    return e.eval(zil::real_zero());
+    mpfr_exp(out, x, MPFR_RNDN);
+    mpfr_add_ui(out, out, 2, MPFR_RNDN);
+}
+void sin_plus_2(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sin(out, x, MPFR_RNDN);
+    mpfr_add_ui(out, out, 2, MPFR_RNDN);
 }
 
-// The peaks of `a` that lie farther than `near` from every peak of `b`.
-zil::array<real> unmatched(zil::array<real> const &a, zil::array<real> const &b, real const &near)
+const scan_case cases[] = {
+    {"atan(exp(1+x))", nullptr, -1, 1, 4, mpfr_functions::atan_exp_1px, nullptr},
+    {"exp(x)", nullptr, -1, 1, 2, mpfr_functions::exp, nullptr},
+    {"exp(x)", "1+x*x", -2, 0.5, 7, mpfr_functions::exp, mpfr_functions::one_plus_square},
+    {"exp(x)", "exp(x)", -1, 1, 12, mpfr_functions::exp, mpfr_functions::exp},
+    {"exp(x)", "sin(x)+2", -1, 1, 5, mpfr_functions::exp, sin_plus_2},
+    {"abs(x)", nullptr, -1, 1, 6, mpfr_functions::abs, nullptr},
+    {"sqrt(x)", nullptr, 0, 1, 5, mpfr_functions::sqrt, nullptr},
+    {"1/(1+25*x*x)", nullptr, -1, 1, 16, mpfr_functions::runge, nullptr},
+    {"log(x)", "exp(x)+2", 0.5, 2, 6, mpfr_functions::log, exp_plus_2},
+};
+
+std::string name_of(scan_case const &c)
 {
-    zil::array<real> out;
-    for (real const &x : a) {
-        bool matched = false;
-        for (real const &y : b) matched = matched || zil::fabs(x - y) <= near;
-        if (!matched) out.push(x);
-    }
-    return out;
+    return std::string(c.f) + (c.g ? std::string(" / ") + c.g : "") + " on [" +
+           std::to_string(c.xmin) + ", " + std::to_string(c.xmax) + "], degree " +
+           std::to_string(c.degree);
 }
 
-// |p - f| / |g| at x.
-double error_at(zil::polynomial<real> const &p, minimax_problem const &problem, real const &x)
+mpfr_measure::peak independent_maximum(scan_case const &c, zil::polynomial<real> const &p)
 {
-    real e = zil::fabs(p.eval(x) - problem.f->value(x));
-    if (problem.g) e /= zil::fabs(problem.g->value(x));
-    return static_cast<double>(e);
+    std::vector<mpfr_measure::number> coefficients;
+    for (int i = 0; i <= p.degree(); i++) coefficients.push_back(mpfr_measure::from_real(p[i]));
+    mpfr_measure::problem const problem{c.mf, c.mg, c.xmin, c.xmax};
+    return mpfr_measure::measure(problem, coefficients).maximum(6000);
 }
 
-TEST(error_scans, the_exchange_and_the_measurement_agree)
+double independent_at(scan_case const &c, zil::polynomial<real> const &p, real const &x)
 {
-    const scan_case table[] = {
-        {"atan(exp(1+x))", nullptr, "-1", "1", 4},
-        {"exp(x)", nullptr, "-1", "1", 2},
-        {"log(x+2)", nullptr, "-1", "1", 20},
-        {"exp(x)", "1+x*x", "-2", "0.5", 7},
-        {"exp(x)", "exp(x)", "-1", "1", 22},
-        {"exp(x)", "exp(5*x)", "-1", "1", 4},
-        {"exp(x)", "exp(-300*x)", "-1", "1", 4},
-        {"cos(x)", nullptr, "0", "pi/4", 3},
-        {"abs(x)", nullptr, "-1", "1", 6},
-        {"sqrt(x)", nullptr, "0", "1", 5},
-        {"sqrt(x)", nullptr, "1", "4", 1},
-        {"x*log(x)", nullptr, "0", "1", 4},
-        {"1/(1.05-x)", nullptr, "-1", "1", 6},
-        {"1/(1+25*x*x)", nullptr, "-1", "1", 16},
-        {"exp(x)", "sin(x)+2", "-1", "1", 5},
-        // Errors of nothing but rounding: f of the degree.
-        {"x^3-2*x+0.5", nullptr, "-1", "2", 3, true},
-        {"x^3-2*x+0.5", nullptr, "-1", "2", 12, true},
-        {"x^2+1e-30", "x^2+1e-30", "-1", "1", 4, true},
-    };
-    minimax_engine engine;
+    std::vector<mpfr_measure::number> coefficients;
+    for (int i = 0; i <= p.degree(); i++) coefficients.push_back(mpfr_measure::from_real(p[i]));
+    mpfr_measure::problem const problem{c.mf, c.mg, c.xmin, c.xmax};
+    return mpfr_measure::measure(problem, coefficients).at(mpfr_measure::from_real(x));
+}
+
+// The scan's largest error is a value of the error (MPFR agrees at its point) and no dense
+// sampling finds a larger one.
+void expect_global_maximum(scan_case const &c, zil::polynomial<real> const &p, real const &value,
+                           real const &x)
+{
+    double const v = static_cast<double>(value);
+    EXPECT_NEAR(independent_at(c, p, x), v, v * 1e-14) << "at " << static_cast<double>(x);
+    mpfr_measure::peak const dense = independent_maximum(c, p);
+    EXPECT_LE(dense.value, v * (1 + 1e-14)) << "MPFR finds " << dense.value << " at " << dense.x;
+    EXPECT_GE(dense.value, v * (1 - 1e-9)) << "MPFR finds " << dense.value << " at " << dense.x;
+}
+
+TEST(error_scan, the_exchange_finds_the_global_maximum_of_its_result)
+{
     worker_pool pool;
-    for (scan_case const &c : table) {
-        std::string name = std::string(c.f) + (c.g ? std::string(" / ") + c.g : "") + " on [" +
-                           c.xmin + ", " + c.xmax + "], degree " + std::to_string(c.degree);
-        SCOPED_TRACE(name);
-        parsed_problem parsed(c.f, c.g, constant_of(c.xmin), constant_of(c.xmax), c.degree);
+    for (scan_case const &c : cases) {
+        SCOPED_TRACE(name_of(c));
+        parsed_problem parsed(c.f, c.g, real(c.xmin), real(c.xmax), c.degree);
         ASSERT_TRUE(parsed.parsed);
         minimax_problem const &problem = parsed.problem;
         inverse_weight w(parsed.g);
@@ -114,41 +129,74 @@ TEST(error_scans, the_exchange_and_the_measurement_agree)
         ex.names.xmin = problem.xmin;
         ex.names.xmax = problem.xmax;
         ex.grid_count = scan_grid_count(c.degree);
-        // F and W on the scans' grid, as a solve gives them: a steep weight's first reference
-        // is chosen from them.
-        zil::array<real> ts = chebyshev_grid(ex.grid_count), grid_f, grid_w;
-        real center = (ex.xmax + ex.xmin) / 2, half = (ex.xmax - ex.xmin) / 2;
-        for (int64_t i = 0; i < ts.m_count; i++) {
-            real x = i == 0 ? ex.xmin : (i + 1 == ts.m_count ? ex.xmax : ts[i] * half + center);
-            grid_f.push(problem.f->value(x));
-            grid_w.push(c.g ? w.value(x) : zil::real_one());
-        }
-        ex.grid_f = &grid_f;
-        ex.grid_w = &grid_w;
         exchange_result r = run_exchange(ex, pool, nullptr);
         ASSERT_TRUE(r.ok) << r.message.c_str();
-        error_peak m = engine.max_weighted_error(r.p, problem);
-        ASSERT_TRUE(m.ok) << m.message.c_str();
-        double relative = static_cast<double>((m.value - r.max_error) / r.max_error);
-        real near = zil::ldexp(problem.xmax - problem.xmin, -40);
-        zil::array<real> only_exchange = unmatched(r.peaks, m.peaks, near);
-        zil::array<real> only_measure = unmatched(m.peaks, r.peaks, near);
-        std::printf("%-45s peaks %3d / %3d, only in the exchange's %3d, only in the measure's "
-                    "%3d, largest differs by %.3g\n",
-                    name.c_str(), static_cast<int>(r.peaks.m_count),
-                    static_cast<int>(m.peaks.m_count), static_cast<int>(only_exchange.m_count),
-                    static_cast<int>(only_measure.m_count), relative);
-        for (real const &x : only_exchange)
-            std::printf("    the exchange's alone at %.17g, error %.6g\n", static_cast<double>(x),
-                        error_at(r.p, problem, x));
-        for (real const &x : only_measure)
-            std::printf("    the measure's alone at %.17g, error %.6g\n", static_cast<double>(x),
-                        error_at(r.p, problem, x));
-        // Both are values of the same error: within the tolerance of a refined peak.
-        if (!c.rounding) {
-            EXPECT_LT(std::abs(relative), 1e-15);
+        // Every refined peak is a peak of the same height: the error equioscillates.
+        ASSERT_GE(r.peaks.m_count, c.degree + 2);
+        real largest;
+        real at;
+        for (real const &x : r.peaks) {
+            double e = independent_at(c, r.p, x);
+            EXPECT_NEAR(e, static_cast<double>(r.max_error),
+                        static_cast<double>(r.max_error) * 1e-9)
+                << "peak at " << static_cast<double>(x);
+            if (real(e) > largest) {
+                largest = real(e);
+                at = x;
+            }
+        }
+        expect_global_maximum(c, r.p, r.max_error, at);
+    }
+}
+
+TEST(error_scan, the_measurement_finds_the_global_maximum_of_any_polynomial)
+{
+    minimax_engine engine;
+    for (scan_case const &c : cases) {
+        SCOPED_TRACE(name_of(c));
+        parsed_problem parsed(c.f, c.g, real(c.xmin), real(c.xmax), c.degree);
+        ASSERT_TRUE(parsed.parsed);
+        minimax_result r = engine.solve(parsed.problem);
+        ASSERT_TRUE(r.ok) << r.message.c_str();
+        error_peak own = engine.max_weighted_error(r.p, parsed.problem);
+        ASSERT_TRUE(own.ok) << own.message.c_str();
+        // Without the exchange's peaks as hints the searches end elsewhere within their
+        // tolerance, where the height is flat to its square.
+        EXPECT_LT(std::abs(static_cast<double>((own.value - r.max_error) / r.max_error)), 1e-40);
+        expect_global_maximum(c, r.p, own.value, own.x);
+        // Lobes of different heights: the minimax polynomial with its constant moved by a
+        // third of the level, and with its top coefficient scaled.
+        zil::polynomial<real> shifted = r.p, tilted = r.p;
+        shifted.m_coefficients[0] += r.level / 3;
+        tilted.m_coefficients[c.degree] *= real(1.001);
+        for (zil::polynomial<real> const *p : {&shifted, &tilted}) {
+            error_peak m = engine.max_weighted_error(*p, parsed.problem);
+            ASSERT_TRUE(m.ok) << m.message.c_str();
+            expect_global_maximum(c, *p, m.value, m.x);
         }
     }
+}
+
+TEST(error_scan, a_pole_of_the_error_narrower_than_the_samples_is_found)
+{
+    // Rounded coefficients of log(x) relative to itself on [0.5, 2] that miss the weight's zero
+    // at 1 by 7.5e-9: the error grows like 7.5e-9 / |x - 1| there, above the level of 1.4e-3
+    // within 5e-6 of 1, where no sample falls. Its sampled peak beside 1 is far below half the
+    // largest; a scan that refined only those above half reported 1.4415e-3.
+    const char *coefficients[] = {"-2.2833115620912374",    "4.8957804457471621",
+                                  "-4.6036689787766978",    "2.777023241044295",
+                                  "-9.0817048686554935e-1", "1.223473334021432e-1"};
+    zil::polynomial<real> p;
+    for (const char *c : coefficients) p.m_coefficients.push(real(std::strtod(c, nullptr)));
+    scan_case const c{"log(x)", "log(x)", 0.5, 2, 5, mpfr_functions::log, mpfr_functions::log};
+    parsed_problem parsed(c.f, c.g, real(c.xmin), real(c.xmax), c.degree);
+    ASSERT_TRUE(parsed.parsed);
+    minimax_engine engine;
+    error_peak m = engine.max_weighted_error(p, parsed.problem);
+    ASSERT_TRUE(m.ok) << m.message.c_str();
+    EXPECT_GT(static_cast<double>(m.value), 1.0);
+    double const v = static_cast<double>(m.value);
+    EXPECT_NEAR(independent_at(c, p, m.x), v, v * 1e-14);
 }
 
 } // namespace
