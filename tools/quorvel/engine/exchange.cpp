@@ -419,7 +419,7 @@ bool exchange::solve_reference()
     // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
     m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
     if (!m_chebyshev) {
-        m_dense.remove(0, m_dense.m_count);
+        m_dense.clear();
         m_dense.resize(m_top + 1);
         for (int i = 0; i <= m_n; i++) m_dense[m_problem.powers[i]] = m_coefficients[i];
     }
@@ -683,7 +683,7 @@ bool exchange::find_extrema(zil::array<value_at> &candidates)
     });
     if (!check(fails)) return false;
     m_searched = extremum_tolerance();
-    candidates.remove(0, candidates.m_count);
+    candidates.clear();
     if (extra[0]) candidates.push(found[0]);
     for (int j = 1; j <= count; j++) candidates.push(found[j]);
     if (extra[count + 1]) candidates.push(found[count + 1]);
@@ -853,11 +853,9 @@ bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
 
 zil::polynomial<real> exchange::polynomial_of_x() const
 {
+    if (m_chebyshev)
+        return polynomial_in_x(zil::from_chebyshev(m_coefficients), m_problem.xmin, m_problem.xmax);
     zil::polynomial<real> p;
-    if (m_chebyshev) {
-        for (int i = 0; i <= m_n; i++) p += zil::polynomial<real>::chebyshev(i) * m_coefficients[i];
-        return polynomial_in_x(p, m_problem.xmin, m_problem.xmax);
-    }
     p.m_coefficients = m_dense;
     real scale = zil::real_one();
     for (int k = 0; k <= m_top; k++) {
@@ -956,7 +954,7 @@ exchange_result exchange::run()
             m_searched = zil::max(m_searched, m_tolerance);
             for (value_at const &v : scanned) candidates.push(v);
             sort_by_t(candidates);
-            scanned.remove(0, scanned.m_count);
+            scanned.clear();
         }
         real largest;
         for (value_at const &v : candidates)

@@ -152,8 +152,8 @@ void print_error(tao::pegtl::parse_error const &error)
 
 bool expression::parse(std::string const &text)
 {
-    m_ops.remove(0, m_ops.count());
-    m_constants.remove(0, m_constants.count());
+    m_ops.clear();
+    m_constants.clear();
     m_stack_depth = 0;
 
     parse_state state{*this};
