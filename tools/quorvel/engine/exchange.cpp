@@ -5,14 +5,10 @@
 // error on them. It has converged when the extrema are level to the tolerance; a global scan
 // then confirms that the largest error is the levelled one, or adds the point it found and
 // iterates on.
-#include "engine/exchange.h"
-
-#include "engine/error_scan.h"
+#include "engine/exchange_iteration.h"
 #include "engine/function_limits.h"
 #include "engine/linear_solve.h"
 #include "engine/matrix.h"
-#include "engine/search.h"
-#include "engine/thresholds.h"
 
 #include "zil/base/stopwatch.h"
 #include "zil/math/real_math.h"
@@ -21,244 +17,7 @@
 
 using zil::real;
 
-namespace {
-
-// Converged runs need well under 30 iterations.
-constexpr int max_iterations = 300;
-// A run whose gap between the largest and the levelled error has not shrunk for this many
-// iterations is making no progress.
-constexpr int stall_limit = 12;
-// A weighted error this far below the size of F / G is rounding: f is matched as exactly as
-// 512 bits allow (f is a polynomial of the degree, or the degree is so high that the true
-// error is below the working precision).
-constexpr int noise_shift = thresholds::noise_bits;
-
-struct value_at
-{
-    real t;
-    real e; // signed weighted error
-    // F and |W| at t, where the search that found t kept them.
-    real f = real(), w = real();
-    bool known = false;
-};
-
-// The largest value a search has seen, and F and |W| where it saw it: a point the search
-// returns then joins the reference with its values, without a second evaluation.
-struct seen_values
-{
-    bool any = false;
-    real v, t, f, w;
-};
-
-void sort_by_t(zil::array<value_at> &v);
-
-// Where an evaluation failed, for the message.
-struct failure_point
-{
-    bool failed = false;
-    real t;
-};
-
-class exchange
-{
-  public:
-    exchange(exchange_problem const &problem, worker_pool &pool, solve_observer *observer)
-        : m_problem(problem), m_pool(pool), m_observer(observer)
-    {
-        m_center = (problem.xmax + problem.xmin) / 2;
-        m_half = (problem.xmax - problem.xmin) / 2;
-        m_n = static_cast<int>(problem.powers.m_count) - 1;
-        m_points = m_n + 2;
-        m_epsilon = zil::pow(real(10), real(-2 - problem.digits));
-        // An extremum's height is flat to second order: a point within t of it gives the
-        // height to about n^2 t^2 of it, and the levelled coefficients move by as little. A
-        // sixty-fourth of the square root of the tolerance is therefore ample.
-        m_tolerance = zil::sqrt(m_epsilon) / 64;
-        // Once the error is nearly level the extrema are searched for far more closely: from
-        // their last places that takes a step or two more, and the levelled coefficients are
-        // then good to the square of this, well beyond the digits any result shows.
-        m_fine = zil::ldexp(m_tolerance, -60);
-        m_chebyshev = problem.chebyshev;
-        if (!m_chebyshev) m_top = problem.powers[problem.powers.m_count - 1];
-        m_unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
-        zil::array<real> grid = chebyshev_grid(problem.grid_count);
-        m_narrow = grid[1] - grid[0];
-        m_multiplier_max = zil::real_one();
-        if (problem.w) {
-            m_multiplier_max = real();
-            for (zil::array<real> const *ws : {problem.grid_w, problem.near_w})
-                if (ws)
-                    for (real const &w : *ws)
-                        if (!w.is_marker()) m_multiplier_max = zil::max(m_multiplier_max, w);
-        }
-        if (problem.xmin.is_negative() && !problem.xmax.is_negative())
-            m_zero_below = zil::ldexp(m_unit, -thresholds::zero_point_bits).exponent_field();
-    }
-
-    exchange_result run();
-
-  private:
-    real to_x(real const &t) const
-    {
-        if (t == real(-1)) return m_problem.xmin;
-        if (t == real(1)) return m_problem.xmax;
-        // 0 inside the range, a point of the scans, has no exact t: what comes back from
-        // its t is 0, not the rounding of the mapping, where f may have no value.
-        real x = t * m_half + m_center;
-        if (x.exponent_field() < m_zero_below) return real();
-        return x;
-    }
-    // What the rounding of the errors is relative to: |F / G| at the reference, or p's own
-    // rounding times the largest multiplier where that is larger. Under a weight that dips far
-    // below its size, p's rounding is multiplied by 1 / |g| at the dip: x^2 + 1e-100 relative
-    // to itself is fitted exactly, but the error p leaves at 0 is 1e-55, not 2^-440 of
-    // |F / G| = 1.
-    real noise_scale() const { return zil::max(m_scale, zil::ldexp(m_own_rounding, noise_shift)); }
-    real f_at(real const &t) const
-    {
-        return finite_value(*m_problem.f, to_x(t), m_problem.xmin, m_problem.xmax);
-    }
-    // |W|, one without a weight, the marker where not finite.
-    real g_at(real const &t) const
-    {
-        if (!m_problem.w) return zil::real_one();
-        real w = finite_value(*m_problem.w, to_x(t), m_problem.xmin, m_problem.xmax);
-        return zil::fabs(w);
-    }
-    real p_at(real const &t) const;
-    // F and |W| at reference point j, or at an end while the reference holds it, as the last
-    // solve evaluated them: false elsewhere.
-    bool known_at(real const &t, int j, real &f, real &w) const
-    {
-        int last = static_cast<int>(m_known_t.m_count) - 1;
-        if (last < 0) return false;
-        if (t == real(-1)) j = 0;
-        if (t == real(1)) j = last;
-        if (j < 0 || j > last || !(m_known_t[j] == t)) return false;
-        f = m_known_f[j];
-        w = m_known_w[j];
-        return true;
-    }
-    // The signed weighted error, or the marker where it is not finite.
-    real error_at(real const &t) const
-    {
-        real f = f_at(t);
-        if (f.is_marker()) return f;
-        real w = g_at(t);
-        if (w.is_marker()) return w;
-        return (p_at(t) - f) * w;
-    }
-    // sign * e, noted in `seen` when it is the largest so far; the marker where not finite.
-    real tracked_error(real const &t, int sign, seen_values &seen) const
-    {
-        real f = f_at(t);
-        if (f.is_marker()) return f;
-        real w = g_at(t);
-        if (w.is_marker()) return w;
-        real e = (p_at(t) - f) * w;
-        real v = sign < 0 ? -e : e;
-        if (!seen.any || v > seen.v) seen = {true, v, t, f, w};
-        return v;
-    }
-    // The extremum a search found, with F and |W| there when the search saw them.
-    static value_at found_at(search::point const &m, int sign, seen_values const &seen)
-    {
-        value_at found{m.x, sign < 0 ? -m.value : m.value};
-        if (seen.any && seen.t == m.x) {
-            found.f = seen.f;
-            found.w = seen.w;
-            found.known = true;
-        }
-        return found;
-    }
-    // The same, from the known values at reference point j where there are any.
-    real error_near(real const &t, int j) const
-    {
-        real f, w;
-        if (known_at(t, j, f, w)) return (p_at(t) - f) * w;
-        return error_at(t);
-    }
-    // p - F, the same way.
-    real difference_near(real const &t, int j) const
-    {
-        real f, w;
-        if (known_at(t, j, f, w)) return p_at(t) - f;
-        f = f_at(t);
-        if (f.is_marker()) return f;
-        return p_at(t) - f;
-    }
-    zil::String message_at(real const &t) const;
-    bool fail_at(real const &t)
-    {
-        m_result.message = message_at(t);
-        return false;
-    }
-    // The first failed slot, if any, becomes the run's failure.
-    bool check(zil::array<failure_point> const &slots)
-    {
-        for (failure_point const &s : slots)
-            if (s.failed) return fail_at(s.t);
-        return true;
-    }
-
-    bool solve_reference();
-    bool find_zeros();
-    bool find_extrema(zil::array<value_at> &candidates);
-    value_at segment_extremum(int j, failure_point &fail) const;
-    value_at end_extremum(real const &end, real const &inner, real const *start, int start_index,
-                          int sign, failure_point &fail) const;
-    void select_reference(zil::array<value_at> &candidates);
-    bool scan(value_at &peak, zil::array<value_at> &extrema, zil::array<value_at> const &expected);
-    real extremum_tolerance() const;
-    real narrowed(real const &tolerance, real const &lo, real const &hi) const;
-    void steep_weight_start();
-    void add_near_candidates(zil::array<value_at> &candidates) const;
-    real hint_reach(real const &width, real const &e, real const &w, real const &floor) const;
-    search::point refine(search::function const &v, real const &lo, real const &hi,
-                         real const &start, real const &start_value, int j) const;
-    void impose_parity();
-    zil::polynomial<real> polynomial_of_x() const;
-
-    exchange_problem const &m_problem;
-    worker_pool &m_pool;
-    solve_observer *m_observer;
-    exchange_result m_result;
-    real m_center, m_half, m_epsilon, m_tolerance, m_fine;
-    real m_narrow; // the grid's smallest spacing, in t
-    // Points of x with a smaller exponent field are 0: below 2^-480 of the range's size.
-    uint32_t m_zero_below = 0;
-    // The relative gap between the largest error and the level that the last extremum
-    // searches found, and the tolerance they used.
-    real m_gap, m_searched;
-    bool m_gap_known = false;
-    // A bound of |p - p'| on the range, p' the polynomial before the last solve, when the
-    // reference of that solve is made of the extrema of p' (not after a fresh start).
-    real m_change;
-    bool m_change_known = false;
-    bool m_refined = false; // the reference holds refined extrema
-    real m_scan_reach;      // how far from its true place a peak of the last scan may lie
-    real m_unit;            // a monomial basis is in u = x / m_unit
-    int m_n = 0;            // number of basis functions - 1
-    int m_points = 0;       // reference size, m_n + 2
-    int m_top = 0;          // highest power of a monomial basis
-    bool m_chebyshev = true;
-
-    zil::array<real> m_coefficients; // in the basis
-    zil::array<real> m_dense;        // a monomial basis as a dense polynomial in t
-    real m_level;                    // signed: p - F = (-1)^j level |G| at reference j
-    real m_scale;                    // largest |F / G| at the reference
-    // p's own rounding, (n + 1) 2^-512 of its coefficients' sizes, times the largest multiplier
-    // the scans meet, with 2^12 to spare.
-    real m_own_rounding;
-    real m_multiplier_max; // the largest |W| on the scans' samples and the reference
-    zil::array<real> m_reference;
-    zil::array<real> m_zeros; // m_points - 1 zeros of p - F between the reference points
-    // The reference of the last solve and F and |W| there: the searches start from these
-    // points, and a point that stays in the reference keeps its values.
-    zil::array<real> m_known_t, m_known_f, m_known_w;
-    // The candidates the last selection kept, with F and |W| where their searches kept them.
-    zil::array<value_at> m_selected;
-};
+namespace exchange_iteration {
 
 real exchange::p_at(real const &t) const
 {
@@ -290,6 +49,83 @@ zil::String exchange::message_at(real const &t) const
     return not_finite_message(m_problem.names, x, snap);
 }
 
+// Row j of the levelled system, times w: sum_i c_i phi_i(t_j) w - (-1)^j E, so that a weight
+// of zero (a factor of the polynomial there) needs no division; the row then says nothing but
+// -(-1)^j E = 0.
+void exchange::fill_row(matrix &a, int j, real const &w) const
+{
+    real const &t = m_reference[j];
+    if (m_chebyshev) {
+        real prev = zil::real_one(), cur = t;
+        a(j, 0) = w;
+        if (m_n >= 1) a(j, 1) = cur * w;
+        real two_t = t * 2;
+        for (int i = 2; i <= m_n; i++) {
+            real next = two_t * cur - prev;
+            prev = cur;
+            cur = next;
+            a(j, i) = cur * w;
+        }
+    } else {
+        real u = to_x(t) / m_unit;
+        real power = zil::real_one();
+        int at = 0;
+        for (int i = 0; i <= m_n; i++) {
+            for (; at < m_problem.powers[i]; at++) power *= u;
+            a(j, i) = power * w;
+        }
+    }
+    a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
+}
+
+// F and |W| at reference point t: a point that stays in the reference, or one whose search
+// kept its values, is not evaluated again.
+void exchange::reference_values(real const &t, real &f, real &w) const
+{
+    for (int64_t k = 0; k < m_known_t.m_count; k++)
+        if (m_known_t[k] == t) {
+            f = m_known_f[k];
+            w = m_known_w[k];
+            return;
+        }
+    for (int64_t k = 0; k < m_selected.m_count; k++)
+        if (m_selected[k].known && m_selected[k].t == t) {
+            f = m_selected[k].f;
+            w = m_selected[k].w;
+            return;
+        }
+    f = f_at(t);
+    w = g_at(t);
+}
+
+// The solution of the levelled system, in the basis and its level, with what the next
+// searches need of it: how far the polynomial moved, and its own rounding.
+void exchange::take_solution(zil::array<real> const &solution, zil::array<real> const &ws)
+{
+    m_level = solution[m_n + 1];
+    // |T_i| and |u^k| are at most 1 on the range: the coefficients' changes bound the change.
+    m_change_known = m_refined && m_coefficients.m_count == m_n + 1;
+    m_change = real();
+    if (m_change_known)
+        for (int i = 0; i <= m_n; i++) m_change += zil::fabs(solution[i] - m_coefficients[i]);
+    m_coefficients.resize(m_n + 1);
+    real sum;
+    for (int i = 0; i <= m_n; i++) {
+        m_coefficients[i] = solution[i];
+        sum += zil::fabs(solution[i]);
+    }
+    for (real const &w : ws) m_multiplier_max = zil::max(m_multiplier_max, w);
+    // p's rounding, 2^-512 of the sum for each of its n + 1 steps, times the multiplier, with
+    // 12 bits to spare: no more, since an error a little above it is one to level (exp(x)
+    // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
+    m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
+    if (!m_chebyshev) {
+        m_dense.clear();
+        m_dense.resize(m_top + 1);
+        for (int i = 0; i <= m_n; i++) m_dense[m_problem.powers[i]] = m_coefficients[i];
+    }
+}
+
 // The levelled system on the reference: sum_i c_i phi_i(t_j) - (-1)^j |G_j| E = F_j.
 bool exchange::solve_reference()
 {
@@ -303,72 +139,24 @@ bool exchange::solve_reference()
     constexpr int levelled_degree = 12;
     bool const levelled = m_chebyshev && m_n >= levelled_degree && !m_problem.near_t;
     matrix a(levelled ? 1 : size);
-    zil::array<real> rhs;
+    zil::array<real> rhs, gs, fs;
     rhs.resize(size);
+    gs.resize(size);
+    fs.resize(size);
     zil::array<failure_point> fails;
     fails.resize(size);
-    zil::array<real> gs;
-    gs.resize(size);
-    zil::array<real> fs;
-    fs.resize(size);
-    // Row j times w, so that a weight of zero (a factor of the polynomial there) needs no
-    // division; w is then zero and the row says nothing but -(-1)^j E = 0.
-    auto fill_row = [&](int j) {
-        real const &t = m_reference[j];
-        real const &g = gs[j];
-        if (m_chebyshev) {
-            real prev = zil::real_one(), cur = t;
-            a(j, 0) = g;
-            if (m_n >= 1) a(j, 1) = cur * g;
-            real two_t = t * 2;
-            for (int i = 2; i <= m_n; i++) {
-                real next = two_t * cur - prev;
-                prev = cur;
-                cur = next;
-                a(j, i) = cur * g;
-            }
-        } else {
-            real u = to_x(t) / m_unit;
-            real power = zil::real_one();
-            int at = 0;
-            for (int i = 0; i <= m_n; i++) {
-                for (; at < m_problem.powers[i]; at++) power *= u;
-                a(j, i) = power * g;
-            }
-        }
-        a(j, m_n + 1) = j % 2 ? zil::real_one() : real(-1);
-    };
     m_pool.run(size, [&](int j) {
-        real const &t = m_reference[j];
         real f, g;
-        // A point that stays in the reference, or one whose search kept its values, is not
-        // evaluated again.
-        bool known = false;
-        for (int64_t k = 0; k < m_known_t.m_count && !known; k++)
-            if (m_known_t[k] == t) {
-                f = m_known_f[k];
-                g = m_known_w[k];
-                known = true;
-            }
-        for (int64_t k = 0; k < m_selected.m_count && !known; k++)
-            if (m_selected[k].known && m_selected[k].t == t) {
-                f = m_selected[k].f;
-                g = m_selected[k].w;
-                known = true;
-            }
-        if (!known) {
-            f = f_at(t);
-            g = g_at(t);
-        }
+        reference_values(m_reference[j], f, g);
         fs[j] = f;
         if (f.is_marker() || g.is_marker()) {
             fails[j].failed = true;
-            fails[j].t = t;
+            fails[j].t = m_reference[j];
             return;
         }
         rhs[j] = f * g;
         gs[j] = g;
-        if (!levelled) fill_row(j);
+        if (!levelled) fill_row(a, j, g);
     });
     if (!check(fails)) return false;
     m_known_t = m_reference;
@@ -394,299 +182,14 @@ bool exchange::solve_reference()
             // Points or weights the interpolation does not take, or a level of rounding: the
             // elimination decides.
             a = matrix(size);
-            m_pool.run(size, fill_row);
+            m_pool.run(size, [&](int j) { fill_row(a, j, gs[j]); });
         }
     }
     if (!solved && !solve_in_place(a, rhs, &m_pool)) {
         m_result.message = "the reference points give a singular system";
         return false;
     }
-    m_level = rhs[m_n + 1];
-    // |T_i| and |u^k| are at most 1 on the range: the coefficients' changes bound the change.
-    m_change_known = m_refined && m_coefficients.m_count == m_n + 1;
-    m_change = real();
-    if (m_change_known)
-        for (int i = 0; i <= m_n; i++) m_change += zil::fabs(rhs[i] - m_coefficients[i]);
-    m_coefficients.resize(m_n + 1);
-    real sum;
-    for (int i = 0; i <= m_n; i++) {
-        m_coefficients[i] = rhs[i];
-        sum += zil::fabs(rhs[i]);
-    }
-    for (real const &w : gs) m_multiplier_max = zil::max(m_multiplier_max, w);
-    // p's rounding, 2^-512 of the sum for each of its n + 1 steps, times the multiplier, with
-    // 12 bits to spare: no more, since an error a little above it is one to level (exp(x)
-    // under x^2 + 1e-100 at degree 40 has a level of about 1e-50, over a rounding of 1e-54).
-    m_own_rounding = zil::ldexp(sum * real(m_n + 1) * m_multiplier_max, -500);
-    if (!m_chebyshev) {
-        m_dense.clear();
-        m_dense.resize(m_top + 1);
-        for (int i = 0; i <= m_n; i++) m_dense[m_problem.powers[i]] = m_coefficients[i];
-    }
-    return true;
-}
-
-bool exchange::find_zeros()
-{
-    int count = m_points - 1;
-    // The last zeros, of the polynomial before the last solve, where its reference was made
-    // of that polynomial's extrema: each zero has moved about as far as an extremum.
-    zil::array<real> last = m_zeros;
-    bool hinted = m_refined && m_change_known && m_gap_known && last.m_count == count;
-    m_zeros.resize(count);
-    zil::array<failure_point> fails;
-    fails.resize(count);
-    m_pool.run(count, [&](int j) {
-        search::function d = [&](real const &t) {
-            real f = f_at(t);
-            if (f.is_marker()) return f;
-            return p_at(t) - f;
-        };
-        real a = m_reference[j], b = m_reference[j + 1];
-        real da = difference_near(a, j), db = difference_near(b, j + 1);
-        if (da.is_marker() || db.is_marker()) {
-            fails[j].failed = true;
-            fails[j].t = da.is_marker() ? a : b;
-            return;
-        }
-        bool change = da.is_zero() || db.is_zero() || da.is_negative() != db.is_negative();
-        if (!change) {
-            // Only rounding separates the two: any point between will do.
-            m_zeros[j] = (a + b) / 2;
-            return;
-        }
-        // A zero only bounds the searches of the two extrema beside it, which lie well
-        // inside their lobes, where the error is far from zero: 2^-12 of the bracket is
-        // plenty, and each bit beyond costs evaluations. Where the zero cannot have moved
-        // that far, the last one stands: it bounds the searches as well as one a few such
-        // tolerances closer.
-        real tolerance = zil::ldexp(b - a, -12);
-        real w = zil::max(m_known_w[j], m_known_w[j + 1]);
-        search::point z = hinted
-                              ? search::zero_near(d, a, da, b, db, last[j],
-                                                  hint_reach(b - a, m_level, w, real()), tolerance)
-                              : search::zero(d, a, da, b, db, tolerance);
-        if (z.failed) {
-            fails[j].failed = true;
-            fails[j].t = z.x;
-            return;
-        }
-        m_zeros[j] = z.x;
-    });
-    return check(fails);
-}
-
-real exchange::extremum_tolerance() const
-{
-    // Quadratic convergence: the next gap is about the square of this one, and extrema
-    // within a quarter of that (in t; a height to its square) spoil nothing. While the gap
-    // is unknown (the first iteration) a millionth will do: the gap is then far above it,
-    // and a level reached too early is caught by the scan, whose tolerance is the result's.
-    real loose = zil::ldexp(zil::real_one(), -20);
-    if (!m_gap_known) return loose;
-    return zil::max(m_fine, zil::min(loose, m_gap * m_gap / 4));
-}
-
-// A tolerance for a search between lo and hi. Around a near-zero of the weight the error's
-// lobes are as narrow as the dip, far below any absolute tolerance: a bracket narrower than
-// the grid's spacing is searched to the same fraction of its own width.
-real exchange::narrowed(real const &tolerance, real const &lo, real const &hi) const
-{
-    if (!m_problem.near_t || !(hi - lo < m_narrow)) return tolerance;
-    return zil::min(tolerance, (hi - lo) * tolerance);
-}
-
-// The largest error of each run of one sign on the points packed around the features the grid
-// does not resolve (near-zeros of the weight, 0, spikes of f): the segments' searches, bounded
-// by tolerances and zeros found to fractions of their brackets, do not see lobes as narrow as
-// these until one of their points is there.
-void exchange::add_near_candidates(zil::array<value_at> &candidates) const
-{
-    if (!m_problem.near_t) return;
-    zil::array<real> const &ts = *m_problem.near_t;
-    int64_t count = ts.m_count;
-    zil::array<real> es;
-    es.resize(count);
-    for (int64_t i = 0; i < count; i++) {
-        real d = p_at(ts[i]) - (*m_problem.near_f)[i];
-        es[i] = m_problem.w ? d * (*m_problem.near_w)[i] : d;
-    }
-    for (int64_t a = 0; a < count;) {
-        int64_t b = a, top = a;
-        while (b + 1 < count && es[b + 1].is_negative() == es[a].is_negative()) {
-            b++;
-            if (zil::fabs(es[b]) > zil::fabs(es[top])) top = b;
-        }
-        if (!es[top].is_zero()) candidates.push({ts[top], es[top]});
-        a = b + 1;
-    }
-    sort_by_t(candidates);
-}
-
-// How far from a refined extremum (or zero) of the polynomial before the last solve that of
-// the present one may lie, on a lobe of the given width where the error is e and the weight
-// w: `floor`, the earlier search's own uncertainty, and the move by the change of the
-// polynomial d, about width d w / (pi |e|) (Bernstein's bound on d'), allowed twenty times.
-real exchange::hint_reach(real const &width, real const &e, real const &w, real const &floor) const
-{
-    if (!m_change_known || !m_gap_known) return width;
-    real height = zil::fabs(e);
-    real moved = m_change * w * 64;
-    if (!(height > moved)) return width;
-    return zil::max(floor, width * moved / height);
-}
-
-// The extremum of v on [lo, hi] from `start`, reference point j (-1: not one), where v is
-// start_value: from there with a small bracket where the reference holds the extrema of the
-// polynomial before the last solve.
-search::point exchange::refine(search::function const &v, real const &lo, real const &hi,
-                               real const &start, real const &start_value, int j) const
-{
-    real tolerance = narrowed(extremum_tolerance(), lo, hi);
-    real f, w;
-    if (j >= 0 && m_refined && known_at(start, j, f, w)) {
-        real reach = hint_reach(hi - lo, start_value, w, m_searched * 16);
-        if (reach * 2 < hi - lo)
-            return search::maximum_near(v, lo, hi, start, start_value, reach, tolerance);
-    }
-    return search::maximum(v, lo, hi, start, start_value, tolerance);
-}
-
-// The largest of sign * e between an interval end and a zero `inner` of the error, searched
-// from `start` (the reference point there, or the middle when null): the end itself when the
-// error falls from it inwards and it is no lower than the start.
-value_at exchange::end_extremum(real const &end, real const &inner, real const *start_point,
-                                int start_index, int sign, failure_point &fail) const
-{
-    seen_values seen;
-    search::function v = [&](real const &t) { return tracked_error(t, sign, seen); };
-    auto v_near = [&](real const &t, int j) {
-        real e = error_near(t, j);
-        if (e.is_marker()) return e;
-        return sign < 0 ? -e : e;
-    };
-    real ve = v_near(end, -1);
-    if (ve.is_marker()) {
-        fail.failed = true;
-        fail.t = end;
-        return {end, ve};
-    }
-    real width = inner - end;
-    real step = end + zil::ldexp(width, -40);
-    real vs = v(step);
-    if (vs.is_marker()) {
-        fail.failed = true;
-        fail.t = step;
-        return {end, ve};
-    }
-    real lo = end < inner ? end : inner;
-    real hi = end < inner ? inner : end;
-    real start = start_point ? *start_point : (lo + hi) / 2;
-    int index = start_point ? start_index : -1;
-    if (!(lo <= start && start <= hi)) {
-        start = (lo + hi) / 2;
-        index = -1;
-    }
-    real vi = v_near(start, index);
-    if (vi.is_marker()) {
-        fail.failed = true;
-        fail.t = start;
-        return {end, vi};
-    }
-    if (ve >= vs && ve >= vi) return {end, sign < 0 ? -ve : ve};
-    search::point m = refine(v, lo, hi, start, vi, index);
-    if (m.failed) {
-        fail.failed = true;
-        fail.t = m.x;
-        return {m.x, m.value};
-    }
-    if (ve >= m.value) return {end, sign < 0 ? -ve : ve};
-    return found_at(m, sign, seen);
-}
-
-// Segment j lies between zero j - 1 and zero j (the interval ends outside) and holds
-// reference point j, where e has the sign of (-1)^j level.
-value_at exchange::segment_extremum(int j, failure_point &fail) const
-{
-    int sign = ((j % 2 == 1) == m_level.is_negative()) ? 1 : -1;
-    real const &r = m_reference[j];
-    if (j == 0) return end_extremum(real(-1), m_zeros[0], &r, j, sign, fail);
-    if (j == m_points - 1) return end_extremum(real(1), m_zeros[j - 1], &r, j, sign, fail);
-    seen_values seen;
-    search::function v = [&](real const &t) { return tracked_error(t, sign, seen); };
-    real lo = m_zeros[j - 1], hi = m_zeros[j];
-    real start = r;
-    int index = j;
-    if (!(lo <= start && start <= hi)) {
-        start = (lo + hi) / 2;
-        index = -1;
-    }
-    real sv = error_near(start, index);
-    if (!sv.is_marker() && sign < 0) sv = -sv;
-    search::point m = refine(v, lo, hi, start, sv, index);
-    if (m.failed) {
-        fail.failed = true;
-        fail.t = m.x;
-        return {m.x, m.value};
-    }
-    return found_at(m, sign, seen);
-}
-
-bool exchange::find_extrema(zil::array<value_at> &candidates)
-{
-    // n + 2 segments, and beyond each end one more when the error changes sign between the
-    // end and the outermost extremum.
-    int count = m_points;
-    zil::array<value_at> found;
-    found.resize(count + 2);
-    zil::array<failure_point> fails;
-    fails.resize(count + 2);
-    zil::array<bool> extra;
-    extra.resize(count + 2, false);
-    m_pool.run(count, [&](int j) { found[j + 1] = segment_extremum(j, fails[j + 1]); });
-    if (!check(fails)) return false;
-    // Beyond the ends: the error at the end with the sign opposite to the outermost extremum.
-    auto beyond = [&](int slot, real const &end, value_at const &outer) {
-        real e = error_near(end, -1);
-        if (e.is_marker()) {
-            fails[slot].failed = true;
-            fails[slot].t = end;
-            return;
-        }
-        if (e.is_zero() || e.is_negative() == outer.e.is_negative() || end == outer.t) return;
-        search::function d = [&](real const &t) {
-            real f = f_at(t);
-            if (f.is_marker()) return f;
-            return p_at(t) - f;
-        };
-        // Without a weight the error at the outermost extremum is p - F itself.
-        real de = difference_near(end, -1), dout = m_problem.w ? d(outer.t) : outer.e;
-        if (de.is_marker() || dout.is_marker()) return;
-        real lo = end < outer.t ? end : outer.t, hi = end < outer.t ? outer.t : end;
-        real dlo = end < outer.t ? de : dout, dhi = end < outer.t ? dout : de;
-        search::point z = search::zero(d, lo, dlo, hi, dhi, narrowed(m_tolerance, lo, hi));
-        if (z.failed) {
-            fails[slot].failed = true;
-            fails[slot].t = z.x;
-            return;
-        }
-        int sign = e.is_negative() ? -1 : 1;
-        found[slot] = end_extremum(end, z.x, nullptr, -1, sign, fails[slot]);
-        if (found[slot].t == z.x || found[slot].e.is_zero()) return;
-        extra[slot] = true;
-    };
-    m_pool.run(2, [&](int side) {
-        if (side == 0)
-            beyond(0, real(-1), found[1]);
-        else
-            beyond(count + 1, real(1), found[count]);
-    });
-    if (!check(fails)) return false;
-    m_searched = extremum_tolerance();
-    candidates.clear();
-    if (extra[0]) candidates.push(found[0]);
-    for (int j = 1; j <= count; j++) candidates.push(found[j]);
-    if (extra[count + 1]) candidates.push(found[count + 1]);
+    take_solution(rhs, gs);
     return true;
 }
 
@@ -737,118 +240,6 @@ void exchange::select_reference(zil::array<value_at> &c)
     m_refined = true;
     m_selected = merged;
     c = merged;
-}
-
-// The global scan of e over [-1, 1] (error_scan.h): the largest |e| and where it is, and the
-// refined peaks in order.
-bool exchange::scan(value_at &peak, zil::array<value_at> &extrema,
-                    zil::array<value_at> const &expected)
-{
-    int count = m_problem.grid_count;
-    error_scan::samples s;
-    s.at = chebyshev_grid(count);
-    s.error.resize(count + 1);
-    constexpr int slices = 16;
-    zil::array<failure_point> fails;
-    fails.resize(slices);
-    zil::array<real> const *gf = m_problem.grid_f, *gw = m_problem.grid_w;
-    bool cached =
-        gf && gf->m_count == count + 1 && (!m_problem.w || (gw && gw->m_count == count + 1));
-    m_pool.run(slices, [&](int k) {
-        for (int i = k; i <= count; i += slices) {
-            if (cached && !(*gf)[i].is_marker() && (!m_problem.w || !(*gw)[i].is_marker())) {
-                real d = p_at(s.at[i]) - (*gf)[i];
-                s.error[i] = m_problem.w ? d * (*gw)[i] : d;
-                continue;
-            }
-            s.error[i] = error_at(s.at[i]);
-            if (s.error[i].is_marker() && !fails[k].failed) {
-                fails[k].failed = true;
-                fails[k].t = s.at[i];
-            }
-        }
-    });
-    if (!check(fails)) return false;
-    real top;
-    for (real const &e : s.error) top = zil::max(top, zil::fabs(e));
-    // An error that turns at most samples (f smooth but for a fast wave far below its size)
-    // has peaks between them that no refinement from these samples finds; an error of
-    // rounding turns everywhere and is confirmed as it is.
-    real noise = zil::ldexp(noise_scale(), -noise_shift);
-    if (top > zil::ldexp(noise, 8) && search::under_resolved(s.error, noise)) {
-        problem_names const &names = m_problem.names;
-        m_result.message =
-            names.g ? zil::String("weighted error varies too fast to resolve on this range")
-                    : zil::String::format("function varies too fast to resolve on this range: %s",
-                                          names.f_text.c_str());
-        return false;
-    }
-    // The multiplier at the samples, which the hints' reach needs.
-    if (m_problem.w) {
-        if (cached)
-            s.side = *gw;
-        else
-            s.side.resize(count + 1, not_finite());
-    }
-    // The points packed around features the grid does not resolve join the samples in order.
-    if (m_problem.near_t) {
-        zil::array<real> const &nt = *m_problem.near_t;
-        zil::array<real> ne;
-        ne.resize(nt.m_count);
-        for (int64_t k = 0; k < nt.m_count; k++) {
-            real d = p_at(nt[k]) - (*m_problem.near_f)[k];
-            ne[k] = m_problem.w ? d * (*m_problem.near_w)[k] : d;
-            top = zil::max(top, zil::fabs(ne[k]));
-        }
-        error_scan::merge(s, nt, ne, m_problem.near_w);
-        count = static_cast<int>(s.at.m_count) - 1;
-    }
-    error_scan::request r;
-    r.degree = m_n;
-    r.rounding = top <= zil::ldexp(noise, 8);
-    r.error = [&](real const &t) { return error_at(t); };
-    r.tolerance = [&](real const &lo, real const &hi) { return narrowed(m_tolerance, lo, hi); };
-    // The extrema the last searches found (those of the polynomial before the last solve)
-    // say where the sampled peaks are.
-    zil::array<real> hints;
-    for (value_at const &v : expected) hints.push(v.t);
-    if (!m_problem.w || cached) r.hints = &hints;
-    r.reach = [&](int i, real const &lo, real const &hi) {
-        real w = m_problem.w ? s.side[i] : zil::real_one();
-        if (w.is_marker()) return hi - lo;
-        return hint_reach(hi - lo, s.error[i], w, m_searched * 16);
-    };
-    zil::array<error_scan::refined> found = error_scan::refine(s, r, &m_pool);
-    zil::array<value_at> refined;
-    // How far from its place a refined peak may lie, the largest over them.
-    m_scan_reach = real();
-    for (error_scan::refined const &o : found) {
-        if (o.found.failed) return fail_at(o.found.x);
-        if (o.other_sign) {
-            if (!o.found.value.is_negative() && !o.found.value.is_zero())
-                refined.push({o.found.x, error_at(o.found.x)});
-            continue;
-        }
-        int i = o.sample;
-        value_at v{s.at[i], s.error[i]};
-        if (o.found.value > zil::fabs(s.error[i]))
-            v = o.from_hint && o.found.x == (*r.hints)[o.hint]
-                    ? value_at{o.found.x, o.hint_error}
-                    : value_at{o.found.x, error_at(o.found.x)};
-        refined.push(v);
-        real reach = o.from_hint && o.reach <= o.tolerance ? o.reach : m_tolerance * 16;
-        // A peak kept at an end of the range is exactly there.
-        if (v.t == real(-1) || v.t == real(1)) reach = real();
-        m_scan_reach = zil::max(m_scan_reach, reach);
-    }
-    peak = {s.at[0], s.error[0]};
-    for (int i = 0; i <= count; i++)
-        if (zil::fabs(s.error[i]) > zil::fabs(peak.e)) peak = {s.at[i], s.error[i]};
-    for (value_at const &v : refined)
-        if (zil::fabs(v.e) > zil::fabs(peak.e)) peak = v;
-    sort_by_t(refined);
-    extrema = refined;
-    return true;
 }
 
 zil::polynomial<real> exchange::polynomial_of_x() const
@@ -913,12 +304,11 @@ void exchange::steep_weight_start()
         t = t == real(-1) ? a : (t == real(1) ? b : a + (t + 1) / 2 * (b - a));
 }
 
-exchange_result exchange::run()
+void exchange::first_reference()
 {
-    // The first reference: the n + 2 extrema of the Chebyshev polynomial T_(n+1). For an even
-    // or odd problem that symmetric set levels nothing (the level is odd under reflection and
-    // vanishes), while its best polynomial alternates at n + 3 points: take n + 2 of the
-    // extrema of T_(n+2) instead.
+    // The n + 2 extrema of the Chebyshev polynomial T_(n+1). For an even or odd problem that
+    // symmetric set levels nothing (the level is odd under reflection and vanishes), while its
+    // best polynomial alternates at n + 3 points: take n + 2 of the extrema of T_(n+2) instead.
     m_reference = chebyshev_grid(m_problem.parity != 0 ? m_points : m_points - 1);
     if (m_problem.parity != 0) m_reference.pop();
     steep_weight_start();
@@ -927,16 +317,83 @@ exchange_result exchange::run()
         real w = g_at(m_reference[j]);
         if (w.is_zero()) m_reference[j] = (m_reference[j] + m_reference[j == 0 ? 1 : j - 1]) / 2;
     }
-    if (!solve_reference() || !find_zeros()) return m_result;
+}
 
-    real best_gap, best_level;
-    int stalled = 0;
-    bool has_gap = false;
+// The next reference from the candidates, and the system solved on it. An error of nothing but
+// p's own rounding is final: the peaks of rounding say nothing of where a reference should lie,
+// and under a weight that dips far below its size they crowd about the dip, where a reference
+// of them gives a system too ill-conditioned for 512 bits (x^2 + 1e-100 relative to itself
+// went from 1e-55 to 4.4). An error only within 2^-440 of |F W| (exp(x) under x^2 + 1e-100 at
+// degree 30, where |F W| is 1e100 at the dip) may still gain from another solve. A degenerate
+// reference starts again from the extrema of a Chebyshev polynomial one degree higher.
+bool exchange::next_reference(zil::array<value_at> &candidates, bool settled, bool degenerate)
+{
+    if (settled) return true;
+    if (degenerate) {
+        m_restarts++;
+        m_reference = chebyshev_grid(m_points - 1 + m_restarts);
+        m_refined = false;
+        for (int r = 0; r < m_restarts; r++) m_reference.pop();
+    } else {
+        select_reference(candidates);
+    }
+    return solve_reference();
+}
+
+// The global scan once the extrema are level: whether it failed, confirms the level (with the
+// result in m_result), or found more (its peaks in `scanned` for the next iteration).
+exchange::verdict exchange::confirmed(zil::array<value_at> &scanned,
+                                      zil::array<value_at> const &candidates)
+{
+    impose_parity();
+    value_at found;
+    if (!scan(found, scanned, candidates)) return verdict::failed;
+    real top = zil::fabs(found.e);
+    real new_level = zil::fabs(m_level);
+    if (!(top <= new_level + new_level * m_epsilon * 2 ||
+          top <= zil::ldexp(noise_scale(), -noise_shift + 8)))
+        return verdict::beyond;
+    m_result.ok = true;
+    m_result.level = new_level;
+    m_result.max_error = top;
+    m_result.scale = noise_scale();
+    m_result.reference = m_reference;
+    for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
+    m_result.peak_reach = m_scan_reach * m_half;
+    m_result.p = polynomial_of_x();
+    return verdict::level;
+}
+
+// Progress: the level (a lower bound of the best error) must keep rising, or the gap between
+// the largest error and the level keep shrinking; false after stall_limit iterations of
+// neither.
+bool exchange::progress::made(real const &level, real const &largest, real const &epsilon)
+{
+    real gap = largest - level;
+    bool rises = level > best_level + best_level * epsilon;
+    bool narrows = !has_gap || gap < best_gap - best_gap * epsilon;
+    if (rises) best_level = level;
+    if (narrows) {
+        best_gap = gap;
+        has_gap = true;
+    }
+    if (rises || narrows) {
+        stalled = 0;
+        return true;
+    }
+    return ++stalled < stall_limit;
+}
+
+exchange_result exchange::run()
+{
+    first_reference();
+    if (!solve_reference() || !find_zeros()) return m_result;
+    m_restarts = m_problem.parity != 0 ? 1 : 0;
+    progress made;
     zil::array<value_at> candidates;
     // The peaks of a scan that found the error above the level: they join the next
     // iteration's candidates, so that alternations between the reference points are not lost.
     zil::array<value_at> scanned;
-    int restarts = m_problem.parity != 0 ? 1 : 0;
     for (int k = 0;; k++) {
         if (k == max_iterations) {
             m_result.message =
@@ -978,59 +435,11 @@ exchange_result exchange::run()
         m_gap_known = !degenerate && !exact && largest > real();
         m_gap = m_gap_known && largest > level ? (largest - level) / largest : real();
         zil::stopwatch inversion_clock;
-        // An error of nothing but p's own rounding is final: the peaks of rounding say nothing
-        // of where a reference should lie, and under a weight that dips far below its size
-        // they crowd about the dip, where a reference of them gives a system too
-        // ill-conditioned for 512 bits (x^2 + 1e-100 relative to itself went from 1e-55 to
-        // 4.4). An error only within 2^-440 of |F W| (exp(x) under x^2 + 1e-100 at degree 30,
-        // where |F W| is 1e100 at the dip) may still gain from another solve.
         bool settled = exact && largest <= m_own_rounding;
-        if (!settled) {
-            if (degenerate) {
-                restarts++;
-                m_reference = chebyshev_grid(m_points - 1 + restarts);
-                m_refined = false;
-                for (int r = 0; r < restarts; r++) m_reference.pop();
-            } else {
-                select_reference(candidates);
-            }
-            if (!solve_reference()) return m_result;
-        }
+        if (!next_reference(candidates, settled, degenerate)) return m_result;
         if (m_observer) m_observer->phase("inversion", inversion_clock.elapsed_ms());
-
-        if (level_reached) {
-            impose_parity();
-            value_at found;
-            if (!scan(found, scanned, candidates)) return m_result;
-            real top = zil::fabs(found.e);
-            real new_level = zil::fabs(m_level);
-            if (top <= new_level + new_level * m_epsilon * 2 ||
-                top <= zil::ldexp(noise_scale(), -noise_shift + 8)) {
-                m_result.ok = true;
-                m_result.level = new_level;
-                m_result.max_error = top;
-                m_result.scale = noise_scale();
-                m_result.reference = m_reference;
-                for (value_at const &v : scanned) m_result.peaks.push(to_x(v.t));
-                m_result.peak_reach = m_scan_reach * m_half;
-                m_result.p = polynomial_of_x();
-                return m_result;
-            }
-        }
-
-        // Progress: the level (a lower bound of the best error) must keep rising, or the gap
-        // between the largest error and the level keep shrinking.
-        real gap = largest - level;
-        bool rises = level > best_level + best_level * m_epsilon;
-        bool narrows = !has_gap || gap < best_gap - best_gap * m_epsilon;
-        if (rises) best_level = level;
-        if (narrows) {
-            best_gap = gap;
-            has_gap = true;
-        }
-        if (rises || narrows) {
-            stalled = 0;
-        } else if (++stalled >= stall_limit) {
+        if (level_reached && confirmed(scanned, candidates) != verdict::beyond) return m_result;
+        if (!made.made(level, largest, m_epsilon)) {
             m_result.message = zil::String::format(
                 "no convergence after %d iterations: the error stopped decreasing", k + 1);
             return m_result;
@@ -1045,11 +454,11 @@ exchange_result exchange::run()
     }
 }
 
-} // namespace
+} // namespace exchange_iteration
 
 exchange_result run_exchange(exchange_problem const &problem, worker_pool &pool,
                              solve_observer *observer)
 {
-    exchange e(problem, pool, observer);
+    exchange_iteration::exchange e(problem, pool, observer);
     return e.run();
 }

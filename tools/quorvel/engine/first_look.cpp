@@ -88,6 +88,18 @@ class preparation
     }
     bool sample();
     bool check_poles(zil::array<real> const &values, bool weight);
+    // The peaks a pole may hide behind, the lines they are measured from (a constant, or the
+    // chord of the neighbours from first_bend on), and the sixth differences standing out.
+    struct pole_suspects
+    {
+        zil::array<int> top;
+        zil::array<real> at, slope;
+        int64_t first_bend = 0;
+        zil::array<real> sharp_sixth;
+    };
+    pole_suspects suspects_of(zil::array<real> const &values, bool weight);
+    int pole_near(zil::array<real> const &values, bool weight, pole_suspects const &suspects, int k,
+                  real &where) const;
     bool check_hidden_poles(zil::array<real> const &values, bool weight,
                             zil::array<real> const &sharp);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
@@ -199,13 +211,14 @@ bool preparation::sample()
     return true;
 }
 
-// A value that grows without bound towards a point of the range is a pole: the largest |v|
-// near the biggest sampled peaks is searched to two widths of bracket, and one that is still
-// growing at the narrower one is not finite there. Each peak is measured from a line: the
-// median sample for a peak above a constant, the chord of its neighbours for one on a trend.
-bool preparation::check_poles(zil::array<real> const &values, bool weight)
+// The peaks of the values that may hide a pole, each with the line it is measured from, and
+// the sixth differences that stand out, for check_hidden_poles.
+preparation::pole_suspects preparation::suspects_of(zil::array<real> const &values, bool weight)
 {
-    int64_t count = values.m_count - 1;
+    pole_suspects out;
+    zil::array<int> &top = out.top;
+    zil::array<real> &at = out.at, &slope = out.slope;
+    int64_t const count = values.m_count - 1;
     int64_t const samples = values.m_count;
     // The real arithmetic per sample runs on the pool, in two rounds of slices: first each
     // sample's double, the largest |v|, the departures from the chords of neighbours (for a
@@ -239,7 +252,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     for (int64_t i = 0; i < samples; i++) sizes[i] = std::fabs(doubles[i]);
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     real typical(sizes[sizes.size() / 2]);
-    zil::array<int> top = search::largest_peaks(values, 3, typical * 16, false);
+    top = search::largest_peaks(values, 3, typical * 16, false);
     real middle; // what the searches of these peaks measure from
     // A pole under a large constant (2e10 - 10/x) rises far above the typical departure
     // from the median, not above the values.
@@ -258,7 +271,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
             }
     }
     real noise = thresholds::rounding_of(size * m_width); // the departures are times a width
-    zil::array<real> departures, sharp, sharp_sixth;
+    zil::array<real> departures, sharp, &sharp_sixth = out.sharp_sixth;
     if (from_median) departures.resize(samples);
     sharp.resize(samples);
     // The rounding of the values over the sixth power of the smallest spacing, in t.
@@ -283,7 +296,6 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         if (!spread.is_zero()) top = search::largest_peaks(departures, 3, spread * 16, false);
     }
     // The line each peak is measured from: its value at the peak's sample and its slope.
-    zil::array<real> at, slope;
     for (int64_t k = 0; k < top.m_count; k++) {
         at.push(middle);
         slope.push(real());
@@ -295,7 +307,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
     // both sides is looked at. A pole anywhere between two samples gives more than 70 times,
     // while a smooth function's curvature changes little over eight samples; a kink also
     // passes, and its search finds nothing that grows.
-    int64_t first_bend = top.m_count;
+    out.first_bend = top.m_count;
     for (int i : search::largest_peaks(sharp, 3, noise, false)) {
         bool known = false;
         for (int j : top) known = known || j == i;
@@ -305,80 +317,97 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
         at.push(values[i] - bends[i] / pair);
         slope.push((values[i + 1] - values[i - 1]) / pair);
     }
-    if (top.m_count == 0) return check_hidden_poles(values, weight, sharp_sixth);
+    return out;
+}
+
+// Whether the values grow without bound near suspect k (1) or meet a value that is not
+// finite (2), with the point; 0 where they do not.
+int preparation::pole_near(zil::array<real> const &values, bool weight,
+                           pole_suspects const &suspects, int k, real &where) const
+{
+    int64_t const count = values.m_count - 1;
+    zil::array<real> const &at = suspects.at, &slope = suspects.slope;
+    int64_t const first_bend = suspects.first_bend;
+    int64_t i = suspects.top[k];
+    real const &x0 = m_grid.x[i];
+    search::function v = [&](real const &x) {
+        real y = weight ? g_at(x) : f_at(x);
+        if (y.is_marker()) return y;
+        return zil::fabs(y - (at[k] + slope[k] * (x - x0)));
+    };
+    real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
+    real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
+    search::point narrow;
+    narrow.x = x0;
+    narrow.value = zil::fabs(values[i] - at[k]);
+    // At an end the growth shows in the neighbours below; inside, a search to two widths
+    // of bracket follows the growth to the pole.
+    if (i > 0 && i < count) {
+        search::point wide =
+            search::maximum(v, lo, hi, narrow.x, narrow.value, zil::ldexp(m_width, -60));
+        if (wide.failed) {
+            where = wide.x;
+            return 2;
+        }
+        // A bend towards a pole has grown by far more than 2^10 at the first search's
+        // tolerance; one that has not is a kink or a step, and the second search, which
+        // would crawl along it by golden sections, is spared.
+        if (k >= first_bend && !(wide.value > zil::ldexp(narrow.value, 10))) {
+            narrow = wide;
+        } else {
+            real radius = zil::ldexp(m_width, -50);
+            real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
+            narrow = search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
+            if (narrow.failed) {
+                where = narrow.x;
+                return 2;
+            }
+            if (narrow.value > wide.value * 2) {
+                where = narrow.x;
+                return 1;
+            }
+        }
+    }
+    // A peak that is a single point far above its neighbours: compare the values at two
+    // distances on each side; a pole grows with the inverse of the distance.
+    for (int side = -1; side <= 1; side += 2) {
+        real far = zil::ldexp(m_width, -40), close = zil::ldexp(m_width, -80);
+        if (side < 0) {
+            far = -far;
+            close = -close;
+        }
+        real xf = narrow.x + far, xc = narrow.x + close;
+        if (xf < m_problem.xmin || xf > m_problem.xmax) continue;
+        real vf = v(xf), vc = v(xc);
+        if (vf.is_marker() || vc.is_marker() || vc > zil::ldexp(vf, 20)) {
+            where = narrow.x;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A value that grows without bound towards a point of the range is a pole: the largest |v|
+// near the biggest sampled peaks is searched to two widths of bracket, and one that is still
+// growing at the narrower one is not finite there. Each peak is measured from a line: the
+// median sample for a peak above a constant, the chord of its neighbours for one on a trend.
+bool preparation::check_poles(zil::array<real> const &values, bool weight)
+{
+    pole_suspects suspects = suspects_of(values, weight);
+    int64_t const count = suspects.top.m_count;
+    if (count == 0) return check_hidden_poles(values, weight, suspects.sharp_sixth);
     zil::array<int> found;
-    found.resize(top.m_count, 0);
+    found.resize(count, 0);
     zil::array<real> where;
-    where.resize(top.m_count);
-    m_pool.run(static_cast<int>(top.m_count), [&](int k) {
-        int64_t i = top[k];
-        real const &x0 = m_grid.x[i];
-        search::function v = [&](real const &x) {
-            real y = weight ? g_at(x) : f_at(x);
-            if (y.is_marker()) return y;
-            return zil::fabs(y - (at[k] + slope[k] * (x - x0)));
-        };
-        real lo = i > 0 ? m_grid.x[i - 1] : m_grid.x[i];
-        real hi = i < count ? m_grid.x[i + 1] : m_grid.x[i];
-        search::point narrow;
-        narrow.x = x0;
-        narrow.value = zil::fabs(values[i] - at[k]);
-        // At an end the growth shows in the neighbours below; inside, a search to two widths
-        // of bracket follows the growth to the pole.
-        if (i > 0 && i < count) {
-            search::point wide =
-                search::maximum(v, lo, hi, narrow.x, narrow.value, zil::ldexp(m_width, -60));
-            if (wide.failed) {
-                found[k] = 2;
-                where[k] = wide.x;
-                return;
-            }
-            // A bend towards a pole has grown by far more than 2^10 at the first search's
-            // tolerance; one that has not is a kink or a step, and the second search, which
-            // would crawl along it by golden sections, is spared.
-            if (k >= first_bend && !(wide.value > zil::ldexp(narrow.value, 10))) {
-                narrow = wide;
-            } else {
-                real radius = zil::ldexp(m_width, -50);
-                real lo2 = zil::max(lo, wide.x - radius), hi2 = zil::min(hi, wide.x + radius);
-                narrow =
-                    search::maximum(v, lo2, hi2, wide.x, wide.value, zil::ldexp(m_width, -160));
-                if (narrow.failed) {
-                    found[k] = 2;
-                    where[k] = narrow.x;
-                    return;
-                }
-                if (narrow.value > wide.value * 2) {
-                    found[k] = 1;
-                    where[k] = narrow.x;
-                    return;
-                }
-            }
-        }
-        // A peak that is a single point far above its neighbours: compare the values at two
-        // distances on each side; a pole grows with the inverse of the distance.
-        for (int side = -1; side <= 1; side += 2) {
-            real far = zil::ldexp(m_width, -40), close = zil::ldexp(m_width, -80);
-            if (side < 0) {
-                far = -far;
-                close = -close;
-            }
-            real xf = narrow.x + far, xc = narrow.x + close;
-            if (xf < m_problem.xmin || xf > m_problem.xmax) continue;
-            real vf = v(xf), vc = v(xc);
-            if (vf.is_marker() || vc.is_marker() || vc > zil::ldexp(vf, 20)) {
-                found[k] = 1;
-                where[k] = narrow.x;
-                return;
-            }
-        }
-    });
+    where.resize(count);
+    m_pool.run(static_cast<int>(count),
+               [&](int k) { found[k] = pole_near(values, weight, suspects, k, where[k]); });
     real snap = zil::ldexp(m_width, -150);
-    for (int64_t k = 0; k < top.m_count; k++) {
+    for (int64_t k = 0; k < count; k++) {
         if (!found[k]) continue;
         return fail(pole_message(m_names, weight, where[k], snap));
     }
-    return check_hidden_poles(values, weight, sharp_sixth);
+    return check_hidden_poles(values, weight, suspects.sharp_sixth);
 }
 
 // A pole whose residue is small beside a curved trend (100 exp(5x) - 0.01 / (x - 0.3) on
