@@ -1,7 +1,7 @@
-// The state of the exchange iteration (exchange.cpp), shared by the files of its phases: the
-// iteration and the reference (exchange.cpp), the extremum searches between the zeros of the
-// error (exchange_extrema.cpp), and the global scan that confirms a level
-// (exchange_scan.cpp). Internal to the engine.
+// The state of the exchange iteration, shared by the files of its phases: the iteration and
+// the reference (exchange_iteration.cpp), the extremum searches between the zeros of the error
+// (exchange_extrema.cpp), and the global scan that confirms a level (exchange_scan.cpp).
+// Internal to the engine; its callers see exchange.h.
 #pragma once
 
 #include "engine/error_scan.h"

@@ -3,7 +3,7 @@
 //   first look      first_look.cpp: poles, sign changes, resolution, the weight's zeros and
 //                   dips, the powers and symmetry; the reduced problem
 //   reduce          reduced_problem.cpp: F, W and their values on the first look's samples
-//   exchange        exchange.cpp: the iteration on the reduced problem, confirmed by its scan
+//   exchange        exchange_iteration.cpp: the iteration on the reduced problem, confirmed by its scan
 //   lift            reduced_problem.cpp: the user's polynomial, with the zeros it carries
 //   verify          error_measure.cpp: the result measured against the user's own f and g
 #include "engine/minimax.h"
