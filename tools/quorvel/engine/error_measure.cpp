@@ -336,6 +336,9 @@ error_peak measure_error(zil::polynomial<real> const &p, minimax_problem const &
         if (!(height > d * 64)) return hi - lo;
         return zil::max(reach, (hi - lo) * 64 * d / height);
     };
+    // Only the largest error matters here: a lobe sampled below half of it is searched finely
+    // only where a first search finds it reaching that.
+    r.coarse_below = top / 2;
     zil::array<error_scan::refined> found = error_scan::refine(s, r, pool);
     for (error_scan::refined const &o : found) {
         search::point const &m = o.found;

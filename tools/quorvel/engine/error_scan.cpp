@@ -123,8 +123,16 @@ zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool
         m.value = magnitude(m.x);
         m.failed = m.value.is_marker();
     };
-    auto peak = [&](int k) {
+    // A search of sample i's bracket to the full tolerance, or a first one to 2^-12 of it.
+    auto tolerance_of = [&](int i, real const &lo, real const &hi, bool &coarse) {
+        real tolerance = r.tolerance(lo, hi);
+        coarse = coarse && zil::fabs(s.error[i]) < r.coarse_below;
+        if (coarse) tolerance = zil::max(tolerance, zil::ldexp(hi - lo, -12));
+        return tolerance;
+    };
+    auto peak = [&](int k, bool coarse) {
         refined &o = out[known + k];
+        o = refined();
         int i = peaks[k];
         o.sample = i;
         o.found.x = s.at[i];
@@ -132,8 +140,9 @@ zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool
         real lo = i > 0 ? s.at[i - 1] : s.at[i];
         real hi = i < count ? s.at[i + 1] : s.at[i];
         if (!(lo < hi)) return;
-        real tolerance = r.tolerance(lo, hi);
+        real tolerance = tolerance_of(i, lo, hi, coarse);
         o.tolerance = tolerance;
+        o.coarse = coarse;
         real reach = hint_of[k] < 0 ? hi - lo : r.reach(i, lo, hi);
         if (!(reach * 2 < hi - lo)) {
             o.found = search::maximum(magnitude, lo, hi, s.at[i], zil::fabs(s.error[i]), tolerance);
@@ -152,8 +161,9 @@ zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool
         o.reach = reach;
         o.found = search::maximum_near(magnitude, lo, hi, x, zil::fabs(e), reach, tolerance);
     };
-    auto lobe = [&](int k) {
+    auto lobe = [&](int k, bool coarse) {
         refined &o = out[known + chosen + k];
+        o = refined();
         int i = dips[k];
         bool negative = s.error[i].is_negative();
         // The error of the other sign, positive where it has it.
@@ -164,8 +174,11 @@ zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool
         };
         real start = negative ? s.error[i] : -s.error[i];
         real const &lo = s.at[i - 1], &hi = s.at[i + 1];
+        real tolerance = tolerance_of(i, lo, hi, coarse);
         o.other_sign = true;
-        o.found = search::maximum(other, lo, hi, s.at[i], start, r.tolerance(lo, hi));
+        o.coarse = coarse;
+        o.tolerance = tolerance;
+        o.found = search::maximum(other, lo, hi, s.at[i], start, tolerance);
     };
     // One round, the longest first: an inner peak's search takes several evaluations in a
     // row, one at an end (where the error falls inwards) two, a lone hint one. Each job writes
@@ -176,15 +189,22 @@ zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool
             if ((peaks[k] == 0 || peaks[k] == count) == (pass == 1)) jobs.push(known + k);
     for (int k = 0; k < dips.m_count; k++) jobs.push(known + chosen + k);
     for (int k = 0; k < known; k++) jobs.push(k);
-    run_on(pool, static_cast<int>(jobs.m_count), [&](int job) {
-        int j = jobs[job];
+    bool const coarse = r.coarse_below > real();
+    auto run = [&](int j, bool first) {
         if (j < known)
             lone_hint(j);
         else if (j < known + chosen)
-            peak(j - known);
+            peak(j - known, first && coarse);
         else
-            lobe(j - known - chosen);
-    });
+            lobe(j - known - chosen, first && coarse);
+    };
+    run_on(pool, static_cast<int>(jobs.m_count), [&](int job) { run(jobs[job], true); });
+    // The first searches that came to reach the bound, again to the full tolerance.
+    zil::array<int> again;
+    for (int j : jobs)
+        if (out[j].coarse && !out[j].found.failed && out[j].found.value >= r.coarse_below)
+            again.push(j);
+    run_on(pool, static_cast<int>(again.m_count), [&](int job) { run(again[job], false); });
     return out;
 }
 

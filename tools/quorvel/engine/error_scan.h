@@ -64,6 +64,11 @@ struct request
     // [lone_lo, lone_hi]): a feature narrower than the earlier search's tolerance still shows.
     bool lone_hints = false;
     zil::real lone_lo, lone_hi;
+    // Where a caller needs only the largest error (a measurement, not a reference to exchange
+    // to), peaks and lobes sampled below this are first searched to 2^-12 of their bracket, and
+    // again to the full tolerance only where they come to reach it: a resolved lobe far below
+    // the largest stays far below it. Zero: every search to the full tolerance.
+    zil::real coarse_below;
 };
 
 // A refined point of the error.
@@ -76,6 +81,7 @@ struct refined
     zil::real hint_error; // the signed error at that hint
     zil::real reach;
     zil::real tolerance; // of the search
+    bool coarse = false; // searched only to 2^-12 of its bracket (request::coarse_below)
     // A search for a lobe of the other sign inside a dip of |e|: found.value is the other
     // sign's error, and the lobe is there only where that is above zero.
     bool other_sign = false;
