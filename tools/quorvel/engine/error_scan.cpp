@@ -1,6 +1,7 @@
 #include "engine/error_scan.h"
 
 #include "engine/grid.h"
+#include "engine/thresholds.h"
 
 #include "zil/math/real_math.h"
 
@@ -77,7 +78,9 @@ zil::array<int> matched_hints(samples const &s, zil::array<int> const &peaks,
     return hint_of;
 }
 
-// The inner samples where |e| dips between two neighbours of its own sign.
+// The inner samples where |e| dips between two neighbours of its own sign, by more than the
+// rounding of their size: the error of a polynomial far from f (the fixed terms alone, an
+// error of one relative to f) is flat but for its rounding, whose dips hide nothing.
 zil::array<int> one_sign_dips(zil::array<real> const &e)
 {
     zil::array<int> dips;
@@ -86,8 +89,12 @@ zil::array<int> one_sign_dips(zil::array<real> const &e)
         if (e[i - 1].is_zero() || e[i].is_zero() || e[i + 1].is_zero()) continue;
         bool negative = e[i].is_negative();
         if (e[i - 1].is_negative() != negative || e[i + 1].is_negative() != negative) continue;
-        if (zil::fabs(e[i]) < zil::fabs(e[i - 1]) && zil::fabs(e[i]) <= zil::fabs(e[i + 1]))
-            dips.push(static_cast<int>(i));
+        real const here = zil::fabs(e[i]), before = zil::fabs(e[i - 1]),
+                   after = zil::fabs(e[i + 1]);
+        if (!(here < before && here <= after)) continue;
+        if (!(zil::min(before, after) - here > thresholds::rounding_of(zil::max(before, after))))
+            continue;
+        dips.push(static_cast<int>(i));
     }
     return dips;
 }
