@@ -4,6 +4,12 @@
 // alternating extrema of largest error over the whole interval, Brent searches warm-started
 // from the last reference, an LU solve per iteration, and a global scan that confirms the
 // result before it is returned.
+// What it decides: the best polynomial of the reduced problem, or that none was reached (no
+// convergence, a singular system, an error not finite or varying too fast). What it costs: per
+// iteration n + 2 Brent searches and n + 1 zero searches on the workers and an O(n^3) solve
+// (O(n^2) by interpolation from degree 12), and a scan of the grid when the error is level;
+// a few to a few dozen iterations. What it needs: F and W finite on the range but where W
+// vanishes, and their values on the first look's grid when the range is the user's.
 #pragma once
 
 #include "engine/grid.h"

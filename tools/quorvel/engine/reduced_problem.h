@@ -3,8 +3,9 @@
 // factor x^k of chosen powers), c the value it must meet at a simple zero of the weight at an
 // end, and q in the powers left on the exchange's range. The exchange then levels
 // (q - F) W, with F = (f - c) / prod (x - a_i)^k_i and W = prod |x - a_i|^k_i / |g|: both
-// finite at the roots, where the quotients are limits. Costs: the products per evaluation of
-// F and W, and one pass over the first look's samples for their values there.
+// finite at the roots, where the quotients are limits. It decides nothing the first look has
+// not: it forms F and W and lifts the exchange's q back to p. Costs: the products per
+// evaluation of F and W, and one pass over the first look's samples for their values there.
 #pragma once
 
 #include "engine/exchange.h"
