@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,21 @@ void expect_global_maximum(scan_case const &c, zil::polynomial<real> const &p, r
     EXPECT_GE(dense.value, v * (1 - 1e-9)) << "MPFR finds " << dense.value << " at " << dense.x;
 }
 
-TEST(error_scan, the_exchange_finds_the_global_maximum_of_its_result)
+// Runs check on each case's parsed problem.
+void for_each_case(std::function<void(scan_case const &, parsed_problem &)> const &check)
 {
-    worker_pool pool;
     for (scan_case const &c : cases) {
         SCOPED_TRACE(name_of(c));
         parsed_problem parsed(c.f, c.g, real(c.xmin), real(c.xmax), c.degree);
         ASSERT_TRUE(parsed.parsed);
+        check(c, parsed);
+    }
+}
+
+TEST(error_scan, the_exchange_finds_the_global_maximum_of_its_result)
+{
+    worker_pool pool;
+    for_each_case([&](scan_case const &c, parsed_problem &parsed) {
         minimax_problem const &problem = parsed.problem;
         inverse_weight w(parsed.g);
         exchange_problem ex;
@@ -146,16 +155,13 @@ TEST(error_scan, the_exchange_finds_the_global_maximum_of_its_result)
             }
         }
         expect_global_maximum(c, r.p, r.max_error, at);
-    }
+    });
 }
 
 TEST(error_scan, the_measurement_finds_the_global_maximum_of_any_polynomial)
 {
     minimax_engine engine;
-    for (scan_case const &c : cases) {
-        SCOPED_TRACE(name_of(c));
-        parsed_problem parsed(c.f, c.g, real(c.xmin), real(c.xmax), c.degree);
-        ASSERT_TRUE(parsed.parsed);
+    for_each_case([&](scan_case const &c, parsed_problem &parsed) {
         minimax_result r = engine.solve(parsed.problem);
         ASSERT_TRUE(r.ok) << r.message.c_str();
         error_peak own = engine.max_weighted_error(r.p, parsed.problem);
@@ -174,7 +180,7 @@ TEST(error_scan, the_measurement_finds_the_global_maximum_of_any_polynomial)
             ASSERT_TRUE(m.ok) << m.message.c_str();
             expect_global_maximum(c, *p, m.value, m.x);
         }
-    }
+    });
 }
 
 TEST(error_scan, a_pole_of_the_error_narrower_than_the_samples_is_found)
