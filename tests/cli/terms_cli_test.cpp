@@ -4,6 +4,7 @@
 // their own type.
 #include "cli_harness.h"
 
+#include "engine/expression_function.h"
 #include "terms/chosen_terms.h"
 
 #include <gtest/gtest.h>

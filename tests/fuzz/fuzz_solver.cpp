@@ -6,6 +6,7 @@
 // measurement finds, and is not exceeded anywhere evenly spaced probes look.
 #include "engine/exchange.h"
 #include "engine/function_limits.h"
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 
 #include "zil/math/real_math.h"

@@ -2,6 +2,7 @@
 // the set-up the engine's tests and the command line's in-process solves share.
 #pragma once
 
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 
 #include <gtest/gtest.h>

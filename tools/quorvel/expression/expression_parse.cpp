@@ -153,8 +153,8 @@ zil::String error_line(tao::pegtl::parse_error const &error)
 
 parse_result expression::parse(const char *text)
 {
-    m_ops.remove(0, m_ops.count());
-    m_constants.remove(0, m_constants.count());
+    m_ops.clear();
+    m_constants.clear();
     m_stack_depth = 0;
 
     parse_state state{*this};

@@ -10,9 +10,7 @@ namespace {
 
 String number_text(real const &e, int digits)
 {
-    char text[96];
-    e.write_text(text, digits);
-    return String(text);
+    return zil::text_of(e, digits);
 }
 
 bool needs_quotes(const char *word)
@@ -123,9 +121,7 @@ zil::array<String> report_lines(error_figures const &figures, output_type const 
     String printed =
         String::format("Maximum %s as printed: %s", name, figure_text(figures.printed).c_str());
     if (figures.printed.is_marker()) {
-        char at[96];
-        figures.printed_at.write_text(at, type.digits);
-        printed = printed + " at x = " + at;
+        printed = printed + " at x = " + zil::text_of(figures.printed_at, type.digits);
     }
     String units = epsilon_units(figures.printed, type, figures.kind);
     if (units.count() > 0) printed = printed + " (" + units + ")";

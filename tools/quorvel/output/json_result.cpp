@@ -11,9 +11,7 @@ namespace {
 json decimal(real const &v)
 {
     if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
-    char text[96];
-    v.write_text(text, 40);
-    return text;
+    return zil::text_of(v, 40).c_str();
 }
 
 json decimals(zil::array<real> const &values)

@@ -13,9 +13,7 @@ constexpr int patience = 4;
 
 zil::String error_text(real const &e)
 {
-    char text[64];
-    e.write_text(text, 5);
-    return text;
+    return zil::text_of(e, 5);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // --rounded, and has the function as printed measured and written out.
 #include "run/approximate.h"
 
+#include "engine/expression_function.h"
 #include "expression/expression.h"
 #include "rounding/degree_search.h"
 #include "rounding/rounded_solve.h"
