@@ -36,8 +36,8 @@ real round_to_type(real const &x, output_type const &type)
     real const scaled = zil::ldexp(zil::fabs(x), -last_bit);
     real units = zil::floor(scaled);
     real const rest = scaled - units;
-    real const half(0.5);
-    if (rest > half || (rest == half && is_odd(units))) units = units + zil::real_one();
+    real const one_half = real(0.5);
+    if (rest > one_half || (rest == one_half && is_odd(units))) units = units + zil::real_one();
     if (units.is_zero()) return zil::copysign(real(), x);
     real const rounded = zil::ldexp(units, last_bit);
     if (binary_exponent(rounded) > type.max_exponent) return zil::real_marker(x.sign_bit());

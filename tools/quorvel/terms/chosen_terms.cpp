@@ -2,6 +2,8 @@
 // change of variable that hands the engine a plain problem, and the way back to x.
 #include "terms/chosen_terms.h"
 
+#include "engine/messages.h"
+
 #include "engine/thresholds.h"
 
 #include "zil/math/real_math.h"
@@ -244,14 +246,12 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
                     polynomial<real> const &fixed, zil::array<int> const &free, term_plan &plan)
 {
     minimax_problem const &o = problem.original;
-    if (!finite_near_zero(*o.f, r.x_far)) {
-        plan.message = String::format("function is not finite at x = 0.0: %s", o.f_text.c_str());
-        return false;
-    }
-    if (o.g && !finite_near_zero(*o.g, r.x_far)) {
-        plan.message =
-            String::format("weight function is not finite at x = 0.0: %s", o.g_text.c_str());
-        return false;
+    for (bool weight : {false, true}) {
+        real_function const *h = weight ? o.g : o.f;
+        if (h && !finite_near_zero(*h, r.x_far)) {
+            plan.message = pole_message(names_of(o), weight, real(), real());
+            return false;
+        }
     }
     if (free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message)) return false;
     term_variable &v = plan.variable;
