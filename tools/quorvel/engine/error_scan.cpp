@@ -101,6 +101,9 @@ zil::array<int> one_sign_dips(zil::array<real> const &e)
 
 } // namespace
 
+// One function of about a hundred lines on purpose: its three kinds of job (lone hints, peaks,
+// the other sign's lobes) share the samples, the request and the table of results the workers
+// write into, which the lambdas capture; apart, each would take all of them as arguments.
 zil::array<refined> refine(samples const &s, request const &r, worker_pool *pool)
 {
     int const count = static_cast<int>(s.at.m_count) - 1;

@@ -33,7 +33,9 @@ void standing_out(zil::array<real> const &d, int64_t margin, int64_t distance, r
 } // namespace
 
 // The peaks of the values that may hide a pole, each with the line it is measured from, and
-// the sixth differences that stand out, for check_hidden_poles.
+// the sixth differences that stand out, for check_hidden_poles. Its three kinds of suspect
+// (peaks, peaks over the chords, sharp bends) read the same per-sample tables, filled on the
+// pool in one pass, which is why they stay in one function of about a hundred lines.
 preparation::pole_suspects preparation::suspects_of(zil::array<real> const &values, bool weight)
 {
     pole_suspects out;
