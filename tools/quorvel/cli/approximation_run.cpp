@@ -119,10 +119,11 @@ const char *option_of(output_type const &type)
 }
 
 // terms: the chosen terms the result is printed in, or null for all powers up to its degree;
-// search: what --target tried.
+// search: what --target tried; plain: --rounded found nothing better than the minimax
+// coefficients rounded to nearest, which the header says.
 void print_result(minimax_engine &engine, minimax_problem const &problem,
                   minimax_result const &result, run_settings const &settings, result_file &file,
-                  term_layout const *terms, degree_search_text const &search)
+                  term_layout const *terms, degree_search_text const &search, bool plain)
 {
     printed_function f;
     f.name = settings.name;
@@ -144,6 +145,7 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
     if (in_terms) f.header.last() = terms_header_line(printed);
+    if (plain) f.header.push("The minimax coefficients rounded to nearest: --rounded found none better.");
     report_result(engine, problem, result, settings, f, file.stream(),
                   in_terms ? &printed : nullptr, search);
     file.commit();
@@ -203,6 +205,7 @@ struct solved
     bool in_terms = false;
     term_choice terms;
     term_layout layout;
+    bool plain_rounding = false; // --rounded kept the minimax coefficients rounded to nearest
 };
 
 solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
@@ -252,11 +255,12 @@ rounding::rounded_result round_solved(minimax_problem const &problem, solved con
 
 // The rounded polynomial in place of the minimax one: the header and the JSON document then
 // state its error, which is the error as printed.
-void take_rounded(minimax_result &result, rounding::rounded_result const &r)
+void take_rounded(solved &s, rounding::rounded_result const &r)
 {
     if (!r.ok) fatal_error("%s", r.message.c_str());
-    result.p = r.p;
-    result.max_error = r.error;
+    s.result.p = r.p;
+    s.result.max_error = r.error;
+    s.plain_rounding = r.plain;
 }
 
 degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
@@ -313,7 +317,7 @@ solved solve_for_target(minimax_engine &engine, minimax_problem problem,
     if (!choice.ok) fatal_error("%s", choice.message.c_str());
     search = search_text(choice, settings.target_error_text, target);
     // The search ends at the degree it chose: the last solve, and the last rounding, are its.
-    if (settings.rounded) take_rounded(last.result, rounded);
+    if (settings.rounded) take_rounded(last, rounded);
     return last;
 }
 
@@ -322,7 +326,7 @@ solved solve_once(minimax_engine &engine, minimax_problem const &problem,
 {
     solved s = solve_at_degree(engine, problem, settings, observer);
     if (!s.result.ok) fatal_error("%s", s.result.message.c_str());
-    if (settings.rounded) take_rounded(s.result, round_solved(problem, s, settings));
+    if (settings.rounded) take_rounded(s, round_solved(problem, s, settings));
     return s;
 }
 
@@ -368,6 +372,6 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
                          ? solve_for_target(engine, problem, settings, observer, search)
                          : solve_once(engine, problem, settings, observer);
     print_result(engine, problem, s.result, settings, file, s.in_terms ? &s.layout : nullptr,
-                 search);
+                 search, s.plain_rounding);
     return 0;
 }
