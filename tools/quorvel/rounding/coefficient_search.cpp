@@ -132,8 +132,8 @@ void neighbour_walk(residual_grid const &grid, output_type const &format,
                   [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
         bool taken = false;
         for (;;) {
-            // Gains below this are within the drift of the double residuals.
-            double best = x.peak * (1 - 1e-12);
+            // Gains below this are far below what the measure resolves.
+            double best = x.peak * (1 - 1e-10);
             int chosen = -1;
             for (int t = 0; t < int(moves.size()); t++) {
                 if (refused[t]) continue;

@@ -381,6 +381,9 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
         out.ok = true;
         return out;
     }
+    // The other starts too: the grid may rank them wrongly by less than the walks gain, and a
+    // walk may leave a start the exact error prefers.
+    for (size_t t = 1; t < walkers.size(); t++) take_if_better(problem, measure, walkers[t], out);
     // Each round walks every start on the grid as it stands and measures the best exactly;
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
