@@ -154,7 +154,8 @@ void neighbour_walk(residual_grid const &grid, output_type const &format,
     x = make_candidate(grid, x.c);
 }
 
-bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x)
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x,
+                  double tolerance)
 {
     std::vector<int> index;
     std::vector<std::vector<double>> columns;
@@ -172,7 +173,7 @@ bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, cand
         units.push_back(unit);
         index.push_back(j);
     }
-    correction const d = best_correction(x.r, columns);
+    correction const d = best_correction(x.r, columns, tolerance);
     if (!d.ok) return false;
     for (int t = 0; t < int(index.size()); t++) {
         int const j = index[t];
@@ -225,6 +226,9 @@ namespace rounding {
 
 namespace {
 
+// The bounds are compared to one part in 10^12: the re-solves level to finer than that.
+constexpr double fine_level = 1e-13;
+
 struct bounded_search
 {
     residual_grid const &grid;
@@ -255,7 +259,7 @@ std::vector<candidate> children(bounded_search &s, candidate const &x, int j,
             for (int i = 0; i < s.grid.size(); i++) y.r[i] += delta * s.grid.basis(i, j);
             y.peak = max_abs(y.r);
             s.budget--;
-            if (!resolve_free(s.grid, free, y)) break;
+            if (!resolve_free(s.grid, free, y, fine_level)) break;
             if (!(y.peak < s.best.peak * (1 - 1e-12))) break;
             out.push_back(y);
             if (fine) break;
@@ -296,7 +300,7 @@ candidate bounded_rounding(residual_grid const &grid, output_type const &format,
     bounded_search s{grid, format, order, sensitivity, floor, budget, best};
     std::vector<bool> free = movable;
     candidate x = start;
-    if (!resolve_free(grid, free, x)) return best;
+    if (!resolve_free(grid, free, x, fine_level)) return best;
     descend(s, x, 0, free);
     return make_candidate(grid, s.best.c);
 }

@@ -53,7 +53,9 @@ candidate bounded_rounding(residual_grid const &grid, output_type const &format,
                            candidate const &best, double floor, int budget);
 
 // The continuous optimum of the coefficients with free[j] true, the others held: the
-// coefficients move by the best correction on the grid. False where it cannot be found.
-bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x);
+// coefficients move by the best correction on the grid, levelled to `tolerance`. False where
+// it cannot be found.
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x,
+                  double tolerance = 1e-9);
 
 } // namespace rounding

@@ -285,6 +285,13 @@ std::vector<candidate> promising(std::vector<candidate> starts)
     return kept;
 }
 
+bool contains_point(residual_grid const &grid, real const &x)
+{
+    for (int i = 0; i < grid.size(); i++)
+        if (grid.point(i) == x) return true;
+    return false;
+}
+
 // A point of the measure joins the grid, on the sampled half where the error is even.
 bool add_sample(rounding_problem const &problem, residual_grid &grid, real const &x)
 {
@@ -399,11 +406,8 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             measured_error m;
             take_if_better(problem, measure, walkers[t], out, &m);
             if (!m.ok) continue;
-            // A peak the grid missed: every peak of the measure joins it, which then sees
-            // this polynomial's error as it is and its neighbours' nearly so.
-            if (!(double(m.value) > walkers[t].peak * (1 + 1e-3))) continue;
-            for (real const &x : m.peaks) grew = add_sample(problem, grid, x) || grew;
-            grew = add_sample(problem, grid, m.x) || grew;
+            bool const missed = double(m.value) > walkers[t].peak * (1 + 1e-3);
+            if (missed && !contains_point(grid, m.x)) grew = grid.add_point(m.x) || grew;
         }
         if (!grew) break;
     }
@@ -413,8 +417,9 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     candidate best = kicked_walks(grid, problem.format, directions, walkers[0]);
     measured_error m;
     take_if_better(problem, measure, best, out, &m);
-    // About a tenth of a second of re-solves at most; the few problems that need the branch
-    // and bound find their gain well within it.
+    // The branch and bound from the best of the walks, on a grid that sees the best's error
+    // as it is. About a tenth of a second of re-solves at most; the few problems that need it
+    // find their gain well within that.
     int const budget = 1000;
     for (int pass = 0; pass < 4 && m.ok; pass++) {
         // The bound is the grid's peak of the best: the grid must see it as it is.
