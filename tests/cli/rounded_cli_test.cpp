@@ -318,6 +318,25 @@ TEST(cli_rounded, never_worse_than_plain_rounding_and_keeps_its_factors)
     }
 }
 
+// Where the rounding cannot measure even the minimax coefficients rounded to nearest (the
+// weight vanishes where f does not, and the literals miss f there), --rounded prints what the
+// plain run prints, with the reason in the header, not an error.
+TEST(cli_rounded, falls_back_to_plain_rounding_where_it_measures_nothing)
+{
+    std::vector<std::string> const args = {"-q", "-d", "3", "-r", "0.5:1", "exp(x-0.5)", "x-0.5"};
+    std::vector<std::string> rounded_args = args;
+    rounded_args.insert(rounded_args.begin(), "--rounded");
+    cli::result const plain = cli::run(args, 60), rounded = cli::run(rounded_args, 60);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(rounded.status, 0) << rounded.out;
+    EXPECT_EQ(literals(rounded.out), literals(plain.out));
+    EXPECT_NE(rounded.out.find(" * The minimax coefficients rounded to nearest: --rounded measured "
+                               "none (weight function is zero at x = 5.0e-1: x-0.5). */"),
+              std::string::npos)
+        << rounded.out;
+    EXPECT_NE(rounded.out.find("error as printed: not finite at x = 5.0e-1"), std::string::npos);
+}
+
 // The degree named on standard error's last line.
 int chosen_degree(std::string const &err)
 {

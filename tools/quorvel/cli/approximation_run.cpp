@@ -119,11 +119,12 @@ const char *option_of(output_type const &type)
 }
 
 // terms: the chosen terms the result is printed in, or null for all powers up to its degree;
-// search: what --target tried; plain: --rounded found nothing better than the minimax
-// coefficients rounded to nearest, which the header says.
+// search: what --target tried; note: a line for the header, where --rounded printed the
+// minimax coefficients rounded to nearest (empty for none).
 void print_result(minimax_engine &engine, minimax_problem const &problem,
                   minimax_result const &result, run_settings const &settings, result_file &file,
-                  term_layout const *terms, degree_search_text const &search, bool plain)
+                  term_layout const *terms, degree_search_text const &search,
+                  zil::String const &note)
 {
     printed_function f;
     f.name = settings.name;
@@ -145,7 +146,7 @@ void print_result(minimax_engine &engine, minimax_problem const &problem,
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
     if (in_terms) f.header.last() = terms_header_line(printed);
-    if (plain) f.header.push("The minimax coefficients rounded to nearest: --rounded found none better.");
+    if (note.count() > 0) f.header.push(note);
     report_result(engine, problem, result, settings, f, file.stream(),
                   in_terms ? &printed : nullptr, search);
     file.commit();
@@ -205,7 +206,7 @@ struct solved
     bool in_terms = false;
     term_choice terms;
     term_layout layout;
-    bool plain_rounding = false; // --rounded kept the minimax coefficients rounded to nearest
+    zil::String rounding_note; // why --rounded printed the minimax coefficients rounded to nearest
 };
 
 solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
@@ -255,12 +256,19 @@ rounding::rounded_result round_solved(minimax_problem const &problem, solved con
 
 // The rounded polynomial in place of the minimax one: the header and the JSON document then
 // state its error, which is the error as printed.
+// Where the rounding measured nothing (the weight vanishes where f does not, and no
+// coefficients meet f there), the minimax result is printed as it is without --rounded; the
+// header says so, and why, wherever those coefficients are what is printed.
 void take_rounded(solved &s, rounding::rounded_result const &r)
 {
-    if (!r.ok) fatal_error("%s", r.message.c_str());
+    const char *plain = "The minimax coefficients rounded to nearest: --rounded";
+    if (!r.ok) {
+        s.rounding_note = zil::String::format("%s measured none (%s).", plain, r.message.c_str());
+        return;
+    }
     s.result.p = r.p;
     s.result.max_error = r.error;
-    s.plain_rounding = r.plain;
+    if (r.plain) s.rounding_note = zil::String::format("%s found none better.", plain);
 }
 
 degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
@@ -372,6 +380,6 @@ int run_approximation(minimax_engine &engine, run_settings const &settings, int 
                          ? solve_for_target(engine, problem, settings, observer, search)
                          : solve_once(engine, problem, settings, observer);
     print_result(engine, problem, s.result, settings, file, s.in_terms ? &s.layout : nullptr,
-                 search, s.plain_rounding);
+                 search, s.rounding_note);
     return 0;
 }
