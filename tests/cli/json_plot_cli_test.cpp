@@ -183,8 +183,20 @@ TEST(json_output, a_zero_of_the_weight_the_printed_coefficients_miss_is_not_fini
         {{"-d", "4", "-r", "0:1", "exp(x)", "x"}, "0.0", "1", 1, false, 0},
         // Where f does not vanish, p meets f(a), not zero: no factor divides it.
         {{"-d", "3", "-r", "0.5:1", "exp(x-0.5)", "x-0.5"}, "5.0e-1", "1", 1, true, 0},
-        // --rounded chooses the literals of the powers of x: no factor.
-        {{"--rounded", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, true, 0},
+        // --rounded chooses the quotient's literals and keeps the factors.
+        {{"--rounded", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, false, 1},
+        {{"--rounded", "-d", "8", "-r", "0.5:1.5", "1-cos(x-1)", "1-cos(x-1)"},
+         "1.0",
+         "0",
+         2,
+         false,
+         2},
+        {{"--rounded", "--float", "-d", "6", "exp(x)*(x^2-0.25)", "x^2-0.25"},
+         "0.5",
+         "0",
+         1,
+         false,
+         2},
     };
     constexpr mpfr_prec_t bits = 2000;
     for (zero_case const &c : cases) {

@@ -118,6 +118,7 @@ struct solved
     term_choice terms;
     term_layout layout;
     run_result fault = run_passed();
+    zil::String rounding_note; // why --rounded printed the minimax coefficients rounded to nearest
 };
 
 solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
@@ -175,12 +176,19 @@ rounding::rounded_result round_solved(minimax_problem const &problem, solved con
 
 // The rounded polynomial in place of the minimax one: the header and the JSON document then
 // state its error, which is the error as printed.
-run_result take_rounded(minimax_result &result, rounding::rounded_result const &r)
+// Where the rounding measured nothing (the weight vanishes where f does not, and no
+// coefficients meet f there), the minimax result is printed as it is without --rounded; the
+// header says so, and why, wherever those coefficients are what is printed.
+void take_rounded(solved &s, rounding::rounded_result const &r)
 {
-    if (!r.ok) return run_failed("%s", r.message.c_str());
-    result.p = r.p;
-    result.max_error = r.error;
-    return run_passed();
+    const char *plain = "The minimax coefficients rounded to nearest: --rounded";
+    if (!r.ok) {
+        s.rounding_note = zil::String::format("%s measured none (%s).", plain, r.message.c_str());
+        return;
+    }
+    s.result.p = r.p;
+    s.result.max_error = r.error;
+    if (r.plain) s.rounding_note = zil::String::format("%s found none better.", plain);
 }
 
 degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
@@ -246,12 +254,10 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
     degree_search_text const search = search_text(choice, settings.target_error_text, target);
     if (!choice.ok) return with_search(run_failed("%s", choice.message.c_str()), search);
     // The search ends at the degree it chose: the last solve, and the last rounding, are its.
-    if (settings.rounded) {
-        run_result const taken = take_rounded(last.result, rounded);
-        if (!taken.ok) return with_search(taken, search);
-    }
+    if (settings.rounded) take_rounded(last, rounded);
     return with_search(report_result(engine, problem, last.result, settings,
-                                     last.in_terms ? &last.layout : nullptr, search),
+                                     last.in_terms ? &last.layout : nullptr, search,
+                                     last.rounding_note),
                        search);
 }
 
@@ -261,11 +267,9 @@ run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
     solved s = solve_at_degree(engine, problem, settings, observer);
     if (!s.fault.ok) return s.fault;
     if (!s.result.ok) return run_failed("%s", s.result.message.c_str());
-    if (settings.rounded) {
-        run_result const taken = take_rounded(s.result, round_solved(problem, s, settings));
-        if (!taken.ok) return taken;
-    }
-    return report_result(engine, problem, s.result, settings, s.in_terms ? &s.layout : nullptr, {});
+    if (settings.rounded) take_rounded(s, round_solved(problem, s, settings));
+    return report_result(engine, problem, s.result, settings, s.in_terms ? &s.layout : nullptr, {},
+                         s.rounding_note);
 }
 
 } // namespace

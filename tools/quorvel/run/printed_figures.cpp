@@ -4,6 +4,8 @@
 // with the reference points among them, which the picture of the errors samples too.
 #include "run/printed_figures.h"
 
+#include "rounding/rounded_solve.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -134,26 +136,14 @@ bool meets_carried_zeros(printed_polynomial const &printed, minimax_result const
 // The result in a form, without its literals (make_bounded). Where the weight vanishes at a
 // point other than 0 that the type holds exactly, the polynomial is printed as the factors its
 // zeros give times the quotient, so that the printed function vanishes there as f does;
-// --rounded chooses the literals of the powers of x themselves and keeps them.
+// --rounded chooses the quotient's literals and keeps the same factors.
 printed_polynomial printed_form(minimax_result const &result, print_form form,
                                 output_type const &type, bool carry, minimax_problem const &problem,
                                 zil::polynomial<real> const *rounded)
 {
-    zil::array<real> zeros;
-    zil::array<int> orders;
-    if (carry)
-        for (carried_zero const &z : result.carried) {
-            // Only where p itself vanishes: under a weight that vanishes where f does not
-            // (exp(x) under x - 0.5 on [0.5, 1]), p meets f(a) there, and no factor divides it.
-            bool vanishes = true;
-            for (int j = 0; j < z.order; j++)
-                vanishes = vanishes && fabs(z.taylor[j]) <= ldexp(z.size[j], -400);
-            if (!vanishes) continue;
-            zeros.push(z.x);
-            orders.push(z.order);
-        }
-    return make_bounded_carrying(result.p, zeros, orders, form, type, problem.xmin, problem.xmax,
-                                 rounded);
+    carried_factors const factors = carry ? printed_factors(result, type) : carried_factors();
+    return make_bounded_carrying(result.p, factors.zeros, factors.orders, form, type, problem.xmin,
+                                 problem.xmax, rounded);
 }
 
 // |g(x)|, 1 without a weight; zero where g is not finite, which leaves the point out of the

@@ -174,8 +174,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     printed_polynomial printed =
         terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
                                       &f.coefficients)
-              : printed_form(result, settings.form, settings.type, !settings.rounded, problem,
-                             &f.coefficients);
+              : printed_form(result, settings.form, settings.type, true, problem, &f.coefficients);
     if (!printed.is_finite())
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
@@ -199,7 +198,8 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
 
 run_result report_result(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, run_settings const &settings,
-                         term_layout const *terms, degree_search_text const &search)
+                         term_layout const *terms, degree_search_text const &search,
+                         zil::String const &note)
 {
     printed_function f;
     f.name = settings.name;
@@ -221,6 +221,7 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
     if (in_terms) f.header.last() = terms_header_line(printed);
+    if (note.count() > 0) f.header.push(note);
     return report_in_form(engine, problem, result, settings, f, in_terms ? &printed : nullptr,
                           search);
 }

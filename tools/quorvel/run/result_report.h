@@ -12,7 +12,10 @@
 
 // Fails where a coefficient lies beyond the type, or beyond it in the form printed.
 // terms: the chosen terms the result is printed in, or null for all powers up to its degree;
-// search: what --target tried, which the result carries and the JSON document states.
+// search: what --target tried, which the result carries and the JSON document states; note: a
+// line for the header where --rounded printed the minimax coefficients rounded to nearest
+// (empty for none).
 run_result report_result(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, run_settings const &settings,
-                         term_layout const *terms, degree_search_text const &search);
+                         term_layout const *terms, degree_search_text const &search,
+                         zil::String const &note = zil::String());
