@@ -6,6 +6,8 @@
 #include "cli/fatal_error.h"
 #include "cli/result_file.h"
 
+#include "zil/math/real_text_nearest.h"
+
 #include <cstdio>
 
 int run_calculator(const char *text, zil::String const &output_path)
@@ -14,11 +16,13 @@ int run_calculator(const char *text, zil::String const &output_path)
     // The parser has printed its own line by now; the fatal error names the whole text.
     if (!calc.parse(text)) fatal_error("invalid range syntax: %s", text);
     if (!calc.is_constant()) fatal_error("invalid range: expression must be constant");
-    zil::real value = calc.eval(zil::real_zero());
+    // A step below the range is not finite here as one above it is: the zero it leaves would
+    // print as a value the expression does not have.
+    zil::real value = calc.eval_in_range(zil::real_zero());
     // The infinity / not-a-number marker would print as a huge number that looks genuine.
     if (value.is_marker()) fatal_error("value is not finite: %s", text);
     char digits[40 + 42];
-    value.write_text(digits, 40);
+    zil::write_nearest_text(value, digits, 40);
     result_file file(output_path);
     fprintf(file.stream(), "%s\n", digits);
     file.commit();
