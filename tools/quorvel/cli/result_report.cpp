@@ -6,6 +6,7 @@
 
 #include "output/error_report.h"
 #include "cli/fatal_error.h"
+#include "cli/result_file.h"
 #include "cli/help_text.h"
 #include "output/json_result.h"
 #include "output/printed_forms.h"
@@ -551,14 +552,13 @@ error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
     return plot;
 }
 
+// Written as -o writes: a failed write leaves an existing plot as it was.
 void write_plot(zil::String const &path, error_plot const &plot)
 {
-    FILE *file = fopen(path.c_str(), "w");
-    if (!file) fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
+    result_file file(path, result_file::kind::plot);
     std::string svg = svg_plot(plot);
-    bool written = fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    if (fclose(file) != 0 || !written)
-        fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
+    fwrite(svg.data(), 1, svg.size(), file.stream());
+    file.commit();
 }
 
 run_description describe(minimax_problem const &problem, minimax_result const &result,
