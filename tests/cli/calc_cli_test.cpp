@@ -50,8 +50,8 @@ std::string forty_digits(mpfr_srcptr v)
 
 // The expected digits come from MPFR on the same reals the tool holds: 2^1000000 and 1e154
 // are exact, pi is the tool's stored pi (cos of its half is the distance of that pi from the
-// true one, not zero). The last four rows have digits after the 40th a little above one half,
-// which a rounding term just under half a unit rounds down.
+// true one, not zero). In the next four rows the digits after the 40th are a little above or
+// below one half, which a rounding term just under half a unit rounds down.
 TEST(calc_cli, huge_arguments_near_multiples_of_pi_and_near_ties_agree_with_mpfr)
 {
     struct row
@@ -62,29 +62,91 @@ TEST(calc_cli, huge_arguments_near_multiples_of_pi_and_near_ties_agree_with_mpfr
     mpfr_t tool_pi;
     mpfr_init2(tool_pi, 600);
     real_test::to_mpfr(tool_pi, zil::real_pi());
+    mpfr_t tiny;
+    mpfr_init2(tiny, 600);
+    real_test::to_mpfr(tiny, zil::real("1e-300"));
     auto const power_of_two = [](mpfr_ptr v, long e) { mpfr_set_ui_2exp(v, 1, e, MPFR_RNDN); };
     row const rows[] = {
-        {"sin(2^1000000)", [&](mpfr_ptr v) { power_of_two(v, 1000000); mpfr_sin(v, v, MPFR_RNDN); }},
-        {"cos(2^1000000)", [&](mpfr_ptr v) { power_of_two(v, 1000000); mpfr_cos(v, v, MPFR_RNDN); }},
-        {"tan(-2^5000)", [&](mpfr_ptr v) { power_of_two(v, 5000); mpfr_tan(v, v, MPFR_RNDN); mpfr_neg(v, v, MPFR_RNDN); }},
-        {"sin(2^512)", [&](mpfr_ptr v) { power_of_two(v, 512); mpfr_sin(v, v, MPFR_RNDN); }},
-        {"sin(1e154)", [](mpfr_ptr v) { mpfr_set_str(v, "1e154", 10, MPFR_RNDN); mpfr_sin(v, v, MPFR_RNDN); }},
-        {"cos(pi/2)", [&](mpfr_ptr v) { mpfr_div_2ui(v, tool_pi, 1, MPFR_RNDN); mpfr_cos(v, v, MPFR_RNDN); }},
-        {"tan(pi/2)", [&](mpfr_ptr v) { mpfr_div_2ui(v, tool_pi, 1, MPFR_RNDN); mpfr_tan(v, v, MPFR_RNDN); }},
+        {"sin(2^1000000)",
+         [&](mpfr_ptr v) {
+             power_of_two(v, 1000000);
+             mpfr_sin(v, v, MPFR_RNDN);
+         }},
+        {"cos(2^1000000)",
+         [&](mpfr_ptr v) {
+             power_of_two(v, 1000000);
+             mpfr_cos(v, v, MPFR_RNDN);
+         }},
+        {"tan(-2^5000)",
+         [&](mpfr_ptr v) {
+             power_of_two(v, 5000);
+             mpfr_tan(v, v, MPFR_RNDN);
+             mpfr_neg(v, v, MPFR_RNDN);
+         }},
+        {"sin(2^512)",
+         [&](mpfr_ptr v) {
+             power_of_two(v, 512);
+             mpfr_sin(v, v, MPFR_RNDN);
+         }},
+        {"sin(1e154)",
+         [](mpfr_ptr v) {
+             mpfr_set_str(v, "1e154", 10, MPFR_RNDN);
+             mpfr_sin(v, v, MPFR_RNDN);
+         }},
+        {"cos(pi/2)",
+         [&](mpfr_ptr v) {
+             mpfr_div_2ui(v, tool_pi, 1, MPFR_RNDN);
+             mpfr_cos(v, v, MPFR_RNDN);
+         }},
+        {"tan(pi/2)",
+         [&](mpfr_ptr v) {
+             mpfr_div_2ui(v, tool_pi, 1, MPFR_RNDN);
+             mpfr_tan(v, v, MPFR_RNDN);
+         }},
         {"sin(pi)", [&](mpfr_ptr v) { mpfr_sin(v, tool_pi, MPFR_RNDN); }},
-        {"-500*log(2)", [](mpfr_ptr v) { mpfr_const_log2(v, MPFR_RNDN); mpfr_mul_si(v, v, -500, MPFR_RNDN); }},
-        {"log(8)", [](mpfr_ptr v) { mpfr_set_ui(v, 8, MPFR_RNDN); mpfr_log(v, v, MPFR_RNDN); }},
-        {"sqrt(1847)", [](mpfr_ptr v) { mpfr_set_ui(v, 1847, MPFR_RNDN); mpfr_sqrt(v, v, MPFR_RNDN); }},
-        {"sqrt(865)", [](mpfr_ptr v) { mpfr_set_ui(v, 865, MPFR_RNDN); mpfr_sqrt(v, v, MPFR_RNDN); }},
+        {"-500*log(2)",
+         [](mpfr_ptr v) {
+             mpfr_const_log2(v, MPFR_RNDN);
+             mpfr_mul_si(v, v, -500, MPFR_RNDN);
+         }},
+        {"log(8)",
+         [](mpfr_ptr v) {
+             mpfr_set_ui(v, 8, MPFR_RNDN);
+             mpfr_log(v, v, MPFR_RNDN);
+         }},
+        {"sqrt(1847)",
+         [](mpfr_ptr v) {
+             mpfr_set_ui(v, 1847, MPFR_RNDN);
+             mpfr_sqrt(v, v, MPFR_RNDN);
+         }},
+        {"sqrt(865)",
+         [](mpfr_ptr v) {
+             mpfr_set_ui(v, 865, MPFR_RNDN);
+             mpfr_sqrt(v, v, MPFR_RNDN);
+         }},
+        // 2^-58 = 3.46...8134765625e-18 is a midpoint of 40 digits, and real holds the sum as
+        // 2^-58 itself: only an evaluation beyond 512 bits sees which side the sum is on.
+        {"2^-58+1e-300",
+         [&](mpfr_ptr v) {
+             power_of_two(v, -58);
+             mpfr_add(v, v, tiny, MPFR_RNDN);
+         }},
+        {"2^-58-1e-300",
+         [&](mpfr_ptr v) {
+             power_of_two(v, -58);
+             mpfr_sub(v, v, tiny, MPFR_RNDN);
+         }},
+        {"2^-58", [&](mpfr_ptr v) { power_of_two(v, -58); }},
     };
     for (row const &r : rows) {
         mpfr_t v;
-        mpfr_init2(v, 600);
+        mpfr_init2(v, 2000);
         r.value(v);
         cli::expect({{"--calc", r.text}, 0, forty_digits(v), ""});
         mpfr_clear(v);
     }
     mpfr_clear(tool_pi);
+    mpfr_clear(tiny);
 }
 
 // Below the range as above it: a nonzero value that real cannot hold is no number.
@@ -94,15 +156,19 @@ TEST(calc_cli, values_below_the_range_are_not_finite)
         {{"--calc", "exp(-7.5e8)"}, 1, error("value is not finite: exp(-7.5e8)"), ""},
         {{"--calc", "1e-323228497"}, 1, error("value is not finite: 1e-323228497"), ""},
         {{"--calc", "0x1p-1073741830"}, 1, error("value is not finite: 0x1p-1073741830"), ""},
-        {{"--calc", "1e-200000000*1e-200000000"}, 1,
-         error("value is not finite: 1e-200000000*1e-200000000"), ""},
+        {{"--calc", "1e-200000000*1e-200000000"},
+         1,
+         error("value is not finite: 1e-200000000*1e-200000000"),
+         ""},
         {{"--calc", "2^-1073741823"}, 1, error("value is not finite: 2^-1073741823"), ""},
         {{"--calc", "0*exp(-7.5e8)"}, 1, error("value is not finite: 0*exp(-7.5e8)"), ""},
         // The smallest decimals inside the range, and exact zeros, stay numbers.
         {{"--calc", "1e-323228496"}, 0, "1.0e-323228496\n", ""},
         {{"--calc", "0e-400000000"}, 0, "0.0\n", ""},
-        {{"--calc", "exp(-7.5e8)-exp(-7.5e8)+0*1e-30"}, 1,
-         error("value is not finite: exp(-7.5e8)-exp(-7.5e8)+0*1e-30"), ""},
+        {{"--calc", "exp(-7.5e8)-exp(-7.5e8)+0*1e-30"},
+         1,
+         error("value is not finite: exp(-7.5e8)-exp(-7.5e8)+0*1e-30"),
+         ""},
         {{"--calc", "1-1"}, 0, "0.0\n", ""},
         {{"--calc", "log(1)*5"}, 0, "0.0\n", ""},
     };

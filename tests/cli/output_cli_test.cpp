@@ -197,8 +197,8 @@ TEST(cli_output, interrupted_run_leaves_no_temporary)
             freopen(sink.c_str(), "w", stdout);
             freopen(sink.c_str(), "w", stderr);
             std::string out = dir / "f.c";
-            execl(QUORVEL_BINARY, QUORVEL_BINARY, "-q", "-o", out.c_str(), "-d", "200",
-                  "atan(x)", static_cast<char *>(nullptr));
+            execl(QUORVEL_BINARY, QUORVEL_BINARY, "-q", "-o", out.c_str(), "-d", "200", "atan(x)",
+                  static_cast<char *>(nullptr));
             _exit(127);
         }
         // Killed once the temporary is open, long before degree 200 can finish.
@@ -382,8 +382,7 @@ TEST(cli_output, full_file_system_leaves_the_files_as_they_were)
     // The SVG of a degree-8 run is several pages; what is left is less than one.
     std::ofstream(mounted + "/filler") << std::string(16384 - 4096 - 2048, 'x');
     cli::result const result = cli::run({"-q", "-o", mounted + "/f.c", "-d", "8", "exp(x)"});
-    cli::result const plot =
-        cli::run({"-q", "--plot", mounted + "/plot.svg", "-d", "8", "exp(x)"});
+    cli::result const plot = cli::run({"-q", "--plot", mounted + "/plot.svg", "-d", "8", "exp(x)"});
     std::string const listing = temp_dir::listing_of(mounted);
     std::string const kept_result = contents(mounted + "/f.c");
     std::string const kept_plot = contents(mounted + "/plot.svg");

@@ -1,7 +1,9 @@
 // Exact conversions between real and MPFR through the significand as an integer.
 #include "zil/math/real_mpfr.h"
 
+#include <cstdio>
 #include <gmp.h>
+#include <memory>
 
 namespace zil::detail {
 
@@ -46,9 +48,29 @@ real nearest_real(mpfr_srcptr v)
     mpz_export(exported, &count, 1, sizeof(uint32_t), 0, 0, z);
     mpz_clear(z);
     for (int k = 0; k < real::words; ++k)
-        r.m_mantissa[k] = k < real::words - int(count) ? 0 : exported[k - (real::words - int(count))];
+        r.m_mantissa[k] =
+            k < real::words - int(count) ? 0 : exported[k - (real::words - int(count))];
     r.set_exponent(sign, int64_t(real::bias) + int64_t(e) + real_bits - 1);
     return r;
+}
+
+void write_mpfr_text(mpfr_srcptr v, char *out, int digits)
+{
+    char *p = out;
+    if (mpfr_signbit(v)) *p++ = '-';
+    int const n = digits < 1 ? 1 : digits;
+    mpfr_exp_t exponent = 0;
+    std::unique_ptr<char[]> const text(new char[size_t(n) + 3]);
+    mpfr_get_str(text.get(), &exponent, 10, size_t(n), v, MPFR_RNDN);
+    // text holds n digits of 0.d1 d2 ... times 10^exponent, after the sign.
+    char const *d = text[0] == '-' ? text.get() + 1 : text.get();
+    *p++ = d[0];
+    *p++ = '.';
+    for (int i = 1; i < n; ++i) *p++ = d[i];
+    while (p[-1] == '0' && p[-2] != '.') --p;
+    long const e = long(exponent) - 1;
+    if (e != 0) p += std::sprintf(p, "e%c%li", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    *p = 0;
 }
 
 } // namespace zil::detail

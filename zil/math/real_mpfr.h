@@ -50,4 +50,8 @@ void set_mpfr(mpfr_ptr out, real const &x);
 // The real nearest to v (ties to even), a zero below real's range.
 real nearest_real(mpfr_srcptr v);
 
+// v, a regular number, with `digits` significant digits rounded to nearest (ties to even), in
+// Real::write_text's form; `out` holds at least max(digits, 1) + 42 characters.
+void write_mpfr_text(mpfr_srcptr v, char *out, int digits);
+
 } // namespace zil::detail

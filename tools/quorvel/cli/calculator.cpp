@@ -4,9 +4,8 @@
 
 #include "expression/expression.h"
 #include "cli/fatal_error.h"
+#include "cli/calculator_digits.h"
 #include "cli/result_file.h"
-
-#include "zil/math/real_text_nearest.h"
 
 #include <cstdio>
 
@@ -22,7 +21,7 @@ int run_calculator(const char *text, zil::String const &output_path)
     // The infinity / not-a-number marker would print as a huge number that looks genuine.
     if (value.is_marker()) fatal_error("value is not finite: %s", text);
     char digits[40 + 42];
-    zil::write_nearest_text(value, digits, 40);
+    write_calculator_digits(calc, value, digits, 40);
     result_file file(output_path);
     fprintf(file.stream(), "%s\n", digits);
     file.commit();

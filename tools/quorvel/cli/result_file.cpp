@@ -133,10 +133,10 @@ int link_to_fresh_name(int fd, zil::String const &target)
     char descriptor[64];
     snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned const salt = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^
-                              (++counter * 40503u);
-        zil::String const name = zil::String::format(
-            "%s.%s.%06x", directory_of(target).c_str(), base_of(target), salt & 0xffffff);
+        unsigned const salt =
+            unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^ (++counter * 40503u);
+        zil::String const name = zil::String::format("%s.%s.%06x", directory_of(target).c_str(),
+                                                     base_of(target), salt & 0xffffff);
         if (name.count() >= int(sizeof pending_path[0])) {
             errno = ENAMETOOLONG;
             return -1;
@@ -225,8 +225,8 @@ void result_file::open_temporary()
 {
     zil::String const directory = directory_of(m_target);
     mode_t const mode = mode_for(m_target.c_str());
-    int fd = open(directory.count() ? directory.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                  mode);
+    int fd =
+        open(directory.count() ? directory.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) {
         // No O_TMPFILE here (or no directory, which the named temporary reports as well).
         zil::String temporary =
