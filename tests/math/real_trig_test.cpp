@@ -383,6 +383,7 @@ TEST(real_trig_functions, match_the_literal_algorithms)
         real const x = source.uniform(i < 150 ? 12 : 1e6);
         ASSERT_TRUE(same_bits(zil::sin(x), literal_sin(x))) << hex(x);
         ASSERT_TRUE(same_bits(zil::tan(x), literal_tan(x))) << hex(x);
+        ASSERT_TRUE(same_bits(zil::cos(x), literal_sin(zil::real_pi_2() - x))) << hex(x);
         real const small = source.uniform(0.5);
         ASSERT_TRUE(same_bits(zil::atan(small), literal_atan_small(small))) << hex(small);
     }
