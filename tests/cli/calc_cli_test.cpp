@@ -49,7 +49,7 @@ std::string forty_digits(mpfr_srcptr v)
 } // namespace
 
 // The expected digits come from MPFR on the same reals the tool holds: 2^1000000 and 1e154
-// are exact, pi is the tool's stored pi (cos of its half is the distance of that pi from the
+// are exact, pi is the tool's stored pi (cos of its half is minus half its distance from the
 // true one, not zero). In the next four rows the digits after the 40th are a little above or
 // below one half, which a rounding term just under half a unit rounds down.
 TEST(calc_cli, huge_arguments_near_multiples_of_pi_and_near_ties_agree_with_mpfr)

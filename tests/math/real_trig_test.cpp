@@ -62,8 +62,8 @@ TEST(real_sin, signed_zeros_and_special_angles)
 
 // Every finite argument has its true angle: the huge ones, whose quotient by pi needs as many
 // bits of pi as their exponent, and those near a multiple of pi/2, where the remainder by the
-// 512-bit constants cancels to nothing (cos(pi/2) and sin(pi) are the distance of the stored
-// pi from the true one, not zero). MPFR reduces exactly for any argument.
+// 512-bit constants cancels to nothing (sin(pi) is minus the distance of the stored pi from
+// the true one and cos(pi/2) half of that, not zero). MPFR reduces exactly for any argument.
 TEST(real_sin, huge_arguments_and_near_multiples_of_half_pi_agree_with_mpfr)
 {
     struct row
