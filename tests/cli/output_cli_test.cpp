@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -397,6 +398,54 @@ TEST(cli_output, full_file_system_leaves_the_files_as_they_were)
     EXPECT_EQ(kept_result, "old\n");
     EXPECT_EQ(kept_plot, "<svg/>\n");
     EXPECT_EQ(listing, "f.c filler plot.svg ");
+}
+
+// Runs quorvel with its files limited to `limit` bytes (RLIMIT_FSIZE, SIGXFSZ ignored), so that
+// every write past it fails with EFBIG as on a full disk; any user can set it. Returns the exit
+// status and puts standard output in `out`.
+int run_with_file_size_limit(std::vector<std::string> const &args, rlim_t limit,
+                             std::string const &log, std::string &out)
+{
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        freopen(log.c_str(), "w", stdout);
+        rlimit const size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::vector<char *> argv = {const_cast<char *>(QUORVEL_BINARY)};
+        for (auto const &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QUORVEL_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out = contents(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same without root: writes that fail part way, from a limit on the size of a file.
+TEST(cli_output, failing_writes_leave_the_files_as_they_were)
+{
+    temp_dir dir, logs;
+    write_file(dir / "f.c", "old\n");
+    write_file(dir / "plot.svg", "<svg/>\n");
+    std::string out;
+    EXPECT_EQ(run_with_file_size_limit({"-q", "-o", dir / "f.c", "-d", "8", "exp(x)"}, 200,
+                                       logs / "result.txt", out),
+              1);
+    EXPECT_EQ(out, error("cannot write " + dir / "f.c" + ": File too large"));
+    EXPECT_EQ(run_with_file_size_limit({"-q", "--plot", dir / "plot.svg", "-d", "8", "exp(x)"},
+                                       2000, logs / "plot.txt", out),
+              1);
+    EXPECT_NE(
+        out.find("Error: cannot write the plot to " + dir / "plot.svg" + ": File too large\n"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(contents(dir / "f.c"), "old\n");
+    EXPECT_EQ(contents(dir / "plot.svg"), "<svg/>\n");
+    EXPECT_EQ(dir.listing(), "f.c plot.svg ");
 }
 
 TEST(cli_output, calculator_value_into_the_file)
