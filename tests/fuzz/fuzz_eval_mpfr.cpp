@@ -43,8 +43,8 @@ constexpr long function_error = -498;
 constexpr long reduction_kept = -474;
 // The exact reduction of a circular function's argument needs pi to about as many bits as the
 // argument's exponent: a tenth of a second at 2^(2^20), minutes near the top of real's range,
-// beyond the fuzzer's time for an input. An input that reaches one beyond 2^(2^20) is left to
-// the unit tests, before the tool starts on it.
+// beyond the fuzzer's time for an input. The tool is told to refuse beyond 2^(2^20), and an
+// input that reaches one is left to the unit tests, before the tool starts on it.
 constexpr mpfr_exp_t costly_reduction_exponent = 1 << 20;
 bool costly_reduction = false;
 // A value compares only when its bound is this small relative to it.
@@ -621,6 +621,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!freopen("/dev/null", "w", stdout)) return 1;
     mpfr_set_emin(mpfr_get_emin_min());
     mpfr_set_emax(mpfr_get_emax_max());
+    zil::set_trig_reduction_limit(costly_reduction_exponent);
     return 0;
 }
 

@@ -104,6 +104,24 @@ TEST(real_sin, huge_arguments_and_near_multiples_of_half_pi_agree_with_mpfr)
     EXPECT_TRUE(is_not_a_number(zil::tan(marker())));
 }
 
+// A program that cannot wait for pi to many bits caps the exponent it reduces; beyond the cap
+// the three functions refuse, below it they stay exact.
+TEST(real_sin, reduction_limit_refuses_larger_arguments)
+{
+    zil::set_trig_reduction_limit(5000);
+    real const inside = make(false, 5000, {0xdeadbeef});
+    real const beyond = make(true, 5001);
+    mpfr_value arg(oracle_bits), exact(oracle_bits);
+    to_mpfr(arg, inside);
+    mpfr_cos(exact, arg, MPFR_RNDN);
+    EXPECT_LE(error_units(zil::cos(inside), exact), 64.0);
+    EXPECT_TRUE(is_not_a_number(zil::sin(beyond)));
+    EXPECT_TRUE(is_not_a_number(zil::cos(beyond)));
+    EXPECT_TRUE(is_not_a_number(zil::tan(beyond)));
+    zil::set_trig_reduction_limit(INT64_MAX);
+    EXPECT_FALSE(zil::sin(beyond).is_marker());
+}
+
 TEST(real_asin, exact_endpoints_and_domain)
 {
     EXPECT_TRUE(same_bits(zil::asin(real(1)), zil::real_pi_2()));

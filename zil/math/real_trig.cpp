@@ -95,7 +95,9 @@ real sine_exactly_reduced(real const &x, int quarter_turns)
 {
     if (x.is_marker()) return detail::not_a_number();
     real r;
-    int const n = (detail::reduce_by_half_pi(x, r) + quarter_turns) % 4;
+    int const turns = detail::reduce_by_half_pi(x, r);
+    if (turns < 0) return detail::not_a_number();
+    int const n = (turns + quarter_turns) % 4;
     real const v = n % 2 == 0 ? sine_of_reduced(r) : cosine_of_reduced(r);
     return n >= 2 ? -v : v;
 }
@@ -152,6 +154,7 @@ real tangent_exactly_reduced(real const &x)
     if (x.is_marker()) return detail::not_a_number();
     real r;
     int const n = detail::reduce_by_half_pi(x, r);
+    if (n < 0) return detail::not_a_number();
     if (n % 2 == 0) return sine_of_reduced(r) / cosine_of_reduced(r);
     return -(cosine_of_reduced(r) / sine_of_reduced(r));
 }

@@ -4,6 +4,10 @@
 #include "zil/math/real_trig_reduce.h"
 
 #include "zil/math/real_mpfr.h"
+#include "zil/math/real_trig.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace zil::detail {
 
@@ -12,6 +16,8 @@ namespace {
 // Bits of the remainder beyond a real's that the loop asks for, so that the one rounding to a
 // real at the end is the only one that counts.
 constexpr mpfr_prec_t guard_bits = 64;
+
+std::atomic<int64_t> largest_reduced_exponent{INT64_MAX};
 
 int64_t exponent_of(real const &x)
 {
@@ -22,6 +28,7 @@ int64_t exponent_of(real const &x)
 
 int reduce_by_half_pi(real const &x, real &r)
 {
+    if (exponent_of(x) > largest_reduced_exponent.load(std::memory_order_relaxed)) return -1;
     widest_exponent_range const range;
     mpfr_number argument(real_bits);
     set_mpfr(argument.v, x);
@@ -50,3 +57,12 @@ int reduce_by_half_pi(real const &x, real &r)
 }
 
 } // namespace zil::detail
+
+namespace zil {
+
+void set_trig_reduction_limit(int64_t largest_exponent)
+{
+    detail::largest_reduced_exponent.store(largest_exponent, std::memory_order_relaxed);
+}
+
+} // namespace zil

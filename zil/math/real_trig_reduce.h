@@ -12,7 +12,8 @@ namespace zil::detail {
 // unit of its last bit of the exact remainder (a zero if below real's range); returns n mod 4.
 // Works in MPFR at a precision of x's exponent plus about 600 bits, raised while the
 // remainder cancels: milliseconds for exponents in the thousands, a second near 2^1000000,
-// minutes at the top of real's range. For finite x only.
+// minutes at the top of real's range. For finite x only; -1 for an x beyond the limit of
+// set_trig_reduction_limit.
 int reduce_by_half_pi(real const &x, real &r);
 
 } // namespace zil::detail
