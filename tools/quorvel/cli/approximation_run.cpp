@@ -82,13 +82,12 @@ void report_degrees(degree_search_text const &search)
             search.target_text.c_str());
 }
 
+// Written as -o writes: a failed write leaves an existing plot as it was.
 void write_plot(zil::String const &path, std::string const &svg)
 {
-    FILE *file = fopen(path.c_str(), "w");
-    if (!file) fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
-    bool written = fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    if (fclose(file) != 0 || !written)
-        fatal_error("cannot write the plot to %s: %s", path.c_str(), strerror(errno));
+    result_file file(path, result_file::kind::plot);
+    fwrite(svg.data(), 1, svg.size(), file.stream());
+    file.commit();
 }
 
 } // namespace

@@ -62,6 +62,11 @@ class expression
     // finite number: a value beyond the range, a division by zero, an argument outside its
     // function's domain. Such a step makes the whole value not finite, whatever follows it.
     zil::real eval(zil::real const &x) const;
+    // As eval, and a step whose nonzero value falls below the range (a zero from nonzero
+    // operands of a product, a quotient, exp, exp2, erfc or pow) is not finite either. The
+    // calculator's value; a function keeps such a step as a zero, the value of a steep
+    // exponential far from its peak.
+    zil::real eval_in_range(zil::real const &x) const;
 
     // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are
     // refused before the parser's recursion can exhaust the stack.
@@ -99,6 +104,7 @@ class expression
 
   private:
     int64_t required_stack_depth() const;
+    template <bool Watch_underflow> zil::real run(zil::real const &x) const;
 };
 
 } // namespace grammar

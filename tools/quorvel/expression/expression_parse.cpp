@@ -5,7 +5,10 @@
 #include "expression/expression_grammar.h"
 
 #include "zil/math/real_constants.h"
+#include "zil/math/real_special.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -39,12 +42,29 @@ void emit_power(parse_state &state)
     emit(state, op::call2, power_function);
 }
 
+// Whether a number's digits, before its exponent, are not all zero.
+bool has_nonzero_digit(std::string const &text)
+{
+    bool const hexadecimal = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+    for (size_t i = hexadecimal ? 2 : 0; i < text.size(); ++i) {
+        char const c = text[i];
+        if (c == 'p' || c == 'P' || (!hexadecimal && (c == 'e' || c == 'E'))) break;
+        unsigned char const u = static_cast<unsigned char>(c);
+        if (c != '0' && (hexadecimal ? std::isxdigit(u) : std::isdigit(u))) return true;
+    }
+    return false;
+}
+
 zil::real constant_value(std::string const &text)
 {
     if (text == "e") return zil::real_e();
     if (text == "pi" || text == "\xCF\x80") return zil::real_pi();
     if (text == "tau" || text == "\xCF\x84") return zil::real_2pi();
-    return zil::real(text.c_str());
+    zil::real const value(text.c_str());
+    // A nonzero number below the range is not finite, as one above it is: a zero would pass
+    // for a number the text does not say.
+    if (value.is_zero() && has_nonzero_digit(text)) return zil::real_marker();
+    return value;
 }
 
 // The superscripts one to three are U+00B9, U+00B2 and U+00B3 (two bytes, C2 ..); the others
