@@ -7,6 +7,16 @@
 
 namespace zil::detail {
 
+void release_caches_at_thread_exit()
+{
+    struct release
+    {
+        ~release() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+    };
+    thread_local release at_exit;
+    (void)at_exit;
+}
+
 void set_mpfr(mpfr_ptr out, real const &x)
 {
     if (x.is_zero()) {

@@ -43,6 +43,11 @@ struct mpfr_number
     mpfr_number &operator=(mpfr_number const &) = delete;
 };
 
+// MPFR keeps the constants it computes (pi) in caches of each thread, which a thread's end does
+// not free; called on a thread that uses them, this frees them when the thread ends (a worker
+// of the engine, or the main thread at exit).
+void release_caches_at_thread_exit();
+
 // out = x exactly, for a finite x and an out of at least real_bits bits, inside a
 // widest_exponent_range.
 void set_mpfr(mpfr_ptr out, real const &x);

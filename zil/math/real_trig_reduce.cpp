@@ -38,6 +38,7 @@ int reduce_by_half_pi(real const &x, real &r)
     // bits it lacked.
     int64_t const e = exponent_of(x) > 0 ? exponent_of(x) : 0;
     mpfr_prec_t extra = real_bits + 2 * guard_bits;
+    release_caches_at_thread_exit();
     for (;;) {
         mpfr_prec_t const precision = mpfr_prec_t(e) + extra;
         mpfr_number half_pi(precision), remainder(precision);

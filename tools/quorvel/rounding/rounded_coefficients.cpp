@@ -413,7 +413,7 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     }
     // The walk ends in a local minimum; kicks along a few directions at once and a walk from
     // there find the neighbouring minima, of which the best is kept.
-    std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
+    std::vector<direction> directions = walk_directions(grid, s, short_vectors);
     candidate best = kicked_walks(grid, problem.format, directions, walkers[0]);
     measured_error m;
     take_if_better(problem, measure, best, out, &m);
@@ -427,6 +427,8 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             for (real const &x : m.peaks) add_sample(problem, grid, x);
             add_sample(problem, grid, m.x);
             best = make_candidate(grid, best.c);
+            // The directions' effects are per grid point: the new points need theirs.
+            directions = walk_directions(grid, s, short_vectors);
         }
         candidate found = bounded_rounding(grid, problem.format, rounding_order(s), s.movable,
                                            s.sensitivity, continuous_start(problem, grid, s),
