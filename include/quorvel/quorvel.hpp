@@ -87,12 +87,20 @@ struct problem
 };
 
 // How the result is printed: the language ("c", "glsl", "rust"), the form ("horner",
-// "shifted", "chebyshev") and the function's name.
+// "shifted", "chebyshev"), the function's name, and for GLSL the version the code must
+// compile under ("100", "300 es", "450"...; empty for every version, so float only).
 struct code_options
 {
-    std::string lang = "c";
-    std::string form = "horner";
-    std::string name = "f";
+    code_options(std::string lang_ = "c", std::string form_ = "horner", std::string name_ = "f",
+                 std::string glsl_version_ = "")
+        : lang(std::move(lang_)), form(std::move(form_)), name(std::move(name_)),
+          glsl_version(std::move(glsl_version_))
+    {
+    }
+    std::string lang;
+    std::string form;
+    std::string name;
+    std::string glsl_version;
 };
 
 // A 512-bit figure as 40 significant digits, and the nearest long double.

@@ -18,6 +18,9 @@ using zil::real;
 struct quorvel::approximation::state
 {
     kept_run kept;
+    // As asked for, so that a result printed again says how to reproduce it.
+    problem asked;
+    code_options printed;
     std::string type;
     std::string code;
     int degree = 0;
@@ -66,6 +69,13 @@ std::optional<failure> read_code_options(code_options const &options, run_settin
         return failed(zil::String::format("invalid form: %s (horner, shifted or chebyshev)",
                                           options.form.c_str()));
     s->name = options.name.c_str();
+    s->glsl_version_given = !options.glsl_version.empty();
+    s->target.glsl_version = 0;
+    if (s->glsl_version_given &&
+        !read_glsl_version(options.glsl_version.c_str(), &s->target.glsl_version))
+        return failed(zil::String::format("invalid GLSL version: %s (100, 300 es, 310 es, 320 "
+                                          "es, or 110 to 460)",
+                                          options.glsl_version.c_str()));
     return std::nullopt;
 }
 
@@ -91,6 +101,7 @@ std::vector<std::string> arguments_of(problem const &p, code_options const &opti
     if (p.type == "float") add({"--float"});
     if (p.type == "long double") add({"--long-double"});
     if (options.lang != "c") add({"--lang", options.lang});
+    if (!options.glsl_version.empty()) add({"--glsl-version", options.glsl_version});
     if (options.form != "horner") add({"--form", options.form});
     if (options.name != "f") add({"--name", options.name});
     if (p.terms == terms::odd) add({"--odd"});
@@ -228,6 +239,8 @@ outcome<approximation> minimax(problem const &p, solve_options const &options)
     run_settings settings;
     if (auto f = read_problem(p, options.code, &settings)) return *f;
     s->type = p.type;
+    s->asked = p;
+    s->printed = options.code;
     api_observer observer(options);
     run_result r;
     {
@@ -265,6 +278,7 @@ outcome<std::string> approximation::code(code_options const &options) const
 {
     run_settings settings = m_state->kept.settings;
     if (auto f = read_code_options(options, &settings)) return *f;
+    settings.command = command_of(arguments_of(m_state->asked, options));
     settings.json = false;
     settings.plot = false;
     return print(*m_state, settings);
