@@ -46,6 +46,14 @@ template <class T> T const &value_or_raise(quorvel::outcome<T> const &o)
     return o.value();
 }
 
+// A printing again, which measures the form on an engine of the shared pool, without the GIL:
+// the threads solving on those engines take it to report their progress.
+template <class F> auto unlocked(F const &print)
+{
+    py::gil_scoped_release released;
+    return print();
+}
+
 // A number or an expression text: numbers as their shortest decimal (repr), which the tool
 // reads as that decimal.
 std::string text_of(py::handle v)
@@ -278,21 +286,30 @@ number, or element by element on an array (float32 for "float", float64 for "dou
             "code",
             [](quorvel::approximation const &a, std::string const &lang, std::string const &form,
                std::string const &name) {
-                return value_or_raise(a.code({lang, form, name}));
+                // minimax() prints with the defaults: that code is kept.
+                if (lang == "c" && form == "horner" && name == "f") return a.code();
+                return value_or_raise(unlocked([&] { return a.code({lang, form, name}); }));
             },
             py::arg("lang") = "c", py::arg("form") = "horner", py::arg("name") = "f",
             "The function as quorvel prints it, in 'c', 'glsl' or 'rust', in the form "
             "'horner', 'shifted' or 'chebyshev', named `name`; printed again without solving.")
         .def(
-            "json", [](quorvel::approximation const &a) { return value_or_raise(a.json()); },
+            "json",
+            [](quorvel::approximation const &a) {
+                return value_or_raise(unlocked([&] { return a.json(); }));
+            },
             "The result as quorvel --format json writes it.")
         .def(
-            "svg", [](quorvel::approximation const &a) { return value_or_raise(a.svg()); },
+            "svg",
+            [](quorvel::approximation const &a) {
+                return value_or_raise(unlocked([&] { return a.svg(); }));
+            },
             "The picture of the errors, as quorvel --plot draws it.")
         .def(
             "_repr_html_",
             [](quorvel::approximation const &a) {
-                return value_or_raise(a.svg()) + "<pre>" + html_escaped(a.code()) + "</pre>";
+                return value_or_raise(unlocked([&] { return a.svg(); })) + "<pre>" +
+                       html_escaped(a.code()) + "</pre>";
             },
             "The error plot and the code, for notebooks.")
         .def("__repr__",
