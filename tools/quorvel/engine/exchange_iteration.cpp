@@ -400,6 +400,10 @@ exchange_result exchange::run()
                 zil::String::format("no convergence after %d iterations", max_iterations);
             return m_result;
         }
+        if (m_observer && m_observer->cancelled()) {
+            m_result.message = "cancelled";
+            return m_result;
+        }
         if (m_observer) m_observer->iteration(k);
         m_result.iterations = k + 1;
 

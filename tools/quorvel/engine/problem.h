@@ -89,6 +89,8 @@ class solve_observer
     virtual void error(zil::real const &e) { (void)e; }
     // The polynomial in x after an iteration that has not converged yet.
     virtual void estimate(zil::polynomial<zil::real> const &p) { (void)p; }
+    // Asked before each iteration: true ends the solve, which fails with "cancelled".
+    virtual bool cancelled() { return false; }
 };
 
 // The global maximum of the weighted error of any polynomial p (for example one with the

@@ -11,6 +11,8 @@
 #include "run/result_report.h"
 #include "run/term_run.h"
 
+#include "zil/base/assert.h"
+
 #include <algorithm>
 
 using zil::real;
@@ -121,6 +123,13 @@ struct solved
     zil::String rounding_note; // why --rounded printed the minimax coefficients rounded to nearest
 };
 
+// Terms asked for are printed in their own form, not in another one.
+run_result terms_form_fault(print_form form)
+{
+    return run_failed("--form %s prints all powers; chosen terms are printed in their own form",
+                      form_name(form));
+}
+
 solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
                        run_settings const &settings, solve_observer *observer)
 {
@@ -133,9 +142,7 @@ solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
     if (decision.in_terms) {
         s.terms = decision.terms;
         if (settings.form != print_form::horner && asked_for_terms(settings)) {
-            s.fault = run_failed("--form %s prints all powers; chosen terms are printed in "
-                                 "their own form",
-                                 form_name(settings.form));
+            s.fault = terms_form_fault(settings.form);
             return s;
         }
         chosen_result chosen;
@@ -224,8 +231,25 @@ run_result with_search(run_result r, degree_search_text const &search)
     return r;
 }
 
+// Keeps what print_again needs of a run that is about to be reported.
+void keep(kept_run *kept, minimax_problem const &problem, solved const &s,
+          degree_search_text const &search)
+{
+    if (!kept) return;
+    kept->present = true;
+    kept->problem = problem;
+    kept->result = s.result;
+    kept->in_terms = s.in_terms;
+    kept->layout = s.layout;
+    kept->search = search;
+    kept->rounding_note = s.rounding_note;
+}
+
+bool cancelled(solve_observer *observer) { return observer && observer->cancelled(); }
+
 run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
-                            run_settings const &settings, solve_observer *observer)
+                            run_settings const &settings, solve_observer *observer,
+                            kept_run *kept)
 {
     if (settings.degree > 0) return run_failed("--target and --degree cannot be used together");
     real target;
@@ -240,7 +264,7 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
         problem.degree = n;
         last = solve_at_degree(engine, problem, settings, observer);
         rounding::degree_attempt a = attempt_of(last.result, last.result.max_error);
-        a.ends_search = !last.fault.ok;
+        a.ends_search = !last.fault.ok || cancelled(observer);
         return a;
     };
     std::function<rounding::degree_attempt(int)> round;
@@ -251,10 +275,12 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
         };
     rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
     if (!last.fault.ok) return last.fault;
+    if (cancelled(observer)) return run_failed("cancelled");
     degree_search_text const search = search_text(choice, settings.target_error_text, target);
     if (!choice.ok) return with_search(run_failed("%s", choice.message.c_str()), search);
     // The search ends at the degree it chose: the last solve, and the last rounding, are its.
     if (settings.rounded) take_rounded(last, rounded);
+    keep(kept, problem, last, search);
     return with_search(report_result(engine, problem, last.result, settings,
                                      last.in_terms ? &last.layout : nullptr, search,
                                      last.rounding_note),
@@ -262,12 +288,13 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
 }
 
 run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
-                      run_settings const &settings, solve_observer *observer)
+                      run_settings const &settings, solve_observer *observer, kept_run *kept)
 {
     solved s = solve_at_degree(engine, problem, settings, observer);
     if (!s.fault.ok) return s.fault;
     if (!s.result.ok) return run_failed("%s", s.result.message.c_str());
     if (settings.rounded) take_rounded(s, round_solved(problem, s, settings));
+    keep(kept, problem, s, {});
     return report_result(engine, problem, s.result, settings, s.in_terms ? &s.layout : nullptr, {},
                          s.rounding_note);
 }
@@ -288,7 +315,7 @@ run_result check_functions(run_settings const &settings)
 }
 
 run_result approximate(minimax_engine &engine, run_settings const &settings,
-                       solve_observer *observer)
+                       solve_observer *observer, kept_run *kept)
 {
     // The workers start while the texts are read.
     engine.start();
@@ -296,11 +323,30 @@ run_result approximate(minimax_engine &engine, run_settings const &settings,
     if (settings.degree > 0) problem.degree = settings.degree;
     run_result r = read_settings(settings, &problem);
     if (!r.ok) return r;
-    expression_function f, g;
+    expression_function own_f, own_g;
+    expression_function &f = kept ? kept->f : own_f;
+    expression_function &g = kept ? kept->g : own_g;
     r = read_functions(settings, f, g, &problem);
     if (!r.ok) return r;
     problem.digits = settings.type.digits;
+    if (kept) {
+        kept->present = false;
+        kept->settings = settings;
+    }
     return settings.target_error_text.count() > 0
-               ? solve_for_target(engine, problem, settings, observer)
-               : solve_once(engine, problem, settings, observer);
+               ? solve_for_target(engine, problem, settings, observer, kept)
+               : solve_once(engine, problem, settings, observer, kept);
+}
+
+run_result print_again(minimax_engine &engine, kept_run const &kept, run_settings const &settings)
+{
+    zil_assert(kept.present && "print_again needs a run that succeeded");
+    run_result r = check_output(settings);
+    if (!r.ok) return r;
+    if (kept.in_terms && settings.form != print_form::horner && asked_for_terms(settings))
+        return terms_form_fault(settings.form);
+    return with_search(report_result(engine, kept.problem, kept.result, settings,
+                                     kept.in_terms ? &kept.layout : nullptr, kept.search,
+                                     kept.rounding_note),
+                       kept.search);
 }

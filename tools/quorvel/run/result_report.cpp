@@ -179,11 +179,16 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
     run_result r = run_passed();
+    r.coefficients = f.coefficients;
+    r.computed = result.p;
+    r.reference = result.reference;
+    r.iterations = result.iterations;
     sample_set s;
     r.figures =
         figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
     if (settings.plot)
         r.plot = svg_plot(plot_of(engine, problem, result, settings, printed, r.figures, s));
+    r.printed = printed;
     if (settings.json) {
         r.code = json_result(describe(problem, result, settings, printed, r.figures, search));
         return r;

@@ -4,8 +4,11 @@
 
 #include "output/error_report.h"
 #include "output/json_result.h"
+#include "output/printed_forms.h"
 
 #include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
 
 #include <string>
 
@@ -26,6 +29,15 @@ struct run_result
     std::string code;
     // --plot: the picture of the errors as an SVG document; empty without --plot.
     std::string plot;
+    // What a library caller reads beside the text: the function as printed (its form, with
+    // the literals' values), the coefficients of the powers of x as the type holds them, the
+    // computed polynomial in x (the rounded one with --rounded), its reference points and
+    // the exchange's iterations.
+    printed_polynomial printed;
+    zil::polynomial<zil::real> coefficients;
+    zil::polynomial<zil::real> computed;
+    zil::array<zil::real> reference;
+    int iterations = 0;
 };
 
 run_result run_passed();

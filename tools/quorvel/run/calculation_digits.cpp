@@ -4,7 +4,7 @@
 // other side (the value of 2^-58 + 1e-300 is 2^-58 itself, exactly such a midpoint). Then the
 // program is evaluated again in MPFR, from the same constants, at 1200 bits and more until
 // its value stands clear of the midpoint; the digits are that value's.
-#include "cli/calculator_digits.h"
+#include "run/calculation_digits.h"
 
 #include "expression/expression_functions.h"
 
