@@ -26,6 +26,10 @@ struct exact_polynomial
     // Factors (x - roots[i])^root_orders[i] the value is multiplied by.
     zil::array<zil::real> roots;
     zil::array<int> root_orders;
+    // In the power basis: the printed code runs Horner's rule in z = x * x over the even
+    // coefficients, or over the odd ones and then multiplies by x (the others are zero). The
+    // polynomial is the same; only its evaluation error differs.
+    bool in_square = false;
 
     int degree() const;
     // The series of the polynomial at the ball x to `terms` terms; false for a coefficient that
