@@ -176,3 +176,96 @@ TEST(certified_error, encloses_the_measured_maximum_within_its_width)
 }
 
 } // namespace
+
+namespace {
+
+proof::exact_polynomial power_form(std::vector<double> const &coefficients)
+{
+    proof::exact_polynomial p;
+    for (double c : coefficients) p.coefficients.push(real(c));
+    return p;
+}
+
+TEST(certified_error, says_why_and_where_it_cannot_prove_a_bound)
+{
+    struct failing
+    {
+        const char *f, *g;
+        double xmin, xmax;
+        proof::exact_polynomial p;
+        int cell_budget;
+        const char *reason; // a part of the reason
+        double where, tolerance;
+    } const cases[] = {
+        // A pole hidden under a steep trend: sampling sees a line.
+        {"(x)*-685+29+110/555/x", nullptr, -1.2, 2, power_form({29, -685}), 20000, "not finite",
+         0, 1e-6},
+        // A pole of residue 1e-8 under 100 exp(5x).
+        {"100*exp(5*x)+1e-8/(x-0.3)", nullptr, -1, 1, power_form({100, 500, 1250}), 20000,
+         "not finite", 0.3, 1e-6},
+        // The weight vanishes at 0 and p - f does not: the relative error is unbounded there.
+        {"sin(x)", "sin(x)", -1, 1, power_form({1e-10, 1}), 20000, "unbounded", 0, 0},
+        {"atan(exp(1+x))", nullptr, -1, 1,
+         power_form({1.2182747450432581, 3.2605883743727515e-1, -1.2331099047579183e-1,
+                     -2.2809817318626791e-4, 1.5874492841485822e-2}),
+         3, "budget", -1, 2},
+    };
+    for (failing const &c : cases) {
+        SCOPED_TRACE(c.f);
+        grammar::expression f, g;
+        ASSERT_TRUE(f.parse(c.f));
+        if (c.g) {
+            ASSERT_TRUE(g.parse(c.g));
+        }
+        proof::certify_problem problem;
+        problem.f = &f;
+        problem.g = c.g ? &g : nullptr;
+        problem.xmin = c.xmin;
+        problem.xmax = c.xmax;
+        problem.p = c.p;
+        proof::certify_settings settings;
+        settings.cell_budget = c.cell_budget;
+        proof::certified_error const e = proof::certify_error(problem, settings);
+        EXPECT_FALSE(e.certified);
+        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+        EXPECT_LE(std::fabs(double(e.where) - c.where), c.tolerance) << double(e.where);
+    }
+}
+
+// A spike far narrower than any sampling grid: the proof must find it, and its enclosure hold
+// the error MPFR computes at the spike.
+TEST(certified_error, finds_a_spike_between_any_samples)
+{
+    std::vector<double> const coefficients = {1.0000447, 0.99730758, 0.49919675, 0.17734685,
+                                              0.043793910};
+    grammar::expression f;
+    ASSERT_TRUE(f.parse("exp(x)+1e-3*exp(-1e14*(x-0.123456)^2)"));
+    proof::certify_problem problem;
+    problem.f = &f;
+    problem.p = power_form(coefficients);
+    proof::certified_error const e = proof::certify_error(problem);
+    ASSERT_TRUE(e.certified) << e.reason;
+
+    mpfr_measure::problem const m{
+        [](mpfr_t out, mpfr_t const x) {
+            mpfr_measure::number t, c(0.123456);
+            mpfr_sub(t.v, x, c.v, MPFR_RNDN);
+            mpfr_sqr(t.v, t.v, MPFR_RNDN);
+            mpfr_mul_d(t.v, t.v, -1e14, MPFR_RNDN);
+            mpfr_exp(t.v, t.v, MPFR_RNDN);
+            mpfr_div_ui(t.v, t.v, 1000, MPFR_RNDN);
+            mpfr_exp(out, x, MPFR_RNDN);
+            mpfr_add(out, out, t.v, MPFR_RNDN);
+        },
+        {}, -1, 1};
+    std::vector<mpfr_measure::number> p;
+    for (double c : coefficients) p.emplace_back(c);
+    mpfr_measure::measure const measured(m, p);
+    double const at_spike = measured.at(double(e.lower_at));
+    EXPECT_GT(double(e.lower), 9e-4);
+    EXPECT_LE(at_spike, double(e.upper));
+    EXPECT_GE(at_spike, double(e.lower) * (1 - 1e-9));
+    EXPECT_LT(measured.maximum().value, 0.7 * double(e.lower)) << "the sampling sees the spike";
+}
+
+} // namespace
