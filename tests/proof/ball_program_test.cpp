@@ -80,7 +80,8 @@ std::vector<function_case> const cases = {
     {"log1p", "log1p(x)", -1e-8, MPFR1(mpfr_log1p)},
     {"erf", "erf(x)", 0.9, MPFR1(mpfr_erf)},
     {"erfc", "erfc(x)", 2.5, MPFR1(mpfr_erfc)},
-    {"pi", "sin(pi*x)+tau-e", 0.3, [](mpfr_ptr o, mpfr_srcptr x) {
+    {"pi", "sin(pi*x)+tau-e", 0.3,
+     [](mpfr_ptr o, mpfr_srcptr x) {
          mpfr_t c;
          mpfr_init2(c, mpfr_get_prec(o));
          mpfr_const_pi(c, MPFR_RNDN);
@@ -141,7 +142,8 @@ void expect_holds(arb_srcptr b, mpfr_srcptr expected, double oracle_error, doubl
     arf_set_mpfr(arb_midref(e), expected);
     double const size = std::max(std::fabs(mpfr_get_d(expected, MPFR_RNDN)), 1e-300);
     mag_set_d(arb_radref(e), oracle_error * size);
-    EXPECT_TRUE(arb_overlaps(b, e)) << arb_get_str(b, 30, 0) << " vs " << mpfr_get_d(expected, MPFR_RNDN);
+    EXPECT_TRUE(arb_overlaps(b, e))
+        << arb_get_str(b, 30, 0) << " vs " << mpfr_get_d(expected, MPFR_RNDN);
     EXPECT_LE(mag_get_d(arb_radref(b)), width * size) << arb_get_str(b, 30, 0);
     arb_clear(e);
 }
@@ -150,7 +152,8 @@ TEST(ball_program, every_function_matches_mpfr_in_value_and_derivatives)
 {
     for (int i = 0; i < grammar::function_count; i++) {
         bool covered = false;
-        for (function_case const &c : cases) covered = covered || grammar::functions[i].m_name == c.name;
+        for (function_case const &c : cases)
+            covered = covered || grammar::functions[i].m_name == c.name;
         EXPECT_TRUE(covered) << "no ball case for " << grammar::functions[i].m_name;
     }
     for (function_case const &c : cases) {
@@ -200,12 +203,12 @@ TEST(ball_program, steps_outside_their_domain_fail)
         double x, radius;
         int terms;
     } const cases[] = {
-        {"1/x", 0, 0.1, 1},           // a pole inside the ball
-        {"abs(x)", 0, 0.1, 2},        // a kink: no derivative
-        {"x^0.5", -0.5, 0.1, 1},      // a negative base of a fractional power
-        {"log(x)", -1, 0, 1},         // outside the domain at a point
-        {"sqrt(x)", 0.05, 0.1, 1},    // partly outside
-        {"max(x, -x)", 0, 0.1, 3},    // the choice changes inside the ball
+        {"1/x", 0, 0.1, 1},        // a pole inside the ball
+        {"abs(x)", 0, 0.1, 2},     // a kink: no derivative
+        {"x^0.5", -0.5, 0.1, 1},   // a negative base of a fractional power
+        {"log(x)", -1, 0, 1},      // outside the domain at a point
+        {"sqrt(x)", 0.05, 0.1, 1}, // partly outside
+        {"max(x, -x)", 0, 0.1, 3}, // the choice changes inside the ball
         {"tan(x)", 1.5707963, 0.01, 1},
     };
     for (failing const &c : cases) {

@@ -24,9 +24,12 @@ enum class type { float_type, double_type, long_double_type };
 real in_type(real const &c, type t)
 {
     switch (t) {
-    case type::float_type: return real(static_cast<float>(c));
-    case type::double_type: return real(static_cast<double>(c));
-    case type::long_double_type: return real(static_cast<long double>(c));
+    case type::float_type:
+        return real(static_cast<float>(c));
+    case type::double_type:
+        return real(static_cast<double>(c));
+    case type::long_double_type:
+        return real(static_cast<long double>(c));
     }
     return c;
 }
@@ -44,16 +47,46 @@ struct error_case
     double zero = NAN; // a zero of the weight the polynomial is factored by, as printed
 };
 
-void exp_(mpfr_t out, mpfr_t const x) { mpfr_exp(out, x, MPFR_RNDN); }
-void sin_(mpfr_t out, mpfr_t const x) { mpfr_sin(out, x, MPFR_RNDN); }
-void cos_(mpfr_t out, mpfr_t const x) { mpfr_cos(out, x, MPFR_RNDN); }
-void atan_(mpfr_t out, mpfr_t const x) { mpfr_atan(out, x, MPFR_RNDN); }
-void log_(mpfr_t out, mpfr_t const x) { mpfr_log(out, x, MPFR_RNDN); }
-void log1p_(mpfr_t out, mpfr_t const x) { mpfr_log1p(out, x, MPFR_RNDN); }
-void erf_(mpfr_t out, mpfr_t const x) { mpfr_erf(out, x, MPFR_RNDN); }
-void atan_exp_(mpfr_t out, mpfr_t const x) { mpfr_functions::atan_exp_1px(out, x); }
-void one_plus_square_(mpfr_t out, mpfr_t const x) { mpfr_functions::one_plus_square(out, x); }
-void runge_(mpfr_t out, mpfr_t const x) { mpfr_functions::runge(out, x); }
+void exp_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_exp(out, x, MPFR_RNDN);
+}
+void sin_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_sin(out, x, MPFR_RNDN);
+}
+void cos_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_cos(out, x, MPFR_RNDN);
+}
+void atan_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_atan(out, x, MPFR_RNDN);
+}
+void log_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_log(out, x, MPFR_RNDN);
+}
+void log1p_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_log1p(out, x, MPFR_RNDN);
+}
+void erf_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_erf(out, x, MPFR_RNDN);
+}
+void atan_exp_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_functions::atan_exp_1px(out, x);
+}
+void one_plus_square_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_functions::one_plus_square(out, x);
+}
+void runge_(mpfr_t out, mpfr_t const x)
+{
+    mpfr_functions::runge(out, x);
+}
 void sqrt_shift_(mpfr_t out, mpfr_t const x)
 {
     mpfr_t c;
@@ -100,8 +133,8 @@ proof::exact_polynomial printed(zil::polynomial<real> const &p, error_case const
         out.root_orders.push(1);
     }
     for (int64_t k = 0; k < coefficients.count(); k++) {
-        bool const printed = c.powers.empty() ||
-                             std::find(c.powers.begin(), c.powers.end(), k) != c.powers.end();
+        bool const printed =
+            c.powers.empty() || std::find(c.powers.begin(), c.powers.end(), k) != c.powers.end();
         out.coefficients.push(printed ? in_type(coefficients[k], c.t) : real());
     }
     return out;
@@ -198,8 +231,8 @@ TEST(certified_error, says_why_and_where_it_cannot_prove_a_bound)
         double where, tolerance;
     } const cases[] = {
         // A pole hidden under a steep trend: sampling sees a line.
-        {"(x)*-685+29+110/555/x", nullptr, -1.2, 2, power_form({29, -685}), 20000, "not finite",
-         0, 1e-6},
+        {"(x)*-685+29+110/555/x", nullptr, -1.2, 2, power_form({29, -685}), 20000, "not finite", 0,
+         1e-6},
         // A pole of residue 1e-8 under 100 exp(5x).
         {"100*exp(5*x)+1e-8/(x-0.3)", nullptr, -1, 1, power_form({100, 500, 1250}), 20000,
          "not finite", 0.3, 1e-6},
@@ -246,18 +279,19 @@ TEST(certified_error, finds_a_spike_between_any_samples)
     proof::certified_error const e = proof::certify_error(problem);
     ASSERT_TRUE(e.certified) << e.reason;
 
-    mpfr_measure::problem const m{
-        [](mpfr_t out, mpfr_t const x) {
-            mpfr_measure::number t, c(0.123456);
-            mpfr_sub(t.v, x, c.v, MPFR_RNDN);
-            mpfr_sqr(t.v, t.v, MPFR_RNDN);
-            mpfr_mul_d(t.v, t.v, -1e14, MPFR_RNDN);
-            mpfr_exp(t.v, t.v, MPFR_RNDN);
-            mpfr_div_ui(t.v, t.v, 1000, MPFR_RNDN);
-            mpfr_exp(out, x, MPFR_RNDN);
-            mpfr_add(out, out, t.v, MPFR_RNDN);
-        },
-        {}, -1, 1};
+    mpfr_measure::problem const m{[](mpfr_t out, mpfr_t const x) {
+                                      mpfr_measure::number t, c(0.123456);
+                                      mpfr_sub(t.v, x, c.v, MPFR_RNDN);
+                                      mpfr_sqr(t.v, t.v, MPFR_RNDN);
+                                      mpfr_mul_d(t.v, t.v, -1e14, MPFR_RNDN);
+                                      mpfr_exp(t.v, t.v, MPFR_RNDN);
+                                      mpfr_div_ui(t.v, t.v, 1000, MPFR_RNDN);
+                                      mpfr_exp(out, x, MPFR_RNDN);
+                                      mpfr_add(out, out, t.v, MPFR_RNDN);
+                                  },
+                                  {},
+                                  -1,
+                                  1};
     std::vector<mpfr_measure::number> p;
     for (double c : coefficients) p.emplace_back(c);
     mpfr_measure::measure const measured(m, p);

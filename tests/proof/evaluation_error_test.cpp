@@ -76,8 +76,7 @@ TEST(evaluation_error, bounds_every_float_of_a_binade_within_four_times_the_wors
         for (float x = c.xmin; x < c.xmax; x = std::nextafter(x, c.xmax)) {
             float const computed = float_horner(coefficients.data(), int(coefficients.size()), x);
             long double exact = coefficients.back();
-            for (size_t k = coefficients.size() - 1; k-- > 0;)
-                exact = exact * x + coefficients[k];
+            for (size_t k = coefficients.size() - 1; k-- > 0;) exact = exact * x + coefficients[k];
             double const e = double(std::fabs(computed - exact));
             if (worst.size() < 64 || e > worst.front().first) {
                 worst.push_back({e, x});

@@ -126,8 +126,8 @@ TEST(gappa_script, gappa_proves_the_claimed_evaluation_bounds)
         proof::evaluation_bound too_small = claim;
         too_small.absolute = claim.absolute / 3;
         too_small.relative.set_marker(0);
-        EXPECT_FALSE(gappa_proves(
-            dir, proof::gappa_script(p, c.type, c.xmin, c.xmax, too_small, 8), output));
+        EXPECT_FALSE(gappa_proves(dir, proof::gappa_script(p, c.type, c.xmin, c.xmax, too_small, 8),
+                                  output));
     }
     rmdir(dir.c_str());
 }

@@ -20,9 +20,31 @@ using zil::real;
 using op = grammar::expression::op;
 
 enum kind {
-    k_abs, k_sqrt, k_cbrt, k_exp, k_exp2, k_log, k_log2, k_log10, k_sin, k_cos, k_tan, k_asin,
-    k_acos, k_atan, k_sinh, k_cosh, k_tanh, k_atan2, k_pow, k_min, k_max, k_expm1, k_log1p,
-    k_erf, k_erfc,
+    k_abs,
+    k_sqrt,
+    k_cbrt,
+    k_exp,
+    k_exp2,
+    k_log,
+    k_log2,
+    k_log10,
+    k_sin,
+    k_cos,
+    k_tan,
+    k_asin,
+    k_acos,
+    k_atan,
+    k_sinh,
+    k_cosh,
+    k_tanh,
+    k_atan2,
+    k_pow,
+    k_min,
+    k_max,
+    k_expm1,
+    k_log1p,
+    k_erf,
+    k_erfc,
 };
 
 struct named_kind
@@ -32,13 +54,11 @@ struct named_kind
 };
 
 constexpr named_kind kinds[] = {
-    {"abs", k_abs},     {"sqrt", k_sqrt},   {"cbrt", k_cbrt},   {"exp", k_exp},
-    {"exp2", k_exp2},   {"log", k_log},     {"log2", k_log2},   {"log10", k_log10},
-    {"sin", k_sin},     {"cos", k_cos},     {"tan", k_tan},     {"asin", k_asin},
-    {"acos", k_acos},   {"atan", k_atan},   {"sinh", k_sinh},   {"cosh", k_cosh},
-    {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},     {"min", k_min},
-    {"max", k_max},     {"expm1", k_expm1}, {"log1p", k_log1p}, {"erf", k_erf},
-    {"erfc", k_erfc},
+    {"abs", k_abs},   {"sqrt", k_sqrt},   {"cbrt", k_cbrt},   {"exp", k_exp},   {"exp2", k_exp2},
+    {"log", k_log},   {"log2", k_log2},   {"log10", k_log10}, {"sin", k_sin},   {"cos", k_cos},
+    {"tan", k_tan},   {"asin", k_asin},   {"acos", k_acos},   {"atan", k_atan}, {"sinh", k_sinh},
+    {"cosh", k_cosh}, {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},   {"min", k_min},
+    {"max", k_max},   {"expm1", k_expm1}, {"log1p", k_log1p}, {"erf", k_erf},   {"erfc", k_erfc},
 };
 
 int kind_of(std::string_view name)
@@ -63,7 +83,7 @@ void constant_ball(arb_ptr out, real const &c)
     if (c == zil::real_e()) return arb_const_e(out, 600);
     to_ball(out, c);
     if (arf_bits(arb_midref(out)) > exact_constant_bits)
-        arb_add_error_2exp_si(out, arf_abs_bound_lt_2exp_si(arb_midref(out)) - 512);
+        arb_add_error_2exp_si(out, arf_abs_bound_lt_2exp_si(arb_midref(out)) - 500);
 }
 
 bool constant_term_is_exact_integer(series const &s, fmpz_t value)
@@ -207,10 +227,16 @@ bool unary(series &out, series const &a, int kind, slong n, slong prec)
 {
     series s, c;
     switch (kind) {
-    case k_abs: return absolute(out, a, n, prec);
-    case k_sqrt: arb_poly_sqrt_series(out, a, n, prec); return true;
-    case k_cbrt: return cube_root(out, a, n, prec);
-    case k_exp: arb_poly_exp_series(out, a, n, prec); return true;
+    case k_abs:
+        return absolute(out, a, n, prec);
+    case k_sqrt:
+        arb_poly_sqrt_series(out, a, n, prec);
+        return true;
+    case k_cbrt:
+        return cube_root(out, a, n, prec);
+    case k_exp:
+        arb_poly_exp_series(out, a, n, prec);
+        return true;
     case k_exp2: {
         ball l;
         arb_log_ui(l, 2, prec);
@@ -218,17 +244,39 @@ bool unary(series &out, series const &a, int kind, slong n, slong prec)
         arb_poly_exp_series(out, s, n, prec);
         return true;
     }
-    case k_log: arb_poly_log_series(out, a, n, prec); return true;
-    case k_log2: scaled_log(out, a, 2, n, prec); return true;
-    case k_log10: scaled_log(out, a, 10, n, prec); return true;
-    case k_sin: arb_poly_sin_series(out, a, n, prec); return true;
-    case k_cos: arb_poly_cos_series(out, a, n, prec); return true;
-    case k_tan: arb_poly_tan_series(out, a, n, prec); return true;
-    case k_asin: arb_poly_asin_series(out, a, n, prec); return true;
-    case k_acos: arb_poly_acos_series(out, a, n, prec); return true;
-    case k_atan: arb_poly_atan_series(out, a, n, prec); return true;
-    case k_sinh: arb_poly_sinh_series(out, a, n, prec); return true;
-    case k_cosh: arb_poly_cosh_series(out, a, n, prec); return true;
+    case k_log:
+        arb_poly_log_series(out, a, n, prec);
+        return true;
+    case k_log2:
+        scaled_log(out, a, 2, n, prec);
+        return true;
+    case k_log10:
+        scaled_log(out, a, 10, n, prec);
+        return true;
+    case k_sin:
+        arb_poly_sin_series(out, a, n, prec);
+        return true;
+    case k_cos:
+        arb_poly_cos_series(out, a, n, prec);
+        return true;
+    case k_tan:
+        arb_poly_tan_series(out, a, n, prec);
+        return true;
+    case k_asin:
+        arb_poly_asin_series(out, a, n, prec);
+        return true;
+    case k_acos:
+        arb_poly_acos_series(out, a, n, prec);
+        return true;
+    case k_atan:
+        arb_poly_atan_series(out, a, n, prec);
+        return true;
+    case k_sinh:
+        arb_poly_sinh_series(out, a, n, prec);
+        return true;
+    case k_cosh:
+        arb_poly_cosh_series(out, a, n, prec);
+        return true;
     case k_tanh:
         arb_poly_sinh_cosh_series(s, c, a, n, prec);
         arb_poly_div_series(out, s, c, n, prec);
@@ -240,9 +288,15 @@ bool unary(series &out, series const &a, int kind, slong n, slong prec)
         set_constant(out, v);
         return true;
     }
-    case k_log1p: arb_poly_log1p_series(out, a, n, prec); return true;
-    case k_erf: arb_hypgeom_erf_series(out, a, n, prec); return true;
-    case k_erfc: arb_hypgeom_erfc_series(out, a, n, prec); return true;
+    case k_log1p:
+        arb_poly_log1p_series(out, a, n, prec);
+        return true;
+    case k_erf:
+        arb_hypgeom_erf_series(out, a, n, prec);
+        return true;
+    case k_erfc:
+        arb_hypgeom_erfc_series(out, a, n, prec);
+        return true;
     }
     return false;
 }
@@ -250,10 +304,14 @@ bool unary(series &out, series const &a, int kind, slong n, slong prec)
 bool binary(series &out, series const &a, series const &b, int kind, slong n, slong prec)
 {
     switch (kind) {
-    case k_atan2: return atan2_series(out, a, b, n, prec);
-    case k_pow: return power(out, a, b, n, prec);
-    case k_min: return choose(out, a, b, true, n, prec);
-    case k_max: return choose(out, a, b, false, n, prec);
+    case k_atan2:
+        return atan2_series(out, a, b, n, prec);
+    case k_pow:
+        return power(out, a, b, n, prec);
+    case k_min:
+        return choose(out, a, b, true, n, prec);
+    case k_max:
+        return choose(out, a, b, false, n, prec);
     }
     return false;
 }

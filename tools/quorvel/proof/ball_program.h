@@ -19,8 +19,8 @@ class ball_program
   public:
     // The constants are read once here. A constant is the real the parser made of its text:
     // pi, e and tau become Arb's own enclosures, an integer or a short binary fraction is taken
-    // as exact, and any other decimal as the 513-bit value with one unit of its last place
-    // either way, so that the ball holds the decimal the user wrote.
+    // as exact, and any other decimal as the 513-bit value give or take 2^-500 of its size (some
+    // thousands of units of its last place), so that the ball holds the decimal the user wrote.
     explicit ball_program(grammar::expression const &program);
 
     // The name of a function of the program that has no ball form, or empty.

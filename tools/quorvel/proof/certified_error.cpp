@@ -42,8 +42,7 @@ class certifier
 {
   public:
     certifier(certify_problem const &problem, certify_settings const &settings)
-        : m_problem(problem), m_settings(settings), m_prec(settings.precision),
-          m_f(*problem.f)
+        : m_problem(problem), m_settings(settings), m_prec(settings.precision), m_f(*problem.f)
     {
         if (problem.g) m_g.emplace(*problem.g);
         m_terms = std::min<slong>(std::max<slong>(problem.p.degree() + 8, 10), 64);
@@ -233,8 +232,7 @@ void certifier::piece_bound(arb_ptr out, series const &b, arf_srcptr rho)
 }
 
 // The model's maximum over [centre - radius, centre + radius], in t = x - centre.
-certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre,
-                                          arf_srcptr radius)
+certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre, arf_srcptr radius)
 {
     struct piece
     {
@@ -297,8 +295,7 @@ certifier::outcome certifier::model_cell(cell const &c)
     arb_set_arf(over_cell, centre);
     arf_get_mag(arb_radref(over_cell.get()), radius);
     series model, whole;
-    if (!error_series(model, at_centre, m_terms) ||
-        !error_series(whole, over_cell, m_terms + 1)) {
+    if (!error_series(model, at_centre, m_terms) || !error_series(whole, over_cell, m_terms + 1)) {
         arf_value zero;
         if (m_g && find_zero(c, zero)) return zero_cell(c, zero);
         return outcome::halve;
@@ -432,8 +429,9 @@ certified_error certifier::run()
         result.reason = "the range is not an interval of finite numbers";
         return result;
     }
-    std::string const &missing =
-        !m_f.unsupported().empty() ? m_f.unsupported() : m_g ? m_g->unsupported() : m_f.unsupported();
+    std::string const &missing = !m_f.unsupported().empty() ? m_f.unsupported()
+                                 : m_g                      ? m_g->unsupported()
+                                                            : m_f.unsupported();
     if (!missing.empty()) {
         result.reason = "the function " + missing + " has no ball evaluation";
         result.where = m_problem.xmin;

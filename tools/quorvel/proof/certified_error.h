@@ -52,6 +52,7 @@ struct certified_error
     zil::real where;        // and where
 };
 
-certified_error certify_error(certify_problem const &problem, certify_settings const &settings = {});
+certified_error certify_error(certify_problem const &problem,
+                              certify_settings const &settings = {});
 
 } // namespace proof

@@ -24,8 +24,7 @@ void shifted_variable(series &out, arb_srcptr x, arf_srcptr shift, slong terms, 
     if (terms > 1) arb_poly_set_coeff_si(out, 1, 1);
 }
 
-bool horner(series &out, zil::array<zil::real> const &c, series const &v, slong terms,
-            slong prec)
+bool horner(series &out, zil::array<zil::real> const &c, series const &v, slong terms, slong prec)
 {
     ball coefficient;
     arb_poly_zero(out);
@@ -40,8 +39,7 @@ bool horner(series &out, zil::array<zil::real> const &c, series const &v, slong 
 }
 
 // sum c_k T_k(v): b_k = c_k + 2 v b_(k+1) - b_(k+2), the value c_0 + v b_1 - b_2.
-bool clenshaw(series &out, zil::array<zil::real> const &c, series const &v, slong terms,
-              slong prec)
+bool clenshaw(series &out, zil::array<zil::real> const &c, series const &v, slong terms, slong prec)
 {
     series b1, b2, step, constant;
     ball coefficient;

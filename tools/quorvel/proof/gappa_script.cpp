@@ -61,10 +61,14 @@ std::string bound_text(real const &x)
 const char *format_name(output_type const &type)
 {
     switch (type.precision) {
-    case 24: return "ieee_32";
-    case 53: return "ieee_64";
-    case 64: return "x86_80";
-    case 113: return "ieee_128";
+    case 24:
+        return "ieee_32";
+    case 53:
+        return "ieee_64";
+    case 64:
+        return "x86_80";
+    case 113:
+        return "ieee_128";
     }
     return nullptr;
 }
@@ -174,8 +178,8 @@ std::string gappa_script(exact_polynomial const &p, output_type const &type, rea
     }
     std::string const exact = script::twin(result);
     std::string const difference = cat(result, " - ", exact);
-    s.m_text += cat("\n{ x in [", exact_text(xmin), ", ", exact_text(xmax), "] ->\n  |",
-                    difference, "| <= ", bound_text(claim.absolute));
+    s.m_text += cat("\n{ x in [", exact_text(xmin), ", ", exact_text(xmax), "] ->\n  |", difference,
+                    "| <= ", bound_text(claim.absolute));
     if (!claim.relative.is_marker()) {
         std::string const r = bound_text(claim.relative);
         s.m_text += cat("\n  /\\ (", difference, ") / ", exact, " in [-", r, ", ", r, "]");

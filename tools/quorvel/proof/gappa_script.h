@@ -18,8 +18,7 @@ namespace proof {
 
 // Every number is written exactly, as m b e for m 2^e. `splits` is the number of pieces Gappa
 // is told to cut the range into, for bounds as tight as the ball analysis's.
-std::string gappa_script(exact_polynomial const &p, output_type const &type,
-                         zil::real const &xmin, zil::real const &xmax,
-                         evaluation_bound const &claim, int splits = 128);
+std::string gappa_script(exact_polynomial const &p, output_type const &type, zil::real const &xmin,
+                         zil::real const &xmax, evaluation_bound const &claim, int splits = 128);
 
 } // namespace proof
