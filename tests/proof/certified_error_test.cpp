@@ -7,74 +7,31 @@
 #include "mpfr_functions.h"
 #include "parsed_problem.h"
 #include "printed_error.h"
+#include "printed_polynomials.h"
 #include "real_support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 using zil::real;
-
-enum class type { float_type, double_type, long_double_type };
-
-real in_type(real const &c, type t)
-{
-    switch (t) {
-    case type::float_type:
-        return real(static_cast<float>(c));
-    case type::double_type:
-        return real(static_cast<double>(c));
-    case type::long_double_type:
-        return real(static_cast<long double>(c));
-    }
-    return c;
-}
+using namespace printed_polynomials;
+using B = proof::polynomial_basis;
 
 struct error_case
 {
     const char *f, *g;
     double xmin, xmax;
     int degree;
-    // The powers printed, empty for all: the solver's other coefficients of an odd or even
-    // function are noise about zero, which the printed terms leave out.
-    std::vector<int> powers;
-    type t;
+    form printed;
+    output_type type;
     mpfr_measure::function mf, mg;
     double zero = NAN; // a zero of the weight the polynomial is factored by, as printed
 };
 
-void exp_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_exp(out, x, MPFR_RNDN);
-}
-void sin_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_sin(out, x, MPFR_RNDN);
-}
-void cos_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_cos(out, x, MPFR_RNDN);
-}
-void atan_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_atan(out, x, MPFR_RNDN);
-}
-void log_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_log(out, x, MPFR_RNDN);
-}
-void log1p_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_log1p(out, x, MPFR_RNDN);
-}
-void erf_(mpfr_t out, mpfr_t const x)
-{
-    mpfr_erf(out, x, MPFR_RNDN);
-}
 void atan_exp_(mpfr_t out, mpfr_t const x)
 {
     mpfr_functions::atan_exp_1px(out, x);
@@ -89,85 +46,56 @@ void runge_(mpfr_t out, mpfr_t const x)
 }
 void sqrt_shift_(mpfr_t out, mpfr_t const x)
 {
-    mpfr_t c;
-    mpfr_init2(c, mpfr_get_prec(x));
-    mpfr_set_str(c, "1.001", 10, MPFR_RNDN);
-    mpfr_add(out, x, c, MPFR_RNDN);
+    mpfr_measure::number c("1.001");
+    mpfr_add(out, x, c.v, MPFR_RNDN);
     mpfr_sqrt(out, out, MPFR_RNDN);
-    mpfr_clear(c);
 }
+
+form const odd{B::power, true, 1}, even{B::power, true, 0};
 
 std::vector<error_case> const cases = {
-    {"atan(exp(1+x))", nullptr, -1, 1, 4, {}, type::double_type, atan_exp_, {}},
-    {"exp(x)", "exp(x)", 0, 1, 10, {}, type::double_type, exp_, exp_},
-    {"exp(x)", nullptr, -1, 1, 20, {}, type::double_type, exp_, {}},
-    {"log(1+x)", nullptr, 0, 1, 8, {}, type::float_type, log1p_, {}},
-    {"cos(x)", nullptr, -1, 1, 10, {0, 2, 4, 6, 8, 10}, type::long_double_type, cos_, {}},
-    {"atan(x)", nullptr, -1, 1, 9, {1, 3, 5, 7, 9}, type::double_type, atan_, {}},
-    {"sin(x)", "sin(x)", -1, 1, 7, {1, 3, 5, 7}, type::double_type, sin_, sin_},
-    {"erf(x)", "erf(x)", -2, 2, 11, {1, 3, 5, 7, 9, 11}, type::float_type, erf_, erf_},
-    {"exp(x)", "1+x^2", -1, 1, 6, {}, type::double_type, exp_, one_plus_square_},
-    {"log(x)", "log(x)", 0.5, 2, 6, {}, type::double_type, log_, log_, 1.0},
-    {"sqrt(x+1.001)", nullptr, -1, 1, 15, {}, type::double_type, sqrt_shift_, {}},
-    {"1/(1+25*x*x)", nullptr, -1, 1, 40, {}, type::long_double_type, runge_, {}},
-    {"exp(x)", nullptr, -1, 1, 2, {}, type::float_type, exp_, {}},
+    {"atan(exp(1+x))", nullptr, -1, 1, 4, {}, double_output, atan_exp_, {}},
+    {"exp(x)", "exp(x)", 0, 1, 10, {}, double_output, MPFR_OF(mpfr_exp), MPFR_OF(mpfr_exp)},
+    {"exp(x)", nullptr, -1, 1, 20, {}, double_output, MPFR_OF(mpfr_exp), {}},
+    {"log(1+x)", nullptr, 0, 1, 8, {}, float_output, MPFR_OF(mpfr_log1p), {}},
+    {"cos(x)", nullptr, -1, 1, 10, even, long_double_output, MPFR_OF(mpfr_cos), {}},
+    {"atan(x)", nullptr, -1, 1, 9, odd, double_output, MPFR_OF(mpfr_atan), {}},
+    {"sin(x)", "sin(x)", -1, 1, 7, odd, double_output, MPFR_OF(mpfr_sin), MPFR_OF(mpfr_sin)},
+    {"erf(x)", "erf(x)", -2, 2, 11, odd, float_output, MPFR_OF(mpfr_erf), MPFR_OF(mpfr_erf)},
+    {"exp(x)", "1+x^2", -1, 1, 6, {}, double_output, MPFR_OF(mpfr_exp), one_plus_square_},
+    {"log(x)", "log(x)", 0.5, 2, 6, {}, double_output, MPFR_OF(mpfr_log), MPFR_OF(mpfr_log), 1.0},
+    {"sqrt(x+1.001)", nullptr, -1, 1, 15, {}, double_output, sqrt_shift_, {}},
+    {"1/(1+25*x*x)", nullptr, -1, 1, 40, {B::chebyshev}, double_output, runge_, {}},
+    {"atan(exp(1+x))", nullptr, 1, 3, 8, {B::shifted}, float_output, atan_exp_, {}},
+    {"exp(x)", nullptr, -1, 1, 14, {B::chebyshev}, long_double_output, MPFR_OF(mpfr_exp), {}},
+    {"exp(x)", nullptr, -1, 1, 2, {}, float_output, MPFR_OF(mpfr_exp), {}},
 };
 
-// The solver's polynomial with its coefficients in the type, divided by (x - zero) first when
-// the case prints that factor.
-proof::exact_polynomial printed(zil::polynomial<real> const &p, error_case const &c)
+// The solver's polynomial in the case's form, divided by (x - zero) first when the case
+// prints that factor.
+proof::exact_polynomial printed(zil::polynomial<real> p, error_case const &c)
 {
-    proof::exact_polynomial out;
-    zil::array<real> coefficients = p.m_coefficients;
-    if (!std::isnan(c.zero)) {
-        // Synthetic division by (x - zero); the remainder is the solver's p(zero), about 0.
-        zil::array<real> quotient;
-        quotient.resize(coefficients.count() - 1);
-        real carry;
-        for (int64_t k = coefficients.count() - 1; k >= 1; k--) {
-            carry = coefficients[k] + carry * real(c.zero);
-            quotient[k - 1] = carry;
-        }
-        coefficients = quotient;
-        out.roots.push(real(c.zero));
-        out.root_orders.push(1);
+    if (std::isnan(c.zero)) return in_form(p, c.printed, c.xmin, c.xmax, c.type);
+    // Synthetic division by (x - zero); the remainder is the solver's p(zero), about 0.
+    zil::polynomial<real> quotient;
+    quotient.m_coefficients.resize(p.m_coefficients.count() - 1);
+    real carry;
+    for (int64_t k = p.m_coefficients.count() - 1; k >= 1; k--) {
+        carry = p.m_coefficients[k] + carry * real(c.zero);
+        quotient.m_coefficients[k - 1] = carry;
     }
-    for (int64_t k = 0; k < coefficients.count(); k++) {
-        bool const printed =
-            c.powers.empty() || std::find(c.powers.begin(), c.powers.end(), k) != c.powers.end();
-        out.coefficients.push(printed ? in_type(coefficients[k], c.t) : real());
-    }
-    return out;
-}
-
-// The same polynomial in powers of x, exactly, for the measurement.
-std::vector<mpfr_measure::number> power_coefficients(proof::exact_polynomial const &p)
-{
-    std::vector<mpfr_measure::number> out;
-    for (int64_t k = 0; k < p.coefficients.count(); k++)
-        out.push_back(mpfr_measure::from_real(p.coefficients[k]));
-    for (int64_t i = 0; i < p.roots.count(); i++)
-        for (int order = 0; order < p.root_orders[i]; order++) {
-            mpfr_measure::number r = mpfr_measure::from_real(p.roots[i]);
-            out.emplace_back();
-            // Times (x - r): the product's coefficient k is c_(k-1) - r c_k.
-            std::vector<mpfr_measure::number> shifted(out.size());
-            for (size_t k = 0; k + 1 < out.size(); k++) {
-                mpfr_measure::number t;
-                mpfr_mul(t.v, out[k].v, r.v, MPFR_RNDN);
-                mpfr_sub(shifted[k].v, shifted[k].v, t.v, MPFR_RNDN);
-                mpfr_add(shifted[k + 1].v, shifted[k + 1].v, out[k].v, MPFR_RNDN);
-            }
-            out = shifted;
-        }
+    proof::exact_polynomial out = in_form(quotient, c.printed, c.xmin, c.xmax, c.type);
+    out.roots.push(real(c.zero));
+    out.root_orders.push(1);
     return out;
 }
 
 std::string name_of(error_case const &c)
 {
+    static const char *const bases[] = {"power", "shifted", "chebyshev"};
     return std::string(c.f) + (c.g ? std::string(" / ") + c.g : "") + " on [" +
            std::to_string(c.xmin) + ", " + std::to_string(c.xmax) + "] degree " +
-           std::to_string(c.degree);
+           std::to_string(c.degree) + " " + bases[int(c.printed.basis)] + " in " + c.type.name;
 }
 
 TEST(certified_error, encloses_the_measured_maximum_within_its_width)
