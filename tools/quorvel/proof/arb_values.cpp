@@ -21,7 +21,7 @@ arb_srcptr series::at(slong k) const
         arb_init(&b);
         return b;
     }();
-    return k < arb_poly_length(m_value) ? arb_poly_get_coeff_ptr(m_value, k) : &zero_ball;
+    return k < length() ? arb_poly_get_coeff_ptr(get(), k) : &zero_ball;
 }
 
 bool to_arf(arf_ptr out, real const &x)

@@ -10,63 +10,52 @@
 
 namespace proof {
 
-class ball
+// One of Arb's values (a struct Arb's typedefs wrap in an array of one), set up, copied and
+// freed by the functions its traits name.
+template <class Traits> class owned
 {
+    using T = typename Traits::type;
+
   public:
-    ball() { arb_init(m_value); }
-    ball(ball const &other) : ball() { arb_set(m_value, other.m_value); }
-    ball &operator=(ball const &other)
+    owned() { Traits::init(m_value); }
+    owned(owned const &other) : owned() { Traits::copy(m_value, other.m_value); }
+    owned &operator=(owned const &other)
     {
-        arb_set(m_value, other.m_value);
+        Traits::copy(m_value, other.m_value);
         return *this;
     }
-    ~ball() { arb_clear(m_value); }
-    arb_ptr get() { return m_value; }
-    arb_srcptr get() const { return m_value; }
-    operator arb_ptr() { return m_value; }
-    operator arb_srcptr() const { return m_value; }
+    ~owned() { Traits::clear(m_value); }
+    T *get() { return m_value; }
+    T const *get() const { return m_value; }
+    operator T *() { return m_value; }
+    operator T const *() const { return m_value; }
 
   private:
-    arb_t m_value;
+    T m_value[1];
 };
 
-class series
+#define QUORVEL_ARB_TRAITS(name, prefix)                                                           \
+    struct name                                                                                    \
+    {                                                                                              \
+        using type = prefix##_struct;                                                              \
+        static void init(type *v) { prefix##_init(v); }                                            \
+        static void clear(type *v) { prefix##_clear(v); }                                          \
+        static void copy(type *to, type const *from) { prefix##_set(to, from); }                   \
+    };
+QUORVEL_ARB_TRAITS(ball_traits, arb)
+QUORVEL_ARB_TRAITS(arf_traits, arf)
+QUORVEL_ARB_TRAITS(series_traits, arb_poly)
+#undef QUORVEL_ARB_TRAITS
+
+using ball = owned<ball_traits>;
+using arf_value = owned<arf_traits>;
+
+class series : public owned<series_traits>
 {
   public:
-    series() { arb_poly_init(m_value); }
-    series(series const &other) : series() { arb_poly_set(m_value, other.m_value); }
-    series &operator=(series const &other)
-    {
-        arb_poly_set(m_value, other.m_value);
-        return *this;
-    }
-    ~series() { arb_poly_clear(m_value); }
-    operator arb_poly_struct *() { return m_value; }
-    operator arb_poly_struct const *() const { return m_value; }
-    slong length() const { return arb_poly_length(m_value); }
+    slong length() const { return arb_poly_length(get()); }
     // Coefficient k, a zero ball beyond the length.
     arb_srcptr at(slong k) const;
-
-  private:
-    arb_poly_t m_value;
-};
-
-class arf_value
-{
-  public:
-    arf_value() { arf_init(m_value); }
-    arf_value(arf_value const &other) : arf_value() { arf_set(m_value, other.m_value); }
-    arf_value &operator=(arf_value const &other)
-    {
-        arf_set(m_value, other.m_value);
-        return *this;
-    }
-    ~arf_value() { arf_clear(m_value); }
-    operator arf_ptr() { return m_value; }
-    operator arf_srcptr() const { return m_value; }
-
-  private:
-    arf_t m_value;
 };
 
 // The exact value of x; false for the marker, which stands for no number.

@@ -38,6 +38,24 @@ struct cell
     arf_value lo, hi;
 };
 
+// [t0 - rho, t0 + rho] of a model's variable.
+struct piece
+{
+    arf_value t0, rho;
+};
+
+// The two halves of p, pushed for the next steps.
+void split(std::vector<piece> &pieces, piece const &p)
+{
+    piece left, right;
+    arf_mul_2exp_si(left.rho, p.rho, -1);
+    arf_set(right.rho, left.rho);
+    arf_sub(left.t0, p.t0, left.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
+    arf_add(right.t0, p.t0, right.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
+    pieces.push_back(left);
+    pieces.push_back(right);
+}
+
 class certifier
 {
   public:
@@ -234,10 +252,6 @@ void certifier::piece_bound(arb_ptr out, series const &b, arf_srcptr rho)
 // The model's maximum over [centre - radius, centre + radius], in t = x - centre.
 certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre, arf_srcptr radius)
 {
-    struct piece
-    {
-        arf_value t0, rho;
-    };
     std::vector<piece> pieces(1);
     arf_set(pieces[0].rho, radius);
     arf_value narrowest;
@@ -273,13 +287,7 @@ certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre
             accept(bound);
             continue;
         }
-        piece left, right;
-        arf_mul_2exp_si(left.rho, p.rho, -1);
-        arf_set(right.rho, left.rho);
-        arf_sub(left.t0, p.t0, left.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
-        arf_add(right.t0, p.t0, right.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
-        pieces.push_back(left);
-        pieces.push_back(right);
+        split(pieces, p);
     }
     return outcome::accepted;
 }
@@ -373,10 +381,6 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
     arb_poly_set_coeff_arb(gd, m_terms, gc.at(m + m_terms));
     if (!is_finite(hd) || !is_finite(gd)) return outcome::halve;
     // Pieces [t0 - rho, t0 + rho] of t = x - z over the cell.
-    struct piece
-    {
-        arf_value t0, rho;
-    };
     std::vector<piece> pieces(1);
     arf_sub(pieces[0].t0, centre, zero, ARF_PREC_EXACT, ARF_RND_DOWN);
     arf_set(pieces[0].rho, radius);
@@ -410,13 +414,7 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
                 arf_add(m_lower_at, p.t0, zero, ARF_PREC_EXACT, ARF_RND_DOWN);
             }
         }
-        piece left, right;
-        arf_mul_2exp_si(left.rho, p.rho, -1);
-        arf_set(right.rho, left.rho);
-        arf_sub(left.t0, p.t0, left.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
-        arf_add(right.t0, p.t0, right.rho, ARF_PREC_EXACT, ARF_RND_DOWN);
-        pieces.push_back(left);
-        pieces.push_back(right);
+        split(pieces, p);
     }
     return outcome::accepted;
 }
