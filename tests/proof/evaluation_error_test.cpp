@@ -1,10 +1,10 @@
 // The certified evaluation error against every float of a binade: Horner's rule run in float
-// (float_horner.cpp, built without contraction) at each float x of [0.5, 1) or [1, 2), the
+// (typed_horner.cpp, built without contraction) at each float x of [0.5, 1) or [1, 2), the
 // exact value screened in long double and the largest errors measured again in MPFR. The
 // largest error found must lie below the certified bound, and the bound within four times it.
 #include "proof/evaluation_error.h"
 
-#include "float_horner.h"
+#include "typed_horner.h"
 #include "parsed_problem.h"
 
 #include <gtest/gtest.h>
