@@ -69,6 +69,9 @@ std::vector<error_case> const cases = {
     {"atan(exp(1+x))", nullptr, 1, 3, 8, {B::shifted}, float_output, atan_exp_, {}},
     {"exp(x)", nullptr, -1, 1, 14, {B::chebyshev}, long_double_output, MPFR_OF(mpfr_exp), {}},
     {"exp(x)", nullptr, -1, 1, 2, {}, float_output, MPFR_OF(mpfr_exp), {}},
+    // No Taylor model at the kink of abs, nor at the end of sqrt's domain.
+    {"abs(x)", nullptr, -1, 1, 6, even, double_output, MPFR_OF(mpfr_abs), {}},
+    {"sqrt(x)", nullptr, 0, 1, 5, {}, double_output, MPFR_OF(mpfr_sqrt), {}},
 };
 
 // The solver's polynomial in the case's form, divided by (x - zero) first when the case

@@ -4,8 +4,8 @@
 // largest error found must lie below the certified bound, and the bound within four times it.
 #include "proof/evaluation_error.h"
 
-#include "typed_horner.h"
 #include "parsed_problem.h"
+#include "typed_horner.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

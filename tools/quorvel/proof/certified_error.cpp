@@ -2,7 +2,8 @@
 //   1. a lower bound from the error at the hints and on a grid;
 //   2. the range cut into cells, each with a Taylor model of the error (model_cell), or, on a
 //      cell holding a zero of g, the quotient of the deflated series of p - f and g
-//      (zero_cell); a cell whose model is not finite or whose remainder is too wide is halved;
+//      (zero_cell), or where the error has no derivatives there, its plain enclosure
+//      (plain_cell); a cell whose bound is not finite or whose remainder is too wide is halved;
 //   3. each model's maximum bounded on pieces (bound_model), a piece accepted once its bound is
 //      within the relative width of the best lower bound found so far.
 // Every bound is an upper bound of Arb's balls; a piece is accepted only against a lower
@@ -37,6 +38,22 @@ struct cell
 {
     arf_value lo, hi;
 };
+
+// The radius of the ball b: exactly r where Arb's radius holds it (arf_get_mag rounds up by a
+// unit even then), so that a cell [0, r] stays inside the domain of sqrt.
+void set_radius(arb_ptr b, arf_srcptr r)
+{
+    fmpz_t man, exp;
+    fmpz_init(man);
+    fmpz_init(exp);
+    arf_get_fmpz_2exp(man, exp, r);
+    if (!arf_is_zero(r) && fmpz_bits(man) <= MAG_BITS && fmpz_fits_si(exp))
+        mag_set_ui_2exp_si(arb_radref(b), fmpz_get_ui(man), fmpz_get_si(exp));
+    else
+        arf_get_mag(arb_radref(b), r);
+    fmpz_clear(man);
+    fmpz_clear(exp);
+}
 
 // [t0 - rho, t0 + rho] of a model's variable.
 struct piece
@@ -96,6 +113,7 @@ class certifier
     outcome bound_model(series const &model, arf_srcptr centre, arf_srcptr radius);
     void piece_bound(arb_ptr out, series const &shifted, arf_srcptr rho);
     outcome zero_cell(cell const &c, arf_srcptr zero);
+    outcome plain_cell(arb_srcptr over_cell, arf_srcptr centre);
     bool find_zero(cell const &c, arf_ptr zero);
 };
 
@@ -301,12 +319,12 @@ certifier::outcome certifier::model_cell(cell const &c)
     ball at_centre, over_cell;
     arb_set_arf(at_centre, centre);
     arb_set_arf(over_cell, centre);
-    arf_get_mag(arb_radref(over_cell.get()), radius);
+    set_radius(over_cell, radius);
     series model, whole;
     if (!error_series(model, at_centre, m_terms) || !error_series(whole, over_cell, m_terms + 1)) {
         arf_value zero;
         if (m_g && find_zero(c, zero)) return zero_cell(c, zero);
-        return outcome::halve;
+        return plain_cell(over_cell, centre);
     }
     // The Lagrange remainder: the next coefficient over the cell, times t^terms.
     arb_poly_set_coeff_arb(model, m_terms, whole.at(m_terms));
@@ -322,6 +340,19 @@ certifier::outcome certifier::model_cell(cell const &c)
     arb_get_abs_ubound_arf(u, remainder, m_prec);
     if (arf_cmp(u, limit) > 0) return outcome::halve;
     return bound_model(model, centre, radius);
+}
+
+// Where the error has no Taylor model over the cell (a kink of abs, min or max, the end of a
+// domain such as 0 for sqrt), its plain enclosure over the cell may still bound it; narrower
+// cells follow the kink down otherwise.
+certifier::outcome certifier::plain_cell(arb_srcptr over_cell, arf_srcptr centre)
+{
+    series plain;
+    if (!error_series(plain, over_cell, 1)) return outcome::halve;
+    if (!accepts(plain.at(0))) try_point(centre);
+    if (!accepts(plain.at(0))) return outcome::halve;
+    accept(plain.at(0));
+    return outcome::accepted;
 }
 
 // A candidate zero of g inside the cell where g's ball is exactly zero.
@@ -369,7 +400,7 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
     arf_mul_2exp_si(centre, centre, -1);
     arf_sub(radius, c.hi, centre, ARF_PREC_EXACT, ARF_RND_DOWN);
     arb_set_arf(over_cell, centre);
-    arf_get_mag(arb_radref(over_cell.get()), radius);
+    set_radius(over_cell, radius);
     series hc, gc;
     if (!parts(hc, gc, over_cell, m + m_terms + 1)) return outcome::halve;
     series hd, gd;
@@ -393,7 +424,7 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
         pieces.pop_back();
         if (++count > 8 * piece_budget || arf_cmp(p.rho, narrowest) < 0) return outcome::halve;
         arb_set_arf(t, p.t0);
-        arf_get_mag(arb_radref(t.get()), p.rho);
+        set_radius(t, p.rho);
         arb_poly_evaluate(hv, hd, t, m_prec);
         arb_poly_evaluate(gv, gd, t, m_prec);
         if (!arb_contains_zero(gv)) {
