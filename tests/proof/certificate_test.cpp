@@ -61,7 +61,10 @@ TEST(certificate, the_readme_example_in_one_line)
             mpfr_mul_d(exact, exact, x, MPFR_RNDN);
             mpfr_add_d(exact, exact, readme[k], MPFR_RNDN);
         }
-        mpfr_set_d(computed, double_horner(readme.data(), int(readme.size()), x), MPFR_RNDN);
+        mpfr_set_d(
+            computed,
+            run_code(printed_code::horner, readme.data(), int(readme.size()), 0.0, 1.0, false, x),
+            MPFR_RNDN);
         mpfr_sub(computed, computed, exact, MPFR_RNDN);
         observed = std::max(observed, std::fabs(mpfr_get_d(computed, MPFR_RNDN)));
     }
