@@ -228,6 +228,7 @@ TEST(certified_error, finds_a_spike_between_any_samples)
     mpfr_measure::measure const measured(m, p);
     double const at_spike = measured.at(double(e.lower_at));
     EXPECT_GT(double(e.lower), 9e-4);
+    EXPECT_NEAR(double(e.upper_at), 0.123456, 1e-6); // where the solver should look again
     EXPECT_LE(at_spike, double(e.upper));
     EXPECT_GE(at_spike, double(e.lower) * (1 - 1e-9));
     EXPECT_LT(measured.maximum().value, 0.7 * double(e.lower)) << "the sampling sees the spike";

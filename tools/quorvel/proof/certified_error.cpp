@@ -96,7 +96,7 @@ class certifier
     std::optional<ball_program> m_g;
     slong m_terms;
     arf_value m_width, m_one_plus_width;
-    arf_value m_lower, m_lower_at, m_upper;
+    arf_value m_lower, m_lower_at, m_upper, m_upper_at;
     int m_cells = 0;
     certified_error m_failure;
     bool m_failed = false;
@@ -107,7 +107,8 @@ class certifier
     void try_point(arf_srcptr x);
     void initial_lower();
     bool accepts(arb_srcptr bound) const;
-    void accept(arb_srcptr bound);
+    // A piece's bound, proven; `at` and `offset` add up to the piece's centre.
+    void accept(arb_srcptr bound, arf_srcptr at, arf_srcptr offset);
     enum class outcome { accepted, halve, failed };
     outcome model_cell(cell const &c);
     outcome bound_model(series const &model, arf_srcptr centre, arf_srcptr radius);
@@ -201,11 +202,14 @@ bool certifier::accepts(arb_srcptr bound) const
     return arf_is_finite(u) && arf_cmp(u, limit) <= 0;
 }
 
-void certifier::accept(arb_srcptr bound)
+void certifier::accept(arb_srcptr bound, arf_srcptr at, arf_srcptr offset)
 {
     arf_value u;
     arb_get_abs_ubound_arf(u, bound, m_prec);
-    if (arf_cmp(u, m_upper) > 0) arf_set(m_upper, u);
+    if (arf_cmp(u, m_upper) > 0) {
+        arf_set(m_upper, u);
+        arf_add(m_upper_at, at, offset, m_prec, ARF_RND_NEAR);
+    }
 }
 
 // An upper bound of |sum b_k s^k| over |s| <= rho: the quadratic part exactly (its ends and,
@@ -285,7 +289,7 @@ certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre
         arb_poly_taylor_shift(shifted, model, shift, m_prec);
         piece_bound(bound, shifted, p.rho);
         if (accepts(bound)) {
-            accept(bound);
+            accept(bound, centre, p.t0);
             continue;
         }
         // Not yet: the error where the piece's quadratic peaks may raise the lower bound.
@@ -302,7 +306,7 @@ certifier::outcome certifier::bound_model(series const &model, arf_srcptr centre
         arf_set_round(x, x, 80, ARF_RND_NEAR);
         try_point(x);
         if (accepts(bound)) {
-            accept(bound);
+            accept(bound, centre, p.t0);
             continue;
         }
         split(pieces, p);
@@ -351,7 +355,8 @@ certifier::outcome certifier::plain_cell(arb_srcptr over_cell, arf_srcptr centre
     if (!error_series(plain, over_cell, 1)) return outcome::halve;
     if (!accepts(plain.at(0))) try_point(centre);
     if (!accepts(plain.at(0))) return outcome::halve;
-    accept(plain.at(0));
+    arf_value none;
+    accept(plain.at(0), centre, none);
     return outcome::accepted;
 }
 
@@ -430,7 +435,7 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
         if (!arb_contains_zero(gv)) {
             arb_div(q, hv, gv, m_prec);
             if (accepts(q)) {
-                accept(q);
+                accept(q, zero, p.t0);
                 continue;
             }
             // The error at the piece's centre, from the same quotient at a point.
@@ -515,6 +520,7 @@ certified_error certifier::run()
     result.lower = to_real(m_lower, ARF_RND_FLOOR);
     result.upper = to_real(m_upper, ARF_RND_CEIL);
     result.lower_at = to_real(m_lower_at, ARF_RND_NEAR);
+    result.upper_at = to_real(m_upper_at, ARF_RND_NEAR);
     result.cells = m_cells;
     return result;
 }

@@ -47,6 +47,9 @@ struct certified_error
     bool certified = false;
     zil::real lower, upper; // when certified: lower <= max <= upper
     zil::real lower_at;     // a point where the error reaches `lower`
+    // The centre of the piece whose bound is `upper`: where a solve that missed part of the
+    // error should look again.
+    zil::real upper_at;
     int cells = 0;          // the cells the range was proven on
     std::string reason;     // when not certified: why,
     zil::real where;        // and where
