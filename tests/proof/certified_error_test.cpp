@@ -162,11 +162,10 @@ TEST(certified_error, says_why_and_where_it_cannot_prove_a_bound)
         double where, tolerance;
     } const cases[] = {
         // A pole hidden under a steep trend: sampling sees a line.
-        {"(x)*-685+29+110/555/x", nullptr, -1.2, 2, power_form({29, -685}), 20000, "not finite", 0,
-         1e-6},
+        {"(x)*-685+29+110/555/x", nullptr, -1.2, 2, power_form({29, -685}), 20000, "pole", 0, 1e-6},
         // A pole of residue 1e-8 under 100 exp(5x).
-        {"100*exp(5*x)+1e-8/(x-0.3)", nullptr, -1, 1, power_form({100, 500, 1250}), 20000,
-         "not finite", 0.3, 1e-6},
+        {"100*exp(5*x)+1e-8/(x-0.3)", nullptr, -1, 1, power_form({100, 500, 1250}), 20000, "pole",
+         0.3, 1e-6},
         // The weight vanishes at 0 and p - f does not: the relative error is unbounded there.
         {"sin(x)", "sin(x)", -1, 1, power_form({1e-10, 1}), 20000, "unbounded", 0, 0},
         {"atan(exp(1+x))", nullptr, -1, 1,

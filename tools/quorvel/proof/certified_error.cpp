@@ -498,9 +498,20 @@ certified_error certifier::run()
             arf_value mid;
             arf_add(mid, c.lo, c.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
             arf_mul_2exp_si(mid, mid, -1);
-            fail(arf_is_zero(m_lower) ? "the error is zero or not finite near the point"
-                                      : "the error is not finite or not bounded near the point",
-                 mid);
+            ball over_cell;
+            arb_set_arf(over_cell, mid);
+            arf_value radius;
+            arf_sub(radius, c.hi, mid, ARF_PREC_EXACT, ARF_RND_DOWN);
+            set_radius(over_cell, radius);
+            series plain;
+            if (!error_series(plain, over_cell, 1))
+                fail("the error is not finite (a pole, or a point outside the domain)", mid);
+            else if (arf_is_zero(m_lower))
+                fail("the error is zero at every point tried: no relative width to reach", mid);
+            else
+                fail("no bound within the width: a pole, or a feature narrower than 2^-60 of the "
+                     "range",
+                     mid);
             break;
         }
         cell left, right;
