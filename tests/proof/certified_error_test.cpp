@@ -93,6 +93,29 @@ proof::exact_polynomial printed(zil::polynomial<real> p, error_case const &c)
     return out;
 }
 
+// f and g parsed for the proof, and the problem over them.
+struct proof_problem
+{
+    grammar::expression f, g;
+    proof::certify_problem problem;
+
+    proof_problem(const char *f_text, const char *g_text, double xmin, double xmax,
+                  proof::exact_polynomial const &p)
+    {
+        EXPECT_TRUE(f.parse(f_text)) << f_text;
+        bool const weight_parsed = !g_text || g.parse(g_text);
+        EXPECT_TRUE(weight_parsed) << g_text;
+        problem.f = &f;
+        problem.g = g_text ? &g : nullptr;
+        problem.xmin = xmin;
+        problem.xmax = xmax;
+        problem.p = p;
+    }
+    // The problem points into this object.
+    proof_problem(proof_problem const &) = delete;
+    proof_problem &operator=(proof_problem const &) = delete;
+};
+
 std::string name_of(error_case const &c)
 {
     static const char *const bases[] = {"power", "shifted", "chebyshev"};
@@ -110,17 +133,8 @@ TEST(certified_error, encloses_the_measured_maximum_within_its_width)
         minimax_result const r = engine.solve(solved.problem);
         ASSERT_TRUE(r.ok) << r.message.c_str();
 
-        grammar::expression f, g;
-        ASSERT_TRUE(f.parse(c.f));
-        if (c.g) {
-            ASSERT_TRUE(g.parse(c.g));
-        }
-        proof::certify_problem problem;
-        problem.f = &f;
-        problem.g = c.g ? &g : nullptr;
-        problem.xmin = c.xmin;
-        problem.xmax = c.xmax;
-        problem.p = printed(r.p, c);
+        proof_problem const parsed(c.f, c.g, c.xmin, c.xmax, printed(r.p, c));
+        proof::certify_problem const &problem = parsed.problem;
         proof::certified_error const e = proof::certify_error(problem);
         ASSERT_TRUE(e.certified) << e.reason << " at " << double(e.where);
 
@@ -175,20 +189,10 @@ TEST(certified_error, says_why_and_where_it_cannot_prove_a_bound)
     };
     for (failing const &c : cases) {
         SCOPED_TRACE(c.f);
-        grammar::expression f, g;
-        ASSERT_TRUE(f.parse(c.f));
-        if (c.g) {
-            ASSERT_TRUE(g.parse(c.g));
-        }
-        proof::certify_problem problem;
-        problem.f = &f;
-        problem.g = c.g ? &g : nullptr;
-        problem.xmin = c.xmin;
-        problem.xmax = c.xmax;
-        problem.p = c.p;
+        proof_problem const parsed(c.f, c.g, c.xmin, c.xmax, c.p);
         proof::certify_settings settings;
         settings.cell_budget = c.cell_budget;
-        proof::certified_error const e = proof::certify_error(problem, settings);
+        proof::certified_error const e = proof::certify_error(parsed.problem, settings);
         EXPECT_FALSE(e.certified);
         EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
         EXPECT_LE(std::fabs(double(e.where) - c.where), c.tolerance) << double(e.where);
