@@ -8,6 +8,7 @@
 // operands' errors added, then its rounding.
 #include "proof/evaluation_error.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace proof {
@@ -217,6 +218,80 @@ void ulp_below(arf_ptr out, arb_srcptr y, output_type const &type, slong prec)
     arf_mul_2exp_si(out, out, e - type.precision + 1);
 }
 
+// One piece of the range with its bounds: the absolute error, and the relative one and the
+// ulps where p keeps away from zero on it (infinite otherwise).
+struct piece
+{
+    arf_value lo, hi;
+    arf_value absolute, relative, ulps;
+};
+
+// The pieces are refined where they matter: the piece of the largest bound (by the absolute
+// error, or by the ulps) is halved until it is as narrow as the finest pieces allowed, so
+// the figure is that of a fine piece while the rest of the range stays coarse.
+class piece_search
+{
+  public:
+    piece_search(exact_polynomial const &p, output_type const &type, slong prec)
+        : m_p(p), m_type(type), m_prec(prec), m_evaluator(type, prec)
+    {
+    }
+
+    bool overflowed() const { return m_evaluator.overflowed(); }
+
+    // False for a coefficient that is not a number.
+    bool bound(piece &out)
+    {
+        ball x;
+        arb_set_interval_arf(x, out.lo, out.hi, m_prec);
+        tracked value_over;
+        if (!value(value_over, m_evaluator, m_p, m_evaluator.exact(x))) return false;
+        arb_get_abs_ubound_arf(out.absolute, value_over.error, m_prec);
+        arf_pos_inf(out.relative);
+        arf_pos_inf(out.ulps);
+        if (arb_contains_zero(value_over.value)) return true;
+        arf_value lower, ulp;
+        arb_get_abs_lbound_arf(lower, value_over.value, m_prec);
+        arf_div(out.relative, out.absolute, lower, m_prec, ARF_RND_UP);
+        ulp_below(ulp, value_over.value, m_type, m_prec);
+        arf_div(out.ulps, out.absolute, ulp, m_prec, ARF_RND_UP);
+        return true;
+    }
+
+    // The pieces after refining by `key`; false for a coefficient that is not a number.
+    bool refine(std::vector<piece> &pieces, arf_srcptr narrowest, arf_value piece::*key)
+    {
+        auto const smaller = [key](piece const &a, piece const &b) {
+            return arf_cmp(a.*key, b.*key) < 0;
+        };
+        std::make_heap(pieces.begin(), pieces.end(), smaller);
+        for (int step = 0; step < refine_budget; step++) {
+            piece const &top = pieces.front();
+            arf_value width;
+            arf_sub(width, top.hi, top.lo, m_prec, ARF_RND_DOWN);
+            if (arf_cmp(width, narrowest) <= 0) break;
+            std::pop_heap(pieces.begin(), pieces.end(), smaller);
+            piece right = pieces.back();
+            piece &left = pieces.back();
+            arf_add(left.hi, left.lo, left.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
+            arf_mul_2exp_si(left.hi, left.hi, -1);
+            arf_set(right.lo, left.hi);
+            if (!bound(left) || !bound(right)) return false;
+            std::push_heap(pieces.begin(), pieces.end(), smaller);
+            pieces.push_back(right);
+            std::push_heap(pieces.begin(), pieces.end(), smaller);
+        }
+        return true;
+    }
+
+  private:
+    static constexpr int refine_budget = 4000;
+    exact_polynomial const &m_p;
+    output_type const &m_type;
+    slong m_prec;
+    evaluator m_evaluator;
+};
+
 } // namespace
 
 evaluation_bound certify_evaluation(exact_polynomial const &p, output_type const &type,
@@ -229,56 +304,47 @@ evaluation_bound certify_evaluation(exact_polynomial const &p, output_type const
         result.reason = "no polynomial or no range";
         return result;
     }
-    evaluator e(type, prec);
-    arf_value worst, worst_relative, worst_ulps, bound, step;
-    bool relative = true;
-    ball piece, width, fraction;
-    arb_set_arf(width, b);
-    arb_sub_arf(width, width, a, prec);
-    for (int i = 0; i < pieces; i++) {
-        // [a + i w / n, a + (i + 1) w / n], enclosed outwards by a ball.
-        arb_set_si(fraction, 2 * i + 1);
-        arb_div_ui(fraction, fraction, ulong(2 * pieces), prec);
-        arb_mul(piece, width, fraction, prec);
-        arb_add_arf(piece, piece, a, prec);
-        arb_set_ui(fraction, 1);
-        arb_div_ui(fraction, fraction, ulong(2 * pieces), prec);
-        arb_mul(fraction, fraction, width, prec);
-        arf_value half;
-        arb_get_abs_ubound_arf(half, fraction, prec);
-        arb_add_error_arf(piece, half);
-        tracked out;
-        if (!value(out, e, p, e.exact(piece))) {
+    piece_search search(p, type, prec);
+    // `pieces` equal pieces to start with, none refined below 2^-14 of the range.
+    std::vector<piece> parts(size_t(std::max(pieces, 1)));
+    arf_value width, narrowest;
+    arf_sub(width, b, a, prec, ARF_RND_DOWN);
+    arf_mul_2exp_si(narrowest, width, -14);
+    for (size_t i = 0; i < parts.size(); i++) {
+        arf_value step;
+        arf_mul_ui(step, width, ulong(i), prec, ARF_RND_DOWN);
+        arf_div_ui(step, step, ulong(parts.size()), prec, ARF_RND_DOWN);
+        if (i > 0)
+            arf_add(parts[i].lo, a, step, prec, ARF_RND_DOWN);
+        else
+            arf_set(parts[i].lo, a);
+        if (i > 0) arf_set(parts[i - 1].hi, parts[i].lo);
+    }
+    arf_set(parts.back().hi, b);
+    for (piece &part : parts)
+        if (!search.bound(part)) {
             result.reason = "a coefficient is not a number";
             return result;
         }
-        arb_get_abs_ubound_arf(bound, out.error, prec);
-        arf_max(worst, worst, bound);
-        if (arb_contains_zero(out.value)) {
-            relative = false;
-            continue;
-        }
-        arf_value lower, r, ulp;
-        arb_get_abs_lbound_arf(lower, out.value, prec);
-        arf_div(r, bound, lower, prec, ARF_RND_UP);
-        arf_max(worst_relative, worst_relative, r);
-        ulp_below(ulp, out.value, type, prec);
-        arf_div(r, bound, ulp, prec, ARF_RND_UP);
-        arf_max(worst_ulps, worst_ulps, r);
+    if (!search.refine(parts, narrowest, &piece::absolute) ||
+        !search.refine(parts, narrowest, &piece::ulps)) {
+        result.reason = "a coefficient is not a number";
+        return result;
     }
-    if (e.overflowed()) {
+    if (search.overflowed()) {
         result.reason = "a step may overflow the type";
         return result;
     }
+    arf_value worst, worst_relative, worst_ulps;
+    for (piece const &part : parts) {
+        arf_max(worst, worst, part.absolute);
+        arf_max(worst_relative, worst_relative, part.relative);
+        arf_max(worst_ulps, worst_ulps, part.ulps);
+    }
     result.certified = true;
     result.absolute = to_real(worst, ARF_RND_CEIL);
-    if (relative) {
-        result.relative = to_real(worst_relative, ARF_RND_CEIL);
-        result.ulps = to_real(worst_ulps, ARF_RND_CEIL);
-    } else {
-        result.relative.set_marker(0);
-        result.ulps.set_marker(0);
-    }
+    result.relative = to_real(worst_relative, ARF_RND_CEIL); // the marker where p may vanish
+    result.ulps = to_real(worst_ulps, ARF_RND_CEIL);
     return result;
 }
 

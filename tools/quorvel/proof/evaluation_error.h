@@ -30,9 +30,9 @@ struct evaluation_bound
 };
 
 // The coefficients, centre, scale and roots of p are values of the type, as the compiler
-// reads the printed literals. The range is cut into `pieces` equal pieces.
+// reads the printed literals. The range is cut into `pieces` equal pieces, and those of the
+// largest bounds halved again down to 2^-14 of the range.
 evaluation_bound certify_evaluation(exact_polynomial const &p, output_type const &type,
-                                    zil::real const &xmin, zil::real const &xmax,
-                                    int pieces = 1024);
+                                    zil::real const &xmin, zil::real const &xmax, int pieces = 32);
 
 } // namespace proof
