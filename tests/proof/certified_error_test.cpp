@@ -238,3 +238,46 @@ TEST(certified_error, finds_a_spike_between_any_samples)
 }
 
 } // namespace
+
+namespace {
+
+// An error of 1e-113 beside an f of up to 36: the proof must raise its precision. The solver's
+// polynomial x^2 + c levels the spikes of height 1/34e111 at the multiples of pi against the
+// flat parts, so the maximum is attained at 0 and at 1 alike; MPFR at 1000 bits measures both.
+TEST(certified_error, resolves_an_error_far_below_the_function)
+{
+    const char *const f_text = "cos(x)^28426/34e111+x*x";
+    minimax_engine engine;
+    parsed_problem solved(f_text, nullptr, real(-2), real(6), 2);
+    minimax_result const r = engine.solve(solved.problem);
+    ASSERT_TRUE(r.ok) << r.message.c_str();
+    proof::exact_polynomial p;
+    for (int64_t k = 0; k < r.p.m_coefficients.count(); k++)
+        p.coefficients.push(real(static_cast<double>(r.p.m_coefficients[k])));
+    proof_problem const parsed(f_text, nullptr, -2, 6, p);
+    proof::certified_error const e = proof::certify_error(parsed.problem);
+    ASSERT_TRUE(e.certified) << e.reason << " at " << double(e.where);
+
+    double measured = 0;
+    for (double x : {0.0, 1.0}) {
+        mpfr_measure::precision const bits{1000};
+        mpfr_measure::number v(x, bits), fx(bits), t(bits), px(bits);
+        mpfr_cos(fx.v, v.v, MPFR_RNDN);
+        mpfr_pow_ui(fx.v, fx.v, 28426, MPFR_RNDN);
+        mpfr_set_str(t.v, "34e111", 10, MPFR_RNDN);
+        mpfr_div(fx.v, fx.v, t.v, MPFR_RNDN);
+        mpfr_sqr(t.v, v.v, MPFR_RNDN);
+        mpfr_add(fx.v, fx.v, t.v, MPFR_RNDN);
+        for (int64_t k = p.coefficients.count(); k-- > 0;) {
+            mpfr_mul(px.v, px.v, v.v, MPFR_RNDN);
+            mpfr_add(px.v, px.v, mpfr_measure::from_real(p.coefficients[k], bits).v, MPFR_RNDN);
+        }
+        mpfr_sub(px.v, px.v, fx.v, MPFR_RNDN);
+        measured = std::max(measured, std::fabs(px.d()));
+    }
+    EXPECT_LE(measured, double(e.upper));
+    EXPECT_GE(measured, double(e.lower) * (1 - 1e-9));
+    EXPECT_LE(double((e.upper - e.lower) / e.lower), std::ldexp(1.0, -20));
+}
+
+} // namespace

@@ -31,6 +31,8 @@ constexpr slong narrowest_cell_log2 = 60;
 constexpr slong narrowest_piece_log2 = 40;
 // At most this many pieces of one cell's model before the cell is halved.
 constexpr int piece_budget = 4000;
+// The working precision grows up to this many bits for errors far below f.
+constexpr slong max_precision = 8192;
 // The order of a zero of g that a zero cell deflates, at most.
 constexpr slong deepest_zero = 16;
 
@@ -97,6 +99,7 @@ class certifier
     slong m_terms;
     arf_value m_width, m_one_plus_width;
     arf_value m_lower, m_lower_at, m_upper, m_upper_at;
+    bool m_lower_sharp = false;
     int m_cells = 0;
     certified_error m_failure;
     bool m_failed = false;
@@ -106,6 +109,7 @@ class certifier
     bool error_series(series &out, arb_srcptr x, slong terms);
     void try_point(arf_srcptr x);
     void initial_lower();
+    void choose_precision();
     bool accepts(arb_srcptr bound) const;
     // A piece's bound, proven; `at` and `offset` add up to the piece's centre.
     void accept(arb_srcptr bound, arf_srcptr at, arf_srcptr offset);
@@ -166,6 +170,21 @@ void certifier::try_point(arf_srcptr x)
     if (arf_cmp(bound, m_lower) > 0) {
         arf_set(m_lower, bound);
         arf_set(m_lower_at, x);
+        // Sharp when the ball's radius is far below the width to reach.
+        m_lower_sharp = mag_cmp_2exp_si(arb_radref(e.at(0)), arf_abs_bound_lt_2exp_si(bound) -
+                                                                 m_settings.width_log2 - 8) <= 0;
+    }
+}
+
+// The working precision: doubled from the setting's until the error at the points tried is
+// known far within the width. An error of 1e-113 beside an f of 36 cancels some 380 bits.
+void certifier::choose_precision()
+{
+    initial_lower();
+    while (!m_lower_sharp && m_prec < max_precision) {
+        m_prec *= 2;
+        arf_zero(m_lower);
+        initial_lower();
     }
 }
 
@@ -471,7 +490,7 @@ certified_error certifier::run()
         result.where = m_problem.xmin;
         return result;
     }
-    initial_lower();
+    choose_precision();
     arf_value narrowest;
     arf_sub(narrowest, b, a, m_prec, ARF_RND_DOWN);
     arf_mul_2exp_si(narrowest, narrowest, -narrowest_cell_log2);
