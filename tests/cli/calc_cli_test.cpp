@@ -71,9 +71,9 @@ TEST(calc_cli, special_functions_keep_their_digits_where_the_plain_forms_cancel)
         {{"--calc", "erf(-3)"}, 0, "-9.999779095030014145586272238704176796202e-1\n", ""},
         {{"--calc", "log1p(3)"}, 0, "1.386294361119890618834464242916353136151\n", ""},
         {{"--calc", "expm1(1)"}, 0, "1.718281828459045235360287471352662497757\n", ""},
-        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), ""},
-        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), ""},
-        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), ""},
+        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), cli::same_as_out},
+        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), cli::same_as_out},
+        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), cli::same_as_out},
         {{"--calc", "erfc(1e6)"}, 0, "0.0\n", ""},
     };
     for (auto const &r : rows) cli::expect(r);
@@ -93,13 +93,13 @@ TEST(calc_cli, rejects_texts_without_a_constant_value)
 {
     std::string deep(100000, '(');
     const cli::row rows[] = {
-        {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), ""},
-        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), ""},
-        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), ""},
-        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), ""},
-        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), ""},
+        {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), cli::same_as_out},
+        {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), cli::same_as_out},
+        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), cli::same_as_out},
+        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), cli::same_as_out},
+        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), cli::same_as_out},
+        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), cli::same_as_out},
+        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), cli::same_as_out},
     };
     for (auto const &r : rows) cli::expect(r);
 }
@@ -147,7 +147,7 @@ TEST(calc_cli, values_that_are_not_finite_are_errors)
         "1e999999999-1e999999999",
     };
     for (const char *text : texts)
-        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), ""});
+        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), cli::same_as_out});
 }
 
 TEST(calc_cli, finite_values_near_the_not_finite_ones_stay_values)

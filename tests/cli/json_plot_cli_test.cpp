@@ -309,8 +309,7 @@ TEST(json_output, failures_are_documents)
     // Without JSON the same mistake is a plain error line.
     cli::expect({{"--format", "yaml", "x"},
                  1,
-                 "Error: invalid format: yaml (code or json)\n" + cli::hint,
-                 ""});
+                 "Error: invalid format: yaml (code or json)\n" + cli::hint, cli::same_as_out});
 }
 
 namespace {

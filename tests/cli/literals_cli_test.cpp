@@ -203,6 +203,6 @@ TEST(printed_literals, coefficients_outside_the_type_are_refused)
     for (auto const &row : rows) {
         std::vector<std::string> args = {"-q"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        cli::expect({args, 1, "Error: " + row.message + "\n" + cli::hint, ""}, 60);
+        cli::expect({args, 1, "Error: " + row.message + "\n" + cli::hint, cli::same_as_out}, 60);
     }
 }

@@ -86,24 +86,23 @@ TEST(cli_options, table)
         {{"-V"}, 0, version_text, ""},
         {{"--version"}, 0, version_text, ""},
         {{"--vers"}, 0, version_text, ""},
-        {{"-d", "0"}, 1, bad_degree, ""},
-        {{"-d", "abc"}, 1, bad_degree, ""},
-        {{"-d", "-1"}, 1, bad_degree, ""},
-        {{"--degree=0"}, 1, bad_degree, ""},
-        {{"-d", "3abc"}, 1, no_function, ""},
-        {{"-r", "1"}, 1, error("invalid range"), ""},
-        {{"-r", "1:2:3"}, 1, error("invalid range"), ""},
+        {{"-d", "0"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "abc"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "-1"}, 1, bad_degree, cli::same_as_out},
+        {{"--degree=0"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "3abc"}, 1, no_function, cli::same_as_out},
+        {{"-r", "1"}, 1, error("invalid range"), cli::same_as_out},
+        {{"-r", "1:2:3"}, 1, error("invalid range"), cli::same_as_out},
         {{"-r", ":"},
          1,
          "parse error: expression:1:0(0): parse error matching tao::pegtl::pad<grammar::"
          "expression::r_expr, tao::pegtl::ascii::space, tao::pegtl::ascii::space>\n" +
-             error("invalid range xmin syntax: "),
-         ""},
+             error("invalid range xmin syntax: "), cli::same_as_out},
         {{"-h", "--bogus"}, 0, help_text, ""},
         {{"-h", "-d", "0"}, 0, help_text, ""},
-        {{"-d", "0", "-h"}, 1, bad_degree, ""},
-        {{}, 1, no_function, ""},
-        {{"--float", "--double", "-r", "1:1"}, 1, error("invalid range: xmin >= xmax"), ""},
+        {{"-d", "0", "-h"}, 1, bad_degree, cli::same_as_out},
+        {{}, 1, no_function, cli::same_as_out},
+        {{"--float", "--double", "-r", "1:1"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -114,7 +113,7 @@ TEST(cli_options, degree_beyond_int_is_refused_without_overflow)
         cli::result r = cli::run({"-d", degree, "x"});
         EXPECT_EQ(r.status, 1) << degree;
         EXPECT_EQ(r.out.rfind("Error: invalid degree: must be at most ", 0), 0u) << r.out;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, r.out);
     }
 }
 

@@ -106,22 +106,6 @@ bool matches(std::vector<std::string> const &expected, std::vector<std::string> 
     return true;
 }
 
-// The counter "Iteration: N\r" that standard error carries when it is not a terminal.
-std::string without_counter(std::string const &err)
-{
-    std::string out;
-    for (size_t i = 0; i < err.size();) {
-        if (err.compare(i, 11, "Iteration: ") == 0) {
-            size_t end = err.find('\r', i);
-            if (end != std::string::npos) {
-                i = end + 1;
-                continue;
-            }
-        }
-        out += err[i++];
-    }
-    return out;
-}
 
 struct scratch_directory
 {
@@ -157,11 +141,11 @@ TEST(readme_examples, print_what_the_readme_shows)
         cli::result r = cli::run(words, 60);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         std::vector<std::string> out = lines_of(r.out);
-        std::vector<std::string> err = lines_of(without_counter(r.err));
+        std::vector<std::string> err = lines_of(cli::without_counter(r.err));
         if (!e.expected.empty()) {
             bool shows_stderr = out.empty() || out[0] != e.expected[0];
             EXPECT_TRUE(matches(e.expected, shows_stderr ? err : out))
-                << "printed:\n" << (shows_stderr ? without_counter(r.err) : r.out);
+                << "printed:\n" << (shows_stderr ? cli::without_counter(r.err) : r.out);
         }
         for (size_t i = 0; i + 1 < words.size(); i++) {
             if (words[i] != "--plot") continue;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using zil::real;
 
@@ -22,13 +23,26 @@ namespace {
 class run_observer : public solve_observer
 {
   public:
-    run_observer(front_settings const &front, int digits) : m_front(front), m_digits(digits) {}
+    run_observer(front_settings const &front, int digits)
+        : m_front(front), m_digits(digits), m_terminal(isatty(STDERR_FILENO) == 1)
+    {
+    }
 
+    // On a terminal the counter rewrites itself; in a file or a pipe a trail of carriage
+    // returns would be one unreadable line, so each count is a line of its own there.
     void iteration(int n) override
     {
         if (m_front.quiet) return;
-        fprintf(stderr, "Iteration: %d\r", n);
+        m_width = fprintf(stderr, m_terminal ? "Iteration: %d\r" : "Iteration: %d\n", n);
         fflush(stderr);
+    }
+    // Blanks the counter's last text on a terminal, so that what follows starts on a clean line.
+    void finish()
+    {
+        if (!m_terminal || m_width <= 0) return;
+        fprintf(stderr, "%*s\r", m_width - 1, "");
+        fflush(stderr);
+        m_width = 0;
     }
     void phase(const char *name, double ms) override
     {
@@ -49,6 +63,8 @@ class run_observer : public solve_observer
   private:
     front_settings const &m_front;
     int m_digits;
+    bool m_terminal;
+    int m_width = 0;
 };
 
 // The failure of a run as the program's error, after the parser's line where it has one.
@@ -108,6 +124,7 @@ int run_approximation(minimax_engine &engine, run_settings const &settings,
     result_file file(front.output_path);
     run_observer observer(front, settings.type.digits);
     run_result const r = approximate(engine, settings, &observer);
+    observer.finish();
     report_degrees(r.search);
     end_on_failure(r);
     if (front.plot_path.count() > 0) write_plot(front.plot_path, r.plot);
