@@ -120,7 +120,7 @@ TEST(cli_output, failed_runs_leave_the_file_as_it_was)
         {{"-r", "0:1", "log(x)"}, "Error: "},
         {{"-d", "0", "x"}, "Error: invalid degree: must be at least 1\n"},
         {{"exp(1000*x)"}, "Error: the constant coefficient is "},
-        {{"--lang", "glsl", "x"}, "Error: GLSL has double only from version 4.00"},
+        {{"--lang", "glsl", "--double", "x"}, "Error: GLSL has double only from version 4.00"},
         {{"x+"}, "Error: invalid function: x+\n"},
     };
     for (auto const &row : rows) {
@@ -256,14 +256,14 @@ TEST(cli_output, languages_and_types)
          1,
          error("invalid GLSL version: 450 es (100, 300 es, 310 es, 320 es, or 110 to 460)"), cli::same_as_out},
         {{"--glsl-version", "450", "x"}, 1, error("--glsl-version needs --lang glsl"), cli::same_as_out},
-        {{"--lang", "glsl", "x"},
+        {{"--lang", "glsl", "--double", "x"},
          1,
          error("GLSL has double only from version 4.00: use --float, or --glsl-version 400 or "
                "later"), cli::same_as_out},
-        {{"--lang", "glsl", "--glsl-version", "300 es", "x"},
+        {{"--lang", "glsl", "--glsl-version", "300 es", "--double", "x"},
          1,
          error("GLSL 300 es has no double (it needs version 4.00 or later): use --float"), cli::same_as_out},
-        {{"--lang", "glsl", "--glsl-version", "330", "x"},
+        {{"--lang", "glsl", "--glsl-version", "330", "--double", "x"},
          1,
          error("GLSL 330 has no double (it needs version 4.00 or later): use --float"), cli::same_as_out},
         {{"--lang", "glsl", "--glsl-version", "450", "--long-double", "x"},
@@ -275,11 +275,31 @@ TEST(cli_output, languages_and_types)
     };
     for (auto const &row : rows) cli::expect(row);
     for (std::vector<std::string> args : {std::vector<std::string>{"--lang", "glsl", "--float"},
-                                          {"--lang", "glsl", "--glsl-version", "400"},
+                                          {"--lang", "glsl", "--glsl-version", "400", "--double"},
                                           {"--lang", "glsl", "--glsl-version", "300es", "--float"},
                                           {"--lang", "rust", "--float"},
                                           {"--lang", "c", "--long-double"}}) {
         args.insert(args.end(), {"-q", "-d", "2", "exp(x)"});
         EXPECT_EQ(cli::run(args).status, 0) << args[1] << " " << args[2];
     }
+}
+
+// Every GLSL version has float, so GLSL without a type is float: the same function as with
+// --float, under any version, and double only when asked for.
+TEST(cli_output, glsl_defaults_to_float)
+{
+    for (std::vector<std::string> version :
+         {std::vector<std::string>{}, {"--glsl-version", "100"}, {"--glsl-version", "450"}}) {
+        std::vector<std::string> args = {"-q", "--lang", "glsl", "-d", "3", "exp(x)"};
+        args.insert(args.begin() + 3, version.begin(), version.end());
+        std::vector<std::string> with_float = args;
+        with_float.insert(with_float.begin() + 3, "--float");
+        cli::result const plain = cli::run(args), typed = cli::run(with_float);
+        ASSERT_EQ(plain.status, 0) << plain.out;
+        EXPECT_EQ(without_command(plain.out), without_command(typed.out));
+        EXPECT_NE(plain.out.find("\nfloat f(float x)\n"), std::string::npos) << plain.out;
+    }
+    cli::result const typed = cli::run({"-q", "--lang", "glsl", "--glsl-version", "400",
+                                        "--double", "-d", "3", "exp(x)"});
+    EXPECT_NE(typed.out.find("\ndouble f(double x)\n"), std::string::npos) << typed.out;
 }

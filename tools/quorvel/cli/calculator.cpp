@@ -1,9 +1,13 @@
 // --calc: one constant expression, evaluated in real precision and printed with 40 digits on
-// standard output, or into the file of an -o given before it.
+// standard output, or into the file of an -o given before it; with --format json as a
+// document holding the text and the value.
 #include "cli/calculator.h"
 
 #include "cli/fatal_error.h"
+#include "cli/help_text.h"
 #include "cli/result_file.h"
+#include "cli/result_output.h"
+#include "output/json_result.h"
 #include "expression/expression.h"
 
 #include <cstdio>
@@ -18,10 +22,15 @@ int run_calculator(const char *text, zil::String const &output_path)
     zil::real value = calc.eval(zil::real_zero());
     // The infinity / not-a-number marker would print as a huge number that looks genuine.
     if (value.is_marker()) fatal_error("value is not finite: %s", text);
-    char digits[40 + 42];
-    value.write_text(digits, 40);
     result_file file(output_path);
-    fprintf(file.stream(), "%s\n", digits);
+    if (json_errors()) {
+        fputs(json_calculation(tool_version(), json_error_command(), text, value).c_str(),
+              file.stream());
+    } else {
+        char digits[40 + 42];
+        value.write_text(digits, 40);
+        fprintf(file.stream(), "%s\n", digits);
+    }
     file.commit();
     return 0;
 }

@@ -11,7 +11,9 @@
 
 #include "zil/base/getopt.h"
 
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,6 +75,15 @@ void register_options(zil::getopt &parser)
     parser.add_short_opt(opt_version_alias, false);
 }
 
+// The text after the leading integer that read_integer_clamped reads.
+const char *after_integer(const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text))) text++;
+    if (*text == '-' || *text == '+') text++;
+    while (*text >= '0' && *text <= '9') text++;
+    return text;
+}
+
 int read_degree(const char *text)
 {
     int degree = int(zil::read_integer_clamped(text, INT_MAX));
@@ -80,7 +91,20 @@ int read_degree(const char *text)
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
         fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
+    // The degree is the leading integer alone, so 1e2 is 1: a surprise worth a line.
+    const char *rest = after_integer(text);
+    if (*rest != '\0')
+        fprintf(stderr, "Warning: the degree %s is read as %d; \"%s\" is ignored\n", text, degree,
+                rest);
     return degree;
+}
+
+// An option whose value names something must not be given an empty one, which would
+// otherwise pass as "none given".
+const char *non_empty(const char *text, const char *option, const char *what)
+{
+    if (*text == '\0') fatal_error("%s needs %s", option, what);
+    return text;
 }
 
 void read_range(run_settings &settings, const char *text)
@@ -171,6 +195,8 @@ void read_arguments(run_settings &settings, int argc, char **argv, int first)
 int start_run(minimax_engine &engine, run_settings &settings, front_settings const &front, int argc,
               char **argv, int first)
 {
+    // Every GLSL version has float; double needs 4.00, so it is only ever asked for.
+    if (!front.type_given && settings.target.kind == language::glsl) settings.type = float_output;
     // The workers start while the settings and the texts are read.
     engine.start();
     check_run_settings(settings);
@@ -203,12 +229,15 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_float:
             settings.type = float_output;
+            front.type_given = true;
             break;
         case opt_double:
             settings.type = double_output;
+            front.type_given = true;
             break;
         case opt_long_double:
             settings.type = long_double_output;
+            front.type_given = true;
             break;
         case opt_output:
             front.output_path = parser.arg;
@@ -250,8 +279,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.json = read_format(parser.arg);
             break;
         case opt_plot:
-            front.plot_path = parser.arg;
-            settings.plot = front.plot_path.count() > 0;
+            front.plot_path = non_empty(parser.arg, "--plot", "a file name");
+            settings.plot = true;
             break;
         case opt_help:
             print_help();
@@ -266,7 +295,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.rounded = true;
             break;
         case opt_target:
-            settings.target_error_text = parser.arg;
+            settings.target_error_text =
+                non_empty(parser.arg, "--target", "an error, such as 1e-10 or 2^-24");
             break;
         default:
             // getopt_long has already said what is wrong on standard error.

@@ -161,3 +161,14 @@ std::string json_failure(zil::String const &version, zil::String const &command,
                 {"status", 1}};
     return text_of(doc);
 }
+
+std::string json_calculation(zil::String const &version, zil::String const &command,
+                             const char *expression, real const &value)
+{
+    json doc = {{"ok", true},
+                {"version", version.c_str()},
+                {"command", command.c_str()},
+                {"expression", expression},
+                {"value", decimal(value)}};
+    return text_of(doc);
+}

@@ -1,0 +1,99 @@
+// The small things that used to mislead: a degree text with more than an integer, empty
+// values of --plot and --target, --calc as a JSON document, reserved names, exact fits.
+#include "cli_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+std::string error(std::string const &message)
+{
+    return "Error: " + message + "\n" + cli::hint;
+}
+
+TEST(cli_small_things, degree_text_beyond_the_integer_is_read_with_a_warning)
+{
+    struct
+    {
+        const char *degree;
+        int read;
+        const char *ignored;
+    } const rows[] = {{"1e2", 1, "e2"}, {"5.5", 5, ".5"}, {"5abc", 5, "abc"}, {"3 ", 3, " "}};
+    for (auto const &row : rows) {
+        SCOPED_TRACE(row.degree);
+        cli::result const r = cli::run({"-q", "-d", row.degree, "exp(x)"});
+        cli::result const plain = cli::run({"-q", "-d", std::to_string(row.read), "exp(x)"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, std::string("Warning: the degree ") + row.degree + " is read as " +
+                             std::to_string(row.read) + "; \"" + row.ignored + "\" is ignored\n");
+        EXPECT_EQ(r.out.substr(0, r.out.find("Made by")),
+                  plain.out.substr(0, plain.out.find("Made by")));
+    }
+    cli::result const whole = cli::run({"-q", "-d", "+5", "exp(x)"});
+    EXPECT_EQ(whole.err, "");
+}
+
+TEST(cli_small_things, empty_values_and_reserved_names_are_refused)
+{
+    const cli::row rows[] = {
+        {{"--plot", "", "x"}, 1, error("--plot needs a file name"), cli::same_as_out},
+        {{"--target", "", "x"}, 1, error("--target needs an error, such as 1e-10 or 2^-24"),
+         cli::same_as_out},
+        {{"--name", "asm", "x"}, 1, error("invalid name: asm is reserved in C"), cli::same_as_out},
+        {{"--name", "__attribute__", "x"},
+         1,
+         error("invalid name: __attribute__ is reserved in C"),
+         cli::same_as_out},
+        {{"--name", "_Pragma", "x"}, 1, error("invalid name: _Pragma is reserved in C"),
+         cli::same_as_out},
+        {{"--lang", "glsl", "--name", "a__b", "x"},
+         1,
+         error("invalid name: a__b is reserved in GLSL"),
+         cli::same_as_out},
+        {{"--lang", "rust", "--name", "yield", "x"},
+         1,
+         error("invalid name: yield is reserved in Rust"),
+         cli::same_as_out},
+    };
+    for (auto const &row : rows) cli::expect(row);
+    // One underscore before a small letter is the program's own.
+    EXPECT_EQ(cli::run({"-q", "--name", "_f", "x"}).status, 0);
+}
+
+TEST(cli_small_things, calculator_in_json_is_a_document)
+{
+    for (std::vector<std::string> args : {std::vector<std::string>{"--format", "json", "--calc",
+                                                                   "atan2(1,1)*4"},
+                                          {"--calc", "atan2(1,1)*4", "--format=json"}}) {
+        cli::result const r = cli::run(args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        nlohmann::json const doc = nlohmann::json::parse(r.out);
+        EXPECT_EQ(doc["ok"], true);
+        EXPECT_EQ(doc["expression"], "atan2(1,1)*4");
+        EXPECT_EQ(doc["value"], "3.141592653589793238462643383279502884197");
+    }
+    cli::result const bad = cli::run({"--format", "json", "--calc", "1/0"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(bad.out)["ok"], false);
+}
+
+TEST(cli_small_things, exact_fits_say_so)
+{
+    for (const char *f : {"x", "x*x+1", "3"}) {
+        cli::result const r = cli::run({"-q", "-d", "3", f});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(" The fit is exact: the error as printed is 0\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("computed polynomial"), std::string::npos) << r.out;
+    }
+    cli::result const relative = cli::run({"-q", "-d", "3", "x", "x"});
+    EXPECT_NE(relative.out.find("The fit is exact: the relative error as printed is 0\n"),
+              std::string::npos)
+        << relative.out;
+}
+
+} // namespace
