@@ -92,16 +92,41 @@ TEST(calc_cli, ends_the_option_loop)
 TEST(calc_cli, rejects_texts_without_a_constant_value)
 {
     std::string deep(100000, '(');
-    const cli::row rows[] = {
-        {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), cli::same_as_out},
-        {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), cli::same_as_out},
-        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), cli::same_as_out},
-        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), cli::same_as_out},
-        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), cli::same_as_out},
-        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), cli::same_as_out},
-        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), cli::same_as_out},
+    // Standard error: the diagnostic of a text that does not parse, the error lines again
+    // (standard output is a pipe), and a line saying that the range was the expression.
+    std::string const not_read = "That is the expression of --calc, which cannot be read.\n";
+    std::string const uses_x = "That is the expression of --calc, which must not use x.\n";
+    const struct
+    {
+        cli::row row;
+        std::string note;
+    } cases[] = {
+        {{{"--calc", "x"}, 1, error("invalid range: expression must be constant"), cli::any},
+         uses_x},
+        {{{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), cli::any},
+         uses_x},
+        {{{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), cli::any}, not_read},
+        {{{"--calc", ""}, 1, parse_failure(0, no_expression, ""), cli::any}, not_read},
+        {{{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), cli::any}, not_read},
+        {{{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), cli::any}, not_read},
+        {{{"--calc", deep},
+          1,
+          parse_failure(256, "nesting deeper than 256 levels\n", deep),
+          cli::any},
+         not_read},
     };
-    for (auto const &r : rows) cli::expect(r);
+    for (auto const &c : cases) {
+        cli::expect(c.row);
+        cli::result const r = cli::run(c.row.args);
+        std::string const tail = *c.row.out + c.note;
+        ASSERT_GE(r.err.size(), tail.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+        bool const parsed = c.note == uses_x;
+        EXPECT_EQ(r.err.rfind("column ", 0) == 0, !parsed) << r.err;
+        if (parsed) {
+            EXPECT_EQ(r.err, tail);
+        }
+    }
 }
 
 TEST(calc_cli, values_that_are_not_finite_are_errors)
@@ -147,7 +172,10 @@ TEST(calc_cli, values_that_are_not_finite_are_errors)
         "1e999999999-1e999999999",
     };
     for (const char *text : texts)
-        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), cli::same_as_out});
+        cli::expect({{"--calc", text},
+                     1,
+                     error(std::string("value is not finite: ") + text),
+                     cli::same_as_out});
 }
 
 TEST(calc_cli, finite_values_near_the_not_finite_ones_stay_values)

@@ -192,7 +192,16 @@ void expect(row const &c, double timeout_seconds)
     if (c.out) {
         EXPECT_EQ(r.out, *c.out);
     }
-    if (c.err == same_as_out) {
+    if (c.err == diagnosed) {
+        size_t end = 0;
+        for (int line = 0; line < 3 && end != std::string::npos; line++) {
+            size_t const newline = r.err.find('\n', end);
+            end = newline == std::string::npos ? newline : newline + 1;
+        }
+        EXPECT_EQ(r.err.rfind("column ", 0), 0u) << r.err;
+        EXPECT_EQ(end == std::string::npos ? r.err : r.err.substr(end),
+                  c.out.value_or("(out given as any)"));
+    } else if (c.err == same_as_out) {
         EXPECT_EQ(r.err, c.out.value_or("(out given as any)"));
     } else if (c.err) {
         EXPECT_EQ(r.err, *c.err);

@@ -41,6 +41,9 @@ inline const std::optional<std::string> any = std::nullopt;
 // As a row's err: the same text as its out. An error's lines go to standard output and, since
 // the harness's standard output is a pipe, to standard error as well.
 inline const std::optional<std::string> same_as_out = std::string("\0same as out", 12);
+// As a row's err for a text that does not parse: a diagnostic ("column N: ...", the text and
+// the caret line), then the same text as out. The diagnostics' own table pins their words.
+inline const std::optional<std::string> diagnosed = std::string("\0diagnosed", 10);
 
 // Standard error without the counter's "Iteration: N" lines.
 std::string without_counter(std::string err);

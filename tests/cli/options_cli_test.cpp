@@ -98,7 +98,7 @@ TEST(cli_options, table)
          1,
          "parse error: expression:1:0(0): parse error matching tao::pegtl::pad<grammar::"
          "expression::r_expr, tao::pegtl::ascii::space, tao::pegtl::ascii::space>\n" +
-             error("invalid range xmin syntax: "), cli::same_as_out},
+             error("invalid range xmin syntax: "), cli::diagnosed},
         {{"-h", "--bogus"}, 0, help_text, ""},
         {{"-h", "-d", "0"}, 0, help_text, ""},
         {{"-d", "0", "-h"}, 1, bad_degree, cli::same_as_out},

@@ -189,7 +189,9 @@ TEST(cli_output, calculator_value_into_the_file)
     EXPECT_EQ(contents(dir / "v.txt"), "3.0\n");
     cli::expect({{"-o", dir / "v.txt", "--calc", "x"},
                  1,
-                 error("invalid range: expression must be constant"), cli::same_as_out});
+                 error("invalid range: expression must be constant"),
+                 error("invalid range: expression must be constant") +
+                     "That is the expression of --calc, which must not use x.\n"});
     EXPECT_EQ(contents(dir / "v.txt"), "3.0\n");
     EXPECT_EQ(dir.listing(), "v.txt ");
 }

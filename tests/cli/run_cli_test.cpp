@@ -54,19 +54,19 @@ TEST(cli_run, checks_in_order)
         {{"-r", "x:1"}, 1, error("invalid range: xmin must be constant"), cli::same_as_out},
         {{"-r", "2:1"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
         {{"-r", "0:x", "x"}, 1, error("invalid range: xmax must be constant"), cli::same_as_out},
-        {{"-r", "1+:x"}, 1, early_end + error("invalid range xmin syntax: 1+"), cli::same_as_out},
+        {{"-r", "1+:x"}, 1, early_end + error("invalid range xmin syntax: 1+"), cli::diagnosed},
         {{"-r", "x:1+"}, 1, error("invalid range: xmin must be constant"), cli::same_as_out},
-        {{"-r", "0:1+"}, 1, early_end + error("invalid range xmax syntax: 1+"), cli::same_as_out},
+        {{"-r", "0:1+"}, 1, early_end + error("invalid range xmax syntax: 1+"), cli::diagnosed},
         {{"x", "1", "2"}, 1, error("too many arguments"), cli::same_as_out},
         {{"x+", "1", "2"}, 1, error("too many arguments"), cli::same_as_out},
-        {{"x+"}, 1, early_end + error("invalid function: x+"), cli::same_as_out},
-        {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), cli::same_as_out},
-        {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), cli::same_as_out},
+        {{"x+"}, 1, early_end + error("invalid function: x+"), cli::diagnosed},
+        {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), cli::diagnosed},
+        {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), cli::diagnosed},
         // A percent sign in the text is printed as it stands, never read as a format.
         {{"x", "50%d"},
          1,
          "parse error: expression:1:2(2): parse error matching tao::pegtl::eof\n" +
-             error("invalid weight function: 50%d"), cli::same_as_out},
+             error("invalid weight function: 50%d"), cli::diagnosed},
     };
     for (auto const &row : rows) cli::expect(row);
 }

@@ -41,14 +41,18 @@ TEST(cli_small_things, empty_values_and_reserved_names_are_refused)
 {
     const cli::row rows[] = {
         {{"--plot", "", "x"}, 1, error("--plot needs a file name"), cli::same_as_out},
-        {{"--target", "", "x"}, 1, error("--target needs an error, such as 1e-10 or 2^-24"),
+        {{"--target", "", "x"},
+         1,
+         error("--target needs an error, such as 1e-10 or 2^-24"),
          cli::same_as_out},
         {{"--name", "asm", "x"}, 1, error("invalid name: asm is reserved in C"), cli::same_as_out},
         {{"--name", "__attribute__", "x"},
          1,
          error("invalid name: __attribute__ is reserved in C"),
          cli::same_as_out},
-        {{"--name", "_Pragma", "x"}, 1, error("invalid name: _Pragma is reserved in C"),
+        {{"--name", "_Pragma", "x"},
+         1,
+         error("invalid name: _Pragma is reserved in C"),
          cli::same_as_out},
         {{"--lang", "glsl", "--name", "a__b", "x"},
          1,
@@ -66,9 +70,9 @@ TEST(cli_small_things, empty_values_and_reserved_names_are_refused)
 
 TEST(cli_small_things, calculator_in_json_is_a_document)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--format", "json", "--calc",
-                                                                   "atan2(1,1)*4"},
-                                          {"--calc", "atan2(1,1)*4", "--format=json"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--format", "json", "--calc", "atan2(1,1)*4"},
+          {"--calc", "atan2(1,1)*4", "--format=json"}}) {
         cli::result const r = cli::run(args);
         ASSERT_EQ(r.status, 0) << r.out;
         nlohmann::json const doc = nlohmann::json::parse(r.out);

@@ -97,9 +97,9 @@ TEST(cli_streams, counter_rewrites_itself_only_on_a_terminal)
         << terminal.err;
 
     // A failure on a terminal starts on the blanked line.
-    cli::result const failed = cli::run_at_terminal({"-d", "3", "-r", "0:1", "--target", "1e-300",
-                                                     "exp(x)"},
-                                                    cli::terminal_for::standard_error);
+    cli::result const failed =
+        cli::run_at_terminal({"-d", "3", "-r", "0:1", "--target", "1e-300", "exp(x)"},
+                             cli::terminal_for::standard_error);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.find("Iteration: 0\n"), std::string::npos) << failed.err;
 }

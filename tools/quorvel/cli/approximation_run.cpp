@@ -4,6 +4,7 @@
 #include "cli/approximation_run.h"
 
 #include "cli/fatal_error.h"
+#include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
 #include "output/result_printer.h"
@@ -67,10 +68,14 @@ class run_observer : public solve_observer
     int m_width = 0;
 };
 
-// The failure of a run as the program's error, after the parser's line where it has one.
+// The failure of a run as the program's error, after the parser's line where it has one; a
+// text that does not parse is shown on standard error with the place and the fault.
 void end_on_failure(run_result const &r)
 {
-    if (!r.ok) fatal_parse_error(r.parser_line, "%s", r.message.c_str());
+    if (r.ok) return;
+    if (r.parser_line.count() > 0)
+        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position).c_str(), stderr);
+    fatal_parse_error(r.parser_line, "%s", r.message.c_str());
 }
 
 void print_error_value(real const &e)

@@ -5,6 +5,7 @@
 
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
+#include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
 #include "output/json_result.h"
@@ -17,8 +18,17 @@ int run_calculator(const char *text, zil::String const &output_path)
     grammar::expression calc;
     // After the parser's own line, the fatal error names the whole text.
     grammar::parse_result const parsed = calc.parse(text);
-    if (!parsed) fatal_parse_error(parsed.message, "invalid range syntax: %s", text);
-    if (!calc.is_constant()) fatal_error("invalid range: expression must be constant");
+    // The messages say "range" as they always have; the line on standard error says which
+    // text they mean.
+    if (!parsed) {
+        fputs(parse_diagnostic(text, parsed.position).c_str(), stderr);
+        add_error_note("That is the expression of --calc, which cannot be read.");
+        fatal_parse_error(parsed.message, "invalid range syntax: %s", text);
+    }
+    if (!calc.is_constant()) {
+        add_error_note("That is the expression of --calc, which must not use x.");
+        fatal_error("invalid range: expression must be constant");
+    }
     zil::real value = calc.eval(zil::real_zero());
     // The infinity / not-a-number marker would print as a huge number that looks genuine.
     if (value.is_marker()) fatal_error("value is not finite: %s", text);

@@ -15,6 +15,8 @@ namespace {
 // document still needs a message of its own.
 const char *const option_message = "invalid command line (see standard error)";
 
+const char *error_note = nullptr;
+
 [[noreturn]] void json_error(const char *format, va_list ap)
 {
     zil::String message = format ? zil::String::vformat(format, ap) : option_message;
@@ -45,10 +47,16 @@ void print_error_lines(zil::String const &lines)
     if (parser_line.count() > 0) lines = parser_line + "\n";
     if (format) lines = lines + "Error: " + zil::String::vformat(format, ap) + "\n";
     print_error_lines(lines + "Try 'quorvel --help' for more information.\n");
+    if (error_note) fprintf(stderr, "%s\n", error_note);
     exit(1);
 }
 
 } // namespace
+
+void add_error_note(const char *note)
+{
+    error_note = note;
+}
 
 void fatal_error(const char *format, ...)
 {

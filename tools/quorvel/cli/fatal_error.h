@@ -10,3 +10,7 @@
 // which comes first on standard output.
 [[noreturn]] void fatal_parse_error(zil::String const &parser_line, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// A line for standard error after the error lines of the next fatal error, which says more
+// than a message fixed long ago can.
+void add_error_note(const char *note);
