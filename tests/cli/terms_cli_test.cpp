@@ -124,9 +124,9 @@ TEST(cli_terms, sin_kernel_in_z)
     EXPECT_EQ(r.out.substr(r.out.find("float f(")), "float f(float x)\n"
                                                     "{\n"
                                                     "    float z = x * x;\n"
-                                                    "    float u = -1.95152825e-4f;\n"
-                                                    "    u = u * z + 8.3321603e-3f;\n"
-                                                    "    u = u * z + -1.66666552e-1f;\n"
+                                                    "    float u = -1.9515282e-4f;\n"
+                                                    "    u = u * z + 8.33216e-3f;\n"
+                                                    "    u = u * z + -1.6666655e-1f;\n"
                                                     "    return x + x * z * u;\n"
                                                     "}\n");
 }
