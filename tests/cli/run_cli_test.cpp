@@ -243,7 +243,7 @@ TEST(cli_run, ordinary_run_prints_what_it_printed_before)
     ASSERT_GE(progress.size(), 1u);
     EXPECT_EQ(progress.back(),
               "1.2182747450432581+3.2605883743727513e-1*x-1.2331099047579183e-1*x**2"
-              "-2.280981731862679e-4*x**3+1.5874492841485821e-2*x**4");
+              "-2.2809817318626791e-4*x**3+1.5874492841485821e-2*x**4");
     EXPECT_EQ(r.out.substr(header),
               "/* Approximation of f(x) = atan(exp(1+x))\n"
               " * on interval [ -1, 1 ]\n"

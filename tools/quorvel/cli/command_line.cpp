@@ -44,6 +44,8 @@ enum option_code {
     opt_plot,
     opt_rounded,
     opt_target,
+    opt_literals,
+    opt_plot_scale,
 };
 
 void register_options(zil::getopt &parser)
@@ -72,6 +74,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_plot, "plot", true);
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_target, "target", true);
+    parser.add_opt(opt_literals, "literals", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -144,6 +147,13 @@ print_form read_form(const char *text)
     if (!read_form_name(text, &form))
         fatal_error("invalid form: %s (horner, shifted or chebyshev)", text);
     return form;
+}
+
+literal_style read_literals(const char *text)
+{
+    if (strcmp(text, "hex") == 0) return literal_style::hex;
+    if (strcmp(text, "decimal") != 0) fatal_error("invalid literals: %s (decimal or hex)", text);
+    return literal_style::decimal;
 }
 
 bool read_format(const char *text)
@@ -277,6 +287,9 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_format:
             settings.json = read_format(parser.arg);
+            break;
+        case opt_literals:
+            settings.literals = read_literals(parser.arg);
             break;
         case opt_plot:
             front.plot_path = non_empty(parser.arg, "--plot", "a file name");

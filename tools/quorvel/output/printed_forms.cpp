@@ -558,8 +558,8 @@ void write_literal(printed_polynomial *p, int64_t k)
     // other number prints as print_number prints it.
     bool const as_rounded =
         (p->form == print_form::horner || p->form == print_form::terms) && k < count;
-    n.literal =
-        !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
+    n.literal = !as_rounded && n.value.is_marker() ? zil::String("inf")
+                                                   : literal_text(n.value, p->type, p->literals);
 }
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,

@@ -40,6 +40,9 @@ run_result check_output(run_settings const &settings)
         return run_failed("--glsl-version needs --lang glsl");
     zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
     if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
+    if (settings.literals == literal_style::hex && settings.target.kind != language::c)
+        return run_failed("--literals hex needs --lang c: GLSL and Rust have no hexadecimal "
+                          "floating literals");
     refusal = refuse_name(settings.target, settings.name.c_str());
     if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
     // The rounded coefficients are those of the powers of x; another form would round its own

@@ -179,6 +179,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     if (!printed.is_finite())
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
+    printed.literals = settings.literals;
     run_result r = run_passed();
     sample_set s;
     r.figures =
