@@ -75,6 +75,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_target, "target", true);
     parser.add_opt(opt_literals, "literals", true);
+    parser.add_opt(opt_plot_scale, "plot-scale", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -154,6 +155,13 @@ literal_style read_literals(const char *text)
     if (strcmp(text, "hex") == 0) return literal_style::hex;
     if (strcmp(text, "decimal") != 0) fatal_error("invalid literals: %s (decimal or hex)", text);
     return literal_style::decimal;
+}
+
+bool read_plot_scale(const char *text)
+{
+    if (strcmp(text, "log") == 0) return true;
+    if (strcmp(text, "linear") != 0) fatal_error("invalid plot scale: %s (linear or log)", text);
+    return false;
 }
 
 bool read_format(const char *text)
@@ -287,6 +295,9 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_format:
             settings.json = read_format(parser.arg);
+            break;
+        case opt_plot_scale:
+            settings.plot_log = read_plot_scale(parser.arg);
             break;
         case opt_literals:
             settings.literals = read_literals(parser.arg);
