@@ -101,3 +101,33 @@ TEST(cli_small_things, exact_fits_say_so)
 }
 
 } // namespace
+
+namespace {
+
+std::string body_of(std::string const &code)
+{
+    return code.substr(code.find("\n{\n") + 1);
+}
+
+} // namespace
+
+// A form's steps that do nothing are left out: a centre of 0, a scale of 1, a coefficient of 0.
+TEST(cli_small_things, forms_leave_out_what_does_nothing)
+{
+    cli::result const odd = cli::run({"-q", "--form", "chebyshev", "-d", "3", "x*x*x"});
+    EXPECT_EQ(body_of(odd.out), "{\n"
+                                "    double u = 2.5e-1;\n"
+                                "    double v = 2.0 * x * u;\n"
+                                "    u = 7.5e-1 + 2.0 * x * v - u;\n"
+                                "    return x * u - v;\n"
+                                "}\n");
+    cli::result const scaled =
+        cli::run({"-q", "--form", "chebyshev", "-d", "2", "-r", "-2:2", "x*x"});
+    EXPECT_NE(scaled.out.find("    double t = x * 5.0e-1;\n"), std::string::npos) << scaled.out;
+    cli::result const moved =
+        cli::run({"-q", "--form", "chebyshev", "-d", "2", "-r", "0:2", "x*x"});
+    EXPECT_NE(moved.out.find("    double t = x - 1.0;\n"), std::string::npos) << moved.out;
+    cli::result const shifted = cli::run({"-q", "--form", "shifted", "-d", "2", "exp(x)"});
+    cli::result const horner = cli::run({"-q", "-d", "2", "exp(x)"});
+    EXPECT_EQ(body_of(shifted.out), body_of(horner.out));
+}
