@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,4 +131,40 @@ TEST(cli_small_things, forms_leave_out_what_does_nothing)
     cli::result const shifted = cli::run({"-q", "--form", "shifted", "-d", "2", "exp(x)"});
     cli::result const horner = cli::run({"-q", "-d", "2", "exp(x)"});
     EXPECT_EQ(body_of(shifted.out), body_of(horner.out));
+}
+
+// --target below what the type prints: the computed polynomial reaches it, the printed one
+// does not, and a wider type is named where its own rounding stays below the target.
+TEST(cli_small_things, target_missed_as_printed_is_noted)
+{
+    struct
+    {
+        std::vector<std::string> args;
+        std::string note; // the last line of standard error
+    } const rows[] = {
+        {{"--target", "1e-18", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "double does not: its error is 2.9573e-17; try --long-double"},
+        {{"--target", "1e-20", "-r", "0:1", "exp(x)", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "double does not: its relative error is 2.073e-17"},
+        {{"--float", "--target", "1e-10", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "float does not: its error is 2.6975e-8; try --double"},
+        {{"--lang", "rust", "--target", "1e-18", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "double does not: its error is 2.9573e-17"},
+        {{"--long-double", "--target", "1e-18", "-r", "0:1", "exp(x)"},
+         "Degree 13 is the smallest whose error reaches the target 1e-18"},
+        {{"--rounded", "--float", "--target", "1e-7", "-r", "0:1", "exp(x)"},
+         "Degree 6 is the smallest whose error reaches the target 1e-7"},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "-q");
+        cli::result const r = cli::run(args, 60);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::string const err = r.err.substr(0, r.err.size() - 1);
+        EXPECT_EQ(err.substr(err.rfind('\n') + 1), row.note) << r.err;
+    }
 }

@@ -7,6 +7,8 @@
 #include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
+#include "formats/type_rounding.h"
+#include "output/error_report.h"
 #include "output/result_printer.h"
 #include "run/approximate.h"
 
@@ -103,6 +105,35 @@ void report_degrees(degree_search_text const &search)
             search.target_text.c_str());
 }
 
+// The option of a wider type whose own rounding stays below the target, which may then print
+// a function that reaches it; null where there is none.
+const char *wider_type(run_settings const &settings, real const &target)
+{
+    bool const c = settings.target.kind == language::c;
+    if (settings.type.precision == float_output.precision && target >= unit_roundoff(double_output))
+        return "--double";
+    if (settings.type.precision < long_double_output.precision && c &&
+        target >= unit_roundoff(long_double_output))
+        return "--long-double";
+    return nullptr;
+}
+
+// --target chooses by the computed polynomial's error unless --rounded: the printed function
+// may still miss a target below what the type can print, which the degree lines do not show.
+void note_target_missed_as_printed(run_settings const &settings, run_result const &r)
+{
+    if (!r.search.present || r.search.chosen == 0 || settings.rounded) return;
+    real const printed = r.figures.printed;
+    if (!printed.is_marker() && printed <= r.search.target) return;
+    fprintf(stderr,
+            "Note: the computed polynomial reaches the target, but the function as printed in %s "
+            "does not: its %s is %s",
+            settings.type.name, error_name(r.figures.kind), figure_text(printed).c_str());
+    const char *wider = wider_type(settings, r.search.target);
+    if (wider) fprintf(stderr, "; try %s", wider);
+    fprintf(stderr, "\n");
+}
+
 void write_plot(zil::String const &path, std::string const &svg)
 {
     FILE *file = fopen(path.c_str(), "w");
@@ -132,6 +163,7 @@ int run_approximation(minimax_engine &engine, run_settings const &settings,
     observer.finish();
     report_degrees(r.search);
     end_on_failure(r);
+    note_target_missed_as_printed(settings, r);
     if (front.plot_path.count() > 0) write_plot(front.plot_path, r.plot);
     fwrite(r.code.data(), 1, r.code.size(), file.stream());
     file.commit();
