@@ -95,6 +95,9 @@ TEST(cli_small_things, exact_fits_say_so)
             << r.out;
         EXPECT_EQ(r.out.find("computed polynomial"), std::string::npos) << r.out;
     }
+    // return x; does no arithmetic, so nothing can be lost evaluating it.
+    cli::result const identity = cli::run({"-q", "-d", "3", "x"});
+    EXPECT_EQ(identity.out.find("Warning"), std::string::npos) << identity.out;
     cli::result const relative = cli::run({"-q", "-d", "3", "x", "x"});
     EXPECT_NE(relative.out.find("The fit is exact: the relative error as printed is 0\n"),
               std::string::npos)

@@ -487,6 +487,8 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
 real printed_polynomial::terms_bound(real const &x, real const &u) const
 {
     if (!powers.m_count) return real();
+    // `return x;` does no arithmetic at all: nothing rounds.
+    if (powers.m_count == 1 && powers[0] == 1 && coefficients[1].value == real(1)) return real();
     return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u);
 }
 
