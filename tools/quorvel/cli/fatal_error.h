@@ -1,5 +1,6 @@
 // Every user error ends the program here: "Error: ", the message and the hint on standard
-// output, then exit status 1.
+// output (and on standard error too when standard output is not a terminal), then exit
+// status 1.
 #pragma once
 
 #include "zil/base/string.h"
