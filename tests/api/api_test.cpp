@@ -110,7 +110,8 @@ TEST(api_cli, code_printed_again_is_the_tools_output_with_those_options)
     auto exp6 = [](quorvel::problem &p) { p.f = "exp(x)", p.degree = 6, p.xmin = "2"; p.xmax = "3"; };
     again const cases[] = {
         {{{}, exp6, {"glsl", "horner", "f", "450"}},
-         {"-d", "6", "-r", "2:3", "--lang", "glsl", "--glsl-version", "450", "exp(x)"}},
+         {"-d", "6", "-r", "2:3", "--double", "--lang", "glsl", "--glsl-version", "450",
+          "exp(x)"}},
         {{{}, exp6, {"c", "shifted", "g"}},
          {"-d", "6", "-r", "2:3", "--form", "shifted", "--name", "g", "exp(x)"}},
         {{{}, exp6, {"rust", "chebyshev", "f"}},

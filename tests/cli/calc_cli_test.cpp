@@ -153,22 +153,22 @@ TEST(calc_cli, huge_arguments_near_multiples_of_pi_and_near_ties_agree_with_mpfr
 TEST(calc_cli, values_below_the_range_are_not_finite)
 {
     const cli::row rows[] = {
-        {{"--calc", "exp(-7.5e8)"}, 1, error("value is not finite: exp(-7.5e8)"), ""},
-        {{"--calc", "1e-323228497"}, 1, error("value is not finite: 1e-323228497"), ""},
-        {{"--calc", "0x1p-1073741830"}, 1, error("value is not finite: 0x1p-1073741830"), ""},
+        {{"--calc", "exp(-7.5e8)"}, 1, error("value is not finite: exp(-7.5e8)"), cli::same_as_out},
+        {{"--calc", "1e-323228497"}, 1, error("value is not finite: 1e-323228497"), cli::same_as_out},
+        {{"--calc", "0x1p-1073741830"}, 1, error("value is not finite: 0x1p-1073741830"), cli::same_as_out},
         {{"--calc", "1e-200000000*1e-200000000"},
          1,
          error("value is not finite: 1e-200000000*1e-200000000"),
-         ""},
-        {{"--calc", "2^-1073741823"}, 1, error("value is not finite: 2^-1073741823"), ""},
-        {{"--calc", "0*exp(-7.5e8)"}, 1, error("value is not finite: 0*exp(-7.5e8)"), ""},
+         cli::same_as_out},
+        {{"--calc", "2^-1073741823"}, 1, error("value is not finite: 2^-1073741823"), cli::same_as_out},
+        {{"--calc", "0*exp(-7.5e8)"}, 1, error("value is not finite: 0*exp(-7.5e8)"), cli::same_as_out},
         // The smallest decimals inside the range, and exact zeros, stay numbers.
         {{"--calc", "1e-323228496"}, 0, "1.0e-323228496\n", ""},
         {{"--calc", "0e-400000000"}, 0, "0.0\n", ""},
         {{"--calc", "exp(-7.5e8)-exp(-7.5e8)+0*1e-30"},
          1,
          error("value is not finite: exp(-7.5e8)-exp(-7.5e8)+0*1e-30"),
-         ""},
+         cli::same_as_out},
         {{"--calc", "1-1"}, 0, "0.0\n", ""},
         {{"--calc", "log(1)*5"}, 0, "0.0\n", ""},
     };
@@ -217,10 +217,10 @@ TEST(calc_cli, special_functions_keep_their_digits_where_the_plain_forms_cancel)
         {{"--calc", "erf(-3)"}, 0, "-9.999779095030014145586272238704176796202e-1\n", ""},
         {{"--calc", "log1p(3)"}, 0, "1.386294361119890618834464242916353136151\n", ""},
         {{"--calc", "expm1(1)"}, 0, "1.718281828459045235360287471352662497757\n", ""},
-        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), ""},
-        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), ""},
-        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), ""},
-        {{"--calc", "erfc(1e6)"}, 1, error("value is not finite: erfc(1e6)"), ""},
+        {{"--calc", "log1p(-1)"}, 1, error("value is not finite: log1p(-1)"), cli::same_as_out},
+        {{"--calc", "log1p(-2)"}, 1, error("value is not finite: log1p(-2)"), cli::same_as_out},
+        {{"--calc", "expm1(1e10)"}, 1, error("value is not finite: expm1(1e10)"), cli::same_as_out},
+        {{"--calc", "erfc(1e6)"}, 1, error("value is not finite: erfc(1e6)"), cli::same_as_out},
     };
     for (auto const &r : rows) cli::expect(r);
 }
@@ -238,16 +238,41 @@ TEST(calc_cli, ends_the_option_loop)
 TEST(calc_cli, rejects_texts_without_a_constant_value)
 {
     std::string deep(100000, '(');
-    const cli::row rows[] = {
-        {{"--calc", "x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), ""},
-        {{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), ""},
-        {{"--calc", ""}, 1, parse_failure(0, no_expression, ""), ""},
-        {{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), ""},
-        {{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), ""},
-        {{"--calc", deep}, 1, parse_failure(256, "nesting deeper than 256 levels\n", deep), ""},
+    // Standard error: the diagnostic of a text that does not parse, the error lines again
+    // (standard output is a pipe), and a line saying that the range was the expression.
+    std::string const not_read = "That is the expression of --calc, which cannot be read.\n";
+    std::string const uses_x = "That is the expression of --calc, which must not use x.\n";
+    const struct
+    {
+        cli::row row;
+        std::string note;
+    } cases[] = {
+        {{{"--calc", "x"}, 1, error("invalid range: expression must be constant"), cli::any},
+         uses_x},
+        {{{"--calc", "0*x"}, 1, error("invalid range: expression must be constant"), cli::any},
+         uses_x},
+        {{{"--calc", "1+"}, 1, parse_failure(1, text_left, "1+"), cli::any}, not_read},
+        {{{"--calc", ""}, 1, parse_failure(0, no_expression, ""), cli::any}, not_read},
+        {{{"--calc", "2x"}, 1, parse_failure(1, text_left, "2x"), cli::any}, not_read},
+        {{{"--calc", "100%"}, 1, parse_failure(3, text_left, "100%"), cli::any}, not_read},
+        {{{"--calc", deep},
+          1,
+          parse_failure(256, "nesting deeper than 256 levels\n", deep),
+          cli::any},
+         not_read},
     };
-    for (auto const &r : rows) cli::expect(r);
+    for (auto const &c : cases) {
+        cli::expect(c.row);
+        cli::result const r = cli::run(c.row.args);
+        std::string const tail = *c.row.out + c.note;
+        ASSERT_GE(r.err.size(), tail.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+        bool const parsed = c.note == uses_x;
+        EXPECT_EQ(r.err.rfind("column ", 0) == 0, !parsed) << r.err;
+        if (parsed) {
+            EXPECT_EQ(r.err, tail);
+        }
+    }
 }
 
 TEST(calc_cli, values_that_are_not_finite_are_errors)
@@ -292,7 +317,10 @@ TEST(calc_cli, values_that_are_not_finite_are_errors)
         "1e-999999999*0",
     };
     for (const char *text : texts)
-        cli::expect({{"--calc", text}, 1, error(std::string("value is not finite: ") + text), ""});
+        cli::expect({{"--calc", text},
+                     1,
+                     error(std::string("value is not finite: ") + text),
+                     cli::same_as_out});
 }
 
 TEST(calc_cli, finite_values_near_the_not_finite_ones_stay_values)

@@ -102,7 +102,7 @@ TEST(cli_output, file_holds_the_result_and_stdout_only_the_stats)
     EXPECT_EQ(without_command(contents(dir / "f.c")), without_command(plain.out));
     EXPECT_NE(r.out.find(" -:- timing for "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/*"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Iteration: 0\r"), std::string::npos);
+    EXPECT_NE(r.err.find("Iteration: 0\n"), std::string::npos);
     EXPECT_EQ(dir.listing(), "f.c ");
     mode_t const mask = umask(0);
     umask(mask);
@@ -130,7 +130,7 @@ TEST(cli_output, failed_runs_leave_the_file_as_it_was)
         {{"-r", "0:1", "log(x)"}, "Error: "},
         {{"-d", "0", "x"}, "Error: invalid degree: must be at least 1\n"},
         {{"exp(1000*x)"}, "Error: the constant coefficient is "},
-        {{"--lang", "glsl", "x"}, "Error: GLSL has double only from version 4.00"},
+        {{"--lang", "glsl", "--double", "x"}, "Error: GLSL has double only from version 4.00"},
         {{"x+"}, "Error: invalid function: x+\n"},
     };
     for (auto const &row : rows) {
@@ -155,13 +155,11 @@ TEST(cli_output, places_that_cannot_be_written)
     const cli::row rows[] = {
         {{"-o", unwritable, "x"},
          1,
-         error("cannot write " + unwritable + ": Permission denied"),
-         ""},
+         error("cannot write " + unwritable + ": Permission denied"), cli::same_as_out},
         {{"-o", dir / "none/f.c", "x"},
          1,
-         error("cannot write " + dir / "none/f.c" + ": No such file or directory"),
-         ""},
-        {{"-o", dir.path, "x"}, 1, error("cannot write " + dir.path + ": Is a directory"), ""},
+         error("cannot write " + dir / "none/f.c" + ": No such file or directory"), cli::same_as_out},
+        {{"-o", dir.path, "x"}, 1, error("cannot write " + dir.path + ": Is a directory"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
     EXPECT_EQ(dir.listing(), "locked ");
@@ -355,11 +353,11 @@ TEST(cli_output, device_nodes_are_written_in_place)
     cli::expect({{"-q", "-o", dir / "full", "-d", "3", "exp(x)"},
                  1,
                  error("cannot write " + dir / "full" + ": No space left on device"),
-                 ""});
+                 cli::same_as_out});
     cli::expect({{"-o", dir / "full", "--calc", "1+2"},
                  1,
                  error("cannot write " + dir / "full" + ": No space left on device"),
-                 ""});
+                 cli::same_as_out});
     for (const char *name : {"discard", "full"}) {
         struct stat s;
         ASSERT_EQ(lstat((dir / name).c_str(), &s), 0);
@@ -456,7 +454,8 @@ TEST(cli_output, calculator_value_into_the_file)
     cli::expect({{"-o", dir / "v.txt", "--calc", "x"},
                  1,
                  error("invalid range: expression must be constant"),
-                 ""});
+                 error("invalid range: expression must be constant") +
+                     "That is the expression of --calc, which must not use x.\n"});
     EXPECT_EQ(contents(dir / "v.txt"), "3.0\n");
     EXPECT_EQ(dir.listing(), "v.txt ");
 }
@@ -468,7 +467,7 @@ TEST(cli_output, quiet_has_no_counter)
     EXPECT_EQ(r.err, "");
     cli::result loud = cli::run({"-d", "2", "exp(x)"});
     EXPECT_EQ(without_command(loud.out), without_command(r.out));
-    EXPECT_EQ(loud.err.rfind("Iteration: 0\r", 0), 0u) << loud.err;
+    EXPECT_EQ(loud.err.rfind("Iteration: 0\n", 0), 0u) << loud.err;
 }
 
 TEST(cli_output, names)
@@ -484,35 +483,30 @@ TEST(cli_output, names)
     const std::string not_identifier =
         " is not an identifier (letters, digits and _, not starting with a digit)";
     const cli::row rows[] = {
-        {{"--name", "2f", "x"}, 1, error("invalid name: 2f" + not_identifier), ""},
-        {{"--name", "my-f", "x"}, 1, error("invalid name: my-f" + not_identifier), ""},
-        {{"--name", "", "x"}, 1, error("invalid name: " + not_identifier), ""},
-        {{"--name", "f\xcf\x80", "x"}, 1, error("invalid name: f\xcf\x80" + not_identifier), ""},
-        {{"--name", "double", "x"}, 1, error("invalid name: double is reserved in C"), ""},
-        {{"--name", "typeof", "x"}, 1, error("invalid name: typeof is reserved in C"), ""},
-        {{"--name", "main", "x"}, 1, error("invalid name: main is the program's entry point"), ""},
+        {{"--name", "2f", "x"}, 1, error("invalid name: 2f" + not_identifier), cli::same_as_out},
+        {{"--name", "my-f", "x"}, 1, error("invalid name: my-f" + not_identifier), cli::same_as_out},
+        {{"--name", "", "x"}, 1, error("invalid name: " + not_identifier), cli::same_as_out},
+        {{"--name", "f\xcf\x80", "x"}, 1, error("invalid name: f\xcf\x80" + not_identifier), cli::same_as_out},
+        {{"--name", "double", "x"}, 1, error("invalid name: double is reserved in C"), cli::same_as_out},
+        {{"--name", "typeof", "x"}, 1, error("invalid name: typeof is reserved in C"), cli::same_as_out},
+        {{"--name", "main", "x"}, 1, error("invalid name: main is the program's entry point"), cli::same_as_out},
         {{"--lang", "rust", "--name", "fn", "x"},
          1,
-         error("invalid name: fn is reserved in Rust"),
-         ""},
+         error("invalid name: fn is reserved in Rust"), cli::same_as_out},
         {{"--lang", "rust", "--name", "_", "x"},
          1,
-         error("invalid name: _ is reserved in Rust"),
-         ""},
+         error("invalid name: _ is reserved in Rust"), cli::same_as_out},
         {{"--lang", "glsl", "--float", "--name", "vec3", "x"},
          1,
-         error("invalid name: vec3 is reserved in GLSL"),
-         ""},
+         error("invalid name: vec3 is reserved in GLSL"), cli::same_as_out},
         {{"--lang", "glsl", "--float", "--name", "sin", "x"},
          1,
-         error("invalid name: sin is reserved in GLSL"),
-         ""},
+         error("invalid name: sin is reserved in GLSL"), cli::same_as_out},
         {{"--lang", "glsl", "--float", "--name", "gl_f", "x"},
          1,
-         error("invalid name: gl_f is reserved in GLSL"),
-         ""},
+         error("invalid name: gl_f is reserved in GLSL"), cli::same_as_out},
         // The check comes before the range and the arguments.
-        {{"--name", "1", "-r", "1:0"}, 1, error("invalid name: 1" + not_identifier), ""},
+        {{"--name", "1", "-r", "1:0"}, 1, error("invalid name: 1" + not_identifier), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -520,45 +514,58 @@ TEST(cli_output, names)
 TEST(cli_output, languages_and_types)
 {
     const cli::row rows[] = {
-        {{"--lang", "fortran", "x"}, 1, error("invalid language: fortran (c, glsl or rust)"), ""},
+        {{"--lang", "fortran", "x"}, 1, error("invalid language: fortran (c, glsl or rust)"), cli::same_as_out},
         {{"--glsl-version", "200", "x"},
          1,
-         error("invalid GLSL version: 200 (100, 300 es, 310 es, 320 es, or 110 to 460)"),
-         ""},
+         error("invalid GLSL version: 200 (100, 300 es, 310 es, 320 es, or 110 to 460)"), cli::same_as_out},
         {{"--glsl-version", "450 es", "x"},
          1,
-         error("invalid GLSL version: 450 es (100, 300 es, 310 es, 320 es, or 110 to 460)"),
-         ""},
-        {{"--glsl-version", "450", "x"}, 1, error("--glsl-version needs --lang glsl"), ""},
-        {{"--lang", "glsl", "x"},
+         error("invalid GLSL version: 450 es (100, 300 es, 310 es, 320 es, or 110 to 460)"), cli::same_as_out},
+        {{"--glsl-version", "450", "x"}, 1, error("--glsl-version needs --lang glsl"), cli::same_as_out},
+        {{"--lang", "glsl", "--double", "x"},
          1,
          error("GLSL has double only from version 4.00: use --float, or --glsl-version 400 or "
-               "later"),
-         ""},
-        {{"--lang", "glsl", "--glsl-version", "300 es", "x"},
+               "later"), cli::same_as_out},
+        {{"--lang", "glsl", "--glsl-version", "300 es", "--double", "x"},
          1,
-         error("GLSL 300 es has no double (it needs version 4.00 or later): use --float"),
-         ""},
-        {{"--lang", "glsl", "--glsl-version", "330", "x"},
+         error("GLSL 300 es has no double (it needs version 4.00 or later): use --float"), cli::same_as_out},
+        {{"--lang", "glsl", "--glsl-version", "330", "--double", "x"},
          1,
-         error("GLSL 330 has no double (it needs version 4.00 or later): use --float"),
-         ""},
+         error("GLSL 330 has no double (it needs version 4.00 or later): use --float"), cli::same_as_out},
         {{"--lang", "glsl", "--glsl-version", "450", "--long-double", "x"},
          1,
-         error("GLSL has no long double: use --float or --double"),
-         ""},
+         error("GLSL has no long double: use --float or --double"), cli::same_as_out},
         {{"--lang", "rust", "--long-double", "x"},
          1,
-         error("Rust has no long double: use --float or --double"),
-         ""},
+         error("Rust has no long double: use --float or --double"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
     for (std::vector<std::string> args : {std::vector<std::string>{"--lang", "glsl", "--float"},
-                                          {"--lang", "glsl", "--glsl-version", "400"},
+                                          {"--lang", "glsl", "--glsl-version", "400", "--double"},
                                           {"--lang", "glsl", "--glsl-version", "300es", "--float"},
                                           {"--lang", "rust", "--float"},
                                           {"--lang", "c", "--long-double"}}) {
         args.insert(args.end(), {"-q", "-d", "2", "exp(x)"});
         EXPECT_EQ(cli::run(args).status, 0) << args[1] << " " << args[2];
     }
+}
+
+// Every GLSL version has float, so GLSL without a type is float: the same function as with
+// --float, under any version, and double only when asked for.
+TEST(cli_output, glsl_defaults_to_float)
+{
+    for (std::vector<std::string> version :
+         {std::vector<std::string>{}, {"--glsl-version", "100"}, {"--glsl-version", "450"}}) {
+        std::vector<std::string> args = {"-q", "--lang", "glsl", "-d", "3", "exp(x)"};
+        args.insert(args.begin() + 3, version.begin(), version.end());
+        std::vector<std::string> with_float = args;
+        with_float.insert(with_float.begin() + 3, "--float");
+        cli::result const plain = cli::run(args), typed = cli::run(with_float);
+        ASSERT_EQ(plain.status, 0) << plain.out;
+        EXPECT_EQ(without_command(plain.out), without_command(typed.out));
+        EXPECT_NE(plain.out.find("\nfloat f(float x)\n"), std::string::npos) << plain.out;
+    }
+    cli::result const typed = cli::run({"-q", "--lang", "glsl", "--glsl-version", "400",
+                                        "--double", "-d", "3", "exp(x)"});
+    EXPECT_NE(typed.out.find("\ndouble f(double x)\n"), std::string::npos) << typed.out;
 }

@@ -2,17 +2,21 @@
 // "$ quorvel ..." is a command, and the indented lines after it are what it prints. The lines
 // are compared with standard output, or with standard error where the block does not start
 // with what standard output starts with (the degree search's lines); a line "..." stands for
-// any lines up to the one after it, and a block may stop before the output does. Files the
-// command writes (the plot) are compared with the copy the README shows.
+// any lines up to the one after it, and a block may stop before the output does. A block that
+// shows an "Error: " line is a failure, with exit status 1. Files the command writes (the
+// plot) are compared with the copy the README shows.
 #include "cli_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +25,7 @@ namespace {
 
 struct example
 {
-    int line;    // of the command in README.md
+    int line; // of the command in README.md
     std::string command;
     std::vector<std::string> expected;
 };
@@ -106,23 +110,6 @@ bool matches(std::vector<std::string> const &expected, std::vector<std::string> 
     return true;
 }
 
-// The counter "Iteration: N\r" that standard error carries when it is not a terminal.
-std::string without_counter(std::string const &err)
-{
-    std::string out;
-    for (size_t i = 0; i < err.size();) {
-        if (err.compare(i, 11, "Iteration: ") == 0) {
-            size_t end = err.find('\r', i);
-            if (end != std::string::npos) {
-                i = end + 1;
-                continue;
-            }
-        }
-        out += err[i++];
-    }
-    return out;
-}
-
 struct scratch_directory
 {
     std::string path;
@@ -155,13 +142,16 @@ TEST(readme_examples, print_what_the_readme_shows)
 
         scratch_directory scratch;
         cli::result r = cli::run(words, 60);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        bool fails = false;
+        for (std::string const &line : e.expected) fails = fails || line.rfind("Error: ", 0) == 0;
+        EXPECT_EQ(r.status, fails ? 1 : 0) << r.out << r.err;
         std::vector<std::string> out = lines_of(r.out);
-        std::vector<std::string> err = lines_of(without_counter(r.err));
+        std::vector<std::string> err = lines_of(cli::without_counter(r.err));
         if (!e.expected.empty()) {
             bool shows_stderr = out.empty() || out[0] != e.expected[0];
             EXPECT_TRUE(matches(e.expected, shows_stderr ? err : out))
-                << "printed:\n" << (shows_stderr ? without_counter(r.err) : r.out);
+                << "printed:\n"
+                << (shows_stderr ? cli::without_counter(r.err) : r.out);
         }
         for (size_t i = 0; i + 1 < words.size(); i++) {
             if (words[i] != "--plot") continue;
@@ -173,3 +163,56 @@ TEST(readme_examples, print_what_the_readme_shows)
 }
 
 } // namespace
+
+namespace {
+
+// The long options each group heading ("The problem:") lists, in a text where the headings are
+// lines of their own ending in ':' and the options follow until the next heading; `table`
+// reads only the lines of Markdown tables.
+std::map<std::string, std::set<std::string>> options_by_group(std::string const &text, bool table)
+{
+    std::map<std::string, std::set<std::string>> groups;
+    std::string group;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == ':' && line[0] != ' ' && line[0] != '|') {
+            group = line.substr(0, line.size() - 1);
+            continue;
+        }
+        if (group.empty() || (table && line.rfind("| `", 0) != 0)) continue;
+        // The option column only: up to the second '|' in a table, the first words in --help.
+        std::string const column = table ? line.substr(0, line.find('|', 1)) : line.substr(0, 30);
+        for (size_t at = 0; (at = column.find("--", at)) != std::string::npos; at += 2) {
+            size_t end = at + 2;
+            while (end < column.size() && (isalnum(column[end]) || column[end] == '-')) end++;
+            if (end > at + 2) groups[group].insert(column.substr(at, end - at));
+        }
+    }
+    return groups;
+}
+
+} // namespace
+
+// The README's tables of options hold the groups of --help with the same options, and no
+// table is broken by a blank line between its rows (which ends it on every renderer).
+TEST(readme_examples, option_tables_are_the_groups_of_the_help)
+{
+    std::string const readme = file_text(QUORVEL_SOURCE_DIR "/README.md");
+    std::string const usage = readme.substr(readme.find("## Usage"));
+    std::string const tables = usage.substr(0, usage.find("\n## ", 3));
+    cli::result const help = cli::run({"--help"});
+    std::string const groups = help.out.substr(help.out.find("\n\nThe ") + 2);
+    auto const in_help = options_by_group(groups.substr(0, groups.find("\nExamples:")), false);
+    auto const in_readme = options_by_group(tables, true);
+    EXPECT_GE(in_help.size(), 4u);
+    EXPECT_EQ(in_readme, in_help);
+
+    std::istringstream in(readme);
+    std::string previous, before;
+    for (std::string line; std::getline(in, line); before = previous, previous = line)
+        if (line.rfind("|", 0) == 0) {
+            bool const continues = previous.rfind("|", 0) == 0;
+            bool const broken = previous.empty() && before.rfind("|", 0) == 0;
+            EXPECT_FALSE(broken && !continues) << "a blank line inside a table before: " << line;
+        }
+}

@@ -347,14 +347,6 @@ int chosen_degree(std::string const &err)
     return std::atoi(err.c_str() + start + 7);
 }
 
-// Standard error without the counter's "Iteration: N\r" lines.
-std::string without_counter(std::string err)
-{
-    for (size_t at; (at = err.find("Iteration: ")) != std::string::npos;)
-        err.erase(at, err.find('\r', at) + 1 - at);
-    return err;
-}
-
 std::vector<std::string> with_degree(std::vector<std::string> args, int n)
 {
     args.insert(args.begin(), {"-d", std::to_string(n)});
@@ -490,7 +482,7 @@ TEST(cli_target, steps_over_the_odd_degrees_of_odd_terms)
         {"--float", "--rounded", "--odd", "--target", "1e-8", "-r", "0:pi/4", "sin(x)", "sin(x)"},
         120);
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string const err = without_counter(r.err);
+    std::string const err = cli::without_counter(r.err);
     EXPECT_EQ(err.find("Degree 2:"), std::string::npos) << err;
     int const n = chosen_degree(err);
     ASSERT_EQ(n % 2, 1) << err;
@@ -509,32 +501,27 @@ TEST(cli_rounded, needs_the_horner_form)
     cli::expect({{"--rounded", "--form", "chebyshev", "exp(x)"},
                  1,
                  error("--rounded chooses the coefficients of the powers of x: it needs --form "
-                       "horner"),
-                 ""});
+                       "horner"), cli::same_as_out});
 }
 
 TEST(cli_target, refuses_bad_targets)
 {
     const cli::row rows[] = {
         {{"--target", "2^", "exp(x)"}, 1, cli::any, cli::any},
-        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), ""},
-        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), ""},
+        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), cli::same_as_out},
+        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"--target", "-1e-3", "exp(x)"},
          1,
-         error("invalid target: must be positive and finite"),
-         ""},
+         error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"--target", "1/0", "exp(x)"},
          1,
-         error("invalid target: must be positive and finite"),
-         ""},
+         error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"-d", "4", "--target", "1e-3", "exp(x)"},
          1,
-         error("--target and --degree cannot be used together"),
-         ""},
+         error("--target and --degree cannot be used together"), cli::same_as_out},
         {{"--terms", "1,3", "--target", "1e-3", "sin(x)"},
          1,
-         error("--target chooses the degree; --terms fixes the powers"),
-         ""},
+         error("--target chooses the degree; --terms fixes the powers"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
     cli::result const r = cli::run({"--target", "2^", "exp(x)"});
@@ -550,8 +537,9 @@ TEST(cli_target, a_failure_at_every_degree_ends_the_search_with_it)
     cli::result const r = cli::run({"--target", "1e-3", "-r", "0:1", "log(x)"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, error(why));
-    // The counter's lines come first in each solve; what is left are the degree lines.
-    EXPECT_EQ(without_counter(r.err), err);
+    // The counter's lines come first in each solve; what is left are the degree lines, then
+    // the error again, standard output being a pipe.
+    EXPECT_EQ(cli::without_counter(r.err), err + error(why));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -399,8 +400,11 @@ TEST(approximate, failed_search_returns_the_degrees_tried)
                  (t.as_printed ? "error as printed " : "error ");
     std::string listed;
     std::istringstream err(tool.err);
-    for (std::string line; std::getline(err, line);) listed += line.substr(0, line.rfind(' ') + 1);
+    for (std::string line; std::getline(err, line) && line.rfind("Degree ", 0) == 0;)
+        listed += line.substr(0, line.rfind(' ') + 1);
     EXPECT_EQ(listed, lines);
+    // The error follows the degrees on standard error too, standard output being a pipe.
+    EXPECT_EQ(tool.err.substr(tool.err.size() - std::min(tool.err.size(), tool.out.size())), tool.out);
 }
 
 // Nothing of a run, its failures and its parser lines included, is written to either

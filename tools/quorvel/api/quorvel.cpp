@@ -100,6 +100,8 @@ std::vector<std::string> arguments_of(problem const &p, code_options const &opti
     if (p.xmin != "-1" || p.xmax != "1") add({"-r", p.xmin + ":" + p.xmax});
     if (p.type == "float") add({"--float"});
     if (p.type == "long double") add({"--long-double"});
+    // The tool's GLSL means float unless told otherwise.
+    if (p.type == "double" && options.lang == "glsl") add({"--double"});
     if (options.lang != "c") add({"--lang", options.lang});
     if (!options.glsl_version.empty()) add({"--glsl-version", options.glsl_version});
     if (options.form != "horner") add({"--form", options.form});

@@ -4,14 +4,18 @@
 #include "cli/approximation_run.h"
 
 #include "cli/fatal_error.h"
+#include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
+#include "formats/type_rounding.h"
+#include "output/error_report.h"
 #include "output/result_printer.h"
 #include "run/approximate.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using zil::real;
 
@@ -22,13 +26,26 @@ namespace {
 class run_observer : public solve_observer
 {
   public:
-    run_observer(front_settings const &front, int digits) : m_front(front), m_digits(digits) {}
+    run_observer(front_settings const &front, int digits)
+        : m_front(front), m_digits(digits), m_terminal(isatty(STDERR_FILENO) == 1)
+    {
+    }
 
+    // On a terminal the counter rewrites itself; in a file or a pipe a trail of carriage
+    // returns would be one unreadable line, so each count is a line of its own there.
     void iteration(int n) override
     {
         if (m_front.quiet) return;
-        fprintf(stderr, "Iteration: %d\r", n);
+        m_width = fprintf(stderr, m_terminal ? "Iteration: %d\r" : "Iteration: %d\n", n);
         fflush(stderr);
+    }
+    // Blanks the counter's last text on a terminal, so that what follows starts on a clean line.
+    void finish()
+    {
+        if (!m_terminal || m_width <= 0) return;
+        fprintf(stderr, "%*s\r", m_width - 1, "");
+        fflush(stderr);
+        m_width = 0;
     }
     void phase(const char *name, double ms) override
     {
@@ -49,12 +66,18 @@ class run_observer : public solve_observer
   private:
     front_settings const &m_front;
     int m_digits;
+    bool m_terminal;
+    int m_width = 0;
 };
 
-// The failure of a run as the program's error, after the parser's line where it has one.
+// The failure of a run as the program's error, after the parser's line where it has one; a
+// text that does not parse is shown on standard error with the place and the fault.
 void end_on_failure(run_result const &r)
 {
-    if (!r.ok) fatal_parse_error(r.parser_line, "%s", r.message.c_str());
+    if (r.ok) return;
+    if (r.parser_line.count() > 0)
+        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position).c_str(), stderr);
+    fatal_parse_error(r.parser_line, "%s", r.message.c_str());
 }
 
 void print_error_value(real const &e)
@@ -82,6 +105,35 @@ void report_degrees(degree_search_text const &search)
             search.target_text.c_str());
 }
 
+// The option of a wider type whose own rounding stays below the target, which may then print
+// a function that reaches it; null where there is none.
+const char *wider_type(run_settings const &settings, real const &target)
+{
+    bool const c = settings.target.kind == language::c;
+    if (settings.type.precision == float_output.precision && target >= unit_roundoff(double_output))
+        return "--double";
+    if (settings.type.precision < long_double_output.precision && c &&
+        target >= unit_roundoff(long_double_output))
+        return "--long-double";
+    return nullptr;
+}
+
+// --target chooses by the computed polynomial's error unless --rounded: the printed function
+// may still miss a target below what the type can print, which the degree lines do not show.
+void note_target_missed_as_printed(run_settings const &settings, run_result const &r)
+{
+    if (!r.search.present || r.search.chosen == 0 || settings.rounded) return;
+    real const printed = r.figures.printed;
+    if (!printed.is_marker() && printed <= r.search.target) return;
+    fprintf(stderr,
+            "Note: the computed polynomial reaches the target, but the function as printed in %s "
+            "does not: its %s is %s",
+            settings.type.name, error_name(r.figures.kind), figure_text(printed).c_str());
+    const char *wider = wider_type(settings, r.search.target);
+    if (wider) fprintf(stderr, "; try %s", wider);
+    fprintf(stderr, "\n");
+}
+
 // Written as -o writes: a failed write leaves an existing plot as it was.
 void write_plot(zil::String const &path, std::string const &svg)
 {
@@ -107,8 +159,10 @@ int run_approximation(minimax_engine &engine, run_settings const &settings,
     result_file file(front.output_path);
     run_observer observer(front, settings.type.digits);
     run_result const r = approximate(engine, settings, &observer);
+    observer.finish();
     report_degrees(r.search);
     end_on_failure(r);
+    note_target_missed_as_printed(settings, r);
     if (front.plot_path.count() > 0) write_plot(front.plot_path, r.plot);
     fwrite(r.code.data(), 1, r.code.size(), file.stream());
     file.commit();

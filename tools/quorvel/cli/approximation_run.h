@@ -17,6 +17,7 @@ struct front_settings
     bool show_stats = false;
     bool show_progress = false;
     bool quiet = false; // no "Iteration: N" counter on standard error
+    bool type_given = false; // --float, --double or --long-double
 };
 
 // The checks of the settings that come before the arguments are counted; a JSON run's

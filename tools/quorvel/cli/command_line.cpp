@@ -11,7 +11,9 @@
 
 #include "zil/base/getopt.h"
 
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,6 +44,8 @@ enum option_code {
     opt_plot,
     opt_rounded,
     opt_target,
+    opt_literals,
+    opt_plot_scale,
 };
 
 void register_options(zil::getopt &parser)
@@ -70,7 +74,18 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_plot, "plot", true);
     parser.add_opt(opt_rounded, "rounded", false);
     parser.add_opt(opt_target, "target", true);
+    parser.add_opt(opt_literals, "literals", true);
+    parser.add_opt(opt_plot_scale, "plot-scale", true);
     parser.add_short_opt(opt_version_alias, false);
+}
+
+// The text after the leading integer that read_integer_clamped reads.
+const char *after_integer(const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text))) text++;
+    if (*text == '-' || *text == '+') text++;
+    while (*text >= '0' && *text <= '9') text++;
+    return text;
 }
 
 int read_degree(const char *text)
@@ -80,7 +95,20 @@ int read_degree(const char *text)
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
         fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
+    // The degree is the leading integer alone, so 1e2 is 1: a surprise worth a line.
+    const char *rest = after_integer(text);
+    if (*rest != '\0')
+        fprintf(stderr, "Warning: the degree %s is read as %d; \"%s\" is ignored\n", text, degree,
+                rest);
     return degree;
+}
+
+// An option whose value names something must not be given an empty one, which would
+// otherwise pass as "none given".
+const char *non_empty(const char *text, const char *option, const char *what)
+{
+    if (*text == '\0') fatal_error("%s needs %s", option, what);
+    return text;
 }
 
 void read_range(run_settings &settings, const char *text)
@@ -120,6 +148,20 @@ print_form read_form(const char *text)
     if (!read_form_name(text, &form))
         fatal_error("invalid form: %s (horner, shifted or chebyshev)", text);
     return form;
+}
+
+literal_style read_literals(const char *text)
+{
+    if (strcmp(text, "hex") == 0) return literal_style::hex;
+    if (strcmp(text, "decimal") != 0) fatal_error("invalid literals: %s (decimal or hex)", text);
+    return literal_style::decimal;
+}
+
+bool read_plot_scale(const char *text)
+{
+    if (strcmp(text, "log") == 0) return true;
+    if (strcmp(text, "linear") != 0) fatal_error("invalid plot scale: %s (linear or log)", text);
+    return false;
 }
 
 bool read_format(const char *text)
@@ -171,6 +213,8 @@ void read_arguments(run_settings &settings, int argc, char **argv, int first)
 int start_run(minimax_engine &engine, run_settings &settings, front_settings const &front, int argc,
               char **argv, int first)
 {
+    // Every GLSL version has float; double needs 4.00, so it is only ever asked for.
+    if (!front.type_given && settings.target.kind == language::glsl) settings.type = float_output;
     // The workers start while the settings and the texts are read.
     engine.start();
     check_run_settings(settings);
@@ -203,12 +247,15 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_float:
             settings.type = float_output;
+            front.type_given = true;
             break;
         case opt_double:
             settings.type = double_output;
+            front.type_given = true;
             break;
         case opt_long_double:
             settings.type = long_double_output;
+            front.type_given = true;
             break;
         case opt_output:
             front.output_path = parser.arg;
@@ -249,9 +296,15 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_format:
             settings.json = read_format(parser.arg);
             break;
+        case opt_plot_scale:
+            settings.plot_log = read_plot_scale(parser.arg);
+            break;
+        case opt_literals:
+            settings.literals = read_literals(parser.arg);
+            break;
         case opt_plot:
-            front.plot_path = parser.arg;
-            settings.plot = front.plot_path.count() > 0;
+            front.plot_path = non_empty(parser.arg, "--plot", "a file name");
+            settings.plot = true;
             break;
         case opt_help:
             print_help();
@@ -266,7 +319,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.rounded = true;
             break;
         case opt_target:
-            settings.target_error_text = parser.arg;
+            settings.target_error_text =
+                non_empty(parser.arg, "--target", "an error, such as 1e-10 or 2^-24");
             break;
         default:
             // getopt_long has already said what is wrong on standard error.

@@ -19,6 +19,9 @@ struct parse_result
 {
     bool ok = false;
     zil::String message;
+    // On failure: the byte offset of the furthest place the grammar reached and could not go
+    // on from, where a diagnostic points; the text's length when it ends too early.
+    size_t position = 0;
 
     explicit operator bool() const { return ok; }
 };

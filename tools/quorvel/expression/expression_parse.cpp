@@ -7,6 +7,7 @@
 #include "zil/math/real_constants.h"
 #include "zil/math/real_special.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -159,6 +160,17 @@ template <> struct action<expression::r_superscript>
     }
 };
 
+// Records where each failing rule gave up. A rule fails where it started, after its own
+// rules have rewound, so the furthest failure is that of a single character or name: the
+// place where the text stops making sense, however far the grammar then backed out.
+template <class Rule> struct furthest_failure : tao::pegtl::normal<Rule>
+{
+    template <class ParseInput> static void failure(ParseInput const &in, parse_state &state)
+    {
+        state.m_furthest = std::max(state.m_furthest, in.byte());
+    }
+};
+
 zil::String error_line(tao::pegtl::parse_error const &error)
 {
     // PEGTL counts columns from 1; the line counts bytes within the line from 0.
@@ -181,9 +193,10 @@ parse_result expression::parse(const char *text)
     tao::pegtl::memory_input<> in(text, strlen(text), "expression");
     parse_result result;
     try {
-        tao::pegtl::parse<r_top, action>(in, state);
+        tao::pegtl::parse<r_top, action, furthest_failure>(in, state);
     } catch (tao::pegtl::parse_error const &error) {
         result.message = error_line(error);
+        result.position = std::max(state.m_furthest, error.positions().front().byte);
         return result;
     }
     m_stack_depth = required_stack_depth();

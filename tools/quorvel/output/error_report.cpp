@@ -116,6 +116,14 @@ zil::array<String> report_lines(error_figures const &figures, output_type const 
 {
     zil::array<String> lines;
     const char *name = error_name(figures.kind);
+    // A polynomial f is met exactly as printed; what the 512-bit solve leaves (7e-155 and the
+    // like) is its own rounding, which only misleads as a figure.
+    if (!figures.printed.is_marker() && !figures.printed) {
+        lines.push(String::format("The fit is exact: the %s as printed is 0", name));
+        if (figures.warn()) push_warning(lines, figures, type);
+        lines.push(String::format("Made by quorvel %s: %s", version.c_str(), command.c_str()));
+        return lines;
+    }
     lines.push(String::format("Maximum %s of the computed polynomial: %s", name,
                               figure_text(figures.computed).c_str()));
     String printed =

@@ -7,7 +7,8 @@
 //              b_(k+1) and b_(k+2) held in u and v by turns; result (a_0 + t b_1) - b_2
 //   terms      only chosen powers, Horner's rule in x or z = x * x (term_layout.h)
 // The rounding model of eval_bound (printed_forms.h) follows these expressions operation by
-// operation.
+// operation; the steps left out because they do nothing (x - 0, * 1, 0 +) are exact, so the
+// bound counts a rounding they never make.
 #pragma once
 
 #include "output/printed_forms.h"

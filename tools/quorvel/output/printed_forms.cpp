@@ -457,6 +457,8 @@ bool printed_polynomial::bound_enclosures(zil::array<real> const &x, zil::array<
 real printed_polynomial::terms_bound(real const &x, real const &u) const
 {
     if (!powers.m_count) return real();
+    // `return x;` does no arithmetic at all: nothing rounds.
+    if (powers.m_count == 1 && powers[0] == 1 && coefficients[1].value == real(1)) return real();
     return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u);
 }
 
@@ -530,8 +532,8 @@ void write_literal(printed_polynomial *p, int64_t k)
     // other number prints as print_number prints it.
     bool const as_rounded =
         (p->form == print_form::horner || p->form == print_form::terms) && k < count;
-    n.literal =
-        !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
+    n.literal = !as_rounded && n.value.is_marker() ? zil::String("inf")
+                                                   : literal_text(n.value, p->type, p->literals);
 }
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,

@@ -46,7 +46,7 @@ void print_body(FILE *out, language_syntax const &syntax, printed_polynomial con
     auto literal = [&](real const &v) {
         for (digits_of const &k : known)
             if (same_bits(k.value, v)) return k.digits + suffix;
-        known.push({v, literal_text(v, p.type)});
+        known.push({v, literal_text(v, p.type, p.literals)});
         return known.last().digits + suffix;
     };
     for (form_statement const &s : form_statements(p, literal)) {

@@ -26,7 +26,8 @@ run_result read_bound(zil::String const &text, const char *name, real *value)
     grammar::expression bound;
     grammar::parse_result const parsed = bound.parse(text.c_str());
     if (!parsed)
-        return run_parse_failed(parsed.message, "invalid range %s syntax: %s", name, text.c_str());
+        return run_parse_failed(parsed, text, "invalid range %s syntax: %s", name,
+                                text.c_str());
     if (!bound.is_constant()) return run_failed("invalid range: %s must be constant", name);
     *value = bound.eval(zil::real_zero());
     // The infinity / not-a-number marker compares as a huge ordinary number; an interval
@@ -42,6 +43,9 @@ run_result check_output(run_settings const &settings)
         return run_failed("--glsl-version needs --lang glsl");
     zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
     if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
+    if (settings.literals == literal_style::hex && settings.target.kind != language::c)
+        return run_failed("--literals hex needs --lang c: GLSL and Rust have no hexadecimal "
+                          "floating literals");
     refusal = refuse_name(settings.target, settings.name.c_str());
     if (refusal.count() > 0) return run_failed("%s", refusal.c_str());
     // The rounded coefficients are those of the powers of x; another form would round its own
@@ -71,13 +75,14 @@ run_result read_functions(run_settings const &settings, expression_function &f,
 {
     grammar::parse_result const parsed = f.parse(settings.f_text.c_str());
     if (!parsed)
-        return run_parse_failed(parsed.message, "invalid function: %s", settings.f_text.c_str());
+        return run_parse_failed(parsed, settings.f_text, "invalid function: %s",
+                                settings.f_text.c_str());
     problem->f = &f;
     problem->f_text = settings.f_text;
     if (settings.weighted) {
         grammar::parse_result const weight = g.parse(settings.g_text.c_str());
         if (!weight)
-            return run_parse_failed(weight.message, "invalid weight function: %s",
+            return run_parse_failed(weight, settings.g_text, "invalid weight function: %s",
                                     settings.g_text.c_str());
         // A relative error: the weight is f itself, whose value at each point f's own
         // evaluation has just left behind.
@@ -91,7 +96,7 @@ run_result read_target(zil::String const &text, real *target)
 {
     grammar::expression e;
     grammar::parse_result const parsed = e.parse(text.c_str());
-    if (!parsed) return run_parse_failed(parsed.message, "invalid target syntax: %s", text.c_str());
+    if (!parsed) return run_parse_failed(parsed, text, "invalid target syntax: %s", text.c_str());
     if (!e.is_constant()) return run_failed("invalid target: must be constant");
     *target = e.eval(zil::real_zero());
     if (target->is_marker() || *target <= zil::real_zero())

@@ -8,8 +8,12 @@ run_result calculate(const char *text)
     grammar::expression calc;
     // After the parser's own line, the message names the whole text.
     grammar::parse_result const parsed = calc.parse(text);
-    if (!parsed) return run_parse_failed(parsed.message, "invalid range syntax: %s", text);
-    if (!calc.is_constant()) return run_failed("invalid range: expression must be constant");
+    if (!parsed) return run_parse_failed(parsed, text, "invalid range syntax: %s", text);
+    if (!calc.is_constant()) {
+        run_result r = run_failed("invalid range: expression must be constant");
+        r.constant_needed = true;
+        return r;
+    }
     // A step below the range is not finite here as one above it is: the zero it leaves would
     // print as a value the expression does not have.
     zil::real value = calc.eval_in_range(zil::real_zero());

@@ -80,6 +80,23 @@ plot_errors errors_at(minimax_problem const &problem, minimax_result const &resu
 // The curves at the samples, with the printed function's worst point in its place among them,
 // and the computed polynomial at the reference points (samples too, the grid's after). f is
 // evaluated at every sample on the workers; the curves are put together in order after.
+// An odd or even problem on a symmetric range is solved on one half, whose reference points
+// alone would leave the other half of the picture unmarked: their mirror images are reference
+// points too, where the error alternates just the same.
+void mirror_reference(minimax_problem const &problem, minimax_result const &result,
+                      printed_polynomial const &printed, error_plot *plot)
+{
+    if (problem.xmin != -problem.xmax || result.reference.m_count == 0) return;
+    for (real const &r : result.reference)
+        if (r < real()) return;
+    for (real const &r : result.reference) {
+        if (!r) continue;
+        real const x = -r;
+        plot->reference.push(
+            {x, errors_at(problem, result, printed, x, weight_at(problem, x)).computed});
+    }
+}
+
 error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
                    minimax_result const &result, run_settings const &settings,
                    printed_polynomial const &printed, error_figures const &e, sample_set const &s)
@@ -94,6 +111,7 @@ error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
     plot.xmin = problem.xmin;
     plot.xmax = problem.xmax;
     plot.level = result.level;
+    plot.log_scale = settings.plot_log;
     int64_t const count = s.x.m_count;
     zil::array<plot_errors> at;
     at.resize(count);
@@ -123,6 +141,7 @@ error_plot plot_of(minimax_engine &engine, minimax_problem const &problem,
     int64_t const grid = count - result.reference.m_count;
     for (int64_t k = 0; k < result.reference.m_count; k++)
         plot.reference.push({result.reference[k], at[grid + k].computed});
+    mirror_reference(problem, result, printed, &plot);
     return plot;
 }
 
@@ -178,6 +197,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     if (!printed.is_finite())
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
+    printed.literals = settings.literals;
     run_result r = run_passed();
     r.coefficients = f.coefficients;
     r.computed = result.p;

@@ -19,10 +19,13 @@ run_result run_failed(const char *format, ...)
     return r;
 }
 
-run_result run_parse_failed(zil::String const &parser_line, const char *format, ...)
+run_result run_parse_failed(grammar::parse_result const &parsed, zil::String const &text,
+                            const char *format, ...)
 {
     run_result r;
-    r.parser_line = parser_line;
+    r.parser_line = parsed.message;
+    r.parsed_text = text;
+    r.parse_position = parsed.position;
     va_list ap;
     va_start(ap, format);
     r.message = zil::String::vformat(format, ap);

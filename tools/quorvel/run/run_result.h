@@ -2,6 +2,7 @@
 // reaches the terminal or a file; the front end decides where each part goes.
 #pragma once
 
+#include "expression/expression.h"
 #include "output/error_report.h"
 #include "output/json_result.h"
 #include "output/printed_forms.h"
@@ -20,6 +21,12 @@ struct run_result
     // Where the failure is a text that does not parse, the parser's line about it, which
     // comes before the message; empty otherwise.
     zil::String parser_line;
+    // There too: the text that does not parse and the byte where it stops making sense, for
+    // a diagnostic that points at it.
+    zil::String parsed_text;
+    size_t parse_position = 0;
+    // A text that had to be constant (the calculator's) uses x.
+    bool constant_needed = false;
     // --target: the target, each degree tried and the degree chosen (0 where none reaches the
     // target); present once the search has ended, whether the run then succeeds or not.
     degree_search_text search;
@@ -43,6 +50,6 @@ struct run_result
 run_result run_passed();
 // The message as a format, as printf reads it.
 run_result run_failed(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// The same after a text that does not parse: its parser line comes first.
-run_result run_parse_failed(zil::String const &parser_line, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+// The same after a text that does not parse: the parser's line comes first.
+run_result run_parse_failed(grammar::parse_result const &parsed, zil::String const &text,
+                            const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -30,8 +30,10 @@ struct run_settings
     zil::array<int> term_powers; // --terms
     zil::array<fix_text> fixes;  // --fix, in command-line order; the last one of a power counts
     print_form form = print_form::horner;
+    literal_style literals = literal_style::decimal; // --literals
     bool json = false;   // --format json: a JSON document instead of the function
     bool plot = false;   // --plot: the picture of the errors too
+    bool plot_log = false; // --plot-scale log: the picture's errors by decades
     zil::String command; // the command line as typed, for the report
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;

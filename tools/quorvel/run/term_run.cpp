@@ -16,7 +16,7 @@ run_result fixed_value(zil::String const &text, output_type const &type, real *v
     grammar::expression e;
     grammar::parse_result const parsed = e.parse(text.c_str());
     if (!parsed)
-        return run_parse_failed(parsed.message, "invalid fixed coefficient syntax: %s",
+        return run_parse_failed(parsed, text, "invalid fixed coefficient syntax: %s",
                                 text.c_str());
     if (!e.is_constant())
         return run_failed("invalid fixed coefficient: %s must be constant", text.c_str());
