@@ -1,5 +1,5 @@
-# bash completion for quorvel: its options, the values of --lang, --glsl-version, --form and
-# --format, and file names after -o and --plot.
+# bash completion for quorvel: its options, the values of --lang, --glsl-version, --form,
+# --format, --literals and --plot-scale, and file names after -o and --plot.
 _quorvel()
 {
     local cur prev
@@ -26,6 +26,14 @@ _quorvel()
         COMPREPLY=($(compgen -W 'pair d' -- "$cur"))
         return
         ;;
+    --literals)
+        COMPREPLY=($(compgen -W 'decimal hex' -- "$cur"))
+        return
+        ;;
+    --plot-scale)
+        COMPREPLY=($(compgen -W 'linear log' -- "$cur"))
+        return
+        ;;
     --glsl-version)
         COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
         return
@@ -37,8 +45,8 @@ _quorvel()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --half --progress --stats --calc --form
-            --format --plot --odd --even --terms --fix --rounded --fma --formats --double-double --result --fixed --target -h --help -V -v
-            --version' -- "$cur"))
+            --format --literals --plot --plot-scale --odd --even --terms --fix --rounded --fma
+            --formats --double-double --result --fixed --target -h --help -V -v --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
-#   run:   what building the tool needs
-#   test:  that plus GoogleTest, the test oracles MPFR and GMP, the GLSL and Rust compilers
+#   run:   what building the tool, the library and the Python module needs (pybind11, Python's
+#          headers, and NumPy, which the module loads), and Arb for the proof layer's balls
+#   test:  that plus GoogleTest, Gappa to check the proof layer's scripts, the test oracles MPFR
+#          and GMP, the GLSL and Rust compilers
 #          for the printed code, EGL and Mesa's software renderer to run the GLSL, groff for
 #          the manual page, and what the plot tests use: rsvg-convert to render, libpng to
-#          read the picture, xmllint to parse the SVG
+#          read the picture, xmllint to parse the SVG, and pytest for the Python module
 #   check: the sanitizer, fuzzing and valgrind tool chain and the Debian packaging tools as
 #          well (what CI uses)
 #   bench: what bench/ needs besides the build: Google Benchmark, python3 and Sollya
@@ -14,10 +16,11 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
+run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev
+              pybind11-dev python3-dev python3-numpy libflint-arb-dev)
+test_packages=(libgtest-dev gappa libmpfr-dev libgmp-dev glslang-tools rustc groff-base
                libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-               librsvg2-bin libpng-dev libxml2-utils)
+               librsvg2-bin libpng-dev libxml2-utils python3-pytest)
 check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev lintian)
 bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
 

@@ -114,6 +114,25 @@ TEST(array_resize, keeps_capacity_on_shrink_and_fills_on_growth)
     EXPECT_EQ(a.m_reserved, 3);
 }
 
+TEST(array_clear, destroys_every_element_and_keeps_the_storage)
+{
+    counted::alive = 0;
+    array<counted> a = counted_array(5);
+    int64_t const reserved = a.m_reserved;
+    counted const *storage = a.begin();
+    a.clear();
+    EXPECT_EQ(a.m_count, 0);
+    EXPECT_EQ(counted::alive, 0);
+    EXPECT_EQ(a.m_reserved, reserved);
+    a.push(counted(7));
+    EXPECT_EQ(a.begin(), storage);
+    EXPECT_EQ(a[0].value, 7);
+    a.clear();
+    a.clear(); // an empty array stays empty
+    EXPECT_EQ(a.m_count, 0);
+    EXPECT_EQ(counted::alive, 0);
+}
+
 TEST(array_copy, is_deep_and_self_assignment_is_harmless)
 {
     array<std::string> a;

@@ -81,9 +81,9 @@ TEST(cli_bad_input, numbers_beyond_the_range)
             {{"--calc", "1/0"}, 1, "Error: value is not finite: 1/0\n"},
             {{"--calc", "log(0)"}, 1, "Error: value is not finite: log(0)\n"},
             {{"--calc", "asin(2)"}, 1, "Error: value is not finite: asin(2)\n"},
-            {{"--calc", "sin(1e300)"}, 1, "Error: value is not finite: sin(1e300)\n"},
-            {{"--calc", "exp(-1e10)"}, 0, "0.0\n"},
-            {{"--calc", "1e-99999999999"}, 0, "0.0\n"},
+            {{"--calc", "exp(-1e10)"}, 1, "Error: value is not finite: exp(-1e10)\n"},
+            {{"--calc", "1e-99999999999"}, 1, "Error: value is not finite: 1e-99999999999\n"},
+            {{"-r", "1e-99999999999:1", "x"}, 1, "Error: invalid range: xmin is not finite\n"},
         },
         10);
 }

@@ -3,6 +3,7 @@
 // The reference f comes from the C library's long double functions.
 #include "cli_harness.h"
 
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +26,14 @@ std::string describe(std::vector<std::string> const &args)
 }
 
 // In the child, before exec: points standard output where the test wants it.
-void redirect_output(output_to output)
+void redirect_output(output_to output, int file)
 {
     switch (output) {
     case output_to::pipe:
+        return;
+    case output_to::file:
+        dup2(file, 1);
+        close(file);
         return;
     case output_to::full_device:
         dup2(open("/dev/full", O_WRONLY), 1);
@@ -58,11 +64,54 @@ double time_scale()
     return scale >= 1 ? scale : 1;
 }
 
+namespace {
+
+// A pseudo-terminal standing in for one end of a pipe: ends[0] the side the harness reads,
+// ends[1] the one the program writes.
+void open_terminal(int ends[2])
+{
+    if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    termios mode;
+    tcgetattr(ends[1], &mode);
+    cfmakeraw(&mode);
+    tcsetattr(ends[1], TCSANOW, &mode);
+}
+
+result run_with(std::vector<std::string> const &args, double timeout_seconds, output_to output,
+                terminal_for terminal);
+
+} // namespace
+
 result run(std::vector<std::string> const &args, double timeout_seconds, output_to output)
 {
+    return run_with(args, timeout_seconds, output, terminal_for::none);
+}
+
+result run_at_terminal(std::vector<std::string> const &args, terminal_for terminal,
+                       double timeout_seconds)
+{
+    return run_with(args, timeout_seconds, output_to::pipe, terminal);
+}
+
+namespace {
+
+result run_with(std::vector<std::string> const &args, double timeout_seconds, output_to output,
+                terminal_for terminal)
+{
     timeout_seconds *= time_scale();
+    char file_name[] = "/tmp/quorvel_out_XXXXXX";
+    int file = output == output_to::file ? mkstemp(file_name) : -1;
+    if (output == output_to::file && file < 0) throw std::runtime_error("mkstemp failed");
     int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (terminal == terminal_for::standard_output)
+        open_terminal(out_pipe);
+    else if (pipe(out_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    if (terminal == terminal_for::standard_error)
+        open_terminal(err_pipe);
+    else if (pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -75,7 +124,7 @@ result run(std::vector<std::string> const &args, double timeout_seconds, output_
         close(err_pipe[0]);
         close(out_pipe[1]);
         close(err_pipe[1]);
-        redirect_output(output);
+        redirect_output(output, file);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(QUORVEL_BINARY));
         for (auto const &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -102,7 +151,7 @@ result run(std::vector<std::string> const &args, double timeout_seconds, output_
         }
         if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
         for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[65536];
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
@@ -121,8 +170,18 @@ result run(std::vector<std::string> const &args, double timeout_seconds, output_
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    if (file >= 0) {
+        char buffer[65536];
+        lseek(file, 0, SEEK_SET);
+        for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;)
+            r.out.append(buffer, static_cast<size_t>(n));
+        close(file);
+        unlink(file_name);
+    }
     return r;
 }
+
+} // namespace
 
 void expect(row const &c, double timeout_seconds)
 {
@@ -134,9 +193,29 @@ void expect(row const &c, double timeout_seconds)
     if (c.out) {
         EXPECT_EQ(r.out, *c.out);
     }
-    if (c.err) {
+    if (c.err == diagnosed) {
+        size_t end = 0;
+        for (int line = 0; line < 3 && end != std::string::npos; line++) {
+            size_t const newline = r.err.find('\n', end);
+            end = newline == std::string::npos ? newline : newline + 1;
+        }
+        EXPECT_EQ(r.err.rfind("column ", 0), 0u) << r.err;
+        EXPECT_EQ(end == std::string::npos ? r.err : r.err.substr(end),
+                  c.out.value_or("(out given as any)"));
+    } else if (c.err == same_as_out) {
+        EXPECT_EQ(r.err, c.out.value_or("(out given as any)"));
+    } else if (c.err) {
         EXPECT_EQ(r.err, *c.err);
     }
+}
+
+std::string without_counter(std::string err)
+{
+    for (size_t at; (at = err.find("Iteration: ")) != std::string::npos;) {
+        size_t end = err.find('\n', at);
+        err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    return err;
 }
 
 std::vector<long double> compile_and_run(std::string const &source)

@@ -19,18 +19,34 @@ struct result
     std::string err;
 };
 
-// Where the program's standard output goes: a pipe the harness reads (the result's `out`),
-// or one of the places a write fails: /dev/full, a closed descriptor, a pipe whose reader has
-// gone (with SIGPIPE ignored, so that the write returns EPIPE).
-enum class output_to { pipe, full_device, closed, broken_pipe };
+// Where the program's standard output goes: a pipe the harness reads (the result's `out`), a
+// regular file read back into `out` once the program has ended, or one of the places a write
+// fails: /dev/full, a closed descriptor, a pipe whose reader has gone (with SIGPIPE ignored,
+// so that the write returns EPIPE).
+enum class output_to { pipe, file, full_device, closed, broken_pipe };
+
+// Which of the two streams is a terminal (a pseudo-terminal in raw mode, so that its bytes
+// arrive as written); the other stays a pipe.
+enum class terminal_for { none, standard_output, standard_error };
 
 // Runs quorvel with the given arguments (argv[0] is added), no standard input, and kills it
 // after timeout_seconds times the factor in QUORVEL_TEST_TIME_SCALE (default 1).
 result run(std::vector<std::string> const &args, double timeout_seconds = 20,
            output_to output = output_to::pipe);
+result run_at_terminal(std::vector<std::string> const &args, terminal_for terminal,
+                       double timeout_seconds = 20);
 double time_scale();
 
 inline const std::optional<std::string> any = std::nullopt;
+// As a row's err: the same text as its out. An error's lines go to standard output and, since
+// the harness's standard output is a pipe, to standard error as well.
+inline const std::optional<std::string> same_as_out = std::string("\0same as out", 12);
+// As a row's err for a text that does not parse: a diagnostic ("column N: ...", the text and
+// the caret line), then the same text as out. The diagnostics' own table pins their words.
+inline const std::optional<std::string> diagnosed = std::string("\0diagnosed", 10);
+
+// Standard error without the counter's "Iteration: N" lines.
+std::string without_counter(std::string err);
 
 struct row
 {

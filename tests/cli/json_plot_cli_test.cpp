@@ -183,8 +183,20 @@ TEST(json_output, a_zero_of_the_weight_the_printed_coefficients_miss_is_not_fini
         {{"-d", "4", "-r", "0:1", "exp(x)", "x"}, "0.0", "1", 1, false, 0},
         // Where f does not vanish, p meets f(a), not zero: no factor divides it.
         {{"-d", "3", "-r", "0.5:1", "exp(x-0.5)", "x-0.5"}, "5.0e-1", "1", 1, true, 0},
-        // --rounded chooses the literals of the powers of x: no factor.
-        {{"--rounded", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, true, 0},
+        // --rounded chooses the quotient's literals and keeps the factors.
+        {{"--rounded", "-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, "1.0", "0", 1, false, 1},
+        {{"--rounded", "-d", "8", "-r", "0.5:1.5", "1-cos(x-1)", "1-cos(x-1)"},
+         "1.0",
+         "0",
+         2,
+         false,
+         2},
+        {{"--rounded", "--float", "-d", "6", "exp(x)*(x^2-0.25)", "x^2-0.25"},
+         "0.5",
+         "0",
+         1,
+         false,
+         2},
     };
     constexpr mpfr_prec_t bits = 2000;
     for (zero_case const &c : cases) {
@@ -309,8 +321,7 @@ TEST(json_output, failures_are_documents)
     // Without JSON the same mistake is a plain error line.
     cli::expect({{"--format", "yaml", "x"},
                  1,
-                 "Error: invalid format: yaml (code or json)\n" + cli::hint,
-                 ""});
+                 "Error: invalid format: yaml (code or json)\n" + cli::hint, cli::same_as_out});
 }
 
 namespace {
@@ -319,6 +330,7 @@ struct picture
 {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
+    std::string svg; // the document it was rendered from
     bool is_curve_blue(int x, int y) const
     {
         unsigned char const *p = &rgba[4 * (size_t(y) * width + x)];
@@ -364,6 +376,11 @@ picture plotted(std::vector<std::string> args)
     std::string render = "rsvg-convert -o " + png + " " + svg;
     EXPECT_EQ(std::system(render.c_str()), 0) << render;
     picture pic = read_png(png);
+    if (FILE *f = fopen(svg.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) pic.svg.append(buffer, n);
+        fclose(f);
+    }
     std::remove(svg.c_str());
     std::remove(png.c_str());
     rmdir(dir.c_str());
@@ -421,4 +438,74 @@ TEST(plot, unwritable_file_is_an_error)
                  "directory\n" +
                      cli::hint,
                  cli::any});
+}
+
+namespace {
+
+// The x of each circle the picture marks a reference point with.
+std::vector<double> circle_xs(std::string const &svg)
+{
+    std::vector<double> xs;
+    for (size_t at = 0; (at = svg.find("<circle cx=\"", at)) != std::string::npos; at++)
+        xs.push_back(std::atof(svg.c_str() + at + 12));
+    return xs;
+}
+
+// Runs of drawn columns in the legend's row, split wherever at least `gap` columns are blank:
+// one run per entry when no text runs into the next entry.
+int legend_runs(picture const &pic, int gap)
+{
+    int runs = 0, blank = gap;
+    for (int x = 0; x < pic.width; x++) {
+        bool drawn = false;
+        for (int y = 40; y < 56; y++) drawn = drawn || !pic.is_background(x, y);
+        if (drawn && blank >= gap) runs++;
+        blank = drawn ? 0 : blank + 1;
+    }
+    return runs;
+}
+
+} // namespace
+
+// The legend's four entries stand apart; the printed curve, dashed, shows over the computed one
+// where the two coincide; an odd or even problem has its reference points on both sides.
+TEST(plot, legend_curves_and_reference_points_all_show)
+{
+    picture const pic = plotted({"-d", "11", "atan(x)"});
+    ASSERT_EQ(pic.width, 800);
+    EXPECT_EQ(legend_runs(pic, 12), 4);
+    int both = 0;
+    for (int x = 92; x < 768; x++) {
+        bool blue = false, orange = false;
+        for (int y = 64; y < 438; y++) {
+            blue = blue || pic.is_curve_blue(x, y);
+            orange = orange || pic.is_curve_orange(x, y);
+        }
+        both += blue && orange;
+    }
+    EXPECT_GT(both, 300) << "columns showing both curves";
+    std::vector<double> const xs = circle_xs(pic.svg);
+    int left_of_zero = 0, right_of_zero = 0;
+    // The legend's own circle sits above the plot area, right of every point.
+    for (double x : xs) (x < 435 ? left_of_zero : right_of_zero)++;
+    EXPECT_EQ(left_of_zero, 7) << pic.svg;
+    EXPECT_EQ(right_of_zero, 7 + 1) << pic.svg;
+}
+
+// --plot-scale log: the error's magnitude by decades, labelled as powers of ten, for errors
+// far apart in size (the computed one of exp2 near 3e-18, the printed one near 2e-17).
+TEST(plot, log_scale_shows_decades)
+{
+    picture const pic =
+        plotted({"--plot-scale", "log", "-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"});
+    ASSERT_EQ(pic.width, 800);
+    EXPECT_NE(pic.svg.find(">|relative error|</text>"), std::string::npos);
+    for (const char *decade : {">1e-17</text>", ">1e-18</text>", ">1e-19</text>"})
+        EXPECT_NE(pic.svg.find(decade), std::string::npos) << decade;
+    EXPECT_EQ(pic.svg.find("units of"), std::string::npos);
+    EXPECT_GT(curve_rows(pic), 250);
+    cli::expect({{"--plot-scale", "cubic", "x"},
+                 1,
+                 "Error: invalid plot scale: cubic (linear or log)\n" + cli::hint,
+                 cli::same_as_out});
 }

@@ -279,7 +279,7 @@ TEST(printed_languages, glsl_and_rust_compile_and_compute_what_c_computes)
         std::string n = std::to_string(k);
         std::string c_code = printed(c, {"--lang", "c"}, "c_" + n);
         std::vector<std::string> glsl_lang = {"--lang", "glsl"};
-        if (!c.is_float) glsl_lang.insert(glsl_lang.end(), {"--glsl-version", "450"});
+        if (!c.is_float) glsl_lang.insert(glsl_lang.end(), {"--glsl-version", "450", "--double"});
         std::string glsl_code = printed(c, glsl_lang, "g_" + n);
         std::string rust_code = printed(c, {"--lang", "rust"}, "r_" + n);
         if (c.is_float) {

@@ -203,6 +203,74 @@ TEST(printed_literals, coefficients_outside_the_type_are_refused)
     for (auto const &row : rows) {
         std::vector<std::string> args = {"-q"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        cli::expect({args, 1, "Error: " + row.message + "\n" + cli::hint, ""}, 60);
+        cli::expect({args, 1, "Error: " + row.message + "\n" + cli::hint, cli::same_as_out}, 60);
     }
+}
+
+namespace {
+
+// The function of a printed result, from its signature to the end.
+std::string function_of(std::string const &code, std::string const &type, std::string const &name)
+{
+    return code.substr(code.find(type + " " + name + "("));
+}
+
+} // namespace
+
+// --literals hex states the same values as the decimal literals: compiled side by side, the two
+// functions agree bit for bit at points across the range, in every type and form.
+TEST(printed_literals, hex_literals_are_the_decimal_values)
+{
+    struct
+    {
+        const char *type_option, *type;
+        const char *form;
+    } const cases[] = {{"--float", "float", "horner"},
+                       {"--double", "double", "chebyshev"},
+                       {"--long-double", "long double", "shifted"},
+                       {"--double", "double", "horner"}};
+    std::string program = "#include <stdio.h>\n";
+    std::string body = "int main(void)\n{\n";
+    int n = 0;
+    for (auto const &c : cases) {
+        std::string const k = std::to_string(n++);
+        std::vector<std::string> args = {"-q", c.type_option, "--form", c.form,  "-d",
+                                         "7",  "-r",          "1:3",    "log(x)"};
+        std::vector<std::string> hex_args = args, dec_args = args;
+        hex_args.insert(hex_args.begin(), {"--literals", "hex", "--name", "h" + k});
+        dec_args.insert(dec_args.begin(), {"--name", "d" + k});
+        cli::result const hex = cli::run(hex_args), dec = cli::run(dec_args);
+        ASSERT_EQ(hex.status, 0) << hex.out;
+        ASSERT_EQ(dec.status, 0) << dec.out;
+        EXPECT_NE(hex.out.find("0x1."), std::string::npos) << hex.out;
+        program += function_of(hex.out, c.type, "h" + k) + function_of(dec.out, c.type, "d" + k);
+        body += "    for (int i = 0; i <= 64; i++) {\n        " + std::string(c.type) +
+                " x = 1 + i / 32.0;\n        printf(\"%d\\n\", h" + k + "(x) == d" + k +
+                "(x));\n    }\n";
+    }
+    std::vector<long double> const same =
+        cli::compile_and_run(program + body + "    return 0;\n}\n");
+    ASSERT_EQ(same.size(), 65u * std::size(cases));
+    for (long double s : same) EXPECT_EQ(s, 1.0L);
+}
+
+TEST(printed_literals, hex_literals_are_for_c_only)
+{
+    std::string const why = "--literals hex needs --lang c: GLSL and Rust have no hexadecimal "
+                            "floating literals";
+    const cli::row rows[] = {
+        {{"--literals", "hex", "--lang", "rust", "x"},
+         1,
+         "Error: " + why + "\n" + cli::hint,
+         cli::same_as_out},
+        {{"--literals", "hex", "--lang", "glsl", "x"},
+         1,
+         "Error: " + why + "\n" + cli::hint,
+         cli::same_as_out},
+        {{"--literals", "octal", "x"},
+         1,
+         "Error: invalid literals: octal (decimal or hex)\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (auto const &row : rows) cli::expect(row);
 }

@@ -1,35 +1,43 @@
 // The option loop: help, version, option errors and the order in which options act.
 #include "cli_harness.h"
 
-#include "cli/quorvel_version.h"
+#include "run/quorvel_version.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const std::string help_text =
-    "Usage: quorvel [-d degree] [-r xmin:xmax] x-expression [x-error]\n"
+    "Usage: quorvel [options] [-d degree] [-r xmin:xmax] x-expression [x-error]\n"
+    "       quorvel [-o file] --calc <expression>\n"
     "       quorvel -h | --help\n"
     "       quorvel -V | --version\n"
-    "Find a polynomial approximation for x-expression.\n"
+    "Find a polynomial approximation for x-expression, with x-error as the weight.\n"
     "\n"
     "Mandatory arguments to long options are mandatory for short options too.\n"
-    "  -d, --degree <degree>      degree of final polynomial\n"
-    "  -r, --range <xmin>:<xmax>  range over which to approximate\n"
-    "      --progress             print progress\n"
-    "      --stats                print timing statistics\n"
-    "  -h, --help                 display this help and exit\n"
-    "  -V, --version              output version information and exit\n"
-    "  -v                         the same as -V\n"
+    "\n"
+    "The problem:\n"
+    "  -d, --degree <degree>      degree of the polynomial, 1 to 200 (default 4)\n"
+    "  -r, --range <xmin>:<xmax>  range over which to approximate (default -1:1)\n"
+    "      --odd                  only the odd powers up to the degree\n"
+    "      --even                 only the even powers up to the degree\n"
+    "      --terms <k>,<k>,...    only these powers; the degree is the largest\n"
+    "      --fix <k>=<value>      coefficient of x^k fixed at a constant, rounded\n"
+    "                               to the type; the others optimised around it\n"
+    "      --target <error>       choose the smallest degree whose error reaches\n"
+    "                               <error> (a constant expression such as 2^-24)\n"
+    "\n"
+    "The output:\n"
     "  -o, --output <file>        write the result to file, replacing it only when\n"
     "                               complete (default: standard output)\n"
-    "  -q, --quiet                no iteration counter on standard error\n"
-    "      --name <name>          name of the printed function (default f)\n"
     "      --lang <language>      output language: c, glsl or rust (default c)\n"
     "      --glsl-version <v>     GLSL version the result must compile under: 100,\n"
-    "                               300 es, 450... (default: any, so float only)\n"
-    "      --float                coefficients and arithmetic in float\n"
-    "      --double               coefficients and arithmetic in double (default)\n"
+    "                               300 es, 450... (default: any)\n"
+    "      --name <name>          name of the printed function (default f)\n"
+    "      --float                coefficients and arithmetic in float (the default\n"
+    "                               for GLSL)\n"
+    "      --double               coefficients and arithmetic in double (the default\n"
+    "                               for C and Rust)\n"
     "      --long-double          long double coefficients and arithmetic, C only\n"
     "      --half                 binary16 coefficients and arithmetic: C _Float16,\n"
     "                               GLSL float16_t (4.50, 3.10 es); not Rust\n"
@@ -40,32 +48,41 @@ const std::string help_text =
     "                               pair hi, lo or as hi + lo rounded to double\n"
     "      --fixed <m>.<n>        fixed point Qm.n (1.15, 2.30, 1.31): x, coefficients\n"
     "                               and result integers times 2^-n; C and Rust\n"
-    "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
+    "      --literals <style>     decimal (default: the fewest digits that read\n"
+    "                               back) or hex (C99 hexadecimal constants, C only)\n"
+    "      --format <format>      code (default), or json for a JSON document\n"
+    "\n"
+    "The evaluation:\n"
     "      --form <form>          horner (default), shifted (Horner in x - c) or\n"
     "                               chebyshev (Clenshaw), c the centre of the range\n"
     "                               or estrin (Estrin's scheme, a shorter chain)\n"
-    "      --format <format>      code (default), or json for a JSON document\n"
-    "      --plot <file.svg>      draw the weighted error over the range as SVG\n"
-    "      --odd                  only the odd powers up to the degree\n"
-    "      --even                 only the even powers up to the degree\n"
-    "      --terms <k>,<k>,...    only these powers; the degree is the largest\n"
-    "      --fix <k>=<value>      coefficient of x^k fixed at a constant, rounded\n"
-    "                               to the type; the others optimised around it\n"
     "      --rounded              coefficients exactly representable in the type,\n"
     "                               chosen for the smallest error as printed\n"
     "      --fma                  fused multiply-adds (fma, mul_add) in every form;\n"
     "                               GLSL from 4.00 or 3.20 es\n"
-    "      --target <error>       choose the smallest degree whose error reaches\n"
-    "                               <error> (a constant expression such as 2^-24)\n"
-    "Without -d the degree is 4; without -r the range is -1:1.\n"
+    "\n"
+    "The reporting:\n"
+    "  -q, --quiet                no iteration counter on standard error\n"
+    "      --progress             print the polynomial after each iteration\n"
+    "      --stats                print timing statistics\n"
+    "      --plot <file.svg>      draw the weighted error over the range as SVG\n"
+    "      --plot-scale <scale>   linear (default), or log for errors by decades\n"
+    "\n"
+    "Other modes:\n"
+    "      --calc <expression>    evaluate an expression, print 40 digits, exit\n"
+    "  -h, --help                 display this help and exit\n"
+    "  -V, --version              output version information and exit\n"
+    "  -v                         the same as -V\n"
     "\n"
     "Examples:\n"
     "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\"\n"
     "  quorvel -d 4 -r -1:1 \"atan(exp(1+x))\" \"exp(1+x)\"\n"
     "  quorvel --float --odd --fix 1=1 -d 7 -r 0:pi/4 \"sin(x)\" \"sin(x)\"\n"
+    "  quorvel --calc \"atan2(1,1)*4\"\n"
     "\n"
-    "See README.md and the manual page quorvel(1) for the expressions, the output\n"
-    "and more examples.\n"
+    "Errors go to standard output, and to standard error too unless standard output\n"
+    "is a terminal. See README.md and the manual page quorvel(1) for the expressions,\n"
+    "the output and more examples.\n"
     "Written by the quorvel developers; report bugs to the project's issue tracker.\n";
 
 const std::string version_text =
@@ -98,24 +115,24 @@ TEST(cli_options, table)
         {{"-V"}, 0, version_text, ""},
         {{"--version"}, 0, version_text, ""},
         {{"--vers"}, 0, version_text, ""},
-        {{"-d", "0"}, 1, bad_degree, ""},
-        {{"-d", "abc"}, 1, bad_degree, ""},
-        {{"-d", "-1"}, 1, bad_degree, ""},
-        {{"--degree=0"}, 1, bad_degree, ""},
-        {{"-d", "3abc"}, 1, no_function, ""},
-        {{"-r", "1"}, 1, error("invalid range"), ""},
-        {{"-r", "1:2:3"}, 1, error("invalid range"), ""},
+        {{"-d", "0"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "abc"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "-1"}, 1, bad_degree, cli::same_as_out},
+        {{"--degree=0"}, 1, bad_degree, cli::same_as_out},
+        {{"-d", "3abc"}, 1, no_function,
+         "Warning: the degree 3abc is read as 3; \"abc\" is ignored\n" + no_function},
+        {{"-r", "1"}, 1, error("invalid range"), cli::same_as_out},
+        {{"-r", "1:2:3"}, 1, error("invalid range"), cli::same_as_out},
         {{"-r", ":"},
          1,
          "parse error: expression:1:0(0): parse error matching tao::pegtl::pad<grammar::"
          "expression::r_expr, tao::pegtl::ascii::space, tao::pegtl::ascii::space>\n" +
-             error("invalid range xmin syntax: "),
-         ""},
+             error("invalid range xmin syntax: "), cli::diagnosed},
         {{"-h", "--bogus"}, 0, help_text, ""},
         {{"-h", "-d", "0"}, 0, help_text, ""},
-        {{"-d", "0", "-h"}, 1, bad_degree, ""},
-        {{}, 1, no_function, ""},
-        {{"--float", "--double", "-r", "1:1"}, 1, error("invalid range: xmin >= xmax"), ""},
+        {{"-d", "0", "-h"}, 1, bad_degree, cli::same_as_out},
+        {{}, 1, no_function, cli::same_as_out},
+        {{"--float", "--double", "-r", "1:1"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -126,7 +143,7 @@ TEST(cli_options, degree_beyond_int_is_refused_without_overflow)
         cli::result r = cli::run({"-d", degree, "x"});
         EXPECT_EQ(r.status, 1) << degree;
         EXPECT_EQ(r.out.rfind("Error: invalid degree: must be at most ", 0), 0u) << r.out;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, r.out);
     }
 }
 

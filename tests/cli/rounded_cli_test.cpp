@@ -183,6 +183,160 @@ TEST(cli_rounded, coefficients_are_representable_and_no_worse_than_rounded_minim
     EXPECT_LT(exp2.error * 4, plain.error);
 }
 
+// The printed polynomial from the JSON document, exactly: the literals of the form, times
+// each factor (x - r)^k the code multiplies them by; and the roots of those factors.
+struct printed_document
+{
+    bool ok = false;
+    std::vector<mpfr_measure::number> coefficients; // of p, constant term first
+    std::vector<double> roots;                     // each as often as its order
+    double stated = 0;
+    bool plain_line = false; // the header's line for the minimax coefficients rounded to nearest
+    std::string out;
+};
+
+printed_document run_document(std::vector<std::string> args, c_type type)
+{
+    printed_document d;
+    printed_run p;
+    if (!run_tool(args, p)) return d;
+    args.insert(args.begin(), {"--format", "json"});
+    cli::result const r = cli::run(args, 120);
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (r.status != 0) return d;
+    d.out = p.out;
+    d.plain_line = p.out.find("The minimax coefficients rounded to nearest: --rounded found none "
+                              "better.") != std::string::npos;
+    nlohmann::json const doc = nlohmann::json::parse(r.out);
+    for (auto const &c : doc["coefficients"]) {
+        EXPECT_TRUE(round_trips(c["literal"], type)) << c["literal"];
+        d.coefficients.push_back(in_type(c["literal"], type));
+    }
+    if (doc.contains("factors"))
+        for (auto const &f : doc["factors"])
+            for (int k = 0; k < f["order"].get<int>(); k++)
+                d.roots.push_back(std::strtod(f["root"]["hex"].get<std::string>().c_str(), nullptr));
+    // Times (x - r): c_i <- c_(i-1) - r c_i, exact at the measure's precision.
+    for (double root : d.roots) {
+        std::vector<mpfr_measure::number> times(d.coefficients.size() + 1);
+        mpfr_measure::number const r_value(root);
+        mpfr_measure::number product;
+        for (size_t i = 0; i < d.coefficients.size(); i++) {
+            mpfr_add(times[i + 1].v, times[i + 1].v, d.coefficients[i].v, MPFR_RNDN);
+            mpfr_mul(product.v, d.coefficients[i].v, r_value.v, MPFR_RNDN);
+            mpfr_sub(times[i].v, times[i].v, product.v, MPFR_RNDN);
+        }
+        d.coefficients = times;
+    }
+    d.stated = std::stod(doc["error"]["printed"].get<std::string>());
+    d.ok = !d.coefficients.empty();
+    return d;
+}
+
+void log_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_log(out, x, MPFR_RNDN);
+}
+
+void tan_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_tan(out, x, MPFR_RNDN);
+}
+
+// 1 - cos(x - 1), a double zero at 1.
+void one_minus_cos_shifted(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sub_ui(out, x, 1, MPFR_RNDN);
+    mpfr_cos(out, out, MPFR_RNDN);
+    mpfr_ui_sub(out, 1, out, MPFR_RNDN);
+}
+
+void quarter_below_square(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqr(out, x, MPFR_RNDN);
+    mpfr_sub_d(out, out, 0.25, MPFR_RNDN);
+}
+
+// exp(x) (x^2 - 1/4): under the weight x^2 - 1/4, zeros at both -1/2 and 1/2.
+void exp_times_quarter(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_t e;
+    mpfr_init2(e, mpfr_get_prec(out));
+    mpfr_exp(e, x, MPFR_RNDN);
+    quarter_below_square(out, x);
+    mpfr_mul(out, out, e, MPFR_RNDN);
+    mpfr_clear(e);
+}
+
+// The properties of --rounded whatever the problem: every literal reads back as itself, the
+// stated error is the one MPFR measures, the error as printed is at most that of the minimax
+// coefficients rounded to nearest (the plain run's), and where the plain run prints factors
+// (x - r)^k for zeros of the weight the polynomial keeps, --rounded prints the same ones. The
+// plain rounding wins only where the header says so.
+TEST(cli_rounded, never_worse_than_plain_rounding_and_keeps_its_factors)
+{
+    const rounded_row rows[] = {
+        {{"-d", "5", "-r", "0.5:2", "log(x)", "log(x)"}, c_type::double_type, {log_x, log_x, 0.5, 2}},
+        {{"-d", "6", "-r", "0.5:2", "log(x)", "log(x)"}, c_type::double_type, {log_x, log_x, 0.5, 2}},
+        {{"--float", "-d", "7", "-r", "0.5:2", "log(x)", "log(x)"},
+         c_type::float_type,
+         {log_x, log_x, 0.5, 2}},
+        {{"-d", "8", "-r", "0.5:1.5", "1-cos(x-1)", "1-cos(x-1)"},
+         c_type::double_type,
+         {one_minus_cos_shifted, one_minus_cos_shifted, 0.5, 1.5}},
+        {{"--float", "-d", "6", "exp(x)*(x^2-0.25)", "x^2-0.25"},
+         c_type::float_type,
+         {exp_times_quarter, quarter_below_square, -1, 1}},
+        // Without factors: where the search gains most, and where it gains nothing.
+        {{"-d", "11", "-r", "0:1", "exp2(x)", "exp2(x)"},
+         c_type::double_type,
+         {mpfr_functions::exp2, mpfr_functions::exp2, 0, 1}},
+        {{"-d", "5", "-r", "0:pi/4", "tan(x)", "tan(x)"},
+         c_type::double_type,
+         {tan_x, tan_x, 0, M_PI / 4}},
+        {{"--even", "-d", "14", "-r", "0:pi/2", "cos(x)"},
+         c_type::double_type,
+         {mpfr_functions::cos, nullptr, 0, M_PI / 2}},
+    };
+    for (auto const &row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.begin(), "--rounded");
+        SCOPED_TRACE(args[1] + " " + args[2] + " " + args[args.size() - 1]);
+        printed_document const rounded = run_document(args, row.type);
+        printed_document const plain = run_document(row.args, row.type);
+        ASSERT_TRUE(rounded.ok && plain.ok) << rounded.out << plain.out;
+        EXPECT_EQ(rounded.roots, plain.roots) << rounded.out;
+        double const ours = mpfr_measure::measure(row.problem, rounded.coefficients).maximum().value;
+        double const theirs = mpfr_measure::measure(row.problem, plain.coefficients).maximum().value;
+        EXPECT_NEAR(rounded.stated, ours, ours * 0.01) << rounded.out;
+        EXPECT_LE(ours, theirs * (1 + 1e-9)) << rounded.out;
+        // The line appears exactly where the search found nothing better.
+        if (rounded.plain_line) {
+            EXPECT_NEAR(ours, theirs, theirs * 1e-9) << rounded.out;
+        }
+        EXPECT_FALSE(plain.plain_line);
+    }
+}
+
+// Where the rounding cannot measure even the minimax coefficients rounded to nearest (the
+// weight vanishes where f does not, and the literals miss f there), --rounded prints what the
+// plain run prints, with the reason in the header, not an error.
+TEST(cli_rounded, falls_back_to_plain_rounding_where_it_measures_nothing)
+{
+    std::vector<std::string> const args = {"-q", "-d", "3", "-r", "0.5:1", "exp(x-0.5)", "x-0.5"};
+    std::vector<std::string> rounded_args = args;
+    rounded_args.insert(rounded_args.begin(), "--rounded");
+    cli::result const plain = cli::run(args, 60), rounded = cli::run(rounded_args, 60);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(rounded.status, 0) << rounded.out;
+    EXPECT_EQ(literals(rounded.out), literals(plain.out));
+    EXPECT_NE(rounded.out.find(" * The minimax coefficients rounded to nearest: --rounded measured "
+                               "none (weight function is zero at x = 5.0e-1: x-0.5). */"),
+              std::string::npos)
+        << rounded.out;
+    EXPECT_NE(rounded.out.find("error as printed: not finite at x = 5.0e-1"), std::string::npos);
+}
+
 // The degree named on standard error's last line.
 int chosen_degree(std::string const &err)
 {
@@ -191,14 +345,6 @@ int chosen_degree(std::string const &err)
     size_t const start = err.rfind("Degree ", end);
     if (end == std::string::npos || start == std::string::npos) return -1;
     return std::atoi(err.c_str() + start + 7);
-}
-
-// Standard error without the counter's "Iteration: N\r" lines.
-std::string without_counter(std::string err)
-{
-    for (size_t at; (at = err.find("Iteration: ")) != std::string::npos;)
-        err.erase(at, err.find('\r', at) + 1 - at);
-    return err;
 }
 
 std::vector<std::string> with_degree(std::vector<std::string> args, int n)
@@ -336,7 +482,7 @@ TEST(cli_target, steps_over_the_odd_degrees_of_odd_terms)
         {"--float", "--rounded", "--odd", "--target", "1e-8", "-r", "0:pi/4", "sin(x)", "sin(x)"},
         120);
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string const err = without_counter(r.err);
+    std::string const err = cli::without_counter(r.err);
     EXPECT_EQ(err.find("Degree 2:"), std::string::npos) << err;
     int const n = chosen_degree(err);
     ASSERT_EQ(n % 2, 1) << err;
@@ -355,32 +501,27 @@ TEST(cli_rounded, needs_the_horner_form)
     cli::expect({{"--rounded", "--form", "chebyshev", "exp(x)"},
                  1,
                  error("--rounded chooses the coefficients of the powers of x: it needs --form "
-                       "horner"),
-                 ""});
+                       "horner"), cli::same_as_out});
 }
 
 TEST(cli_target, refuses_bad_targets)
 {
     const cli::row rows[] = {
         {{"--target", "2^", "exp(x)"}, 1, cli::any, cli::any},
-        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), ""},
-        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), ""},
+        {{"--target", "x", "exp(x)"}, 1, error("invalid target: must be constant"), cli::same_as_out},
+        {{"--target", "0", "exp(x)"}, 1, error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"--target", "-1e-3", "exp(x)"},
          1,
-         error("invalid target: must be positive and finite"),
-         ""},
+         error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"--target", "1/0", "exp(x)"},
          1,
-         error("invalid target: must be positive and finite"),
-         ""},
+         error("invalid target: must be positive and finite"), cli::same_as_out},
         {{"-d", "4", "--target", "1e-3", "exp(x)"},
          1,
-         error("--target and --degree cannot be used together"),
-         ""},
+         error("--target and --degree cannot be used together"), cli::same_as_out},
         {{"--terms", "1,3", "--target", "1e-3", "sin(x)"},
          1,
-         error("--target chooses the degree; --terms fixes the powers"),
-         ""},
+         error("--target chooses the degree; --terms fixes the powers"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
     cli::result const r = cli::run({"--target", "2^", "exp(x)"});
@@ -396,8 +537,9 @@ TEST(cli_target, a_failure_at_every_degree_ends_the_search_with_it)
     cli::result const r = cli::run({"--target", "1e-3", "-r", "0:1", "log(x)"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, error(why));
-    // The counter's lines come first in each solve; what is left are the degree lines.
-    EXPECT_EQ(without_counter(r.err), err);
+    // The counter's lines come first in each solve; what is left are the degree lines, then
+    // the error again, standard output being a pipe.
+    EXPECT_EQ(cli::without_counter(r.err), err + error(why));
 }
 
 } // namespace

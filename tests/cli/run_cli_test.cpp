@@ -28,13 +28,13 @@ std::vector<std::string> lines(std::string const &text)
     return out;
 }
 
-// "Iteration: 0\r" ... "Iteration: k-1\r"; returns k, or -1 if the text is anything else.
+// "Iteration: 0\n" ... "Iteration: k-1\n"; returns k, or -1 if the text is anything else.
 int counter_lines(std::string const &err)
 {
     std::string expected;
     for (int k = 0; k < 1000; k++) {
         if (expected == err) return k;
-        expected += "Iteration: " + std::to_string(k) + "\r";
+        expected += "Iteration: " + std::to_string(k) + "\n";
     }
     return -1;
 }
@@ -47,27 +47,26 @@ bool starts_with(std::string const &s, std::string const &prefix)
 TEST(cli_run, checks_in_order)
 {
     const cli::row rows[] = {
-        {{}, 1, error("too few arguments: no function specified"), ""},
-        {{"-r", "1:1", "x"}, 1, error("invalid range: xmin >= xmax"), ""},
-        {{"-r", "2:1", "x"}, 1, error("invalid range: xmin >= xmax"), ""},
-        {{"-r", "x:1", "x"}, 1, error("invalid range: xmin must be constant"), ""},
-        {{"-r", "x:1"}, 1, error("invalid range: xmin must be constant"), ""},
-        {{"-r", "2:1"}, 1, error("invalid range: xmin >= xmax"), ""},
-        {{"-r", "0:x", "x"}, 1, error("invalid range: xmax must be constant"), ""},
-        {{"-r", "1+:x"}, 1, early_end + error("invalid range xmin syntax: 1+"), ""},
-        {{"-r", "x:1+"}, 1, error("invalid range: xmin must be constant"), ""},
-        {{"-r", "0:1+"}, 1, early_end + error("invalid range xmax syntax: 1+"), ""},
-        {{"x", "1", "2"}, 1, error("too many arguments"), ""},
-        {{"x+", "1", "2"}, 1, error("too many arguments"), ""},
-        {{"x+"}, 1, early_end + error("invalid function: x+"), ""},
-        {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), ""},
-        {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), ""},
+        {{}, 1, error("too few arguments: no function specified"), cli::same_as_out},
+        {{"-r", "1:1", "x"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
+        {{"-r", "2:1", "x"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
+        {{"-r", "x:1", "x"}, 1, error("invalid range: xmin must be constant"), cli::same_as_out},
+        {{"-r", "x:1"}, 1, error("invalid range: xmin must be constant"), cli::same_as_out},
+        {{"-r", "2:1"}, 1, error("invalid range: xmin >= xmax"), cli::same_as_out},
+        {{"-r", "0:x", "x"}, 1, error("invalid range: xmax must be constant"), cli::same_as_out},
+        {{"-r", "1+:x"}, 1, early_end + error("invalid range xmin syntax: 1+"), cli::diagnosed},
+        {{"-r", "x:1+"}, 1, error("invalid range: xmin must be constant"), cli::same_as_out},
+        {{"-r", "0:1+"}, 1, early_end + error("invalid range xmax syntax: 1+"), cli::diagnosed},
+        {{"x", "1", "2"}, 1, error("too many arguments"), cli::same_as_out},
+        {{"x+", "1", "2"}, 1, error("too many arguments"), cli::same_as_out},
+        {{"x+"}, 1, early_end + error("invalid function: x+"), cli::diagnosed},
+        {{"x+", "x+"}, 1, early_end + error("invalid function: x+"), cli::diagnosed},
+        {{"x", "x+"}, 1, early_end + error("invalid weight function: x+"), cli::diagnosed},
         // A percent sign in the text is printed as it stands, never read as a format.
         {{"x", "50%d"},
          1,
          "parse error: expression:1:2(2): parse error matching tao::pegtl::eof\n" +
-             error("invalid weight function: 50%d"),
-         ""},
+             error("invalid weight function: 50%d"), cli::diagnosed},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -75,9 +74,9 @@ TEST(cli_run, checks_in_order)
 TEST(cli_run, degree_beyond_the_bound_is_refused_before_any_work)
 {
     const cli::row rows[] = {
-        {{"-d", "201", "exp(x)"}, 1, error("invalid degree: must be at most 200"), ""},
-        {{"-d", "99999", "-r", "2:1"}, 1, error("invalid degree: must be at most 200"), ""},
-        {{"-d", "1000", "exp(x)"}, 1, error("invalid degree: must be at most 200"), ""},
+        {{"-d", "201", "exp(x)"}, 1, error("invalid degree: must be at most 200"), cli::same_as_out},
+        {{"-d", "99999", "-r", "2:1"}, 1, error("invalid degree: must be at most 200"), cli::same_as_out},
+        {{"-d", "1000", "exp(x)"}, 1, error("invalid degree: must be at most 200"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -87,36 +86,31 @@ TEST(cli_run, non_finite_function_or_weight_stops_with_the_point)
     // The values on the first grid show these before any iteration; the lowest such point is
     // named. A pole that no grid point hits is found from values growing towards it.
     const cli::row rows[] = {
-        {{"-r", "0:1", "log(x)"}, 1, error("function is not finite at x = 0.0: log(x)"), ""},
-        {{"-r", "-1:1", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), ""},
-        {{"-r", "-1:1", "0.5/x"}, 1, error("function is not finite at x = 0.0: 0.5/x"), ""},
+        {{"-r", "0:1", "log(x)"}, 1, error("function is not finite at x = 0.0: log(x)"), cli::same_as_out},
+        {{"-r", "-1:1", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), cli::same_as_out},
+        {{"-r", "-1:1", "0.5/x"}, 1, error("function is not finite at x = 0.0: 0.5/x"), cli::same_as_out},
         {{"-d", "3", "-r", "0:1", "log(x)", "1"},
          1,
-         error("function is not finite at x = 0.0: log(x)"),
-         ""},
+         error("function is not finite at x = 0.0: log(x)"), cli::same_as_out},
         {{"-r", "1:2", "x", "log(x-1)"},
          1,
-         error("weight function is not finite at x = 1.0: log(x-1)"),
-         ""},
-        {{"-r", "-1:1", "sqrt(x)"}, 1, error("function is not finite at x = -1.0: sqrt(x)"), ""},
-        {{"1/(1+25*x)"}, 1, error("function is not finite at x = -4.0e-2: 1/(1+25*x)"), ""},
+         error("weight function is not finite at x = 1.0: log(x-1)"), cli::same_as_out},
+        {{"-r", "-1:1", "sqrt(x)"}, 1, error("function is not finite at x = -1.0: sqrt(x)"), cli::same_as_out},
+        {{"1/(1+25*x)"}, 1, error("function is not finite at x = -4.0e-2: 1/(1+25*x)"), cli::same_as_out},
         {{"-r", "0:2", "exp(x)/(x-1)"},
          1,
-         error("function is not finite at x = 1.0: exp(x)/(x-1)"),
-         ""},
-        {{"exp(x)", "0"}, 1, error("weight function is zero at x = -1.0: 0"), ""},
+         error("function is not finite at x = 1.0: exp(x)/(x-1)"), cli::same_as_out},
+        {{"exp(x)", "0"}, 1, error("weight function is zero at x = -1.0: 0"), cli::same_as_out},
         // A pole 2 from the end of a range 2e10 wide: between the grid's last two points, seen
         // from the change of sign next to the end.
         {{"-d", "1", "-r", "-20000000001:2", "cos(x)+2/x"},
          1,
-         error("function is not finite at x = 0.0: cos(x)+2/x"),
-         ""},
+         error("function is not finite at x = 0.0: cos(x)+2/x"), cli::same_as_out},
         // A pole under a steep trend, with a zero of f beside it between the same two samples:
         // their signs agree and their values tell nothing of the pole but a bend.
         {{"-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
          1,
-         error("function is not finite at x = 0.0: (x)*-685+29+110/555/x"),
-         ""},
+         error("function is not finite at x = 0.0: (x)*-685+29+110/555/x"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -260,10 +254,10 @@ TEST(cli_run, ordinary_run_prints_what_it_printed_before)
               "double f(double x)\n"
               "{\n"
               "    double u = 1.5874492841485822e-2;\n"
-              "    u = u * x + -2.2809817318626791e-4;\n"
+              "    u = u * x + -2.280981731862679e-4;\n"
               "    u = u * x + -1.2331099047579183e-1;\n"
               "    u = u * x + 3.2605883743727515e-1;\n"
-              "    return u * x + 1.2182747450432581;\n"
+              "    return u * x + 1.218274745043258;\n"
               "}\n");
     // The recorded run took 7 iterations.
     int iterations = counter_lines(r.err);

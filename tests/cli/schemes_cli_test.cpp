@@ -222,8 +222,11 @@ TEST(printed_schemes, header_names_the_scheme_and_its_depth)
         {{"--form", "shifted", "--fma", "-r", "1:2", "-d", "3"},
          "Evaluated by Horner's rule in x - c with fma, depth 4"},
         // t = (x - m) s in 2, then per step the product 2t, the fma and the difference.
-        {{"--form", "chebyshev", "--fma", "-d", "4"},
+        {{"--form", "chebyshev", "--fma", "-r", "0:1", "-d", "4"},
          "Evaluated by Clenshaw's recurrence with fma, depth 10"},
+        // On [-1, 1] t is x itself.
+        {{"--form", "chebyshev", "--fma", "-d", "4"},
+         "Evaluated by Clenshaw's recurrence with fma, depth 8"},
     };
     for (depth_case const &row : rows) {
         std::vector<std::string> args = {"-q"};
@@ -245,20 +248,20 @@ TEST(printed_schemes, refused_where_the_code_cannot_have_them)
         {{"--fma", "--lang", "glsl", "--float", "x"},
          1,
          error("--fma needs GLSL 4.00 or later, or 3.20 es: give --glsl-version 400 or later"),
-         ""},
+         cli::same_as_out},
         {{"--fma", "--lang", "glsl", "--glsl-version", "300 es", "--float", "x"},
          1,
          error("GLSL 300 es has no fma (it needs version 4.00 or later, or 3.20 es): leave out "
                "--fma"),
-         ""},
+         cli::same_as_out},
         {{"--fma", "--lang", "glsl", "--glsl-version", "330", "--float", "x"},
          1,
          error("GLSL 330 has no fma (it needs version 4.00 or later, or 3.20 es): leave out --fma"),
-         ""},
+         cli::same_as_out},
         {{"--form", "estrin", "--terms", "1,3", "sin(x)"},
          1,
          error("--form estrin prints all powers; chosen terms are printed in their own form"),
-         ""},
+         cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }

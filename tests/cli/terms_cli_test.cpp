@@ -4,6 +4,7 @@
 // their own type.
 #include "cli_harness.h"
 
+#include "engine/expression_function.h"
 #include "terms/chosen_terms.h"
 
 #include <gtest/gtest.h>
@@ -39,74 +40,61 @@ TEST(cli_terms, faults_and_refusals)
         {{"--odd", "--even", "x"},
          1,
          error("choose the terms with one of --odd, --even and "
-               "--terms"),
-         ""},
+               "--terms"), cli::same_as_out},
         {{"--terms", "1,3", "--odd", "x"},
          1,
          error("choose the terms with one of --odd, --even "
-               "and --terms"),
-         ""},
-        {{"--terms", "1,x", "x"}, 1, error("invalid terms: 1,x" + bad_list), ""},
-        {{"--terms", "1,,3", "x"}, 1, error("invalid terms: 1,,3" + bad_list), ""},
-        {{"--terms", "-1", "x"}, 1, error("invalid terms: -1" + bad_list), ""},
-        {{"--terms", "201", "x"}, 1, error("invalid terms: 201" + bad_list), ""},
-        {{"--terms", "3,1,3", "x"}, 1, error("invalid terms: 3,1,3: power 3 appears twice"), ""},
+               "and --terms"), cli::same_as_out},
+        {{"--terms", "1,x", "x"}, 1, error("invalid terms: 1,x" + bad_list), cli::same_as_out},
+        {{"--terms", "1,,3", "x"}, 1, error("invalid terms: 1,,3" + bad_list), cli::same_as_out},
+        {{"--terms", "-1", "x"}, 1, error("invalid terms: -1" + bad_list), cli::same_as_out},
+        {{"--terms", "201", "x"}, 1, error("invalid terms: 201" + bad_list), cli::same_as_out},
+        {{"--terms", "3,1,3", "x"}, 1, error("invalid terms: 3,1,3: power 3 appears twice"), cli::same_as_out},
         {{"--terms", "1,3", "-d", "5", "x"},
          1,
-         error("invalid terms: the largest power is 3 but the degree is 5"),
-         ""},
-        {{"--fix", "1", "x"}, 1, error("invalid fixed coefficient: 1" + bad_fix), ""},
-        {{"--fix", "=1", "x"}, 1, error("invalid fixed coefficient: =1" + bad_fix), ""},
-        {{"--fix", "1=x", "x"}, 1, error("invalid fixed coefficient: x must be constant"), ""},
-        {{"--fix", "1=1/0", "x"}, 1, error("invalid fixed coefficient: 1/0 is not finite"), ""},
+         error("invalid terms: the largest power is 3 but the degree is 5"), cli::same_as_out},
+        {{"--fix", "1", "x"}, 1, error("invalid fixed coefficient: 1" + bad_fix), cli::same_as_out},
+        {{"--fix", "=1", "x"}, 1, error("invalid fixed coefficient: =1" + bad_fix), cli::same_as_out},
+        {{"--fix", "1=x", "x"}, 1, error("invalid fixed coefficient: x must be constant"), cli::same_as_out},
+        {{"--fix", "1=1/0", "x"}, 1, error("invalid fixed coefficient: 1/0 is not finite"), cli::same_as_out},
         {{"--float", "--fix", "1=1e39", "x"},
          1,
-         error("invalid fixed coefficient: 1e39 is beyond the range of float"),
-         ""},
+         error("invalid fixed coefficient: 1e39 is beyond the range of float"), cli::same_as_out},
         {{"--fix", "5=1", "-d", "4", "x"},
          1,
-         error("invalid fixed coefficient: x^5 is not among the terms"),
-         ""},
+         error("invalid fixed coefficient: x^5 is not among the terms"), cli::same_as_out},
         {{"--odd", "--fix", "0=1", "sin(x)"},
          1,
-         error("invalid fixed coefficient: x^0 is not among the terms"),
-         ""},
+         error("invalid fixed coefficient: x^0 is not among the terms"), cli::same_as_out},
         // Terms without a unique best polynomial on the range, refused before any iteration.
         {{"--odd", "-r", "-1:2", "sin(x)"},
          1,
-         error("invalid terms: the free powers 1, 3" + not_symmetric),
-         ""},
+         error("invalid terms: the free powers 1, 3" + not_symmetric), cli::same_as_out},
         {{"--terms", "0,2,3", "exp(x)"},
          1,
-         error("invalid terms: the free powers 0, 2, 3" + not_chebyshev),
-         ""},
+         error("invalid terms: the free powers 0, 2, 3" + not_chebyshev), cli::same_as_out},
         {{"--fix", "2=0.5", "exp(x)"},
          1,
-         error("invalid terms: the free powers 0, 1, 3, 4" + not_chebyshev),
-         ""},
+         error("invalid terms: the free powers 0, 1, 3, 4" + not_chebyshev), cli::same_as_out},
         {{"--odd", "exp(x)"},
          1,
          error("invalid terms: only odd powers on a range symmetric about 0 need an odd f(x) "
-               "and an even or odd weight, and f(x) = exp(x) is not one"),
-         ""},
+               "and an even or odd weight, and f(x) = exp(x) is not one"), cli::same_as_out},
         {{"--even", "--fix", "0=1", "sin(x)+cos(x)"},
          1,
          error("invalid terms: only even powers on a range symmetric about 0 need an even f(x) "
                "once the fixed terms are taken off and an even or odd weight, and f(x) = "
-               "sin(x)+cos(x) is not one"),
-         ""},
+               "sin(x)+cos(x) is not one"), cli::same_as_out},
         {{"--even", "cos(x)", "x+1"},
          1,
          error("invalid terms: only even powers on a range symmetric about 0 need an even f(x) "
-               "and an even or odd weight, and f(x) = cos(x) is not one"),
-         ""},
+               "and an even or odd weight, and f(x) = cos(x) is not one"), cli::same_as_out},
         {{"--odd", "-r", "0:1", "cos(x)"},
          1,
          error("invalid terms: no free term changes p(0) = 0.0, but f(0) = 1.0: the error at "
                "x = 0 cannot be made smaller; add the power 0, fix it to f(0), or use a weight "
-               "that vanishes at 0"),
-         ""},
-        {{"--odd", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), ""},
+               "that vanishes at 0"), cli::same_as_out},
+        {{"--odd", "1/x"}, 1, error("function is not finite at x = 0.0: 1/x"), cli::same_as_out},
     };
     for (auto const &row : rows) cli::expect(row);
 }
@@ -137,9 +125,9 @@ TEST(cli_terms, sin_kernel_in_z)
     EXPECT_EQ(r.out.substr(r.out.find("float f(")), "float f(float x)\n"
                                                     "{\n"
                                                     "    float z = x * x;\n"
-                                                    "    float u = -1.95152825e-4f;\n"
-                                                    "    u = u * z + 8.3321603e-3f;\n"
-                                                    "    u = u * z + -1.66666552e-1f;\n"
+                                                    "    float u = -1.9515282e-4f;\n"
+                                                    "    u = u * z + 8.33216e-3f;\n"
+                                                    "    u = u * z + -1.6666655e-1f;\n"
                                                     "    return x + x * z * u;\n"
                                                     "}\n");
 }

@@ -1,4 +1,5 @@
-// The line the parser prints for a text it cannot read, and the refusal of deep nesting.
+// The line the parser gives back for a text it cannot read, and the refusal of deep nesting. The
+// parser only returns its line: nothing reaches standard output or standard error.
 #include "expression/expression.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@ namespace {
 
 const std::string no_expression =
     "parse error matching tao::pegtl::pad<grammar::expression::r_expr, "
-    "tao::pegtl::ascii::space, tao::pegtl::ascii::space>\n";
-const std::string text_left = "parse error matching tao::pegtl::eof\n";
-const std::string too_deep = "nesting deeper than 256 levels\n";
+    "tao::pegtl::ascii::space, tao::pegtl::ascii::space>";
+const std::string text_left = "parse error matching tao::pegtl::eof";
+const std::string too_deep = "nesting deeper than 256 levels";
 
 struct error_case
 {
@@ -21,15 +22,33 @@ struct error_case
     std::string line;
 };
 
+// What parse returns, and what it wrote meanwhile on either stream.
+struct parse_outcome
+{
+    grammar::parse_result result;
+    std::string out, err;
+};
+
+parse_outcome parse_quietly(expression &e, std::string const &text)
+{
+    parse_outcome o;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    o.result = e.parse(text.c_str());
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+    return o;
+}
+
 void expect_error(error_case const &c)
 {
     SCOPED_TRACE("text: " + c.text.substr(0, 40));
     expression e;
-    testing::internal::CaptureStdout();
-    bool parsed = e.parse(c.text);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(parsed);
-    EXPECT_EQ(out, c.line);
+    parse_outcome const o = parse_quietly(e, c.text);
+    EXPECT_FALSE(o.result.ok);
+    EXPECT_EQ(std::string(o.result.message.c_str()), c.line);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
 }
 
 std::string repeat(std::string const &piece, int n)
@@ -114,8 +133,9 @@ TEST(expression_parse, accepts_nesting_up_to_the_limit)
     };
     for (auto const &text : texts) {
         expression e;
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(e.parse(text)) << text.substr(0, 40);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        parse_outcome const o = parse_quietly(e, text);
+        EXPECT_TRUE(o.result.ok) << text.substr(0, 40);
+        EXPECT_EQ(std::string(o.result.message.c_str()), "");
+        EXPECT_EQ(o.out + o.err, "");
     }
 }

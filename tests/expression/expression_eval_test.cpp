@@ -222,7 +222,7 @@ TEST(expression_eval, deep_stacks)
     std::string text = "1";
     for (int i = 0; i < 200; i++) text = "1+(" + text + ")";
     expression nested;
-    ASSERT_TRUE(nested.parse(text));
+    ASSERT_TRUE(nested.parse(text.c_str()));
     EXPECT_EQ(nested.m_stack_depth, 201);
     EXPECT_TRUE(close(nested.eval(real(0.0)), real(201.0)));
 
@@ -235,7 +235,7 @@ TEST(expression_eval, deep_stacks)
     std::string sum = "x";
     while (sum.size() < 120000) sum += "+x";
     expression wide;
-    ASSERT_TRUE(wide.parse(sum));
+    ASSERT_TRUE(wide.parse(sum.c_str()));
     EXPECT_TRUE(close(wide.eval(real(1.0)), real(static_cast<int>(sum.size() + 1) / 2)));
 }
 

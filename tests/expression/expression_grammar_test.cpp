@@ -114,9 +114,9 @@ TEST(expression_grammar, every_function_of_the_table_is_called_by_its_name)
         std::string call = name + (f.m_arity == 1 ? "(x)" : "(x, x)");
         std::string wrong = name + (f.m_arity == 1 ? "(x, x)" : "(x)");
         expression e;
-        ASSERT_TRUE(e.parse(call)) << call;
+        ASSERT_TRUE(e.parse(call.c_str())) << call;
         EXPECT_EQ(listing(e), f.m_arity == 1 ? "x " + name : "x x " + name);
-        EXPECT_FALSE(e.parse(wrong)) << wrong;
+        EXPECT_FALSE(e.parse(wrong.c_str())) << wrong;
     }
 }
 
@@ -251,7 +251,7 @@ TEST(expression_grammar, long_sums_do_not_recurse)
     std::string text = "x";
     while (text.size() < 120000) text += "+x";
     expression e;
-    ASSERT_TRUE(e.parse(text));
+    ASSERT_TRUE(e.parse(text.c_str()));
     EXPECT_EQ(e.m_ops.count(), static_cast<int64_t>(text.size()));
     EXPECT_EQ(e.m_stack_depth, 2);
 }

@@ -7,8 +7,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mpfr.h>
 #include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 using zil::real;
 
@@ -112,15 +118,120 @@ TEST(round_to_type, random_values_over_the_whole_range)
     }
 }
 
-TEST(round_to_type, literal_text_reads_back)
+TEST(literal_text, shortest_examples)
 {
-    // The literal of a rounded value holds the type's round-trip digits at most.
     real const third = real(1) / real(3);
     EXPECT_STREQ(literal_text(round_to_type(third, float_output), float_output).c_str(),
-                 "3.33333343e-1");
+                 "3.3333334e-1");
     EXPECT_STREQ(literal_text(round_to_type(third, double_output), double_output).c_str(),
-                 "3.3333333333333331e-1");
+                 "3.333333333333333e-1");
     EXPECT_STREQ(literal_text(round_to_type(third, long_double_output), long_double_output).c_str(),
-                 "3.33333333333333333342e-1");
+                 "3.3333333333333333334e-1");
     EXPECT_STREQ(literal_text(real(0.5), double_output).c_str(), "5.0e-1");
+    EXPECT_STREQ(literal_text(real(1), float_output).c_str(), "1.0");
+    EXPECT_STREQ(literal_text(round_to_type(real("0.1"), double_output), double_output).c_str(),
+                 "1.0e-1");
+    EXPECT_STREQ(literal_text(real(1.5), double_output, literal_style::hex).c_str(), "0x1.8p+0");
+    EXPECT_STREQ(literal_text(-real(0.1), double_output, literal_style::hex).c_str(),
+                 "-0x1.999999999999ap-4");
+}
+
+// A value of each type, its C reading (strtof, strtod, strtold) and the C library's text of
+// it with a given number of significant digits: the oracle the literals are checked against.
+struct c_type
+{
+    output_type type;
+    const char *hex_format; // printf's exact hexadecimal form
+    bool (*reads_back)(const char *text, const char *exact_hex);
+    std::string (*digits)(const char *exact_hex, int digits);
+};
+
+template <class F> F read_c(const char *text);
+template <> float read_c<float>(const char *text)
+{
+    return strtof(text, nullptr);
+}
+template <> double read_c<double>(const char *text)
+{
+    return strtod(text, nullptr);
+}
+template <> long double read_c<long double>(const char *text)
+{
+    return strtold(text, nullptr);
+}
+
+template <class F> bool reads_back(const char *text, const char *exact_hex)
+{
+    F const a = read_c<F>(text), b = read_c<F>(exact_hex);
+    return memcmp(&a, &b, std::is_same_v<F, long double> ? 10 : sizeof(F)) == 0;
+}
+
+template <class F> std::string digits_of(const char *exact_hex, int digits)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.*Le", digits - 1,
+             static_cast<long double>(read_c<F>(exact_hex)));
+    return text;
+}
+
+// Significant digits of a decimal literal: those of its mantissa without leading and
+// trailing zeros.
+int significant_digits(std::string const &literal)
+{
+    std::string m;
+    for (char c : literal.substr(0, literal.find('e')))
+        if (isdigit(static_cast<unsigned char>(c))) m += c;
+    m.erase(0, m.find_first_not_of('0'));
+    m.erase(m.find_last_not_of('0') + 1);
+    return std::max<int>(1, static_cast<int>(m.size()));
+}
+
+// Random values of each type over its whole range, subnormals and powers of two (whose
+// rounding interval is narrower below) included.
+template <class F> std::vector<std::string> sample_values(std::mt19937_64 &random, int count)
+{
+    std::vector<std::string> hex;
+    char text[64];
+    for (int i = 0; i < count; i++) {
+        F v;
+        if constexpr (std::is_same_v<F, long double>) {
+            int const e = int(random() % 32760) - 16380;
+            v = ldexpl(1.0L + static_cast<long double>(random() >> 1) * 0x1p-63L, e);
+        } else {
+            using bits = std::conditional_t<std::is_same_v<F, float>, uint32_t, uint64_t>;
+            bits b = static_cast<bits>(random());
+            memcpy(&v, &b, sizeof v);
+            if (!std::isfinite(v)) continue;
+        }
+        if (i % 8 == 0) v = std::ldexp(F(1), int(random() % 200) - 100);
+        snprintf(text, sizeof text, "%La", static_cast<long double>(v));
+        hex.push_back(text);
+    }
+    return hex;
+}
+
+template <class F> void check_literals(output_type const &type, int count)
+{
+    std::mt19937_64 random(type.precision);
+    for (std::string const &hex : sample_values<F>(random, count)) {
+        // real reads the magnitude; the sign is the expression language's operator.
+        bool const negative = hex[0] == '-';
+        real const value = negative ? -real(hex.c_str() + 1) : real(hex.c_str());
+        ASSERT_TRUE(same_bits(round_to_type(value, type), value)) << hex;
+        std::string const literal = literal_text(value, type).c_str();
+        ASSERT_TRUE(reads_back<F>(literal.c_str(), hex.c_str())) << hex << " printed " << literal;
+        int const n = significant_digits(literal);
+        for (int shorter = 1; shorter < n; shorter++)
+            ASSERT_FALSE(reads_back<F>(digits_of<F>(hex.c_str(), shorter).c_str(), hex.c_str()))
+                << hex << " printed " << literal << ", and " << shorter << " digits read back";
+        std::string const in_hex = literal_text(value, type, literal_style::hex).c_str();
+        ASSERT_TRUE(reads_back<F>(in_hex.c_str(), hex.c_str())) << hex << " in hex " << in_hex;
+    }
+}
+
+TEST(literal_text, reads_back_with_no_shorter_text_that_does)
+{
+    check_literals<float>(float_output, 4000);
+    check_literals<double>(double_output, 4000);
+    check_literals<long double>(long_double_output, 1500);
 }

@@ -11,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     grammar::expression e;
-    if (!e.parse(std::string(reinterpret_cast<const char *>(data), size))) return 0;
+    // Up to the first NUL byte, as a command line would pass the text.
+    std::string const input(reinterpret_cast<const char *>(data), size);
+    if (!e.parse(input.c_str())) return 0;
     if (!e.is_constant()) return 0;
     zil::real v = e.eval(zil::real_zero());
     char text[40 + 42];

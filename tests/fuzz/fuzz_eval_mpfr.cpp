@@ -39,6 +39,14 @@ constexpr int max_depth = 7;
 // truncate a hundred times and their reductions carry the error of the constants).
 constexpr long arithmetic_error = -505;
 constexpr long function_error = -498;
+// The relative error of a circular function's result from its argument's reduction.
+constexpr long reduction_kept = -474;
+// The exact reduction of a circular function's argument needs pi to about as many bits as the
+// argument's exponent: a tenth of a second at 2^(2^20), minutes near the top of real's range,
+// beyond the fuzzer's time for an input. The tool is told to refuse beyond 2^(2^20), and an
+// input that reaches one is left to the unit tests, before the tool starts on it.
+constexpr mpfr_exp_t costly_reduction_exponent = 1 << 20;
+bool costly_reduction = false;
 // A value compares only when its bound is this small relative to it.
 constexpr long compared_below = -300;
 // real's range: finite magnitudes lie in [2^-(2^30 - 2), 2^(2^30)).
@@ -314,18 +322,23 @@ void unary_step(reference &r, reference const &a, int f)
         return;
     }
     if (name == "sin" || name == "cos" || name == "tan") {
-        // Beyond 2^400 the reduction by the 512-bit pi keeps too few bits to compare.
-        if (mpfr_cmpabs_ui(x, 1) > 0 && mpfr_get_exp(x) > 400) {
+        if (!mpfr_zero_p(x) && mpfr_get_exp(x) > costly_reduction_exponent) {
+            costly_reduction = true;
             r.open = true;
             return;
         }
         if (name == "sin") mpfr_sin(v, x, MPFR_RNDN);
         if (name == "cos") mpfr_cos(v, x, MPFR_RNDN);
         if (name == "tan") mpfr_tan(v, x, MPFR_RNDN);
-        // The argument's bound plus the reduction's absolute error (|x| + 1) 2^e.
+        // The argument's bound plus the reduction's error: the 512-bit constants lose up to
+        // (|x| + 1) 2^e, and are used only while that is within 2^-reduction_kept of the reduced
+        // argument, whose sine is at least 2/pi of it; beyond, the reduction is exact.
         mpfr_abs(t.v, x, MPFR_RNDU);
         mpfr_add_ui(t.v, t.v, 1, MPFR_RNDU);
         mpfr_mul_2si(t.v, t.v, function_error, MPFR_RNDU);
+        mpfr_abs(u.v, v, MPFR_RNDU);
+        mpfr_mul_2si(u.v, u.v, reduction_kept, MPFR_RNDU);
+        mpfr_min(t.v, t.v, u.v, MPFR_RNDU);
         mpfr_add(t.v, t.v, a.bound.v, MPFR_RNDU);
         if (name == "tan") {
             // tan' = 1 + tan^2; near a pole the bound must stay far below the distance to it.
@@ -605,9 +618,9 @@ void evaluate(node const &n, mpfr_srcptr x, reference &r)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (!freopen("/dev/null", "w", stdout)) return 1;
     mpfr_set_emin(mpfr_get_emin_min());
     mpfr_set_emax(mpfr_get_emax_max());
+    zil::set_trig_reduction_limit(costly_reduction_exponent);
     return 0;
 }
 
@@ -620,16 +633,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string const text = text_of(*tree);
 
     grammar::expression e;
-    if (!e.parse(text)) {
+    if (!e.parse(text.c_str())) {
         std::fprintf(stderr, "a generated text does not parse: %s\n", text.c_str());
         std::abort();
     }
-    real const got = e.eval(real(x));
-
     mpfr_number point(reference_bits);
     mpfr_set_d(point.v, x, MPFR_RNDN);
     reference expected;
+    costly_reduction = false;
     evaluate(*tree, point.v, expected);
+    if (costly_reduction) return 0;
+    real const got = e.eval(real(x));
     if (expected.open) return 0;
     if (got.is_marker() == expected.finite)
         disagree("finite in one evaluation, not finite in the other", text, x, got, expected);

@@ -6,6 +6,7 @@
 // measurement finds, and is not exceeded anywhere evenly spaced probes look.
 #include "engine/exchange.h"
 #include "engine/function_limits.h"
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 
 #include "zil/math/real_math.h"
@@ -41,7 +42,7 @@ std::vector<std::string> split(std::string const &text, char separator)
 bool constant(std::string const &text, zil::real &value)
 {
     grammar::expression e;
-    if (!e.parse(text) || !e.is_constant()) return false;
+    if (!e.parse(text.c_str()) || !e.is_constant()) return false;
     value = e.eval(zil::real_zero());
     return !value.is_marker();
 }
@@ -57,6 +58,29 @@ zil::real size_of(minimax_problem const &problem)
         if (!v.is_marker() && zil::fabs(v) > size) size = zil::fabs(v);
     }
     return size;
+}
+
+// The rounding that a weighted error measured at x may carry: a few hundred units of the terms
+// it is made of there -- f(x) and each term of p at x -- over the weight at x, and never less
+// than `floor`. A weight that dips between the points of size_of (x^48 + 1.7e-75 under a
+// linear f, where the fit is exact and every error is rounding) makes this far larger at the
+// dip than anything size_of sees, and only there.
+zil::real rounding_at(zil::real const &x, minimax_problem const &problem,
+                      zil::polynomial<zil::real> const &p, zil::real const &floor)
+{
+    zil::real terms = zil::fabs(finite_value(*problem.f, x, problem.xmin, problem.xmax));
+    zil::real power = zil::real_one();
+    for (int i = 0; i <= p.degree(); i++) {
+        terms += zil::fabs(p[i]) * power;
+        power *= zil::fabs(x);
+    }
+    if (problem.g) {
+        zil::real const w = finite_value(*problem.g, x, problem.xmin, problem.xmax);
+        if (w.is_marker() || w.is_zero()) return floor;
+        terms /= zil::fabs(w);
+    }
+    if (terms.is_marker()) return floor;
+    return zil::max(floor, zil::ldexp(terms, -380));
 }
 
 } // namespace
@@ -77,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     double lo = static_cast<double>(problem.xmin), hi = static_cast<double>(problem.xmax);
     if (!(lo > -1e30 && hi < 1e30 && hi - lo > 1e-30)) return 0;
     expression_function f, g;
-    if (!f.parse(lines[1])) return 0;
+    if (!f.parse(lines[1].c_str())) return 0;
     problem.f = &f;
     problem.f_text = lines[1].c_str();
     if (lines.size() == 3) {
-        if (!g.parse(lines[2])) return 0;
+        if (!g.parse(lines[2].c_str())) return 0;
         problem.g = &g;
         problem.g_text = lines[2].c_str();
     }
@@ -100,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Rounding: relative to f / g's size, or, where f is nothing but rounding of terms near one
     // (1-x/x, whose x/x is 1 - 2^-512 here and there), at the working precision.
     zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
-    if (peak.value > allowed && peak.value > noise) __builtin_trap();
+    if (peak.value > allowed && peak.value > rounding_at(peak.x, problem, r.p, noise))
+        __builtin_trap();
     // An independent look at the engine's own resolution: as many evenly spaced points as its
     // grid has, which share none but the ends with its Chebyshev points, must not find more
     // than the stated error either. (Denser probes see features narrower than that grid, which
@@ -122,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             e /= w;
         }
         if (e.is_marker()) return false;
-        return zil::fabs(e) > allowed && zil::fabs(e) > noise;
+        return zil::fabs(e) > allowed && zil::fabs(e) > rounding_at(x, problem, r.p, noise);
     };
     for (int i = 1; i < probes; i++) {
         zil::real x =

@@ -292,6 +292,160 @@ TEST(polynomial_taylor, coefficients_are_those_of_the_shifted_polynomial)
     }
 }
 
+// binom(n, k), exactly.
+void binomial(mpfr_ptr out, unsigned long n, unsigned long k)
+{
+    mpz_t b;
+    mpz_init(b);
+    mpz_bin_uiui(b, n, k);
+    mpfr_set_z(out, b, MPFR_RNDN);
+    mpz_clear(b);
+}
+
+// The coefficients of q as exact MPFR values at wide_bits.
+std::vector<mpfr_value *> exact_coefficients(poly const &q)
+{
+    std::vector<mpfr_value *> out;
+    for (int i = 0; i <= q.degree(); i++) {
+        out.push_back(new mpfr_value(wide_bits));
+        to_mpfr(*out.back(), q[i]);
+    }
+    return out;
+}
+
+// Each coefficient of `got` equals the MPFR value, nonzero ones bit for bit, and there are
+// as many (no trailing zero).
+::testing::AssertionResult equals_exactly(poly const &got, std::vector<mpfr_value *> const &want)
+{
+    int top = static_cast<int>(want.size()) - 1;
+    while (top >= 0 && mpfr_zero_p(want[top]->v)) top--;
+    if (got.degree() != top)
+        return ::testing::AssertionFailure() << "degree " << got.degree() << ", expected " << top;
+    for (int i = 0; i <= top; i++) {
+        mpfr_value g(wide_bits);
+        to_mpfr(g, got[i]);
+        if (mpfr_cmp(g.v, want[i]->v) != 0)
+            return ::testing::AssertionFailure()
+                   << "coefficient " << i << ": " << mpfr_get_d(g.v, MPFR_RNDN) << ", expected "
+                   << mpfr_get_d(want[i]->v, MPFR_RNDN);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void release(std::vector<mpfr_value *> &values)
+{
+    for (mpfr_value *v : values) delete v;
+    values.clear();
+}
+
+TEST(polynomial_times_root, is_the_binomial_expansion_convolved_with_p)
+{
+    // Dyadic coefficients and roots: every product and sum is exact in 512 bits, so the result
+    // must equal p times sum_j binom(k, j) (-a)^(k-j) x^j formed exactly in MPFR.
+    struct
+    {
+        poly p;
+        double a;
+        int k;
+    } cases[] = {
+        {make({1}), 0.5, 1},
+        {make({1}), -3, 4},
+        {make({0.5, -3, 0, 2.5}), 1.25, 3},
+        {make({-8, 12, -6, 1}), 2, 2},
+        {make({7, 1}), 0, 5},
+        {make({0.75, 0.5}), -0.125, 0},
+        {make({1, 2, 3, 4, 5, 6, 7, 8}), 0.375, 9},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(describe(c.p) + " times (x - " + std::to_string(c.a) + ")^" +
+                     std::to_string(c.k));
+        std::vector<mpfr_value *> factor, want;
+        mpfr_value power(wide_bits), term(wide_bits), coefficient(wide_bits);
+        for (int j = 0; j <= c.k; j++) {
+            // binom(k, j) (-a)^(k - j)
+            factor.push_back(new mpfr_value(wide_bits));
+            mpfr_set_d(power.v, -c.a, MPFR_RNDN);
+            mpfr_pow_ui(power.v, power.v, c.k - j, MPFR_RNDN);
+            binomial(coefficient.v, c.k, j);
+            mpfr_mul(factor.back()->v, power.v, coefficient.v, MPFR_RNDN);
+        }
+        for (int i = 0; i <= c.p.degree() + c.k; i++) {
+            want.push_back(new mpfr_value(wide_bits));
+            mpfr_set_zero(want.back()->v, 1);
+        }
+        std::vector<mpfr_value *> p = exact_coefficients(c.p);
+        for (size_t i = 0; i < p.size(); i++)
+            for (int j = 0; j <= c.k; j++) {
+                mpfr_mul(term.v, p[i]->v, factor[j]->v, MPFR_RNDN);
+                mpfr_add(want[i + j]->v, want[i + j]->v, term.v, MPFR_RNDN);
+            }
+        EXPECT_TRUE(equals_exactly(c.p.times_root(real(c.a), c.k), want));
+        // And bit for bit the product with the polynomial x - a, k times, that it replaces.
+        poly literal = c.p;
+        for (int m = 0; m < c.k; m++) literal = literal * make({-c.a, 1});
+        EXPECT_TRUE(same(c.p.times_root(real(c.a), c.k), literal));
+        release(factor);
+        release(want);
+        release(p);
+    }
+    EXPECT_EQ(poly().times_root(real(1), 3).degree(), -1);
+}
+
+TEST(polynomial_from_chebyshev, sums_the_coefficients_of_the_literal_recursion)
+{
+    // sum c_k T_k with T_k from the literal signed 64-bit rule and the sums exact in MPFR; the
+    // dyadic c_k keep every product and sum exact in 512 bits up to degree 40.
+    for (int n : {0, 1, 2, 5, 12, 40}) {
+        zil::array<real> c;
+        for (int k = 0; k <= n; k++) c.push(real(((k * 37) % 11 - 5) * 0.125));
+        std::vector<mpfr_value *> want;
+        mpfr_value term(wide_bits);
+        for (int j = 0; j <= n; j++) {
+            want.push_back(new mpfr_value(wide_bits));
+            mpfr_set_zero(want.back()->v, 1);
+        }
+        for (int k = 0; k <= n; k++) {
+            poly t = literal_chebyshev(k);
+            for (int j = 0; j <= k; j++) {
+                to_mpfr(term, t[j]);
+                mpfr_mul_d(term.v, term.v, static_cast<double>(c[k]), MPFR_RNDN);
+                mpfr_add(want[j]->v, want[j]->v, term.v, MPFR_RNDN);
+            }
+        }
+        EXPECT_TRUE(equals_exactly(zil::from_chebyshev(c), want)) << "degree " << n;
+        release(want);
+    }
+    EXPECT_EQ(zil::from_chebyshev(zil::array<real>()).degree(), -1);
+}
+
+TEST(polynomial_to_chebyshev, powers_of_x_have_the_binomial_series)
+{
+    // x^n = 2^(1 - n) sum_(k <= n/2) binom(n, k) T_(n - 2k), the term of T_0 halved: exact in
+    // dyadics. Then any polynomial: back and forth gives the same coefficients.
+    for (int n = 0; n <= 40; n++) {
+        poly power;
+        power.m_coefficients.resize(n + 1);
+        power.m_coefficients[n] = real(1);
+        zil::array<real> got = zil::to_chebyshev(power);
+        ASSERT_EQ(got.m_count, n + 1);
+        mpfr_value want(wide_bits), value(wide_bits);
+        for (int m = 0; m <= n; m++) {
+            mpfr_set_zero(want.v, 1);
+            if ((n - m) % 2 == 0) {
+                binomial(want.v, n, (n - m) / 2);
+                mpfr_mul_2si(want.v, want.v, (m == 0 ? 0 : 1) - n, MPFR_RNDN);
+            }
+            to_mpfr(value, got[m]);
+            EXPECT_EQ(mpfr_cmp(value.v, want.v), 0) << "x^" << n << ", T_" << m;
+        }
+    }
+    zil::array<real> c;
+    for (int k = 0; k <= 30; k++) c.push(real(((k * 53) % 17 - 8) * 0.0625));
+    zil::array<real> back = zil::to_chebyshev(zil::from_chebyshev(c));
+    ASSERT_EQ(back.m_count, c.m_count);
+    for (int k = 0; k <= 30; k++) EXPECT_TRUE(same_bits(back[k], c[k])) << k;
+}
+
 TEST(polynomial_compose, first_degree_substitution_keeps_degree_and_values)
 {
     // t = 0.3 + 1.7 x, as the solver maps [-1, 1] onto a user interval.

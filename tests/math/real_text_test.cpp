@@ -143,7 +143,19 @@ TEST(real_write, decimal_table)
         {real("-1e323228496"), 20, "-1.0e+323228496"},
         {real("4e323228496"), 20, "4.0e+323228496"},
     };
-    for (auto const &c : cases) EXPECT_EQ(text(c.value, c.digits), c.expected) << hex(c.value);
+    for (auto const &c : cases) {
+        EXPECT_EQ(text(c.value, c.digits), c.expected) << hex(c.value);
+        EXPECT_STREQ(zil::text_of(c.value, c.digits).c_str(), c.expected) << hex(c.value);
+    }
+}
+
+TEST(real_write, text_of_holds_any_number_of_digits)
+{
+    // Up to 86 digits the text is formed on the stack, beyond on the heap: both as write_text.
+    real const third = real(1) / real(3);
+    for (int digits : {1, 17, 40, 86, 87, 120, 160})
+        EXPECT_EQ(std::string(zil::text_of(third, digits).c_str()), text(third, digits)) << digits;
+    EXPECT_EQ(std::string(zil::text_of(third, 87).c_str()).substr(0, 6), "3.3333");
 }
 
 // The decimal exponent is found in long double unless the value lies close to a power of ten:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -59,23 +60,66 @@ TEST(real_sin, signed_zeros_and_special_angles)
     EXPECT_LE(error_units(s, exact), 0x1p25);
 }
 
-TEST(real_sin, arguments_too_large_to_reduce_give_not_a_number)
+// Every finite argument has its true angle: the huge ones, whose quotient by pi needs as many
+// bits of pi as their exponent, and those near a multiple of pi/2, where the remainder by the
+// 512-bit constants cancels to nothing (sin(pi) is minus the distance of the stored pi from
+// the true one and cos(pi/2) half of that, not zero). MPFR reduces exactly for any argument.
+TEST(real_sin, huge_arguments_and_near_multiples_of_half_pi_agree_with_mpfr)
 {
-    auto const start = std::chrono::steady_clock::now();
-    for (long e : {600L, 5000L, 1073741823L}) {
-        real const x = make(false, e, {0x12345678});
-        EXPECT_TRUE(is_not_a_number(zil::sin(x))) << e;
-        EXPECT_TRUE(is_not_a_number(zil::sin(-x))) << e;
-        EXPECT_TRUE(is_not_a_number(zil::cos(x))) << e;
-        EXPECT_TRUE(is_not_a_number(zil::tan(x))) << e;
+    struct row
+    {
+        const char *what;
+        real x;
+    };
+    real const pi = zil::real_pi();
+    std::vector<row> const rows = {
+        {"2^400 (0x12345678)", make(false, 400, {0x12345678})},
+        {"-2^600", make(true, 600, {0x12345678, 0x9abcdef0})},
+        {"2^512", make(false, 512)},
+        {"1e154", real("1e154")},
+        {"1e155", real("1e155")},
+        {"2^5000", make(false, 5000, {0xdeadbeef})},
+        {"-2^100000", make(true, 100000, {1, 2, 3})},
+        {"2^1000000", make(false, 1000000)},
+        {"pi/2", zil::real_pi_2()},
+        {"pi", pi},
+        {"-pi", -pi},
+        {"2 pi", zil::real_2pi()},
+        {"3 pi/2", pi + zil::real_pi_2()},
+        {"1000 pi", pi * 1000},
+        {"2^30 pi", zil::ldexp(pi, 30)},
+    };
+    mpfr_value arg(oracle_bits), exact(oracle_bits);
+    for (row const &r : rows) {
+        to_mpfr(arg, r.x);
+        mpfr_sin(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::sin(r.x), exact), 64.0) << "sin " << r.what;
+        mpfr_cos(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::cos(r.x), exact), 64.0) << "cos " << r.what;
+        mpfr_tan(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::tan(r.x), exact), 128.0) << "tan " << r.what;
     }
     EXPECT_TRUE(is_not_a_number(zil::sin(marker())));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_TRUE(is_not_a_number(zil::cos(marker(true))));
+    EXPECT_TRUE(is_not_a_number(zil::tan(marker())));
+}
 
-    // 2^400 is still reduced, with the accuracy its size allows.
-    real const x = make(false, 400, {0x12345678});
-    real const s = zil::sin(x);
-    EXPECT_FALSE(zil::fabs(s) > real(1)) << hex(s);
+// A program that cannot wait for pi to many bits caps the exponent it reduces; beyond the cap
+// the three functions refuse, below it they stay exact.
+TEST(real_sin, reduction_limit_refuses_larger_arguments)
+{
+    zil::set_trig_reduction_limit(5000);
+    real const inside = make(false, 5000, {0xdeadbeef});
+    real const beyond = make(true, 5001);
+    mpfr_value arg(oracle_bits), exact(oracle_bits);
+    to_mpfr(arg, inside);
+    mpfr_cos(exact, arg, MPFR_RNDN);
+    EXPECT_LE(error_units(zil::cos(inside), exact), 64.0);
+    EXPECT_TRUE(is_not_a_number(zil::sin(beyond)));
+    EXPECT_TRUE(is_not_a_number(zil::cos(beyond)));
+    EXPECT_TRUE(is_not_a_number(zil::tan(beyond)));
+    zil::set_trig_reduction_limit(INT64_MAX);
+    EXPECT_FALSE(zil::sin(beyond).is_marker());
 }
 
 TEST(real_asin, exact_endpoints_and_domain)
@@ -357,6 +401,7 @@ TEST(real_trig_functions, match_the_literal_algorithms)
         real const x = source.uniform(i < 150 ? 12 : 1e6);
         ASSERT_TRUE(same_bits(zil::sin(x), literal_sin(x))) << hex(x);
         ASSERT_TRUE(same_bits(zil::tan(x), literal_tan(x))) << hex(x);
+        ASSERT_TRUE(same_bits(zil::cos(x), literal_sin(zil::real_pi_2() - x))) << hex(x);
         real const small = source.uniform(0.5);
         ASSERT_TRUE(same_bits(zil::atan(small), literal_atan_small(small))) << hex(small);
     }

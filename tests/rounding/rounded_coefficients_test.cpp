@@ -4,6 +4,7 @@
 #include "rounding/discrete_minimax.h"
 #include "expression/expression.h"
 #include "rounding/lattice_step.h"
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 #include "rounding/rounded_coefficients.h"
 #include "formats/type_steps.h"

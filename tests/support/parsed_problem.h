@@ -2,6 +2,7 @@
 // the set-up the engine's tests and the command line's in-process solves share.
 #pragma once
 
+#include "engine/expression_function.h"
 #include "engine/minimax.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,12 @@ struct parsed_problem
     parsed_problem(const char *f_text, const char *g_text, zil::real const &xmin,
                    zil::real const &xmax, int degree)
     {
-        parsed = f.parse(f_text);
+        parsed = f.parse(f_text).ok;
         EXPECT_TRUE(parsed) << f_text;
         problem.f = &f;
         problem.f_text = f_text;
         if (g_text) {
-            bool const weight = g.parse(g_text);
+            bool const weight = g.parse(g_text).ok;
             EXPECT_TRUE(weight) << g_text;
             parsed = parsed && weight;
             problem.g = &g;

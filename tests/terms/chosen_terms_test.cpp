@@ -3,6 +3,7 @@
 // it has free coefficients (on [0, xmax] for odd and even terms on a symmetric range, where
 // the other half mirrors it). f, g and the polynomial are evaluated at 600 bits from the exact
 // bits of the coefficients; only the grid of candidate points is in double.
+#include "engine/expression_function.h"
 #include "terms/chosen_terms.h"
 
 #include "mpfr_functions.h"

@@ -119,6 +119,13 @@ template <class T> class array
         m_count -= todelete;
     }
 
+    // Destroys every element and keeps the storage for the next pushes.
+    void clear()
+    {
+        destroy_range(0, m_count);
+        m_count = 0;
+    }
+
     void resize(int64_t item_count, T const &fill = T())
     {
         zil_assert(item_count >= 0);

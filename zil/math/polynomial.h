@@ -4,8 +4,10 @@
 
 #include "zil/base/array.h"
 
+#include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace zil {
 
@@ -106,6 +108,25 @@ template <class T> class polynomial
         return q;
     }
 
+    // The product with (x - a)^k, one factor at a time: each coefficient of p (x - a) is
+    // c_(i-1) - a c_i, as the product with the polynomial x - a forms it.
+    polynomial times_root(T const &a, int k) const
+    {
+        polynomial p = *this;
+        T const minus_a = -a;
+        for (int m = 0; m < k && p.degree() >= 0; m++) {
+            polynomial r;
+            r.m_coefficients.resize(p.degree() + 2);
+            for (int j = 0; j <= p.degree(); j++) {
+                r.m_coefficients[j] += p.m_coefficients[j] * minus_a;
+                r.m_coefficients[j + 1] += p.m_coefficients[j];
+            }
+            r.reduce_degree();
+            p = r;
+        }
+        return p;
+    }
+
     // The first `count` Taylor coefficients at a, p(a), p'(a), p''(a) / 2, ...: the remainders
     // of dividing by (x - a) again and again, written to out[0 .. count - 1].
     void taylor_at(T const &a, int count, T *out) const
@@ -139,8 +160,8 @@ template <class T> T exact_integer(int64_t v)
         return T(v);
 }
 
-// T_0 .. T_k, built once and extended on demand; the solver asks for every T_k twice per
-// iteration. The lock guards the table because chebyshev may be called from several threads.
+// T_0 .. T_k, built once and extended on demand. The lock guards the table because chebyshev
+// may be called from several threads.
 template <class T> class chebyshev_table
 {
   public:
@@ -213,6 +234,49 @@ template <class T> polynomial<T> polynomial<T>::chebyshev(int n)
 {
     if (n < 0) return polynomial();
     return detail::chebyshev_table<T>::get(n);
+}
+
+// sum c_k T_k in powers of x: the coefficients of each T_k times c_k, summed in the order of k.
+template <class T> polynomial<T> from_chebyshev(array<T> const &c)
+{
+    polynomial<T> p;
+    p.m_coefficients.resize(c.m_count);
+    for (int k = 0; k < c.m_count; k++) {
+        polynomial<T> const t = polynomial<T>::chebyshev(k);
+        for (int j = 0; j <= k; j++) p.m_coefficients[j] += c[k] * t.m_coefficients[j];
+    }
+    p.reduce_degree();
+    return p;
+}
+
+// p as a Chebyshev series, its coefficients from T_0 up: Horner's rule in the Chebyshev
+// basis, where x T_0 = T_1 and x T_j = (T_(j+1) + T_(j-1)) / 2.
+template <class T> array<T> to_chebyshev(polynomial<T> const &p)
+{
+    array<T> const &c = p.m_coefficients;
+    int n = static_cast<int>(c.m_count) - 1;
+    // Two buffers in turn: after the step for c_k only a_0 .. a_(n-k) can be nonzero, so the
+    // step clears just the entries it writes.
+    array<T> a, next;
+    a.resize(n + 1);
+    next.resize(n + 1);
+    for (int k = n; k >= 0; k--) {
+        for (int j = 0; j <= n - k && j <= n; j++) next[j] = T();
+        for (int j = 0; j <= n - k - 1 && j < n; j++) {
+            if (!a[j]) continue;
+            if (j == 0) {
+                next[1] += a[0];
+            } else {
+                using std::ldexp;
+                T h = ldexp(a[j], -1);
+                next[j + 1] += h;
+                next[j - 1] += h;
+            }
+        }
+        next[0] += c[k];
+        std::swap(a, next);
+    }
+    return a;
 }
 
 } // namespace zil

@@ -17,6 +17,8 @@
 // sign, never to an undefined result.
 #pragma once
 
+#include "zil/base/string.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -162,6 +164,9 @@ real fract(real const &x);
 real modf(real const &x, real *ip);
 real remainder(real const &x, real const &y);
 real factorial(unsigned n);
+
+// x with `digits` significant digits in write_text's form, as a String.
+String text_of(real const &x, int digits);
 
 // e^x - 1, ln(1 + x), the error function and its complement, each within a few units of
 // 2^-512 relative over its range, tiny arguments included (real_expm1.cpp, real_log1p.cpp,

@@ -414,6 +414,20 @@ template <int N> void Real<N>::print_hex() const
     std::printf("%s", buffer);
 }
 
+String text_of(real const &x, int digits)
+{
+    // write_text needs max(digits, 1) + 42 characters: on the stack for up to 86 digits.
+    size_t const size = size_t(digits < 1 ? 1 : digits) + 42;
+    char small[128];
+    if (size <= sizeof small) {
+        x.write_text(small, digits);
+        return String(small);
+    }
+    std::unique_ptr<char[]> const buffer(new char[size]);
+    x.write_text(buffer.get(), digits);
+    return String(buffer.get());
+}
+
 template Real<16>::Real(char const *text);
 template void Real<16>::write_text(char *out, int digits) const;
 template void Real<16>::print(int digits) const;

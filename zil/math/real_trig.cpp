@@ -8,6 +8,7 @@
 #include "zil/math/real_in_place.h"
 #include "zil/math/real_series.h"
 #include "zil/math/real_special.h"
+#include "zil/math/real_trig_reduce.h"
 
 #include <utility>
 
@@ -30,26 +31,31 @@ real with_sign_of(real x, real const &sign_source)
     return x;
 }
 
-// remainder(x, period) with the period's reciprocal at hand: the quotient x / period is the
-// product with that reciprocal, so the bits are those of remainder itself.
-real remainder_by(real const &x, real const &period, real const &reciprocal_of_period)
-{
-    if (x.is_zero()) return x;
-    return x - round(x * reciprocal_of_period) * period;
-}
-
 real const &reciprocal_of_2pi()
 {
     static real const value = reciprocal(real_2pi());
     return value;
 }
 
-// Beyond about 2^510 the rounding of the remainder by 2 pi (or pi) alone exceeds the period:
-// no bit of the angle is known, and the series on the unreduced value would run practically
-// forever. Such arguments give the not-a-number marker.
-bool reduction_failed(real const &q, real const &period)
+// The reduction by the 512-bit constants loses about the argument's magnitude times 2^-509
+// (the quotient times the constant's last bit, the truncated product, the folds by pi) and
+// nothing while it subtracts nothing. Its result stands where that loss is at most
+// 2^-kept_bits of the reduced argument, which holds for every ordinary argument away from a
+// multiple of pi/2; elsewhere (huge arguments, near multiples, where the subtraction cancels
+// below the constant's last bit) the exact reduction takes over.
+constexpr int64_t constants_error_exponent = -508;
+constexpr int64_t kept_bits = 476;
+
+int64_t exponent_of(real const &x)
 {
-    return fabs(q) > period;
+    return int64_t(x.exponent_field()) - int64_t(real::bias);
+}
+
+bool reduction_kept_enough(real const &reduced, real const &argument)
+{
+    if (reduced.is_zero()) return false;
+    int64_t const size = exponent_of(argument) > 3 ? exponent_of(argument) : 3;
+    return exponent_of(reduced) - kept_bits >= size + constants_error_exponent;
 }
 
 // q - q^3/3! + q^5/5! - ..., summed scaled by n! and divided once at the end.
@@ -71,41 +77,110 @@ real sine_series(real const &q)
     return detail::div_by_factorial(sum, unsigned(n));
 }
 
-} // namespace
-
-real sin(real const &x)
+// sin r and cos r for |r| <= pi/4: the series on r and on pi/2 - |r| >= pi/4, whose
+// subtraction costs less than a unit of the cosine.
+real sine_of_reduced(real const &r)
 {
-    real q = remainder_by(fabs(x), real_2pi(), reciprocal_of_2pi());
-    if (reduction_failed(q, real_2pi())) return detail::not_a_number();
+    real const s = sine_series(fabs(r));
+    return r.is_negative() ? -s : s;
+}
+
+real cosine_of_reduced(real const &r)
+{
+    return sine_series(real_pi_2() - fabs(r));
+}
+
+// sin(x + quarter_turns pi/2) through the exact reduction.
+real sine_exactly_reduced(real const &x, int quarter_turns)
+{
+    if (x.is_marker()) return detail::not_a_number();
+    real r;
+    int const turns = detail::reduce_by_half_pi(x, r);
+    if (turns < 0) return detail::not_a_number();
+    int const n = (turns + quarter_turns) % 4;
+    real const v = n % 2 == 0 ? sine_of_reduced(r) : cosine_of_reduced(r);
+    return n >= 2 ? -v : v;
+}
+
+// sin of an argument formed by subtracting from a constant (cos x = sin(pi/2 - x)), or of x
+// itself when `subtracted` is false, by the 512-bit 2 pi; false where the reduction may
+// have lost too much (see reduction_kept_enough).
+bool sine_by_constants(real const &x, bool subtracted, real &result)
+{
+    real const a = fabs(x);
+    real const turns = round(a * reciprocal_of_2pi());
+    real q = a.is_zero() ? a : a - turns * real_2pi();
+    subtracted = subtracted || !turns.is_zero();
     bool negate = x.is_negative();
     if (q > real_pi()) {
         q = q - real_pi();
         negate = !negate;
+        subtracted = true;
     }
-    if (q > real_pi_2()) q = real_pi() - q;
+    if (q > real_pi_2()) {
+        q = real_pi() - q;
+        subtracted = true;
+    }
+    if (subtracted && !reduction_kept_enough(q, x)) return false;
     real const s = sine_series(q);
-    return negate ? -s : s;
+    result = negate ? -s : s;
+    return true;
+}
+
+} // namespace
+
+real sin(real const &x)
+{
+    real s;
+    if (sine_by_constants(x, false, s)) [[likely]]
+        return s;
+    return sine_exactly_reduced(x, 0);
 }
 
 real cos(real const &x)
 {
-    return sin(real_pi_2() - x);
+    real s;
+    if (sine_by_constants(real_pi_2() - x, true, s)) [[likely]]
+        return s;
+    return sine_exactly_reduced(x, 1);
 }
+
+namespace {
+
+// tan of the exactly reduced argument: sin r / cos r, or -cos r / sin r an odd number of
+// quarter turns away.
+real tangent_exactly_reduced(real const &x)
+{
+    if (x.is_marker()) return detail::not_a_number();
+    real r;
+    int const n = detail::reduce_by_half_pi(x, r);
+    if (n < 0) return detail::not_a_number();
+    if (n % 2 == 0) return sine_of_reduced(r) / cosine_of_reduced(r);
+    return -(cosine_of_reduced(r) / sine_of_reduced(r));
+}
+
+} // namespace
 
 real tan(real const &x)
 {
-    real q = remainder_by(x, real_pi(), real_1_pi());
-    if (reduction_failed(q, real_pi())) return detail::not_a_number();
-    if (q < -real_pi_2())
+    real const turns = round(x * real_1_pi());
+    real q = x.is_zero() ? x : x - turns * real_pi();
+    bool subtracted = !turns.is_zero();
+    if (q < -real_pi_2()) {
         q = q + real_pi();
-    else if (q > real_pi_2())
+        subtracted = true;
+    } else if (q > real_pi_2()) {
         q = q - real_pi();
+        subtracted = true;
+    }
     // Near +-pi/2 the tangent is the cotangent of the distance to it, which keeps the sine
     // in the denominator away from its zero.
     if (fabs(q) > real_pi_4()) {
         real const p = q > real_zero() ? real_pi_2() - q : -real_pi_2() - q;
+        if (!reduction_kept_enough(p, x)) return tangent_exactly_reduced(x);
         return cos(p) / sin(p);
     }
+    if (subtracted && !reduction_kept_enough(q, x)) return tangent_exactly_reduced(x);
     return sin(q) / cos(q);
 }
 

@@ -1,257 +1,83 @@
-// The approximation run: checks the output settings, evaluates the range, checks the
-// arguments, hands the problem to the engine and prints what comes back: a counter on
-// standard error while it works, then the result on standard output or into the -o file, or
-// the engine's failure as the run's error.
+// The approximation run at the terminal: the run itself is a value (run/approximate.h); here
+// the -o file is opened before the work, the counter, --stats and --progress follow the solve,
+// and what the run gives is printed, written to the files, or ends the program as its error.
 #include "cli/approximation_run.h"
 
-#include "rounding/degree_search.h"
-#include "rounding/format_rounding.h"
-#include "expression/expression.h"
 #include "cli/fatal_error.h"
-#include "output/fixed_printer.h"
-#include "output/printed_function.h"
+#include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
 #include "cli/result_output.h"
+#include "formats/type_rounding.h"
+#include "output/error_report.h"
 #include "output/result_printer.h"
-#include "cli/result_report.h"
-#include "rounding/rounded_solve.h"
-#include "cli/term_run.h"
+#include "run/approximate.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 using zil::real;
 
 namespace {
-
-// One bound of the range: parsed as an expression and evaluated; it must not depend on x.
-real read_bound(grammar::expression &bound, zil::String const &text, const char *name)
-{
-    if (!bound.parse(text.c_str())) fatal_error("invalid range %s syntax: %s", name, text.c_str());
-    if (!bound.is_constant()) fatal_error("invalid range: %s must be constant", name);
-    real value = bound.eval(zil::real_zero());
-    // The infinity / not-a-number marker compares as a huge ordinary number; an interval
-    // reaching it has no meaning.
-    if (value.is_marker()) fatal_error("invalid range: %s is not finite", name);
-    return value;
-}
-
-// The format list must fit the terms, and double-double coefficients Horner's rule in double
-// with fma.
-void check_formats(run_settings const &settings)
-{
-    format_list const &formats = settings.formats;
-    if (settings.result_given && !formats.has_double_double())
-        fatal_error("--result chooses how a double-double result returns: it needs dd in --formats "
-                    "or --double-double");
-    if (formats.empty()) return;
-    int const degree = settings.degree > 0 ? settings.degree : 4;
-    if (settings.target_error_text.count() == 0 && formats.formats.m_count > degree + 1)
-        fatal_error("--formats lists %d formats for the %d coefficients of degree %d",
-                    static_cast<int>(formats.formats.m_count), degree + 1, degree);
-    if (settings.rounded) {
-        zil::String const refusal = rounding::refuse_formats(formats);
-        if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
-    }
-    if (!formats.has_double_double()) return;
-    if (settings.form != print_form::horner)
-        fatal_error("double-double coefficients are printed by Horner's rule: leave out --form %s",
-                    form_name(settings.form));
-    for (coefficient_format f : formats.formats)
-        if (f == coefficient_format::extended)
-            fatal_error(
-                "double-double steps run in double: ld cannot be among the formats with dd");
-    zil::String const refusal = syntax_of(settings.target)->refuse_fma(double_output);
-    if (refusal.count() > 0) fatal_error("double-double steps need fma: %s", refusal.c_str());
-}
-
-// Fixed point is Horner's rule in integers, for C and Rust, with none of the floating formats.
-void check_fixed(run_settings const &settings)
-{
-    if (!settings.fixed.present()) return;
-    if (settings.target.kind == language::glsl)
-        fatal_error("--fixed prints C or Rust: GLSL has no 64-bit integers in its core");
-    if (settings.form != print_form::horner)
-        fatal_error("--fixed evaluates by Horner's rule: leave out --form %s",
-                    form_name(settings.form));
-    if (settings.fma || !settings.formats.empty() ||
-        settings.type.precision != double_output.precision)
-        fatal_error("--fixed is a format of its own: leave out --fma, --formats and the type "
-                    "options");
-}
-
-// The language, the type and the name must go together before any work is done.
-void check_output(run_settings const &settings)
-{
-    if (settings.glsl_version_given && settings.target.kind != language::glsl)
-        fatal_error("--glsl-version needs --lang glsl");
-    check_fixed(settings);
-    zil::String refusal = syntax_of(settings.target)->refuse_type(settings.type);
-    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
-    if (settings.fma) refusal = syntax_of(settings.target)->refuse_fma(settings.type);
-    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
-    refusal = refuse_name(settings.target, settings.name.c_str());
-    if (refusal.count() > 0) fatal_error("%s", refusal.c_str());
-    // The rounded coefficients are those of the powers of x; another form would round its own
-    // coefficients again.
-    check_formats(settings);
-    if (settings.rounded && !in_powers_of_x(settings.form))
-        fatal_error("--rounded chooses the coefficients of the powers of x: it needs --form "
-                    "horner");
-}
 
 // The counter (unless --quiet), and with --stats and --progress the phase lines and the
 // polynomial after each iteration, all on the terminal whatever -o says.
 class run_observer : public solve_observer
 {
   public:
-    explicit run_observer(run_settings const &settings) : m_settings(settings) {}
+    run_observer(front_settings const &front, int digits)
+        : m_front(front), m_digits(digits), m_terminal(isatty(STDERR_FILENO) == 1)
+    {
+    }
 
+    // On a terminal the counter rewrites itself; in a file or a pipe a trail of carriage
+    // returns would be one unreadable line, so each count is a line of its own there.
     void iteration(int n) override
     {
-        if (m_settings.quiet) return;
-        fprintf(stderr, "Iteration: %d\r", n);
+        if (m_front.quiet) return;
+        m_width = fprintf(stderr, m_terminal ? "Iteration: %d\r" : "Iteration: %d\n", n);
         fflush(stderr);
+    }
+    // Blanks the counter's last text on a terminal, so that what follows starts on a clean line.
+    void finish()
+    {
+        if (!m_terminal || m_width <= 0) return;
+        fprintf(stderr, "%*s\r", m_width - 1, "");
+        fflush(stderr);
+        m_width = 0;
     }
     void phase(const char *name, double ms) override
     {
-        if (m_settings.show_stats) printf(" -:- timing for %s: %f ms\n", name, ms);
+        if (m_front.show_stats) printf(" -:- timing for %s: %f ms\n", name, ms);
     }
     void error(real const &e) override
     {
-        if (!m_settings.show_stats) return;
+        if (!m_front.show_stats) return;
         printf(" -:- error: ");
-        e.print(m_settings.type.digits);
+        e.print(m_digits);
         printf("\n");
     }
     void estimate(zil::polynomial<real> const &p) override
     {
-        if (m_settings.show_progress) print_progress(stdout, p, m_settings.type.digits);
+        if (m_front.show_progress) print_progress(stdout, p, m_digits);
     }
 
   private:
-    run_settings const &m_settings;
+    front_settings const &m_front;
+    int m_digits;
+    bool m_terminal;
+    int m_width = 0;
 };
 
-// The wider types the target language has, narrowest first.
-zil::array<output_type> wider_types(run_settings const &settings)
+// The failure of a run as the program's error, after the parser's line where it has one; a
+// text that does not parse is shown on standard error with the place and the fault.
+void end_on_failure(run_result const &r)
 {
-    zil::array<output_type> wider;
-    auto syntax = syntax_of(settings.target);
-    for (output_type const &t : {float_output, double_output, long_double_output})
-        if (t.precision > settings.type.precision && syntax->refuse_type(t).count() == 0)
-            wider.push(t);
-    return wider;
-}
-
-const char *option_of(output_type const &type)
-{
-    return type.precision == float_output.precision    ? "--float"
-           : type.precision == double_output.precision ? "--double"
-                                                       : "--long-double";
-}
-
-[[noreturn]] void report_unfit(unfit_coefficient const &unfit, run_settings const &settings)
-{
-    char value[64];
-    unfit.value.write_text(value, 5);
-    zil::String which = unfit.power == 0
-                            ? zil::String("the constant coefficient")
-                            : zil::String::format("the coefficient of x^%d", unfit.power);
-    // With --formats, the coefficient's own format.
-    bool const listed = !settings.formats.empty();
-    output_type const type = listed ? type_of(settings.formats.of(unfit.power)) : settings.type;
-    zil::String problem =
-        unfit.too_large
-            ? zil::String::format("%s is %s, beyond the range of %s", which.c_str(), value,
-                                  type.name)
-            : zil::String::format("%s is %s, below the smallest normal %s, which would lose "
-                                  "its accuracy",
-                                  which.c_str(), value, type.name);
-    if (listed)
-        fatal_error("%s (%s in --formats)", problem.c_str(),
-                    format_name(settings.formats.of(unfit.power)));
-    for (output_type const &t : wider_types(settings))
-        if (fits_normally(unfit.value, t))
-            fatal_error("%s; %s holds it", problem.c_str(), option_of(t));
-    fatal_error("%s", problem.c_str());
-}
-
-// The range and the coefficients in the fixed-point format, rounded to it.
-void check_fixed_fit(minimax_problem const &problem, run_settings const &settings,
-                     zil::polynomial<real> *coefficients)
-{
-    fixed_format const &q = settings.fixed;
-    zil::String const name = fixed_name(q);
-    char low[64], high[64], value[64];
-    q.lowest().write_text(low, 5);
-    q.highest().write_text(high, 5);
-    if (problem.xmin < q.lowest() || problem.xmax > q.highest())
-        fatal_error("the range [ %s, %s ] lies beyond %s, which holds %s to %s",
-                    settings.xmin_text.c_str(), settings.xmax_text.c_str(), name.c_str(), low,
-                    high);
-    unfit_coefficient const unfit = round_to_fixed_format(coefficients, q);
-    if (unfit.power < 0) return;
-    unfit.value.write_text(value, 5);
-    zil::String const which = unfit.power == 0
-                                  ? zil::String("the constant coefficient")
-                                  : zil::String::format("the coefficient of x^%d", unfit.power);
-    fatal_error("%s is %s, beyond %s, which holds %s to %s", which.c_str(), value, name.c_str(),
-                low, high);
-}
-
-// terms: the chosen terms the result is printed in, or null for all powers up to its degree;
-// search: what --target tried.
-void print_result(minimax_engine &engine, minimax_problem const &problem,
-                  minimax_result const &result, run_settings const &settings, result_file &file,
-                  term_layout const *terms, degree_search_text const &search)
-{
-    printed_function f;
-    f.name = settings.name;
-    f.type = settings.type;
-    // The sampling for the noise terms on the workers, idle between the solve and the report.
-    parallel_runner const run = [&](int count, std::function<void(int)> const &task) {
-        engine.run(count, task);
-    };
-    unfit_coefficient unfit =
-        nearest_coefficients(result.p, problem.xmin, problem.xmax, settings.type, &f.coefficients,
-                             &run, &settings.formats);
-    if (unfit.power >= 0) report_unfit(unfit, settings);
-    if (settings.fixed.present()) check_fixed_fit(problem, settings, &f.coefficients);
-    f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
-                             settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
-    // Only the terms whose coefficients print as something other than zero; a result found
-    // odd or even that is then a constant alone is printed as the ordinary run prints it.
-    term_layout printed;
-    if (terms) printed = printed_terms(*terms, f.coefficients);
-    bool const constant =
-        !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
-    bool const in_terms = terms && !(constant && !asked_for_terms(settings));
-    if (in_terms) f.header.last() = terms_header_line(printed);
-    report_result(engine, problem, result, settings, f, file.stream(),
-                  in_terms ? &printed : nullptr, search);
-    file.commit();
-}
-
-real read_target(zil::String const &text)
-{
-    grammar::expression e;
-    if (!e.parse(text.c_str())) fatal_error("invalid target syntax: %s", text.c_str());
-    if (!e.is_constant()) fatal_error("invalid target: must be constant");
-    real value = e.eval(zil::real_zero());
-    if (value.is_marker() || value <= zil::real_zero())
-        fatal_error("invalid target: must be positive and finite");
-    return value;
-}
-
-// A minimax result with its verified error, or a rounded one with its error as printed.
-template <class result> rounding::degree_attempt attempt_of(result const &r, real const &error)
-{
-    rounding::degree_attempt a;
-    a.ok = r.ok;
-    a.message = r.message;
-    a.p = r.p;
-    a.error = error;
-    return a;
+    if (r.ok) return;
+    if (r.parser_line.count() > 0)
+        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position).c_str(), stderr);
+    fatal_parse_error(r.parser_line, "%s", r.message.c_str());
 }
 
 void print_error_value(real const &e)
@@ -262,9 +88,10 @@ void print_error_value(real const &e)
 }
 
 // Standard error: one line per degree tried, then the choice.
-void report_degrees(rounding::degree_choice const &choice, zil::String const &target_text)
+void report_degrees(degree_search_text const &search)
 {
-    for (auto const &t : choice.tried) {
+    if (!search.present) return;
+    for (auto const &t : search.tried) {
         if (!t.ok) {
             fprintf(stderr, "Degree %d: no result: %s\n", t.degree, t.message.c_str());
             continue;
@@ -273,194 +100,71 @@ void report_degrees(rounding::degree_choice const &choice, zil::String const &ta
         print_error_value(t.error);
         fprintf(stderr, "\n");
     }
-    if (!choice.ok) return;
-    fprintf(stderr, "Degree %d is the smallest whose error reaches the target %s\n", choice.degree,
-            target_text.c_str());
+    if (search.chosen == 0) return;
+    fprintf(stderr, "Degree %d is the smallest whose error reaches the target %s\n", search.chosen,
+            search.target_text.c_str());
 }
 
-// One solve at the problem's degree, in chosen terms where the options or the symmetry of f
-// ask for them. A failure comes back in the result, for the degree search to pass over.
-struct solved
+// The option of a wider type whose own rounding stays below the target, which may then print
+// a function that reaches it; null where there is none.
+const char *wider_type(run_settings const &settings, real const &target)
 {
-    minimax_result result;
-    bool in_terms = false;
-    term_choice terms;
-    term_layout layout;
-};
-
-solved solve_at_degree(minimax_engine &engine, minimax_problem const &problem,
-                       run_settings const &settings, solve_observer &observer)
-{
-    solved s;
-    if (choose_terms(engine, settings, problem, &s.terms)) {
-        if (settings.form != print_form::horner && asked_for_terms(settings))
-            fatal_error("--form %s prints all powers; chosen terms are printed in their own "
-                        "form",
-                        form_name(settings.form));
-        if (settings.fixed.present())
-            fatal_error("--fixed prints all powers; chosen terms (--odd, --even, --terms, --fix) "
-                        "are printed in floating point");
-        if (!settings.formats.empty())
-            fatal_error("--formats gives the formats of all powers; chosen terms (--odd, --even, "
-                        "--terms, --fix) are printed in the type");
-        chosen_result chosen;
-        if (solve_in_terms(engine, problem, s.terms, &observer, &chosen)) {
-            s.result = chosen;
-            s.in_terms = true;
-            s.layout = layout_of(s.terms);
-            return s;
-        }
-        // Terms found rather than asked for: the ordinary run says what is wrong.
-        if (asked_for_terms(settings)) {
-            s.result.message = chosen.message;
-            return s;
-        }
-    }
-    s.result = engine.solve(problem, &observer);
-    return s;
+    bool const c = settings.target.kind == language::c;
+    if (settings.type.precision == float_output.precision && target >= unit_roundoff(double_output))
+        return "--double";
+    if (settings.type.precision < long_double_output.precision && c &&
+        target >= unit_roundoff(long_double_output))
+        return "--long-double";
+    return nullptr;
 }
 
-// The coefficients the rounding may choose: the free ones of the chosen terms, the fixed
-// ones held, and on a symmetric range with odd or even terms only half of it sampled.
-rounding::rounded_result round_solved(minimax_problem const &problem, solved const &s,
-                                      run_settings const &settings)
+// --target chooses by the computed polynomial's error unless --rounded: the printed function
+// may still miss a target below what the type can print, which the degree lines do not show.
+void note_target_missed_as_printed(run_settings const &settings, run_result const &r)
 {
-    if (!settings.formats.empty())
-        return rounding::round_in_formats(problem, s.result, settings.formats);
-    rounding_terms terms;
-    if (s.in_terms) {
-        terms.free_powers = s.terms.free_powers();
-        for (fixed_term const &t : s.terms.fixed) {
-            terms.fixed.m_coefficients.resize(
-                std::max<int64_t>(terms.fixed.m_coefficients.m_count, t.power + 1));
-            terms.fixed.m_coefficients[t.power] = t.value;
-        }
-        terms.fixed.reduce_degree();
-        terms.even_error = problem.xmin == -problem.xmax && s.terms.parity() != term_parity::mixed;
-    }
-    output_type const type =
-        settings.fixed.present() ? as_binary_type(settings.fixed) : settings.type;
-    return round_minimax(problem, s.result, type, terms);
+    if (!r.search.present || r.search.chosen == 0 || settings.rounded) return;
+    real const printed = r.figures.printed;
+    if (!printed.is_marker() && printed <= r.search.target) return;
+    fprintf(stderr,
+            "Note: the computed polynomial reaches the target, but the function as printed in %s "
+            "does not: its %s is %s",
+            settings.type.name, error_name(r.figures.kind), figure_text(printed).c_str());
+    const char *wider = wider_type(settings, r.search.target);
+    if (wider) fprintf(stderr, "; try %s", wider);
+    fprintf(stderr, "\n");
 }
 
-// The rounded polynomial in place of the minimax one: the header and the JSON document then
-// state its error, which is the error as printed.
-void take_rounded(minimax_result &result, rounding::rounded_result const &r)
+// Written as -o writes: a failed write leaves an existing plot as it was.
+void write_plot(zil::String const &path, std::string const &svg)
 {
-    if (!r.ok) fatal_error("%s", r.message.c_str());
-    result.p = r.p;
-    result.max_error = r.error;
-}
-
-degree_search_text search_text(rounding::degree_choice const &choice, zil::String const &text,
-                               real const &target)
-{
-    degree_search_text out;
-    out.present = true;
-    out.target_text = text;
-    out.target = target;
-    out.chosen = choice.degree;
-    for (auto const &t : choice.tried)
-        out.tried.push({t.degree, t.ok, t.message, t.error, t.as_printed});
-    return out;
-}
-
-// The degrees --target tries: every one from 1, every other for odd or even terms, and from
-// the largest fixed power up.
-rounding::degree_steps target_steps(run_settings const &settings)
-{
-    using option = run_settings::term_option;
-    if (settings.terms == option::list)
-        fatal_error("--target chooses the degree; --terms fixes the powers");
-    rounding::degree_steps steps;
-    steps.last = minimax_engine::max_degree;
-    if (settings.terms == option::odd) steps.step = 2;
-    if (settings.terms == option::even) steps.first = 2, steps.step = 2;
-    for (fix_text const &fix : settings.fixes)
-        while (steps.first < fix.power) steps.first += steps.step;
-    return steps;
-}
-
-solved solve_for_target(minimax_engine &engine, minimax_problem problem,
-                        run_settings const &settings, solve_observer &observer,
-                        degree_search_text &search)
-{
-    if (settings.degree > 0) fatal_error("--target and --degree cannot be used together");
-    real const target = read_target(settings.target_error_text);
-    rounding::degree_steps const steps = target_steps(settings);
-    solved last;
-    rounding::rounded_result rounded;
-    auto solve = [&](int n) {
-        problem.degree = n;
-        last = solve_at_degree(engine, problem, settings, observer);
-        return attempt_of(last.result, last.result.max_error);
-    };
-    std::function<rounding::degree_attempt(int)> round;
-    if (settings.rounded)
-        round = [&](int) {
-            rounded = round_solved(problem, last, settings);
-            return attempt_of(rounded, rounded.error);
-        };
-    rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
-    report_degrees(choice, settings.target_error_text);
-    if (!choice.ok) fatal_error("%s", choice.message.c_str());
-    search = search_text(choice, settings.target_error_text, target);
-    // The search ends at the degree it chose: the last solve, and the last rounding, are its.
-    if (settings.rounded) take_rounded(last.result, rounded);
-    return last;
-}
-
-solved solve_once(minimax_engine &engine, minimax_problem const &problem,
-                  run_settings const &settings, solve_observer &observer)
-{
-    solved s = solve_at_degree(engine, problem, settings, observer);
-    if (!s.result.ok) fatal_error("%s", s.result.message.c_str());
-    if (settings.rounded) take_rounded(s.result, round_solved(problem, s, settings));
-    return s;
+    result_file file(path, result_file::kind::plot);
+    fwrite(svg.data(), 1, svg.size(), file.stream());
+    file.commit();
 }
 
 } // namespace
 
-int run_approximation(minimax_engine &engine, run_settings const &settings, int argc, char **argv,
-                      int positional)
+void check_run_settings(run_settings const &settings)
 {
     // The parser's lines, --stats and --progress must not mix with the document.
     if (settings.json) divert_standard_output();
-    check_output(settings);
-    engine.start();
-    minimax_problem problem;
-    if (settings.degree > 0) problem.degree = settings.degree;
+    end_on_failure(check_settings(settings));
+}
 
-    grammar::expression bound;
-    problem.xmin = read_bound(bound, settings.xmin_text, "xmin");
-    problem.xmax = read_bound(bound, settings.xmax_text, "xmax");
-    if (problem.xmin >= problem.xmax) fatal_error("invalid range: xmin >= xmax");
-
-    int k = positional;
-    if (k >= argc) fatal_error("too few arguments: no function specified");
-    if (k + 2 < argc) fatal_error("too many arguments");
-    expression_function f, g;
-    if (!f.parse(argv[k])) fatal_error("invalid function: %s", argv[k]);
-    problem.f = &f;
-    problem.f_text = argv[k];
-    const char *weight = k + 1 < argc ? argv[k + 1] : nullptr;
-    if (weight) {
-        if (!g.parse(weight)) fatal_error("invalid weight function: %s", weight);
-        // A relative error: the weight is f itself, whose value at each point f's own
-        // evaluation has just left behind.
-        problem.g = same_text(argv[k], weight) ? &f : &g;
-        problem.g_text = weight;
-    }
-    problem.digits = settings.type.digits;
-
+int run_approximation(minimax_engine &engine, run_settings const &settings,
+                      front_settings const &front)
+{
+    end_on_failure(check_functions(settings));
     // Opened before the work, so that a directory that cannot be written fails at once.
-    result_file file(settings.output_path);
-    run_observer observer(settings);
-    degree_search_text search;
-    solved const s = settings.target_error_text.count() > 0
-                         ? solve_for_target(engine, problem, settings, observer, search)
-                         : solve_once(engine, problem, settings, observer);
-    print_result(engine, problem, s.result, settings, file, s.in_terms ? &s.layout : nullptr,
-                 search);
+    result_file file(front.output_path);
+    run_observer observer(front, settings.type.digits);
+    run_result const r = approximate(engine, settings, &observer);
+    observer.finish();
+    report_degrees(r.search);
+    end_on_failure(r);
+    note_target_missed_as_printed(settings, r);
+    if (front.plot_path.count() > 0) write_plot(front.plot_path, r.plot);
+    fwrite(r.code.data(), 1, r.code.size(), file.stream());
+    file.commit();
     return 0;
 }

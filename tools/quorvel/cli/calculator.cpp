@@ -1,26 +1,38 @@
 // --calc: one constant expression, evaluated in real precision and printed with 40 digits on
-// standard output, or into the file of an -o given before it.
+// standard output, or into the file of an -o given before it; with --format json as a
+// document holding the text and the value.
 #include "cli/calculator.h"
 
-#include "expression/expression.h"
 #include "cli/fatal_error.h"
+#include "cli/help_text.h"
+#include "cli/parse_diagnostic.h"
 #include "cli/result_file.h"
+#include "cli/result_output.h"
+#include "output/json_result.h"
+#include "run/calculation.h"
 
 #include <cstdio>
 
 int run_calculator(const char *text, zil::String const &output_path)
 {
-    grammar::expression calc;
-    // The parser has printed its own line by now; the fatal error names the whole text.
-    if (!calc.parse(text)) fatal_error("invalid range syntax: %s", text);
-    if (!calc.is_constant()) fatal_error("invalid range: expression must be constant");
-    zil::real value = calc.eval(zil::real_zero());
-    // The infinity / not-a-number marker would print as a huge number that looks genuine.
-    if (value.is_marker()) fatal_error("value is not finite: %s", text);
-    char digits[40 + 42];
-    value.write_text(digits, 40);
+    run_result const r = calculate(text);
+    if (!r.ok) {
+        // The messages say "range" as they always have; the line on standard error says which
+        // text they mean.
+        if (r.parser_line.count() > 0) {
+            fputs(parse_diagnostic(text, r.parse_position).c_str(), stderr);
+            add_error_note("That is the expression of --calc, which cannot be read.");
+        } else if (r.constant_needed) {
+            add_error_note("That is the expression of --calc, which must not use x.");
+        }
+        fatal_parse_error(r.parser_line, "%s", r.message.c_str());
+    }
     result_file file(output_path);
-    fprintf(file.stream(), "%s\n", digits);
+    if (json_errors())
+        fputs(json_calculation(tool_version(), json_error_command(), text, r.code.c_str()).c_str(),
+              file.stream());
+    else
+        fprintf(file.stream(), "%s\n", r.code.c_str());
     file.commit();
     return 0;
 }

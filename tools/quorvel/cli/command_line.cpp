@@ -2,16 +2,18 @@
 
 #include "cli/approximation_run.h"
 #include "cli/calculator.h"
-#include "output/error_report.h"
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
-#include "engine/minimax.h"
 #include "cli/result_output.h"
-#include "cli/run_settings.h"
+#include "engine/minimax.h"
+#include "output/error_report.h"
+#include "run/run_settings.h"
 
 #include "zil/base/getopt.h"
 
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -48,6 +50,8 @@ enum option_code {
     opt_double_double,
     opt_result,
     opt_fixed,
+    opt_literals,
+    opt_plot_scale,
 };
 
 void register_options(zil::getopt &parser)
@@ -82,7 +86,18 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_result, "result", true);
     parser.add_opt(opt_fixed, "fixed", true);
     parser.add_opt(opt_target, "target", true);
+    parser.add_opt(opt_literals, "literals", true);
+    parser.add_opt(opt_plot_scale, "plot-scale", true);
     parser.add_short_opt(opt_version_alias, false);
+}
+
+// The text after the leading integer that read_integer_clamped reads.
+const char *after_integer(const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text))) text++;
+    if (*text == '-' || *text == '+') text++;
+    while (*text >= '0' && *text <= '9') text++;
+    return text;
 }
 
 int read_degree(const char *text)
@@ -92,7 +107,20 @@ int read_degree(const char *text)
     // Beyond this the linear systems and the job scheme of the searches stop being sound.
     if (degree > minimax_engine::max_degree)
         fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
+    // The degree is the leading integer alone, so 1e2 is 1: a surprise worth a line.
+    const char *rest = after_integer(text);
+    if (*rest != '\0')
+        fprintf(stderr, "Warning: the degree %s is read as %d; \"%s\" is ignored\n", text, degree,
+                rest);
     return degree;
+}
+
+// An option whose value names something must not be given an empty one, which would
+// otherwise pass as "none given".
+const char *non_empty(const char *text, const char *option, const char *what)
+{
+    if (*text == '\0') fatal_error("%s needs %s", option, what);
+    return text;
 }
 
 void read_range(run_settings &settings, const char *text)
@@ -142,6 +170,20 @@ print_form read_form(const char *text)
     return form;
 }
 
+literal_style read_literals(const char *text)
+{
+    if (strcmp(text, "hex") == 0) return literal_style::hex;
+    if (strcmp(text, "decimal") != 0) fatal_error("invalid literals: %s (decimal or hex)", text);
+    return literal_style::decimal;
+}
+
+bool read_plot_scale(const char *text)
+{
+    if (strcmp(text, "log") == 0) return true;
+    if (strcmp(text, "linear") != 0) fatal_error("invalid plot scale: %s (linear or log)", text);
+    return false;
+}
+
 bool read_format(const char *text)
 {
     if (strcmp(text, "json") == 0) return true;
@@ -176,11 +218,36 @@ void read_version(run_settings &settings, const char *text)
     settings.glsl_version_given = true;
 }
 
+// The arguments after the options: f, and the weight g if there is one.
+void read_arguments(run_settings &settings, int argc, char **argv, int first)
+{
+    if (first >= argc) fatal_error("too few arguments: no function specified");
+    if (first + 2 < argc) fatal_error("too many arguments");
+    settings.f_text = argv[first];
+    settings.weighted = first + 1 < argc;
+    if (settings.weighted) settings.g_text = argv[first + 1];
+}
+
+// The run once the options are read. Its settings are checked before the arguments are
+// counted, and f and g are read after.
+int start_run(minimax_engine &engine, run_settings &settings, front_settings const &front, int argc,
+              char **argv, int first)
+{
+    // Every GLSL version has float; double needs 4.00, so it is only ever asked for.
+    if (!front.type_given && settings.target.kind == language::glsl) settings.type = float_output;
+    // The workers start while the settings and the texts are read.
+    engine.start();
+    check_run_settings(settings);
+    read_arguments(settings, argc, argv, first);
+    return run_approximation(engine, settings, front);
+}
+
 } // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
 {
     run_settings settings;
+    front_settings front;
     // Before the option parser reorders argv.
     settings.command = quoted_command(argc, argv);
     if (asks_for_json(argc, argv)) use_json_errors(settings.command);
@@ -193,7 +260,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case -1:
             // The formats' arithmetic is the type of the code, whatever type option came too.
             if (!settings.formats.empty()) settings.type = settings.formats.arithmetic();
-            return run_approximation(engine, settings, argc, argv, parser.index);
+            return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
             settings.degree = read_degree(parser.arg);
             break;
@@ -202,18 +269,23 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_float:
             settings.type = float_output;
+            front.type_given = true;
             break;
         case opt_double:
             settings.type = double_output;
+            front.type_given = true;
             break;
         case opt_half:
             settings.type = half_output;
+            front.type_given = true;
             break;
         case opt_formats:
             read_formats(settings, parser.arg);
+            front.type_given = true;
             break;
         case opt_double_double:
             read_formats(settings, "dd");
+            front.type_given = true;
             break;
         case opt_fixed:
             if (!read_fixed_format(parser.arg, &settings.fixed))
@@ -229,12 +301,13 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_long_double:
             settings.type = long_double_output;
+            front.type_given = true;
             break;
         case opt_output:
-            settings.output_path = parser.arg;
+            front.output_path = parser.arg;
             break;
         case opt_quiet:
-            settings.quiet = true;
+            front.quiet = true;
             break;
         case opt_name:
             settings.name = parser.arg;
@@ -246,10 +319,10 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             read_version(settings, parser.arg);
             break;
         case opt_stats:
-            settings.show_stats = true;
+            front.show_stats = true;
             break;
         case opt_progress:
-            settings.show_progress = true;
+            front.show_progress = true;
             break;
         case opt_odd:
             set_terms(settings, run_settings::term_option::odd);
@@ -269,8 +342,15 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_format:
             settings.json = read_format(parser.arg);
             break;
+        case opt_plot_scale:
+            settings.plot_log = read_plot_scale(parser.arg);
+            break;
+        case opt_literals:
+            settings.literals = read_literals(parser.arg);
+            break;
         case opt_plot:
-            settings.plot_path = parser.arg;
+            front.plot_path = non_empty(parser.arg, "--plot", "a file name");
+            settings.plot = true;
             break;
         case opt_help:
             print_help();
@@ -280,7 +360,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             print_version();
             return 0;
         case opt_calc:
-            return run_calculator(parser.arg, settings.output_path);
+            return run_calculator(parser.arg, front.output_path);
         case opt_rounded:
             settings.rounded = true;
             break;
@@ -288,7 +368,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             settings.fma = true;
             break;
         case opt_target:
-            settings.target_error_text = parser.arg;
+            settings.target_error_text =
+                non_empty(parser.arg, "--target", "an error, such as 1e-10 or 2^-24");
             break;
         default:
             // getopt_long has already said what is wrong on standard error.

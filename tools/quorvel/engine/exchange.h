@@ -4,27 +4,23 @@
 // alternating extrema of largest error over the whole interval, Brent searches warm-started
 // from the last reference, an LU solve per iteration, and a global scan that confirms the
 // result before it is returned.
+// What it decides: the best polynomial of the reduced problem, or that none was reached (no
+// convergence, a singular system, an error not finite or varying too fast). What it costs: per
+// iteration n + 2 Brent searches and n + 1 zero searches on the workers and an O(n^3) solve
+// (O(n^2) by interpolation from degree 12), and a scan of the grid when the error is level;
+// a few to a few dozen iterations. What it needs: F and W finite on the range but where W
+// vanishes, and their values on the first look's grid when the range is the user's.
 #pragma once
 
-#include "engine/minimax.h"
+#include "engine/grid.h"
+#include "engine/messages.h"
+#include "engine/problem.h"
 #include "engine/workers.h"
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
-
-// How messages name a point where the error is not finite: from the user's own f and g.
-struct problem_names
-{
-    real_function const *f = nullptr;
-    real_function const *g = nullptr;
-    zil::String f_text, g_text;
-    int digits = 17;
-    zil::real xmin, xmax;
-};
-zil::String not_finite_message(problem_names const &names, zil::real const &x,
-                               zil::real const &snap);
 
 // The weighted error of the exchange is (p - F) * W: a multiplier rather than a divisor, so
 // that the factor a zero of the weight leaves behind (W = |x - a|^k / |g|) is finite.
@@ -58,14 +54,6 @@ struct exchange_problem
     zil::array<zil::real> const *near_w = nullptr;
 };
 
-// The number of intervals of the scans' grid for a polynomial of degree n.
-int scan_grid_count(int n);
-
-// How many of the sampled peaks of an error over `samples` + 1 points a scan refines: all
-// that a resolved function can have (a wave needs three samples or more to a period), and for
-// a polynomial of degree n no fewer than a near-best error's n + 2 and some to spare.
-int peak_limit(int samples, int n);
-
 struct exchange_result
 {
     bool ok = false;
@@ -84,11 +72,3 @@ struct exchange_result
 
 exchange_result run_exchange(exchange_problem const &problem, worker_pool &pool,
                              solve_observer *observer);
-
-// The sample points of the engine's scans in t: n + 1 Chebyshev points of the second kind,
-// cos(pi i / n) in ascending order, exactly symmetric, with -1, 1 and (n even) 0 exact.
-zil::array<zil::real> chebyshev_grid(int n);
-
-// p(t) as a polynomial in x, for t = (x - center) / half on [xmin, xmax].
-zil::polynomial<zil::real> polynomial_in_x(zil::polynomial<zil::real> const &p,
-                                           zil::real const &xmin, zil::real const &xmax);

@@ -5,7 +5,7 @@
 // any output tolerance. Poles, jumps and log at 0 have no such limit and stay not finite.
 #pragma once
 
-#include "engine/minimax.h"
+#include "engine/problem.h"
 
 #include "zil/math/real_special.h"
 

@@ -1,5 +1,7 @@
 #include "engine/linear_solve.h"
 
+#include "engine/thresholds.h"
+
 #include "zil/math/real_math.h"
 
 #include <functional>
@@ -201,7 +203,7 @@ bool solve_levelled_chebyshev(zil::array<real> const &t, zil::array<real> const 
         sum += v[j];
         size += zil::fabs(v[j]);
     }
-    if (!(zil::fabs(sum) <= zil::ldexp(size, -400))) return false;
+    if (!(zil::fabs(sum) <= thresholds::rounding_of(size))) return false;
     // The interpolant sum_j v_j l(t) / (t - t_j), each quotient from the top down: with
     // q = sum b_i T_i, (t - a) q = l gives b_(m-1) = 2 l_m, b_(k-1) = 2 (l_k + a b_k) -
     // b_(k+1), b_0 = l_1 + a b_1 - b_2 / 2. Its top term, of degree n + 1, is dropped.

@@ -59,3 +59,12 @@ void worker_pool::run(int count, std::function<void(int)> const &task)
     }
     m_task = nullptr;
 }
+
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task)
+{
+    if (pool) {
+        pool->run(count, task);
+        return;
+    }
+    for (int i = 0; i < count; i++) task(i);
+}

@@ -9,6 +9,8 @@
 #include "zil/base/array.h"
 #include "zil/base/queue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -39,3 +41,18 @@ class worker_pool
     zil::queue m_questions;
     zil::queue m_answers;
 };
+
+// Runs task(0) ... task(count - 1) on the pool, or here, in order, without one.
+void run_on(worker_pool *pool, int count, std::function<void(int)> const &task);
+
+// Runs body(s, begin, end) on the pool for contiguous slices [begin, end) of [0, count), a
+// few dozen items to a slice at least, and returns the number of slices (at most
+// max_slices; s is the slice's own). The looks at the samples write disjoint parts of their
+// arrays, each element as a loop over all of them computes it.
+constexpr int max_slices = 16;
+template <class Body> int in_slices(worker_pool &pool, int64_t count, Body const &body)
+{
+    int const slices = static_cast<int>(std::clamp<int64_t>(count / 32, 1, max_slices));
+    pool.run(slices, [&](int s) { body(s, count * s / slices, count * (s + 1) / slices); });
+    return slices;
+}

@@ -5,12 +5,26 @@
 #pragma once
 
 #include "zil/base/array.h"
+#include "zil/base/string.h"
 #include "zil/math/real.h"
 
 #include <cstdint>
-#include <string>
 
 namespace grammar {
+
+// What parse says of a text: whether it is an expression, and where it is not, the parser's
+// line about the place it stops making sense ("parse error: expression:1:2(2): ..."), without
+// a newline, for the caller to show or not.
+struct parse_result
+{
+    bool ok = false;
+    zil::String message;
+    // On failure: the byte offset of the furthest place the grammar reached and could not go
+    // on from, where a diagnostic points; the text's length when it ends too early.
+    size_t position = 0;
+
+    explicit operator bool() const { return ok; }
+};
 
 class expression
 {
@@ -44,14 +58,18 @@ class expression
     // that an evaluation can size its stack without allocating.
     int64_t m_stack_depth = 0;
 
-    // Replaces the program by the one of `text`. On a syntax error prints one "parse error: "
-    // line on standard output and returns false.
-    bool parse(std::string const &text);
+    // Replaces the program by the one of `text`; on a syntax error the result says where.
+    parse_result parse(const char *text);
     bool is_constant() const;
     // The value of the program at x, or the not-finite marker when any step of it is not a
     // finite number: a value beyond the range, a division by zero, an argument outside its
     // function's domain. Such a step makes the whole value not finite, whatever follows it.
     zil::real eval(zil::real const &x) const;
+    // As eval, and a step whose nonzero value falls below the range (a zero from nonzero
+    // operands of a product, a quotient, exp, exp2, erfc or pow) is not finite either. The
+    // calculator's value; a function keeps such a step as a zero, the value of a steep
+    // exponential far from its peak.
+    zil::real eval_in_range(zil::real const &x) const;
 
     // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are
     // refused before the parser's recursion can exhaust the stack.
@@ -89,6 +107,7 @@ class expression
 
   private:
     int64_t required_stack_depth() const;
+    template <bool Watch_underflow> zil::real run(zil::real const &x) const;
 };
 
 } // namespace grammar

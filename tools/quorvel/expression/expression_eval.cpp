@@ -53,6 +53,13 @@ class value_stack
         return m_data[m_count - 1];
     }
 
+    // The value k places below the top (0: the top).
+    real const &below_top(int k) const
+    {
+        zil_assert(m_count > k);
+        return m_data[m_count - 1 - k];
+    }
+
     // The left operand of a binary operation, below the top; the top is dropped.
     real &drop_right(real const *&right)
     {
@@ -166,7 +173,29 @@ bool expression::is_constant() const
     return true;
 }
 
-real expression::eval(real const &x) const
+namespace {
+
+// Whether the step can only give a zero from nonzero operands by falling below the range:
+// a product, a quotient, and the functions with no zero of their own.
+bool zero_is_underflow(expression::operation const &o)
+{
+    if (o.m_op == op::mul || o.m_op == op::div) return true;
+    if (o.m_op != op::call1 && o.m_op != op::call2) return false;
+    std::string_view const name = functions[o.m_arg].m_name;
+    return name == "exp" || name == "exp2" || name == "erfc" || name == "pow";
+}
+
+bool operands_nonzero(expression::operation const &o, value_stack &stack)
+{
+    int const n = expression::operands(o.m_op);
+    for (int k = 0; k < n; ++k)
+        if (stack.below_top(k).is_zero()) return false;
+    return n > 0;
+}
+
+} // namespace
+
+template <bool Watch_underflow> real expression::run(real const &x) const
 {
     // Every later step of a value that is not finite would give it the look of a number (the
     // marker counts as about 2^(2^30) in real's arithmetic), so the first such step ends the
@@ -174,9 +203,12 @@ real expression::eval(real const &x) const
     // already on the stack, so testing the top after each step covers all of them.
     value_stack stack(m_stack_depth);
     for (operation const &o : m_ops) {
+        bool const may_underflow =
+            Watch_underflow && zero_is_underflow(o) && operands_nonzero(o, stack);
         real const *value = apply(o, x, stack, m_constants);
         if (!value || value->is_marker()) [[unlikely]]
             return zil::real_marker();
+        if (may_underflow && value->is_zero()) return zil::real_marker();
     }
     // Written out rather than through zil_assert: this message is part of the tool's fixed
     // output and names the check as the tool has always reported it, at expression.h:116;
@@ -186,6 +218,16 @@ real expression::eval(real const &x) const
         zil::debug_abort();
     }
     return stack.top();
+}
+
+real expression::eval(real const &x) const
+{
+    return run<false>(x);
+}
+
+real expression::eval_in_range(real const &x) const
+{
+    return run<true>(x);
 }
 
 } // namespace grammar

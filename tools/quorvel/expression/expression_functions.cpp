@@ -25,12 +25,10 @@ real power(real const &a, real const &b)
 
 real tangent(real const &a)
 {
-    // The reduced argument of a real lies at least about 2^-514 from the pole unless it lies
-    // on it, so a true tangent stays far below 2^600; the quotient by a zero sine is the
-    // marker, or just below it when the cosine came out a little under one.
-    static real const beyond_any_tangent = zil::ldexp(zil::real_one(), 600);
-    real const t = zil::tan(a);
-    return zil::abs(t) > beyond_any_tangent ? zil::real_marker() : t;
+    // Every finite argument is reduced exactly, so no real lies on a pole: the tangent of a
+    // real is always a finite number, however close to a pole (tan(pi/2) of the stored pi is
+    // about -2.57e153), and only a marker argument gives the marker.
+    return zil::tan(a);
 }
 
 } // namespace grammar

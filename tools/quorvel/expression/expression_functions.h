@@ -34,8 +34,7 @@ constexpr function binary(std::string_view name, binary_function f)
 // a^b with the language's domain: no real value for a negative base with an exponent that is
 // not an integer, and none for a zero base with a negative exponent (the marker of real).
 zil::real power(zil::real const &a, zil::real const &b);
-// tan a, or the marker of real where the reduction by the 512-bit pi lands exactly on the
-// pole: the quotient by a zero sine there is no tangent of anything.
+// tan a: finite for every finite a, whose reduction is exact.
 zil::real tangent(zil::real const &a);
 
 // In any order: a call matches the longest name its text begins with.

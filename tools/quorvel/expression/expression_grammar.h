@@ -14,6 +14,8 @@ struct parse_state
 {
     expression &m_program;
     int m_nesting = 0;
+    // The furthest byte at which a rule failed: past every prefix the grammar could read.
+    size_t m_furthest = 0;
 };
 
 namespace rules {

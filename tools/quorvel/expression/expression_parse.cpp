@@ -5,8 +5,12 @@
 #include "expression/expression_grammar.h"
 
 #include "zil/math/real_constants.h"
+#include "zil/math/real_special.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace grammar {
@@ -39,12 +43,29 @@ void emit_power(parse_state &state)
     emit(state, op::call2, power_function);
 }
 
+// Whether a number's digits, before its exponent, are not all zero.
+bool has_nonzero_digit(std::string const &text)
+{
+    bool const hexadecimal = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+    for (size_t i = hexadecimal ? 2 : 0; i < text.size(); ++i) {
+        char const c = text[i];
+        if (c == 'p' || c == 'P' || (!hexadecimal && (c == 'e' || c == 'E'))) break;
+        unsigned char const u = static_cast<unsigned char>(c);
+        if (c != '0' && (hexadecimal ? std::isxdigit(u) : std::isdigit(u))) return true;
+    }
+    return false;
+}
+
 zil::real constant_value(std::string const &text)
 {
     if (text == "e") return zil::real_e();
     if (text == "pi" || text == "\xCF\x80") return zil::real_pi();
     if (text == "tau" || text == "\xCF\x84") return zil::real_2pi();
-    return zil::real(text.c_str());
+    zil::real const value(text.c_str());
+    // A nonzero number below the range is not finite, as one above it is: a zero would pass
+    // for a number the text does not say.
+    if (value.is_zero() && has_nonzero_digit(text)) return zil::real_marker();
+    return value;
 }
 
 // The superscripts one to three are U+00B9, U+00B2 and U+00B3 (two bytes, C2 ..); the others
@@ -139,33 +160,48 @@ template <> struct action<expression::r_superscript>
     }
 };
 
-void print_error(tao::pegtl::parse_error const &error)
+// Records where each failing rule gave up. A rule fails where it started, after its own
+// rules have rewound, so the furthest failure is that of a single character or name: the
+// place where the text stops making sense, however far the grammar then backed out.
+template <class Rule> struct furthest_failure : tao::pegtl::normal<Rule>
 {
-    // PEGTL counts columns from 1; the line we print counts bytes within the line from 0.
+    template <class ParseInput> static void failure(ParseInput const &in, parse_state &state)
+    {
+        state.m_furthest = std::max(state.m_furthest, in.byte());
+    }
+};
+
+zil::String error_line(tao::pegtl::parse_error const &error)
+{
+    // PEGTL counts columns from 1; the line counts bytes within the line from 0.
     tao::pegtl::position const &at = error.positions().front();
     std::string_view message = error.message();
-    printf("parse error: %s:%zu:%zu(%zu): %.*s\n", at.source.c_str(), at.line, at.column - 1,
-           at.byte, static_cast<int>(message.size()), message.data());
+    return zil::String::format("parse error: %s:%zu:%zu(%zu): %.*s", at.source.c_str(), at.line,
+                               at.column - 1, at.byte, static_cast<int>(message.size()),
+                               message.data());
 }
 
 } // namespace
 
-bool expression::parse(std::string const &text)
+parse_result expression::parse(const char *text)
 {
-    m_ops.remove(0, m_ops.count());
-    m_constants.remove(0, m_constants.count());
+    m_ops.clear();
+    m_constants.clear();
     m_stack_depth = 0;
 
     parse_state state{*this};
-    tao::pegtl::memory_input<> in(text, "expression");
+    tao::pegtl::memory_input<> in(text, strlen(text), "expression");
+    parse_result result;
     try {
-        tao::pegtl::parse<r_top, action>(in, state);
+        tao::pegtl::parse<r_top, action, furthest_failure>(in, state);
     } catch (tao::pegtl::parse_error const &error) {
-        print_error(error);
-        return false;
+        result.message = error_line(error);
+        result.position = std::max(state.m_furthest, error.positions().front().byte);
+        return result;
     }
     m_stack_depth = required_stack_depth();
-    return true;
+    result.ok = true;
+    return result;
 }
 
 int64_t expression::required_stack_depth() const

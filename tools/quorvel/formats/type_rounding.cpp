@@ -21,6 +21,18 @@ int binary_exponent(real const &x)
     return int(int64_t(x.exponent_field()) - int64_t(real::bias));
 }
 
+// write_text's one-digit form ("1.", "5.e-1") with the 0 after the point that every
+// literal of the output has ("1.0", "5.0e-1").
+zil::String with_fraction(const char *text)
+{
+    zil::String out;
+    for (const char *c = text; *c; c++) {
+        out += *c;
+        if (*c == '.' && !(c[1] >= '0' && c[1] <= '9')) out += '0';
+    }
+    return out;
+}
+
 } // namespace
 
 real round_to_type(real const &x, output_type const &type)
@@ -36,8 +48,8 @@ real round_to_type(real const &x, output_type const &type)
     real const scaled = zil::ldexp(zil::fabs(x), -last_bit);
     real units = zil::floor(scaled);
     real const rest = scaled - units;
-    real const half(0.5);
-    if (rest > half || (rest == half && is_odd(units))) units = units + zil::real_one();
+    real const one_half = real(0.5);
+    if (rest > one_half || (rest == one_half && is_odd(units))) units = units + zil::real_one();
     if (units.is_zero()) return zil::copysign(real(), x);
     real const rounded = zil::ldexp(units, last_bit);
     if (binary_exponent(rounded) > type.max_exponent) return zil::real_marker(x.sign_bit());
@@ -60,10 +72,39 @@ bool same_bits(real const &a, real const &b)
            std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
 }
 
-zil::String literal_text(real const &value, output_type const &type)
+zil::String literal_text(real const &value, output_type const &type, literal_style style)
 {
+    if (style == literal_style::hex) return hex_text(value);
     char buffer[96];
     static_assert(sizeof buffer >= 21 + 42, "write_text needs digits + 42 characters");
+    // The nearest text of each length in turn, read back as a compiler reads it: the value of
+    // the type nearest to the decimal. Reading into real first rounds twice, but a decimal of
+    // at most 21 digits that is not itself a midpoint of the type lies far more than 2^-512
+    // from every one.
+    for (int digits = 1; digits < type.literal_digits; digits++) {
+        value.write_text(buffer, digits);
+        if (same_bits(round_to_type(real(buffer), type), value)) return with_fraction(buffer);
+    }
     value.write_text(buffer, type.literal_digits);
-    return zil::String(buffer);
+    return with_fraction(buffer);
+}
+
+zil::String hex_text(real const &v)
+{
+    if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
+    if (v.is_zero()) return v.is_negative() ? "-0x0p+0" : "0x0p+0";
+    int e;
+    real fraction = fabs(frexp(v, &e)) * 2 - real(1); // |v| = (1 + fraction) 2^(e - 1)
+    zil::String text = v.is_negative() ? "-0x1" : "0x1";
+    if (fraction) {
+        text += '.';
+        // 512 bits hold at most 128 hex digits; a value of the type needs at most 16.
+        for (int i = 0; i < 128 && fraction; i++) {
+            fraction *= 16;
+            int digit = static_cast<int>(floor(fraction));
+            fraction -= real(digit);
+            text += "0123456789abcdef"[digit];
+        }
+    }
+    return text + zil::String::format("p%+d", e - 1);
 }

@@ -19,6 +19,16 @@ zil::real smallest_normal(output_type const &type);
 // Whether a and b are the same bits: unlike ==, 0 and -0 differ (their literals do).
 bool same_bits(zil::real const &a, zil::real const &b);
 
-// The literal's digits without any suffix: `literal_digits` significant digits of a value of
-// the type (as round_to_type gives it), which read back to exactly that value.
-zil::String literal_text(zil::real const &value, output_type const &type);
+// How literals are written: decimal, or C99's hexadecimal floating constants, which state the
+// bits themselves.
+enum class literal_style { decimal, hex };
+
+// The literal without any suffix for a value of the type (as round_to_type gives it), which
+// reads back to exactly that value: the fewest significant digits that do (at most
+// `literal_digits`), or the exact hexadecimal form.
+zil::String literal_text(zil::real const &value, output_type const &type,
+                         literal_style style = literal_style::decimal);
+
+// The exact value as a C hexadecimal floating constant, 0x1.<hex digits>p<e> with the fewest
+// digits; "inf" or "-inf" for the marker.
+zil::String hex_text(zil::real const &v);

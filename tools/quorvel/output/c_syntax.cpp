@@ -2,6 +2,9 @@
 #include "output/language_support.h"
 #include "output/printed_language.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 // The keywords of C99 to C23, including the spellings of C23 that were macros before.
@@ -22,7 +25,13 @@ class c_syntax : public c_like_syntax
   public:
     zil::String refuse_type(output_type const &) const override { return zil::String(); }
 
-    bool is_reserved(const char *name) const override { return is_one_of(name, c_keywords); }
+    // Names that start with two underscores or with one and a capital belong to the
+    // implementation (__attribute__, _Pragma), and asm is a keyword of GNU C and of C++.
+    bool is_reserved(const char *name) const override
+    {
+        bool implementation = name[0] == '_' && (name[1] == '_' || isupper(static_cast<unsigned char>(name[1])));
+        return implementation || strcmp(name, "asm") == 0 || is_one_of(name, c_keywords);
+    }
 
     zil::String refuse_fma(output_type const &type) const override
     {

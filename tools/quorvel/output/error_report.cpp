@@ -10,9 +10,7 @@ namespace {
 
 String number_text(real const &e, int digits)
 {
-    char text[96];
-    e.write_text(text, digits);
-    return String(text);
+    return zil::text_of(e, digits);
 }
 
 bool needs_quotes(const char *word)
@@ -118,14 +116,20 @@ zil::array<String> report_lines(error_figures const &figures, output_type const 
 {
     zil::array<String> lines;
     const char *name = error_name(figures.kind);
+    // A polynomial f is met exactly as printed; what the 512-bit solve leaves (7e-155 and the
+    // like) is its own rounding, which only misleads as a figure.
+    if (!figures.printed.is_marker() && !figures.printed) {
+        lines.push(String::format("The fit is exact: the %s as printed is 0", name));
+        if (figures.warn()) push_warning(lines, figures, type);
+        lines.push(String::format("Made by quorvel %s: %s", version.c_str(), command.c_str()));
+        return lines;
+    }
     lines.push(String::format("Maximum %s of the computed polynomial: %s", name,
                               figure_text(figures.computed).c_str()));
     String printed =
         String::format("Maximum %s as printed: %s", name, figure_text(figures.printed).c_str());
     if (figures.printed.is_marker()) {
-        char at[96];
-        figures.printed_at.write_text(at, type.digits);
-        printed = printed + " at x = " + at;
+        printed = printed + " at x = " + zil::text_of(figures.printed_at, type.digits);
     }
     String units = epsilon_units(figures.printed, type, figures.kind);
     if (units.count() > 0) printed = printed + " (" + units + ")";

@@ -84,23 +84,32 @@ void double_double_horner(statements &out, printed_polynomial const &p,
         add(out, form_statement::give, "", low ? "uh + ul" : "uh");
 }
 
-// b_n in u; then each b_k overwrites the older of the two, which is b_(k+2).
-void clenshaw(statements &out, printed_polynomial const &p, literal_writer const &literal,
-              fused_writer const &fused)
+// "a + rest", or the rest alone where a is zero and adding it does nothing.
+String plus(printed_number const &a, String const &rest, literal_writer const &literal)
+{
+    return a.value.is_zero() ? rest : literal(a.value) + " + " + rest;
+}
+
+// b_n in u; then each b_k overwrites the older of the two, which is b_(k+2). t is the variable.
+void clenshaw(statements &out, printed_polynomial const &p, const char *t,
+              literal_writer const &literal, fused_writer const &fused)
 {
     int n = p.degree();
     add(out, form_statement::declare, "u", literal(p.coefficients[n].value));
     const char *newer = "u", *older = "v";
-    String const twice_t = literal(zil::real(2)) + " * t";
     for (int k = n - 1; k >= 1; k--) {
-        String const a = literal(p.coefficients[k].value);
-        String value = p.fma ? fused(newer, twice_t, a) : a + " + " + twice_t + " * " + newer;
+        printed_number const &a = p.coefficients[k];
+        String const twice_t = literal(zil::real(2)) + " * " + t;
+        String value = p.fma && !a.value.is_zero()
+                           ? fused(newer, twice_t, literal(a.value))
+                           : plus(a, twice_t + " * " + newer, literal);
         if (k < n - 1) value = value + " - " + older;
         add(out, k == n - 1 ? form_statement::declare : form_statement::assign, older, value);
         std::swap(newer, older);
     }
-    String const a = literal(p.coefficients[0].value);
-    String result = p.fma ? fused(newer, "t", a) : a + " + t * " + newer;
+    String result = p.fma && !p.coefficients[0].value.is_zero()
+                        ? fused(newer, t, literal(p.coefficients[0].value))
+                        : plus(p.coefficients[0], String(t) + " * " + newer, literal);
     if (n >= 2) result = result + " - " + older;
     add(out, form_statement::give, "", result);
 }
@@ -146,6 +155,19 @@ void estrin(statements &out, printed_polynomial const &p, literal_writer const &
                 add(out, form_statement::assign, name(i).c_str(), value);
         }
     }
+}
+
+// The Chebyshev form's variable t = (x - m) * s, without the parts that do nothing: x itself
+// on [-1, 1], where no local is needed.
+const char *chebyshev_variable(statements &out, printed_polynomial const &p,
+                               literal_writer const &literal)
+{
+    bool const centred = p.centre.value.is_zero(), unscaled = p.scale.value == zil::real(1);
+    if (centred && unscaled) return "x";
+    String value = centred ? String("x") : String("x - ") + literal(p.centre.value);
+    if (!unscaled) value = (centred ? value : "(" + value + ")") + " * " + literal(p.scale.value);
+    add(out, form_statement::declare, "t", value);
+    return "t";
 }
 
 } // namespace
@@ -205,13 +227,16 @@ statements quotient_statements(printed_polynomial const &p, literal_writer const
         estrin(out, p, literal, fused);
         break;
     case print_form::shifted:
+        // A centre of 0 shifts nothing: Horner's rule in x.
+        if (p.centre.value.is_zero()) {
+            horner(out, p, "x", literal, fused);
+            break;
+        }
         add(out, form_statement::declare, "y", String("x - ") + literal(p.centre.value));
         horner(out, p, "y", literal, fused);
         break;
     case print_form::chebyshev:
-        add(out, form_statement::declare, "t",
-            String("(x - ") + literal(p.centre.value) + ") * " + literal(p.scale.value));
-        clenshaw(out, p, literal, fused);
+        clenshaw(out, p, chebyshev_variable(out, p, literal), literal, fused);
         break;
     case print_form::terms:
         break; // handled above, before the constant

@@ -17,7 +17,8 @@
 //   e = e + (pe + cl); uh = s + e; ul = e - (uh - s)          the low parts, renormalised
 // and the result is the pair (uh, ul), or uh + ul.
 // The rounding model of eval_bound (printed_forms.h) follows these expressions operation by
-// operation.
+// operation; the steps left out because they do nothing (x - 0, * 1, 0 +) are exact, so the
+// bound counts a rounding they never make.
 #pragma once
 
 #include "output/printed_forms.h"

@@ -3,6 +3,7 @@
 
 #include "output/fixed_printer.h"
 #include "output/form_statements.h"
+#include "formats/type_rounding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,9 +15,7 @@ namespace {
 json decimal(real const &v)
 {
     if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
-    char text[96];
-    v.write_text(text, 40);
-    return text;
+    return zil::text_of(v, 40).c_str();
 }
 
 json decimals(zil::array<real> const &values)
@@ -94,22 +93,7 @@ json degree_search(degree_search_text const &search)
 
 zil::String hex_literal(real const &v)
 {
-    if (v.is_marker()) return v.is_negative() ? "-inf" : "inf";
-    if (v.is_zero()) return v.is_negative() ? "-0x0p+0" : "0x0p+0";
-    int e;
-    real fraction = fabs(frexp(v, &e)) * 2 - real(1); // |v| = (1 + fraction) 2^(e - 1)
-    zil::String text = v.is_negative() ? "-0x1" : "0x1";
-    if (fraction) {
-        text += '.';
-        // 512 bits hold at most 128 hex digits; a value of the type needs at most 16.
-        for (int i = 0; i < 128 && fraction; i++) {
-            fraction *= 16;
-            int digit = static_cast<int>(floor(fraction));
-            fraction -= real(digit);
-            text += "0123456789abcdef"[digit];
-        }
-    }
-    return text + zil::String::format("p%+d", e - 1);
+    return hex_text(v);
 }
 
 std::string json_result(run_description const &run)
@@ -183,5 +167,16 @@ std::string json_failure(zil::String const &version, zil::String const &command,
                 {"command", command.c_str()},
                 {"message", message},
                 {"status", 1}};
+    return text_of(doc);
+}
+
+std::string json_calculation(zil::String const &version, zil::String const &command,
+                             const char *expression, const char *value)
+{
+    json doc = {{"ok", true},
+                {"version", version.c_str()},
+                {"command", command.c_str()},
+                {"expression", expression},
+                {"value", value}};
     return text_of(doc);
 }

@@ -57,3 +57,6 @@ zil::String hex_literal(zil::real const &v);
 std::string json_result(run_description const &run);
 std::string json_failure(zil::String const &version, zil::String const &command,
                          const char *message);
+// --calc with --format json: the expression's text and its value's 40 digits.
+std::string json_calculation(zil::String const &version, zil::String const &command,
+                             const char *expression, const char *value);

@@ -30,34 +30,6 @@ zil::array<real> taylor_shift(zil::array<real> c, real const &m)
     return c;
 }
 
-// sum c_k t^k as a Chebyshev series, by Horner's rule in the Chebyshev basis, where
-// t T_0 = T_1 and t T_j = (T_(j+1) + T_(j-1)) / 2.
-zil::array<real> monomial_to_chebyshev(zil::array<real> const &c)
-{
-    int n = static_cast<int>(c.m_count) - 1;
-    // Two buffers in turn: after the step for c_k only a_0 .. a_(n-k) can be nonzero, so the
-    // step clears just the entries it writes.
-    zil::array<real> a, next;
-    a.resize(n + 1);
-    next.resize(n + 1);
-    for (int k = n; k >= 0; k--) {
-        for (int j = 0; j <= n - k && j <= n; j++) next[j] = real();
-        for (int j = 0; j <= n - k - 1 && j < n; j++) {
-            if (!a[j]) continue;
-            if (j == 0) {
-                next[1] += a[0];
-            } else {
-                real h = ldexp(a[j], -1);
-                next[j + 1] += h;
-                next[j - 1] += h;
-            }
-        }
-        next[0] += c[k];
-        std::swap(a, next);
-    }
-    return a;
-}
-
 // The first-order bound of Horner's rule at y over the coefficients c: the step for c_k
 // rounds the product y u and the sum y u + c_k once each (once for both as a fused
 // multiply-add), and that error reaches the result multiplied by y^k.
@@ -374,11 +346,9 @@ polynomial<real> printed_polynomial::in_variable() const
     if (form != print_form::chebyshev) {
         p.m_coefficients = values();
     } else {
-        p.m_coefficients.resize(coefficients.m_count);
-        for (int k = 0; k <= degree(); k++) {
-            polynomial<real> t = polynomial<real>::chebyshev(k);
-            for (int j = 0; j <= k; j++) p.m_coefficients[j] += coefficients[k].value * t[j];
-        }
+        zil::array<real> c;
+        for (auto const &k : coefficients) c.push(k.value);
+        p = zil::from_chebyshev(c);
     }
     p.reduce_degree();
     // Each factor x - r in the variable v: x is point(v) = v + m, or v / s + m.
@@ -600,6 +570,8 @@ real printed_polynomial::fixed_bound(real const &x) const
 real printed_polynomial::terms_bound(real const &x, real const &u) const
 {
     if (!powers.m_count) return real();
+    // `return x;` does no arithmetic at all: nothing rounds.
+    if (powers.m_count == 1 && powers[0] == 1 && coefficients[1].value == real(1)) return real();
     return terms_bound_of(terms_q(powers, in_z, values()), powers[0], in_z, degree(), x, u, fma);
 }
 
@@ -648,7 +620,9 @@ printed_polynomial make_bounded(polynomial<real> const &p, print_form form, outp
             c[k] *= power;
             power *= inverse;
         }
-        c = monomial_to_chebyshev(c);
+        polynomial<real> in_t;
+        in_t.m_coefficients = c;
+        c = zil::to_chebyshev(in_t);
     }
     for (real const &v : c) r.coefficients.push(number(v));
     drop_top_zeros(r);
@@ -669,9 +643,10 @@ void write_literal(printed_polynomial *p, int64_t k)
                                          : p->roots[k - count - 2];
     // Horner's coefficients (the terms form's too) are the rounded ones as they are; every
     // other number prints as print_number prints it.
-    bool const as_rounded = (in_powers_of_x(p->form) || p->form == print_form::terms) && k < count;
-    n.literal =
-        !as_rounded && n.value.is_marker() ? zil::String("inf") : literal_text(n.value, p->type);
+    bool const as_rounded =
+        (in_powers_of_x(p->form) || p->form == print_form::terms) && k < count;
+    n.literal = !as_rounded && n.value.is_marker() ? zil::String("inf")
+                                                   : literal_text(n.value, p->type, p->literals);
 }
 
 printed_polynomial make_printed(polynomial<real> const &p, print_form form, output_type const &type,

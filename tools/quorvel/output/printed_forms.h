@@ -76,6 +76,8 @@ struct printed_polynomial
     // coefficients are then those of the quotient. Empty for none.
     zil::array<printed_number> roots;
     zil::array<int> root_orders;
+    // How write_literal and the printer write the numbers.
+    literal_style literals = literal_style::decimal;
 
     int degree() const { return static_cast<int>(coefficients.m_count) - 1; }
     // The highest power whose coefficient is double-double, where the steps turn double-double;

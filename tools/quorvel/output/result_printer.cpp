@@ -48,7 +48,7 @@ void print_body(FILE *out, language_syntax const &syntax, printed_function const
     auto literal = [&](real const &v) {
         for (digits_of const &k : known)
             if (same_bits(k.value, v)) return k.digits + suffix;
-        known.push({v, literal_text(v, p.type)});
+        known.push({v, literal_text(v, p.type, p.literals)});
         return known.last().digits + suffix;
     };
     auto fused = [&](zil::String const &a, zil::String const &b, zil::String const &c) {
@@ -105,18 +105,13 @@ void print_function(FILE *out, printed_function const &f, target_language const 
 
 void print_progress(FILE *out, polynomial<real> const &p, int digits)
 {
-    char text[128];
-    zil_assert(digits >= 1 && digits + 42 <= int(sizeof text));
+    zil_assert(digits >= 1);
     // The zero polynomial has no coefficient to print; its line still shows a value.
-    if (p.degree() < 0) {
-        zil::real_zero().write_text(text, digits);
-        fputs(text, out);
-    }
+    if (p.degree() < 0) fputs(zil::text_of(zil::real_zero(), digits).c_str(), out);
     for (int i = 0; i <= p.degree(); i++) {
         real c = p[i];
         if (i > 0 && c >= zil::real_zero()) fputc('+', out);
-        c.write_text(text, digits);
-        fputs(text, out);
+        fputs(zil::text_of(c, digits).c_str(), out);
         if (i == 1)
             fputs("*x", out);
         else if (i >= 2)

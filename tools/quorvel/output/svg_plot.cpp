@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 using zil::real;
 
@@ -105,24 +106,40 @@ void error_span(error_plot const &plot, real *low, real *high)
             }
 }
 
-// Polylines broken wherever the error is not finite.
-std::string curve(zil::array<plot_point> const &points, frame const &f, real const &unit,
-                  const char *colour, const char *width)
+// Where an error goes on the vertical axis: a multiple of `unit` on the linear scale, the
+// decimal logarithm of its magnitude on the logarithmic one. NAN for a value that has no place
+// there (not finite; zero on the logarithmic scale), where a curve is broken.
+struct y_scale
+{
+    bool log = false;
+    real unit;
+    double operator()(real const &e, frame const &f) const
+    {
+        if (e.is_marker() || (log && !e)) return NAN;
+        double const y = log ? double(log10(fabs(e))) : double(e / unit);
+        return std::fmax(f.low(), std::fmin(f.high(), y));
+    }
+};
+
+// Polylines broken wherever the error has no place on the scale.
+std::string curve(zil::array<plot_point> const &points, frame const &f, y_scale const &scale,
+                  const char *colour, const char *dash)
 {
     std::string out, line;
     auto flush = [&] {
         if (!line.empty())
-            out += format("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%s\" points=\"",
-                          colour, width) +
+            out += format("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" "
+                          "stroke-dasharray=\"%s\" points=\"",
+                          colour, dash) +
                    line + "\"/>\n";
         line.clear();
     };
     for (plot_point const &p : points) {
-        if (p.error.is_marker()) {
+        double const y = scale(p.error, f);
+        if (std::isnan(y)) {
             flush();
             continue;
         }
-        double y = std::fmax(f.low(), std::fmin(f.high(), double(p.error / unit)));
         line += format("%.2f,%.2f ", f.px(p.x), f.py(y));
     }
     flush();
@@ -157,28 +174,48 @@ std::string x_ticks(error_plot const &plot, frame const &f)
     return out;
 }
 
+// The horizontal lines and labels of the vertical axis: round steps of the scaled error, or
+// whole decades on the logarithmic scale.
+std::string y_ticks(frame const &f, bool log)
+{
+    std::string out;
+    double step =
+        log ? std::fmax(1, std::ceil((f.high() - f.low()) / 10)) : tick_step(f.high() - f.low(), 8);
+    for (double y = std::ceil(f.low() / step) * step; y <= f.high() + step * 1e-9; y += step) {
+        double py = f.py(y);
+        out += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#ddd\"/>\n", left,
+                      py, right, py);
+        std::string const label = log ? format("1e%d", static_cast<int>(std::lround(y)))
+                                      : format("%g", std::fabs(y) < step / 2 ? 0 : y);
+        out += format("<text x=\"%g\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n", left - 6, py + 4,
+                      label.c_str());
+    }
+    return out;
+}
+
 std::string axes(error_plot const &plot, frame const &f, int exponent)
 {
     std::string out = format("<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" "
                              "stroke=\"black\"/>\n",
                              left, top, right - left, bottom - top);
-    double step = tick_step(f.high() - f.low(), 8);
-    for (double y = std::ceil(f.low() / step) * step; y <= f.high() + step * 1e-9; y += step) {
-        double py = f.py(y);
-        out += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#ddd\"/>\n", left,
-                      py, right, py);
-        out += format("<text x=\"%g\" y=\"%.2f\" text-anchor=\"end\">%g</text>\n", left - 6, py + 4,
-                      std::fabs(y) < step / 2 ? 0 : y);
-    }
+    out += y_ticks(f, plot.log_scale);
     out += x_ticks(plot, f);
     out += format("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">x</text>\n", (left + right) / 2,
                   bottom + 45.0);
     std::string label = escaped(plot.error_label.c_str());
+    if (plot.log_scale) label = "|" + label + "|";
     if (exponent != 0) label += format(" (units of 1e%d)", exponent);
     out += format("<text x=\"20\" y=\"%g\" text-anchor=\"middle\" transform=\"rotate(-90 20 "
                   "%g)\">%s</text>\n",
                   (top + bottom) / 2, (top + bottom) / 2, label.c_str());
     return out;
+}
+
+// Width in pixels of a legend text at the picture's 12-pixel sans-serif, a little generous:
+// the legend spaces its entries by their texts so that none runs into the next.
+double text_width(const char *text)
+{
+    return 7.0 * static_cast<double>(strlen(text));
 }
 
 std::string legend()
@@ -189,7 +226,7 @@ std::string legend()
         const char *text, *colour, *dash;
     };
     entry entries[] = {{"computed polynomial", "#1f5fbf", "none"},
-                       {"as printed", "#d9480f", "none"},
+                       {"as printed (dashed over it)", "#d9480f", "5 3"},
                        {"levelled error", "#555", "6 4"}};
     // One row between the title and the plot area.
     double x = left, y = top - 14;
@@ -198,26 +235,58 @@ std::string legend()
                       "stroke-width=\"2\" stroke-dasharray=\"%s\"/>\n",
                       x, y, x + 30, y, e.colour, e.dash);
         out += format("<text x=\"%g\" y=\"%g\">%s</text>\n", x + 36, y + 4, e.text);
-        x += 170;
+        x += 36 + text_width(e.text) + 18;
     }
-    out += format("<circle cx=\"%g\" cy=\"%g\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", x + 15, y);
-    out += format("<text x=\"%g\" y=\"%g\">reference points</text>\n", x + 36, y + 4);
+    out += format("<circle cx=\"%g\" cy=\"%g\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", x + 4, y);
+    out += format("<text x=\"%g\" y=\"%g\">reference points</text>\n", x + 14, y + 4);
     return out;
+}
+
+// The logarithmic scale's decades: from the smallest nonzero magnitude among the curves and
+// the level to the largest, at most 30 decades below it.
+void decade_span(error_plot const &plot, double *low, double *high)
+{
+    real smallest, largest = fabs(plot.level);
+    if (largest) smallest = largest;
+    for (auto const *curve : {&plot.computed, &plot.printed})
+        for (plot_point const &p : *curve) {
+            if (p.error.is_marker() || !p.error) continue;
+            real const m = fabs(p.error);
+            largest = max(largest, m);
+            smallest = smallest ? min(smallest, m) : m;
+        }
+    if (!largest) {
+        *low = -1;
+        *high = 0;
+        return;
+    }
+    *high = std::ceil(double(log10(largest)));
+    *low = std::fmax(std::floor(double(log10(smallest))), *high - 30);
+    if (*low >= *high) *low = *high - 1;
 }
 
 } // namespace
 
 std::string svg_plot(error_plot const &plot)
 {
-    // The errors go to double as multiples of 10^exponent, which keeps them near 1.
-    real low, high;
-    error_span(plot, &low, &high);
-    real largest = max(high, -low);
+    // The errors go to double as multiples of 10^exponent, which keeps them near 1, or as
+    // decimal logarithms.
+    y_scale scale;
+    scale.log = plot.log_scale;
     int exponent = 0;
-    if (largest) exponent = static_cast<int>(double(floor(log10(largest))));
-    real unit = pow(real(10), real(exponent));
-    double lo = double(low / unit), hi = double(high / unit);
-    double margin = largest ? 0.06 * (hi - lo) : 1;
+    double lo, hi, margin = 0;
+    if (plot.log_scale) {
+        decade_span(plot, &lo, &hi);
+    } else {
+        real low, high;
+        error_span(plot, &low, &high);
+        real largest = max(high, -low);
+        if (largest) exponent = static_cast<int>(double(floor(log10(largest))));
+        scale.unit = pow(real(10), real(exponent));
+        lo = double(low / scale.unit);
+        hi = double(high / scale.unit);
+        margin = largest ? 0.06 * (hi - lo) : 1;
+    }
     frame f(plot, lo - margin, hi + margin);
 
     std::string svg = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -230,17 +299,22 @@ std::string svg_plot(error_plot const &plot)
         format("<text x=\"%d\" y=\"28\" text-anchor=\"middle\" font-size=\"15\">", plot_width / 2) +
         escaped(plot.title.c_str()) + "</text>\n";
     svg += axes(plot, f, exponent);
-    double level = double(plot.level / unit);
-    for (double y : {level, -level})
+    // The level at both signs; on the logarithmic scale they are one line.
+    for (real const &level : {plot.level, -plot.level}) {
+        double const y = scale(level, f);
+        if (std::isnan(y) || (plot.log_scale && level < real())) continue;
         svg += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#555\" "
                       "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
                       left, f.py(y), right, f.py(y));
-    svg += curve(plot.printed, f, unit, "#d9480f", "1.5");
-    svg += curve(plot.computed, f, unit, "#1f5fbf", "1.5");
+    }
+    // The printed curve dashed over the computed one, so that both show where they coincide.
+    svg += curve(plot.computed, f, scale, "#1f5fbf", "none");
+    svg += curve(plot.printed, f, scale, "#d9480f", "5 3");
     for (plot_point const &p : plot.reference) {
-        if (p.error.is_marker()) continue;
+        double const y = scale(p.error, f);
+        if (std::isnan(y)) continue;
         svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", f.px(p.x),
-                      f.py(double(p.error / unit)));
+                      f.py(y));
     }
     svg += legend();
     return svg + "</svg>\n";

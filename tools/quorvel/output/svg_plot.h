@@ -1,6 +1,7 @@
 // --plot: the weighted error over the range as an SVG picture. The caller samples the error
 // in 512 bits; here the samples are scaled by a power of ten before they meet double, so an
-// error of 1e-18 fills the picture as well as one of 1e-3.
+// error of 1e-18 fills the picture as well as one of 1e-3. On the logarithmic scale the
+// picture shows the error's magnitude by decades instead, for errors that span many.
 #pragma once
 
 #include "zil/base/array.h"
@@ -24,6 +25,7 @@ struct error_plot
     zil::array<plot_point> printed;
     zil::real level;                  // drawn at +level and -level
     zil::array<plot_point> reference; // marked on the computed curve
+    bool log_scale = false;           // |error| by decades instead of the signed error
 };
 
 inline constexpr int plot_width = 800;

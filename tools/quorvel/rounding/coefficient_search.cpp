@@ -154,7 +154,8 @@ void neighbour_walk(residual_grid const &grid, output_type const &format,
     x = make_candidate(grid, x.c);
 }
 
-bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x)
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x,
+                  double tolerance)
 {
     std::vector<int> index;
     std::vector<std::vector<double>> columns;
@@ -172,7 +173,7 @@ bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, cand
         units.push_back(unit);
         index.push_back(j);
     }
-    correction const d = best_correction(x.r, columns);
+    correction const d = best_correction(x.r, columns, tolerance);
     if (!d.ok) return false;
     for (int t = 0; t < int(index.size()); t++) {
         int const j = index[t];
@@ -217,6 +218,91 @@ candidate round_in_order(residual_grid const &grid, output_type const &format,
         if (beam.size() == 0) return start;
     }
     return make_candidate(grid, beam[0].c);
+}
+
+} // namespace rounding
+
+namespace rounding {
+
+namespace {
+
+// The bounds are compared to one part in 10^12: the re-solves level to finer than that.
+constexpr double fine_level = 1e-13;
+
+struct bounded_search
+{
+    residual_grid const &grid;
+    output_type const &format;
+    std::vector<int> const &order;
+    std::vector<double> const &sensitivity;
+    double floor; // no polynomial's peak is below this
+    int budget;   // re-solves left
+    candidate best;
+};
+
+// The values of coefficient j to try in the node x, whose free coefficients hold their
+// continuous optimum: outward from it on both sides, each side while its re-solved peak stays
+// below the best found. The peak is convex in the value, so a side ends at its first failure.
+// A coefficient whose unit in the last place moves the error by far less than what separates
+// the best from the floor is as good as continuous: only its nearest values are tried.
+std::vector<candidate> children(bounded_search &s, candidate const &x, int j,
+                                std::vector<bool> const &free)
+{
+    std::vector<candidate> out;
+    bool const fine = s.sensitivity[j] * 16 < s.best.peak - s.floor;
+    for (bool up : {false, true}) {
+        real v = rounded_side(x.c[j], s.format, up);
+        for (int step = 0; !v.is_marker() && s.budget > 0; step++) {
+            candidate y = x;
+            double const delta = double(v - y.c[j]);
+            y.c[j] = v;
+            for (int i = 0; i < s.grid.size(); i++) y.r[i] += delta * s.grid.basis(i, j);
+            y.peak = max_abs(y.r);
+            s.budget--;
+            if (!resolve_free(s.grid, free, y, fine_level)) break;
+            if (!(y.peak < s.best.peak * (1 - 1e-12))) break;
+            out.push_back(y);
+            if (fine) break;
+            v = neighbour(v, s.format, up);
+            if (!is_representable(v, s.format)) break;
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
+    if (fine && out.size() > 1) out.resize(1);
+    return out;
+}
+
+void descend(bounded_search &s, candidate const &x, int depth, std::vector<bool> &free)
+{
+    if (depth == int(s.order.size())) {
+        if (x.peak < s.best.peak) s.best = x;
+        return;
+    }
+    int const j = s.order[depth];
+    free[j] = false;
+    for (candidate const &y : children(s, x, j, free)) {
+        // The best may have improved since the child was made.
+        if (!(y.peak < s.best.peak * (1 - 1e-12))) break;
+        descend(s, y, depth + 1, free);
+        if (s.budget <= 0) break;
+    }
+    free[j] = true;
+}
+
+} // namespace
+
+candidate bounded_rounding(residual_grid const &grid, output_type const &format,
+                           std::vector<int> const &order, std::vector<bool> const &movable,
+                           std::vector<double> const &sensitivity, candidate const &start,
+                           candidate const &best, double floor, int budget)
+{
+    bounded_search s{grid, format, order, sensitivity, floor, budget, best};
+    std::vector<bool> free = movable;
+    candidate x = start;
+    if (!resolve_free(grid, free, x, fine_level)) return best;
+    descend(s, x, 0, free);
+    return make_candidate(grid, s.best.c);
 }
 
 } // namespace rounding

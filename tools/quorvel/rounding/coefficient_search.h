@@ -42,8 +42,20 @@ candidate round_in_order(residual_grid const &grid, output_type const &format,
                          std::vector<int> const &order, std::vector<bool> const &movable,
                          candidate const &start, int width);
 
+// Branch and bound over the coefficients in the given order, on the grid: each coefficient
+// takes the representable values, outward from its optimum with the later ones free, whose
+// re-solved peak stays below the best found, the most promising first, until `budget`
+// re-solves are spent. Starts from `best` (the best polynomial known) and returns the best
+// found; `floor` bounds every peak from below (the minimax error).
+candidate bounded_rounding(residual_grid const &grid, output_type const &format,
+                           std::vector<int> const &order, std::vector<bool> const &movable,
+                           std::vector<double> const &sensitivity, candidate const &start,
+                           candidate const &best, double floor, int budget);
+
 // The continuous optimum of the coefficients with free[j] true, the others held: the
-// coefficients move by the best correction on the grid. False where it cannot be found.
-bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x);
+// coefficients move by the best correction on the grid, levelled to `tolerance`. False where
+// it cannot be found.
+bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, candidate &x,
+                  double tolerance = 1e-9);
 
 } // namespace rounding

@@ -13,9 +13,7 @@ constexpr int patience = 4;
 
 zil::String error_text(real const &e)
 {
-    char text[64];
-    e.write_text(text, 5);
-    return text;
+    return zil::text_of(e, 5);
 }
 
 } // namespace
@@ -30,6 +28,10 @@ degree_choice choose_degree(real const &target, degree_steps const &steps,
     zil::String last_failure;
     for (int n = steps.first; n <= steps.last && since_best < patience; n += steps.step) {
         degree_attempt a = solve(n);
+        if (a.ends_search) {
+            out.message = a.message;
+            return out;
+        }
         bool as_printed = false;
         if (a.ok && round && a.error <= target) {
             a = round(n);

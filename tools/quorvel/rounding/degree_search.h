@@ -17,6 +17,8 @@ struct degree_attempt
 {
     bool ok = false;
     zil::String message; // on failure: the text after "Error: "
+    // A failure that no other degree mends (a fault of the options): the search ends with it.
+    bool ends_search = false;
     zil::polynomial<zil::real> p;
     zil::real error;
 };
@@ -49,9 +51,10 @@ struct degree_steps
 
 // solve(n) finds the minimax polynomial of degree n; round(n) rounds the one solve(n) just
 // found (empty when the error counts unrounded). A degree without a result (a weight that
-// vanishes leaves too few free coefficients at a low degree) is passed over. Fails when no
-// degree up to the last reaches the target, or when for several degrees in a row there was
-// no result or no new smallest error.
+// vanishes leaves too few free coefficients at a low degree) is passed over, unless its failure
+// ends the search, which then fails with it at once, that degree not among those tried. Fails
+// when no degree up to the last reaches the target, or when for several degrees in a row there
+// was no result or no new smallest error.
 degree_choice choose_degree(zil::real const &target, degree_steps const &steps,
                             std::function<degree_attempt(int)> const &solve,
                             std::function<degree_attempt(int)> const &round);

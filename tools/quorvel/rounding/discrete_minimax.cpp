@@ -133,7 +133,7 @@ void single_exchange(std::vector<long double> const &e, int largest, std::vector
 } // namespace
 
 correction best_correction(std::vector<double> const &r,
-                           std::vector<std::vector<double>> const &columns)
+                           std::vector<std::vector<double>> const &columns, double tolerance)
 {
     correction out;
     int const k = int(columns.size());
@@ -160,7 +160,7 @@ correction best_correction(std::vector<double> const &r,
         for (int i = 1; i < n; i++)
             if (std::fabs(e[i]) > std::fabs(e[largest])) largest = i;
         long double const h = std::fabs(y[k]);
-        if (std::fabs(e[largest]) <= h * (1 + 1e-9L) || iteration == 59) {
+        if (std::fabs(e[largest]) <= h * (1 + tolerance) || iteration == 59) {
             out.ok = std::isfinite(double(e[largest]));
             out.d = {};
             for (int j = 0; j < k; j++) out.d.push_back(double(y[j]));

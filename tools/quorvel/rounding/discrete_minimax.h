@@ -19,7 +19,9 @@ struct correction
 // columns[j] holds a_ij for every grid point i; the points are in ascending order. Fails
 // (ok = false) where the columns are not a Haar system on the grid, for example odd powers
 // on an interval symmetric about 0.
+// The exchange stops once the largest error is within `tolerance` (relative) of the level.
 correction best_correction(std::vector<double> const &r,
-                           std::vector<std::vector<double>> const &columns);
+                           std::vector<std::vector<double>> const &columns,
+                           double tolerance = 1e-9);
 
 } // namespace rounding

@@ -20,6 +20,11 @@ bool residual_grid::add_point(real const &x)
         weight = zil::fabs(m_problem.g(x));
         if (weight.is_marker() || weight.is_zero()) return false;
     }
+    real const factor = m_problem.factor.m_coefficients.m_count > 0 ? m_problem.factor.eval(x)
+                                                                     : zil::real_one();
+    // The row times the factors' sign, which leaves |residual| as it is: the basis x^p |h| / |g|
+    // keeps one sign, and the powers times it stay a Haar system, as the exchange needs.
+    if (factor.is_negative()) weight = -weight;
     real const target = (fx - m_problem.fixed.eval(x)) / weight;
     if (target.is_marker()) return false;
 
@@ -29,7 +34,7 @@ bool residual_grid::add_point(real const &x)
 
     std::vector<real> row;
     for (int j = 0; j < terms(); j++) {
-        real power = zil::real_one();
+        real power = factor;
         for (int e = 0; e < m_problem.powers[j]; e++) power *= x;
         row.push_back(power / weight);
     }

@@ -1,10 +1,11 @@
 // The weighted error of a polynomial with some coefficients free, sampled on a grid: the
-// target F = (f - fixed terms) / |g| and the basis x^p / |g| of each free power, in 512 bits,
-// and the residual sum c_j x^p_j / |g| - F of given coefficients. The residual is small where
-// the polynomial is good, so double holds it to many digits more than any comparison needs,
-// and a change of a coefficient by a few units of its last place moves it by a change that
-// double computes just as well: the searches work on residuals in double, and every result
-// they choose is measured again in 512 bits.
+// target F = (f - fixed terms) / |g| and the basis x^p h / |g| of each free power (h the factors
+// that multiply the free terms, or 1), in 512 bits, and the residual sum c_j x^p_j h / |g| - F
+// of given coefficients. The residual is small where the polynomial is good, so double holds
+// it to many digits more than any comparison needs, and a change of a coefficient by a few
+// units of its last place moves it by a change that double computes just as well: the
+// searches work on residuals in double, and every result they choose is measured again in
+// 512 bits.
 #pragma once
 
 #include "zil/math/polynomial.h"
@@ -23,6 +24,9 @@ struct grid_problem
     real_map g; // empty: absolute error
     std::vector<int> powers;
     zil::polynomial<zil::real> fixed;
+    // The factors the free terms are multiplied by, (x - r)^k for zeros of the weight that the
+    // polynomial keeps; empty for none.
+    zil::polynomial<zil::real> factor;
 };
 
 class residual_grid

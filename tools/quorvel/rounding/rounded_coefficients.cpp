@@ -1,10 +1,12 @@
-// The rounded coefficients in five steps: a grid of sample points; starting points (the
+// The rounded coefficients in six steps: a grid of sample points; starting points (the
 // lattice step on the zeros of the minimax error and on Chebyshev nodes, and the rounding of
 // one coefficient at a time with the others re-solved); a walk over neighbouring
-// representable values from each; the exact measure of the best, whose peak joins the grid
-// when the grid missed it, after which the walks go on; kicked walks from the best. The
+// representable values from each; the exact measure of the best, whose peaks join the grid
+// when the grid missed them, after which the walks go on; kicked walks from the best; a branch
+// and bound over the coefficients from there, which finds the minima the walks cannot reach
+// by small steps (several coefficients of similar weight rounded the other way at once). The
 // minimax coefficients rounded to nearest are measured first and stay the answer unless a
-// walk beats them.
+// search beats them.
 #include "rounding/rounded_coefficients.h"
 
 #include "rounding/coefficient_search.h"
@@ -37,7 +39,7 @@ std::vector<real> chebyshev_nodes(real const &xmin, real const &xmax, int k)
 
 grid_problem grid_of(rounding_problem const &problem)
 {
-    return grid_problem{problem.f, problem.g, problem.powers, problem.fixed};
+    return grid_problem{problem.f, problem.g, problem.powers, problem.fixed, problem.factor};
 }
 
 // Where the sampling starts: an error even about 0 is sampled on [0, xmax] alone, where the
@@ -65,13 +67,14 @@ residual_grid sample_grid(rounding_problem const &problem)
 
 zil::polynomial<real> assemble(rounding_problem const &problem, std::vector<real> const &c)
 {
-    zil::polynomial<real> p = problem.fixed;
-    int top = p.degree();
+    zil::polynomial<real> q;
+    int top = 0;
     for (int power : problem.powers) top = std::max(top, power);
-    p.m_coefficients.resize(top + 1);
-    for (int j = 0; j < int(c.size()); j++) p.m_coefficients[problem.powers[j]] += c[j];
-    p.reduce_degree();
-    return p;
+    q.m_coefficients.resize(top + 1);
+    for (int j = 0; j < int(c.size()); j++) q.m_coefficients[problem.powers[j]] = c[j];
+    q.reduce_degree();
+    if (problem.factor.m_coefficients.m_count > 0) q = q * problem.factor;
+    return problem.fixed + q;
 }
 
 // The scale of a coefficient's grid in the lattice: its quantum, or for a coefficient too
@@ -202,6 +205,29 @@ std::vector<real> minimax_zeros(rounding_problem const &problem, residual_grid c
     return zeros;
 }
 
+// The terms with the largest effect of one unit in the last place go first: once they are
+// fixed the others can still make up for them.
+std::vector<int> rounding_order(term_scales const &s)
+{
+    std::vector<int> order;
+    for (int j = 0; j < int(s.movable.size()); j++)
+        if (s.movable[j]) order.push_back(j);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return s.sensitivity[a] > s.sensitivity[b]; });
+    return order;
+}
+
+// The minimax coefficients, those too small to matter settled.
+candidate continuous_start(rounding_problem const &problem, residual_grid const &grid,
+                           term_scales const &s)
+{
+    std::vector<real> continuous = problem.minimax;
+    std::vector<real> const nearest = settled(problem, s);
+    for (size_t j = 0; j < continuous.size(); j++)
+        if (!s.movable[j]) continuous[j] = nearest[j];
+    return make_candidate(grid, continuous);
+}
+
 std::vector<candidate> starting_points(rounding_problem const &problem, residual_grid const &grid,
                                        term_scales const &s,
                                        std::vector<std::vector<real>> &short_vectors)
@@ -221,19 +247,8 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
         if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
             starts.push_back(make_candidate(grid, c));
     }
-    // The terms with the largest effect of one unit in the last place go first: once they
-    // are fixed the others can still make up for them.
-    std::vector<int> order;
-    for (int j = 0; j < k; j++)
-        if (s.movable[j]) order.push_back(j);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return s.sensitivity[a] > s.sensitivity[b]; });
-    std::vector<real> continuous = problem.minimax;
-    std::vector<real> const nearest = settled(problem, s);
-    for (int j = 0; j < k; j++)
-        if (!s.movable[j]) continuous[j] = nearest[j];
-    starts.push_back(round_in_order(grid, problem.format, order, s.movable,
-                                    make_candidate(grid, continuous), 6));
+    starts.push_back(round_in_order(grid, problem.format, rounding_order(s), s.movable,
+                                    continuous_start(problem, grid, s), 6));
     return starts;
 }
 
@@ -277,6 +292,15 @@ bool contains_point(residual_grid const &grid, real const &x)
     return false;
 }
 
+// A point of the measure joins the grid, on the sampled half where the error is even.
+bool add_sample(rounding_problem const &problem, residual_grid &grid, real const &x)
+{
+    real const at = problem.even_error ? zil::fabs(x) : x;
+    for (int i = 0; i < grid.size(); i++)
+        if (grid.point(i) == at) return false;
+    return grid.add_point(at);
+}
+
 // Measures a candidate exactly and keeps it in `out` when it beats what is there; returns its
 // error (the marker when the measure failed).
 real take_if_better(rounding_problem const &problem, error_measure const &measure,
@@ -286,6 +310,7 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
     measured_error const m = measure(p);
     if (seen) *seen = m;
     if (!m.ok) return real(1e300) * real(1e300);
+    if (!(m.value > out.plain_error)) out.plain = false;
     if (m.value < out.error) {
         out.p = p;
         out.error = m.value;
@@ -351,16 +376,21 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     out.plain_error = plain.value;
     out.p = assemble(problem, rounded_to_nearest(problem));
     out.error = plain.value;
+    // Until a polynomial of the search measures as well.
+    out.plain = true;
 
     std::vector<std::vector<real>> short_vectors;
     std::vector<candidate> walkers = promising(starting_points(problem, grid, s, short_vectors));
     // No polynomial beats the minimax error; a start this close to it needs no walk, as when
     // the type's precision is far finer than the error.
-    real const good_enough = problem.minimax_error * real(1 + 1e-6);
+    real const good_enough = problem.minimax_error * real(1 + 1e-13);
     if (walkers.empty() || take_if_better(problem, measure, walkers[0], out) <= good_enough) {
         out.ok = true;
         return out;
     }
+    // The other starts too: the grid may rank them wrongly by less than the walks gain, and a
+    // walk may leave a start the exact error prefers.
+    for (size_t t = 1; t < walkers.size(); t++) take_if_better(problem, measure, walkers[t], out);
     // Each round walks every start on the grid as it stands and measures the best exactly;
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
@@ -383,9 +413,31 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     }
     // The walk ends in a local minimum; kicks along a few directions at once and a walk from
     // there find the neighbouring minima, of which the best is kept.
-    std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
-    candidate const best = kicked_walks(grid, problem.format, directions, walkers[0]);
-    if (best.peak < walkers[0].peak) take_if_better(problem, measure, best, out);
+    std::vector<direction> directions = walk_directions(grid, s, short_vectors);
+    candidate best = kicked_walks(grid, problem.format, directions, walkers[0]);
+    measured_error m;
+    take_if_better(problem, measure, best, out, &m);
+    // The branch and bound from the best of the walks, on a grid that sees the best's error
+    // as it is. About a tenth of a second of re-solves at most; the few problems that need it
+    // find their gain well within that.
+    int const budget = 1000;
+    for (int pass = 0; pass < 4 && m.ok; pass++) {
+        // The bound is the grid's peak of the best: the grid must see it as it is.
+        if (double(m.value) > best.peak * (1 + 1e-12)) {
+            for (real const &x : m.peaks) add_sample(problem, grid, x);
+            add_sample(problem, grid, m.x);
+            best = make_candidate(grid, best.c);
+            // The directions' effects are per grid point: the new points need theirs.
+            directions = walk_directions(grid, s, short_vectors);
+        }
+        candidate found = bounded_rounding(grid, problem.format, rounding_order(s), s.movable,
+                                           s.sensitivity, continuous_start(problem, grid, s),
+                                           best, double(problem.minimax_error), budget);
+        if (!(found.peak < best.peak)) break;
+        neighbour_walk(grid, problem.format, directions, found);
+        take_if_better(problem, measure, found, out, &m);
+        best = found;
+    }
     out.ok = true;
     return out;
 }

@@ -18,6 +18,9 @@ struct rounding_problem
     zil::real xmin, xmax;
     std::vector<int> powers;          // the free powers, ascending
     zil::polynomial<zil::real> fixed; // terms whose coefficients are given (representable)
+    // The factors (x - r)^k that multiply the free terms, empty for none: the free powers are
+    // then those of the quotient, whose coefficients are the ones printed and chosen.
+    zil::polynomial<zil::real> factor;
     std::vector<zil::real> minimax;   // the minimax coefficient of each free power
     zil::real minimax_error;          // its maximum weighted error
     std::vector<zil::real> hints;     // points worth sampling, such as the minimax reference
@@ -34,6 +37,7 @@ struct measured_error
     zil::String message;
     zil::real value;
     zil::real x;
+    std::vector<zil::real> peaks; // the local maxima of the error, the largest among them
 };
 using error_measure = std::function<measured_error(zil::polynomial<zil::real> const &)>;
 
@@ -45,6 +49,8 @@ struct rounded_result
     zil::real error;              // its weighted error, as measured
     // The same measure for the minimax coefficients rounded to nearest one by one.
     zil::real plain_error;
+    // No polynomial of the search measured better than those: p is theirs.
+    bool plain = false;
 };
 
 rounded_result round_coefficients(rounding_problem const &problem, error_measure const &measure);

@@ -16,6 +16,20 @@ zil::array<int> problem_powers(minimax_problem const &problem)
 
 } // namespace
 
+carried_factors printed_factors(minimax_result const &result, output_type const &type)
+{
+    carried_factors out;
+    for (carried_zero const &z : result.carried) {
+        bool vanishes = true;
+        for (int j = 0; j < z.order; j++)
+            vanishes = vanishes && fabs(z.taylor[j]) <= ldexp(z.size[j], -400);
+        if (!vanishes || z.x.is_zero() || round_to_type(z.x, type) != z.x) continue;
+        out.zeros.push(z.x);
+        out.orders.push(z.order);
+    }
+    return out;
+}
+
 rounding::rounded_result round_minimax(minimax_problem const &problem,
                                        minimax_result const &minimax, output_type const &format,
                                        rounding_terms const &terms)
@@ -27,11 +41,33 @@ rounding::rounded_result round_minimax(minimax_problem const &problem,
     if (g) r.g = [g](real const &x) { return g->value(x); };
     r.xmin = problem.xmin;
     r.xmax = problem.xmax;
-    zil::array<int> const powers =
+    zil::array<int> powers =
         terms.free_powers.m_count > 0 ? terms.free_powers : problem_powers(problem);
+    zil::polynomial<real> free = minimax.p;
+    // All powers free: the factors the result prints divide the minimax polynomial, and the
+    // quotient's coefficients are the ones to choose, the way they are printed.
+    if (terms.free_powers.m_count == 0 && problem.powers.m_count == 0) {
+        carried_factors const factors = printed_factors(minimax, format);
+        zil::polynomial<real> factor;
+        factor.m_coefficients.push(real(1));
+        for (int64_t i = 0; i < factors.zeros.m_count; i++) {
+            zil::polynomial<real> root;
+            root.m_coefficients.push(-factors.zeros[i]);
+            root.m_coefficients.push(real(1));
+            for (int k = 0; k < factors.orders[i] && free.degree() >= 1; k++) {
+                free = free.deflated(factors.zeros[i]);
+                factor = factor * root;
+            }
+        }
+        if (factor.degree() > 0) {
+            r.factor = factor;
+            powers = {};
+            for (int i = 0; i <= free.degree(); i++) powers.push(i);
+        }
+    }
     for (int power : powers) {
         r.powers.push_back(power);
-        r.minimax.push_back(minimax.p[power]);
+        r.minimax.push_back(free[power]);
     }
     r.fixed = terms.fixed;
     r.even_error = terms.even_error;
@@ -45,6 +81,7 @@ rounding::rounded_result round_minimax(minimax_problem const &problem,
         e.message = peak.message;
         e.value = peak.value;
         e.x = peak.x;
+        for (real const &x : peak.peaks) e.peaks.push_back(x);
         return e;
     };
     return rounding::round_coefficients(r, measure);

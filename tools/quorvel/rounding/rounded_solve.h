@@ -17,6 +17,21 @@ struct rounding_terms
     bool even_error = false;
 };
 
+// The zeros of the weight that a result prints as factors (x - r)^k, the quotient's
+// coefficients in its literals, so that the printed function vanishes there as f does: those
+// where the minimax polynomial itself vanishes to the zero's order (under a weight that
+// vanishes where f does not, exp(x) under x - 0.5, p meets f(a) there and no factor divides
+// it), at points other than 0 (where the literals meet them as exact zeros) that the type
+// holds exactly.
+struct carried_factors
+{
+    zil::array<zil::real> zeros;
+    zil::array<int> orders;
+};
+carried_factors printed_factors(minimax_result const &result, output_type const &type);
+
+// Where the result prints factors, the coefficients chosen are those of the quotient; the
+// polynomial returned is the factors times it, expanded.
 rounding::rounded_result round_minimax(minimax_problem const &problem,
                                        minimax_result const &minimax, output_type const &format,
                                        rounding_terms const &terms = {});

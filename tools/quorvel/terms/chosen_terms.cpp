@@ -2,6 +2,10 @@
 // change of variable that hands the engine a plain problem, and the way back to x.
 #include "terms/chosen_terms.h"
 
+#include "engine/messages.h"
+
+#include "engine/thresholds.h"
+
 #include "zil/math/real_math.h"
 
 using zil::polynomial;
@@ -44,14 +48,12 @@ bool error_at_zero_is_fixed(chosen_problem const &problem, polynomial<real> cons
     if (fx.is_marker() || gx.is_marker() || gx.is_zero()) return false;
     // f(0) itself may be off by a rounding of real's functions (cos(0) a unit of 2^-512 from 1).
     real const rest = fx - fixed.eval(zero);
-    if (!(zil::fabs(rest) > zil::ldexp(zil::fabs(fx), -400))) return false;
-    char f_text[64], p_text[64];
-    fx.write_text(f_text, 8);
-    fixed.eval(zero).write_text(p_text, 8);
-    *message = String::format("invalid terms: no free term changes p(0) = %s, but f(0) = %s: the "
-                              "error at x = 0 cannot be made smaller; add the power 0, fix it "
-                              "to f(0), or use a weight that vanishes at 0",
-                              p_text, f_text);
+    if (!(zil::fabs(rest) > thresholds::rounding_of(zil::fabs(fx)))) return false;
+    *message =
+        String::format("invalid terms: no free term changes p(0) = %s, but f(0) = %s: the "
+                       "error at x = 0 cannot be made smaller; add the power 0, fix it "
+                       "to f(0), or use a weight that vanishes at 0",
+                       zil::text_of(fixed.eval(zero), 8).c_str(), zil::text_of(fx, 8).c_str());
     return true;
 }
 
@@ -76,7 +78,7 @@ bool grows_near_zero(reduced_function const &fn, term_variable const &v, real co
     };
     real const near = at(30), nearer = at(60);
     if (near.is_marker() || nearer.is_marker()) return true;
-    return nearer > zil::ldexp(near, 15) + zil::ldexp(zil::real_one(), -400);
+    return nearer > zil::ldexp(near, 15) + thresholds::rounding_of(zil::real_one());
 }
 
 real largest_abs(real const &a, real const &b)
@@ -130,7 +132,7 @@ term_parity detect_parity(minimax_engine &engine, real_function const &f, real_f
         bool usable = true, odd = true, even = true, nonzero = false;
     };
     pair_look looks[points];
-    real const eps = zil::ldexp(zil::real_one(), -400);
+    real const eps = thresholds::rounding_of(zil::real_one());
     auto look_at = [&](int i) {
         double fraction =
             0.03 + 0.97 * ((i * 0.6180339887498949) - static_cast<int>(i * 0.6180339887498949));
@@ -244,14 +246,12 @@ bool plan_near_zero(chosen_problem const &problem, range_shape const &r,
                     polynomial<real> const &fixed, zil::array<int> const &free, term_plan &plan)
 {
     minimax_problem const &o = problem.original;
-    if (!finite_near_zero(*o.f, r.x_far)) {
-        plan.message = String::format("function is not finite at x = 0.0: %s", o.f_text.c_str());
-        return false;
-    }
-    if (o.g && !finite_near_zero(*o.g, r.x_far)) {
-        plan.message =
-            String::format("weight function is not finite at x = 0.0: %s", o.g_text.c_str());
-        return false;
+    for (bool weight : {false, true}) {
+        real_function const *h = weight ? o.g : o.f;
+        if (h && !finite_near_zero(*h, r.x_far)) {
+            plan.message = pole_message(names_of(o), weight, real(), real());
+            return false;
+        }
     }
     if (free[0] > 0 && error_at_zero_is_fixed(problem, fixed, &plan.message)) return false;
     term_variable &v = plan.variable;

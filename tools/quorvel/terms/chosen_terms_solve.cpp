@@ -2,6 +2,8 @@
 // back to a polynomial in x, and the error measured on the original problem.
 #include "terms/chosen_terms.h"
 
+#include "engine/thresholds.h"
+
 using zil::polynomial;
 using zil::real;
 
@@ -190,7 +192,7 @@ bool solve_whole_range(minimax_engine &engine, chosen_problem const &problem,
         r.max_error = peak.value;
         r.peaks = peak.peaks;
         real const allowed =
-            r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
+            thresholds::verification_allowance(r.level, size_over_range(r.p, problem));
         if (r.max_error > allowed) return false;
     }
     r.reference = half_reference(m.reference);
@@ -266,28 +268,23 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
     if (plan.engine_powers.m_count) {
         error_peak const none = engine.max_weighted_error(fixed, original, &r.samples);
-        if (none.ok && r.max_error > none.value + none.value / 1000) {
-            char error[64], trivial[64];
-            r.max_error.write_text(error, 5);
-            none.value.write_text(trivial, 5);
+        if (none.ok && r.max_error > none.value + none.value / thresholds::verification_share) {
             r.message = zil::String::format(
                 "the result in the chosen terms could not be verified: its largest error %s "
                 "exceeds %s, that of the fixed terms alone",
-                error, trivial);
+                zil::text_of(r.max_error, 5).c_str(), zil::text_of(none.value, 5).c_str());
             return r;
         }
     }
     // The reduced problem's level holds for p only if nothing was lost on the way back to x
     // (the evaluation near 0, the dropped odd coefficients of a mirrored solve).
     // Errors at the rounding of 512 bits (an exact fit's) are not measured that finely.
-    real allowed = r.level + r.level / 1000 + zil::ldexp(size_over_range(r.p, problem), -400);
+    real allowed = thresholds::verification_allowance(r.level, size_over_range(r.p, problem));
     if (r.max_error > allowed) {
-        char error[64], level[64];
-        r.max_error.write_text(error, 5);
-        r.level.write_text(level, 5);
         r.message = zil::String::format("the result in the chosen terms could not be verified: "
                                         "its largest error %s exceeds the levelled error %s",
-                                        error, level);
+                                        zil::text_of(r.max_error, 5).c_str(),
+                                        zil::text_of(r.level, 5).c_str());
         return r;
     }
     r.ok = true;

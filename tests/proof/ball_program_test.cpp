@@ -1,0 +1,227 @@
+// The expression program over balls against MPFR: for every function of the language, the
+// value and the first two Taylor coefficients at a point, each ball holding MPFR's value (the
+// coefficients from central differences at 400 bits) and narrow; over a whole interval, a ball
+// holding the values at its ends; and the steps that must fail (a pole, a kink of abs inside
+// the ball, a negative base of a fractional power).
+#include "proof/ball_program.h"
+
+#include "expression/expression_functions.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mpfr_function = std::function<void(mpfr_ptr, mpfr_srcptr)>;
+
+struct function_case
+{
+    const char *name; // the language's function the case covers
+    const char *text; // an expression of x calling it
+    double x;
+    mpfr_function f;
+};
+
+void atan2_of(mpfr_ptr out, mpfr_srcptr x, double y)
+{
+    mpfr_t a;
+    mpfr_init2(a, mpfr_get_prec(out));
+    mpfr_set_d(a, y, MPFR_RNDN);
+    mpfr_atan2(out, a, x, MPFR_RNDN);
+    mpfr_clear(a);
+}
+
+#define MPFR1(fn) [](mpfr_ptr o, mpfr_srcptr x) { fn(o, x, MPFR_RNDN); }
+
+std::vector<function_case> const cases = {
+    {"abs", "abs(x)", -0.75, MPFR1(mpfr_abs)},
+    {"sqrt", "sqrt(x)", 0.3, MPFR1(mpfr_sqrt)},
+    {"cbrt", "cbrt(x)", -0.6, MPFR1(mpfr_cbrt)},
+    {"exp", "exp(x)", 0.7, MPFR1(mpfr_exp)},
+    {"exp2", "exp2(x)", -1.3, MPFR1(mpfr_exp2)},
+    {"log", "log(x)", 2.5, MPFR1(mpfr_log)},
+    {"log2", "log2(x)", 0.4, MPFR1(mpfr_log2)},
+    {"log10", "log10(x)", 7.0, MPFR1(mpfr_log10)},
+    {"sin", "sin(x)", 2.0, MPFR1(mpfr_sin)},
+    {"cos", "cos(x)", -0.9, MPFR1(mpfr_cos)},
+    {"tan", "tan(x)", 1.2, MPFR1(mpfr_tan)},
+    {"asin", "asin(x)", 0.55, MPFR1(mpfr_asin)},
+    {"acos", "acos(x)", -0.35, MPFR1(mpfr_acos)},
+    {"atan", "atan(x)", 3.0, MPFR1(mpfr_atan)},
+    {"sinh", "sinh(x)", -1.1, MPFR1(mpfr_sinh)},
+    {"cosh", "cosh(x)", 0.8, MPFR1(mpfr_cosh)},
+    {"tanh", "tanh(x)", 0.45, MPFR1(mpfr_tanh)},
+    {"atan2", "atan2(0.5, x)", -0.7, [](mpfr_ptr o, mpfr_srcptr x) { atan2_of(o, x, 0.5); }},
+    {"pow", "pow(x, 2.5)", 1.7,
+     [](mpfr_ptr o, mpfr_srcptr x) {
+         mpfr_t e;
+         mpfr_init2(e, mpfr_get_prec(o));
+         mpfr_set_d(e, 2.5, MPFR_RNDN);
+         mpfr_pow(o, x, e, MPFR_RNDN);
+         mpfr_clear(e);
+     }},
+    {"pow", "x^-3", -1.4, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_pow_si(o, x, -3, MPFR_RNDN); }},
+    {"pow", "pow(x, 0.1)", 1.7, // the decimal 0.1 as the user wrote it, not its binary value
+     [](mpfr_ptr o, mpfr_srcptr x) {
+         mpfr_t e;
+         mpfr_init2(e, mpfr_get_prec(o));
+         mpfr_set_str(e, "0.1", 10, MPFR_RNDN);
+         mpfr_pow(o, x, e, MPFR_RNDN);
+         mpfr_clear(e);
+     }},
+    {"min", "min(x, 1-x)", 0.3, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_set(o, x, MPFR_RNDN); }},
+    {"max", "max(x, x*x)", 1.5, MPFR1(mpfr_sqr)},
+    {"expm1", "expm1(x)", 1e-9, MPFR1(mpfr_expm1)},
+    {"log1p", "log1p(x)", -1e-8, MPFR1(mpfr_log1p)},
+    {"erf", "erf(x)", 0.9, MPFR1(mpfr_erf)},
+    {"erfc", "erfc(x)", 2.5, MPFR1(mpfr_erfc)},
+    {"pi", "sin(pi*x)+tau-e", 0.3,
+     [](mpfr_ptr o, mpfr_srcptr x) {
+         mpfr_t c;
+         mpfr_init2(c, mpfr_get_prec(o));
+         mpfr_const_pi(c, MPFR_RNDN);
+         mpfr_mul(o, c, x, MPFR_RNDN);
+         mpfr_sin(o, o, MPFR_RNDN);
+         mpfr_mul_2ui(c, c, 1, MPFR_RNDN);
+         mpfr_add(o, o, c, MPFR_RNDN);
+         mpfr_set_ui(c, 1, MPFR_RNDN);
+         mpfr_exp(c, c, MPFR_RNDN);
+         mpfr_sub(o, o, c, MPFR_RNDN);
+         mpfr_clear(c);
+     }},
+};
+
+constexpr mpfr_prec_t oracle_bits = 400;
+
+// Taylor coefficient k (0, 1 or 2) of f at x from central differences with h = 2^-100.
+void taylor(mpfr_ptr out, mpfr_function const &f, double x, int k)
+{
+    mpfr_t a, b, c, h;
+    for (mpfr_ptr v : {a, b, c, h}) mpfr_init2(v, oracle_bits);
+    mpfr_set_ui_2exp(h, 1, -100, MPFR_RNDN);
+    mpfr_set_d(c, x, MPFR_RNDN);
+    mpfr_add(a, c, h, MPFR_RNDN);
+    mpfr_sub(b, c, h, MPFR_RNDN);
+    f(out, c);
+    if (k > 0) {
+        mpfr_t fa, fb;
+        mpfr_init2(fa, oracle_bits);
+        mpfr_init2(fb, oracle_bits);
+        f(fa, a);
+        f(fb, b);
+        if (k == 1) {
+            mpfr_sub(out, fa, fb, MPFR_RNDN);
+            mpfr_div(out, out, h, MPFR_RNDN);
+            mpfr_div_2ui(out, out, 1, MPFR_RNDN);
+        } else {
+            // (f(x+h) - 2 f(x) + f(x-h)) / h^2 / 2
+            mpfr_add(fa, fa, fb, MPFR_RNDN);
+            mpfr_mul_2ui(out, out, 1, MPFR_RNDN);
+            mpfr_sub(out, fa, out, MPFR_RNDN);
+            mpfr_div(out, out, h, MPFR_RNDN);
+            mpfr_div(out, out, h, MPFR_RNDN);
+            mpfr_div_2ui(out, out, 1, MPFR_RNDN);
+        }
+        mpfr_clear(fa);
+        mpfr_clear(fb);
+    }
+    for (mpfr_ptr v : {a, b, c, h}) mpfr_clear(v);
+}
+
+// The ball holds the MPFR value up to the oracle's own error, and is at most `width` wide
+// relative to it.
+void expect_holds(arb_srcptr b, mpfr_srcptr expected, double oracle_error, double width)
+{
+    arb_t e;
+    arb_init(e);
+    arf_set_mpfr(arb_midref(e), expected);
+    double const size = std::max(std::fabs(mpfr_get_d(expected, MPFR_RNDN)), 1e-300);
+    mag_set_d(arb_radref(e), oracle_error * size);
+    EXPECT_TRUE(arb_overlaps(b, e))
+        << arb_get_str(b, 30, 0) << " vs " << mpfr_get_d(expected, MPFR_RNDN);
+    EXPECT_LE(mag_get_d(arb_radref(b)), width * size) << arb_get_str(b, 30, 0);
+    arb_clear(e);
+}
+
+TEST(ball_program, every_function_matches_mpfr_in_value_and_derivatives)
+{
+    for (int i = 0; i < grammar::function_count; i++) {
+        bool covered = false;
+        for (function_case const &c : cases)
+            covered = covered || grammar::functions[i].m_name == c.name;
+        EXPECT_TRUE(covered) << "no ball case for " << grammar::functions[i].m_name;
+    }
+    for (function_case const &c : cases) {
+        SCOPED_TRACE(c.text);
+        grammar::expression program;
+        ASSERT_TRUE(program.parse(c.text));
+        proof::ball_program balls(program);
+        ASSERT_TRUE(balls.unsupported().empty());
+        proof::ball x;
+        arb_set_d(x, c.x);
+        proof::series s;
+        ASSERT_TRUE(balls.eval_series(s, x, 3, 256));
+        mpfr_t expected;
+        mpfr_init2(expected, oracle_bits);
+        taylor(expected, c.f, c.x, 0);
+        expect_holds(s.at(0), expected, 1e-100, 1e-60);
+        taylor(expected, c.f, c.x, 1);
+        expect_holds(s.at(1), expected, 1e-25, 1e-60);
+        taylor(expected, c.f, c.x, 2);
+        expect_holds(s.at(2), expected, 1e-25, 1e-60);
+        mpfr_clear(expected);
+    }
+}
+
+TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
+{
+    grammar::expression program;
+    ASSERT_TRUE(program.parse("atan(exp(1+x))*erfc(x)/(2+cos(3*x))"));
+    proof::ball_program balls(program);
+    proof::ball cell, end, value;
+    arb_set_d(cell, 0.25);
+    mag_set_d(arb_radref(cell.get()), 0.25);
+    ASSERT_TRUE(balls.eval(value, cell, 128));
+    for (double x : {0.0, 0.5, 0.125}) {
+        arb_set_d(end, x);
+        proof::ball at;
+        ASSERT_TRUE(balls.eval(at, end, 128));
+        EXPECT_TRUE(arb_contains(value, at)) << x;
+    }
+}
+
+TEST(ball_program, steps_outside_their_domain_fail)
+{
+    struct failing
+    {
+        const char *text;
+        double x, radius;
+        int terms;
+    } const cases[] = {
+        {"1/x", 0, 0.1, 1},        // a pole inside the ball
+        {"abs(x)", 0, 0.1, 2},     // a kink: no derivative
+        {"x^0.5", -0.5, 0.1, 1},   // a negative base of a fractional power
+        {"log(x)", -1, 0, 1},      // outside the domain at a point
+        {"sqrt(x)", 0.05, 0.1, 1}, // partly outside
+        {"max(x, -x)", 0, 0.1, 3}, // the choice changes inside the ball
+        {"tan(x)", 1.5707963, 0.01, 1},
+    };
+    for (failing const &c : cases) {
+        SCOPED_TRACE(c.text);
+        grammar::expression program;
+        ASSERT_TRUE(program.parse(c.text));
+        proof::ball_program balls(program);
+        proof::ball x;
+        arb_set_d(x, c.x);
+        mag_set_d(arb_radref(x.get()), c.radius);
+        proof::series s;
+        EXPECT_FALSE(balls.eval_series(s, x, c.terms, 128));
+    }
+}
+
+} // namespace

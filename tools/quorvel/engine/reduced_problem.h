@@ -1,0 +1,97 @@
+// The problem the exchange solves, as the first look reduced the user's: the polynomial is
+// p = c + prod (x - a_i)^k_i q, with the roots a_i the zeros of the weight it carries (and a
+// factor x^k of chosen powers), c the value it must meet at a simple zero of the weight at an
+// end, and q in the powers left on the exchange's range. The exchange then levels
+// (q - F) W, with F = (f - c) / prod (x - a_i)^k_i and W = prod |x - a_i|^k_i / |g|: both
+// finite at the roots, where the quotients are limits. It decides nothing the first look has
+// not: it forms F and W and lifts the exchange's q back to p. Costs: the products per
+// evaluation of F and W, and one pass over the first look's samples for their values there.
+#pragma once
+
+#include "engine/exchange.h"
+#include "engine/problem.h"
+#include "engine/workers.h"
+
+#include "zil/base/array.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+struct reduced_problem
+{
+    zil::array<zil::real> roots;
+    zil::array<int> orders;
+    zil::array<int> powers; // of q
+    zil::real xmin, xmax;   // the exchange's range (half the user's for a folded problem)
+    int parity = 0;         // as exchange_problem's
+    zil::real offset;       // c
+    bool offset_set = false;
+    // The zeros of g among the roots and their orders in g (the roots may add a factor x^k of
+    // chosen powers to the order at 0).
+    zil::array<zil::real> weight_zeros;
+    zil::array<int> weight_orders;
+    // |g| at most this, far below its largest sample, is a zero of g.
+    zil::real weight_tiny;
+
+    // prod (x - a_i)^k_i
+    zil::real root_product(zil::real const &x) const;
+    // The user's polynomial from the exchange's q: c + prod (x - a_i)^k_i q.
+    zil::polynomial<zil::real> lifted(zil::polynomial<zil::real> const &q) const;
+};
+
+// F, W and the exchange's problem of a reduced problem, with the values of F and W on the first
+// look's samples; the problem points into this object.
+class exchange_input
+{
+  public:
+    exchange_input(minimax_problem const &problem, reduced_problem const &reduced,
+                   sampled_values const &grid, worker_pool &pool);
+    exchange_input(exchange_input const &) = delete;
+    exchange_input &operator=(exchange_input const &) = delete;
+
+    exchange_problem const &problem() const { return m_exchange; }
+
+  private:
+    // (f - c) / prod (x - a_i)^k_i, the marker where a factor vanishes or f is not finite,
+    // and where f - c is nothing but rounding beside a root: 1 - cos(x - 0.5) is 0 within
+    // 2^-256 of 0.5, where the quotient's limit, 1/2, is the value.
+    class divided_function : public real_function
+    {
+      public:
+        divided_function(real_function const &base, reduced_problem const &reduced,
+                         zil::real const &tiny)
+            : m_base(base), m_reduced(reduced), m_tiny(tiny)
+        {
+        }
+        zil::real value(zil::real const &x) const override;
+
+      private:
+        real_function const &m_base;
+        reduced_problem const &m_reduced;
+        zil::real m_tiny; // 2^-400 of f's size
+    };
+    // prod |x - a_i|^k_i / |g|, with g one when there is no weight; the marker where g
+    // vanishes or is not finite.
+    class multiplier_function : public real_function
+    {
+      public:
+        multiplier_function(real_function const *g, reduced_problem const &reduced)
+            : m_g(g), m_reduced(reduced)
+        {
+        }
+        zil::real value(zil::real const &x) const override;
+
+      private:
+        real_function const *m_g;
+        reduced_problem const &m_reduced;
+    };
+
+    void values_on_grid(minimax_problem const &problem, sampled_values const &grid,
+                        worker_pool &pool);
+
+    reduced_problem const &m_reduced;
+    zil::real m_f_tiny;
+    divided_function m_f;
+    multiplier_function m_w;
+    exchange_problem m_exchange;
+    zil::array<zil::real> m_grid_f, m_grid_w, m_near_t, m_near_f, m_near_w;
+};
