@@ -10,6 +10,7 @@
 #include <mpfr.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,18 @@ void round_to_half(mpfr_t y, const char *text)
     mpfr_subnormalize(y, t, MPFR_RNDN);
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
+}
+
+// The significant digits of a decimal literal such as 2.8e-1 or 1.0: those of its mantissa
+// from the first nonzero one, without the zeros that end its fraction.
+int significant_digits(std::string const &literal)
+{
+    std::string digits;
+    for (char c : literal.substr(0, literal.find_first_of("eE")))
+        if (isdigit(static_cast<unsigned char>(c))) digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return static_cast<int>(digits.size());
 }
 
 } // namespace
@@ -143,12 +156,16 @@ TEST(printed_half, literals_are_the_nearest_binary16_values)
             round_to_half(exact, value.c_str());
             round_to_half(printed, literal.c_str());
             EXPECT_TRUE(mpfr_equal_p(exact, printed)) << value << " printed " << literal;
-            // Five digits at most: binary16 needs no more to read back.
-            EXPECT_LE(literal.find_first_of("eE") == std::string::npos
-                          ? literal.size()
-                          : literal.find_first_of("eE"),
-                      7u)
-                << literal;
+            // The fewest digits that read back: no shorter nearest decimal of the value does.
+            for (int shorter = 1; shorter < significant_digits(literal); shorter++) {
+                mpfr_exp_t e;
+                char *digits = mpfr_get_str(nullptr, &e, 10, shorter, exact, MPFR_RNDN);
+                std::string const text = std::string(digits) + "e" + std::to_string(e - shorter);
+                mpfr_free_str(digits);
+                round_to_half(printed, text.c_str());
+                EXPECT_FALSE(mpfr_equal_p(exact, printed))
+                    << literal << ", and " << text << " reads back too";
+            }
         }
     }
     mpfr_clear(exact);
