@@ -157,6 +157,20 @@ TEST(cli_small_things, target_missed_as_printed_is_noted)
         {{"--lang", "rust", "--target", "1e-18", "-r", "0:1", "exp(x)"},
          "Note: the computed polynomial reaches the target, but the function as printed in "
          "double does not: its error is 2.9573e-17"},
+        // binary16 names the narrowest type that holds the target; --formats and fixed point
+        // are no type a type option widens.
+        {{"--half", "--target", "1e-6", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "_Float16 does not: its error is 1.0213e-4; try --float"},
+        {{"--half", "--target", "1e-9", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "_Float16 does not: its error is 2.9587e-5; try --double"},
+        {{"--formats", "d,f", "--target", "1e-12", "-r", "0:1", "exp(x)"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "double does not: its error is 2.159e-9"},
+        {{"--fixed", "1.15", "--target", "1e-9", "-r", "0:0.5", "exp(x)/4"},
+         "Note: the computed polynomial reaches the target, but the function as printed in "
+         "Q1.15 does not: its error is 8.4761e-7"},
         {{"--long-double", "--target", "1e-18", "-r", "0:1", "exp(x)"},
          "Degree 13 is the smallest whose error reaches the target 1e-18"},
         {{"--rounded", "--float", "--target", "1e-7", "-r", "0:1", "exp(x)"},

@@ -9,6 +9,7 @@
 #include "cli/result_output.h"
 #include "formats/type_rounding.h"
 #include "output/error_report.h"
+#include "output/fixed_printer.h"
 #include "output/result_printer.h"
 #include "run/approximate.h"
 
@@ -106,11 +107,15 @@ void report_degrees(degree_search_text const &search)
 }
 
 // The option of a wider type whose own rounding stays below the target, which may then print
-// a function that reaches it; null where there is none.
+// a function that reaches it; null where there is none. The formats of --formats and --fixed
+// are not the type's, and a wider type would not change them.
 const char *wider_type(run_settings const &settings, real const &target)
 {
+    if (!settings.formats.empty() || settings.fixed.present()) return nullptr;
     bool const c = settings.target.kind == language::c;
-    if (settings.type.precision == float_output.precision && target >= unit_roundoff(double_output))
+    if (settings.type.precision == half_output.precision && target >= unit_roundoff(float_output))
+        return "--float";
+    if (settings.type.precision < double_output.precision && target >= unit_roundoff(double_output))
         return "--double";
     if (settings.type.precision < long_double_output.precision && c &&
         target >= unit_roundoff(long_double_output))
@@ -128,7 +133,8 @@ void note_target_missed_as_printed(run_settings const &settings, run_result cons
     fprintf(stderr,
             "Note: the computed polynomial reaches the target, but the function as printed in %s "
             "does not: its %s is %s",
-            settings.type.name, error_name(r.figures.kind), figure_text(printed).c_str());
+            settings.fixed.present() ? fixed_name(settings.fixed).c_str() : settings.type.name,
+            error_name(r.figures.kind), figure_text(printed).c_str());
     const char *wider = wider_type(settings, r.search.target);
     if (wider) fprintf(stderr, "; try %s", wider);
     fprintf(stderr, "\n");
