@@ -70,6 +70,16 @@ real limit_at(real_function const &f, real const &x, real const &lo, real const 
     real near = f.value(probe);
     if (!near.is_marker()) scale = zil::fabs(near);
     bool left = x > lo, right = x < hi;
+    // The distances above are of the width; a point nearer 0 than the width has closer
+    // neighbours that real tells apart. Where f is not finite at one of them, it is not
+    // finite next to x either, whatever it does farther off (sqrt(x) at -1e-300 on
+    // [-1e-300, 1], finite only from 0 on).
+    real const close = zil::ldexp(zil::min(zil::fabs(x), width), -deep_near_shift);
+    for (int side = -1; !close.is_zero() && side <= 1; side += 2) {
+        if (!(side < 0 ? left : right)) continue;
+        real const v = f.value(side < 0 ? x - close : x + close);
+        if (v.is_marker() || beyond_any_value(v)) return not_finite();
+    }
     real from_left, from_right;
     if (left) {
         from_left = side_limit(f, x, width, -1, scale);
