@@ -3,6 +3,7 @@
 // --plot the picture of the errors.
 #include "run/result_report.h"
 
+#include "output/evaluation_overflow.h"
 #include "output/json_result.h"
 #include "output/printed_function.h"
 #include "output/result_printer.h"
@@ -196,6 +197,9 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     if (!printed.is_finite())
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
+    evaluation_overflow const overflow =
+        find_evaluation_overflow(printed, problem.xmin, problem.xmax);
+    if (overflow.found) return run_failed("%s", overflow_message(overflow, settings.type).c_str());
     if (own_coefficients(settings, terms)) {
         unfit_coefficient const unfit =
             unfit_in_form(printed, problem.xmin, problem.xmax, largest);
