@@ -70,12 +70,13 @@ real limit_at(real_function const &f, real const &x, real const &lo, real const 
     real near = f.value(probe);
     if (!near.is_marker()) scale = zil::fabs(near);
     bool left = x > lo, right = x < hi;
-    // The distances above are of the width; a point nearer 0 than the width has closer
-    // neighbours that real tells apart. Where f is not finite at one of them, it is not
-    // finite next to x either, whatever it does farther off (sqrt(x) at -1e-300 on
-    // [-1e-300, 1], finite only from 0 on).
-    real const close = zil::ldexp(zil::min(zil::fabs(x), width), -deep_near_shift);
-    for (int side = -1; !close.is_zero() && side <= 1; side += 2) {
+    // The distances above are of the width; from a point far nearer 0 than them they reach
+    // past 0, and a function not finite between the point and 0 (sqrt(x) at -1e-300 on
+    // [-1e-300, 1]) seems to have a limit. A point at a small part of its own distance from
+    // 0 lies between: where f is not finite there, it has no limit at x.
+    bool const near_zero = zil::fabs(x) < zil::ldexp(width, -far_shift);
+    real const close = zil::ldexp(zil::fabs(x), -near_shift);
+    for (int side = -1; near_zero && !close.is_zero() && side <= 1; side += 2) {
         if (!(side < 0 ? left : right)) continue;
         real const v = f.value(side < 0 ? x - close : x + close);
         if (v.is_marker() || beyond_any_value(v)) return not_finite();
