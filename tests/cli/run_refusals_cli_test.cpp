@@ -126,7 +126,8 @@ TEST(cli_run_refusals, a_steep_finite_peak_is_solved)
     // half the peak below it at the double nearest 1/3, and no farther from f anywhere.
     cli::result r = cli::run({"-d", "4", "1/((x-1/3)^2+1e-30)"}, 60);
     ASSERT_EQ(r.status, 0) << r.out;
-    double const stated = measure::figure_after(r.out, "Maximum error of the computed polynomial: ");
+    double const stated =
+        measure::figure_after(r.out, "Maximum error of the computed polynomial: ");
     ASSERT_TRUE(stated > 4e29 && stated < 6e29) << r.out;
     std::vector<std::string> xs = even_points("-1", "1");
     xs.push_back("1.0/3");
@@ -147,7 +148,7 @@ TEST(cli_run_refusals, f_equal_to_its_fixed_terms_is_exact)
     struct exact_case
     {
         std::vector<std::string> args;
-        std::string body;      // the return line printed
+        std::string body; // the return line printed
         long double (*f)(long double);
     };
     const exact_case cases[] = {

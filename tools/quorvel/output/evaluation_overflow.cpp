@@ -136,7 +136,8 @@ zil::String step_text(printed_polynomial const &p, step_id const &id)
 {
     if (id.kind == step_kind::square) return zil::String("the square z = x * x");
     if (id.kind == step_kind::factor)
-        return zil::String::format("the factor (x - %s)", literal_text(p.roots[id.k].value, p.type).c_str());
+        return zil::String::format("the factor (x - %s)",
+                                   literal_text(p.roots[id.k].value, p.type).c_str());
     if (p.form == print_form::chebyshev)
         return zil::String::format("the step of the Chebyshev coefficient of T_%d", id.k);
     if (p.form == print_form::shifted)
