@@ -213,8 +213,9 @@ int preparation::pole_near(zil::array<real> const &values, bool weight,
 // Whether a pole that a look found near `where` is one: a finite peak narrower than any grid
 // (exp(-1e12 (x - 1/3)^2), 1/((x - 1/3)^2 + 1e-30)) also grows at every distance the looks
 // measure, down to 2^-160 of the width. The top of |v| within 2^-100 of the width (a zero
-// search places a pole to 2^-120 of it) is searched to 2^-450 of it; a pole's values there still grow by 2^100 and more from 2^-300 to 2^-420
-// of the width from it, where a finite peak has levelled off to its last few bits.
+// search places a pole to 2^-120 of it) is searched to 2^-450 of it; a pole's values there still
+// grow by 2^100 and more from 2^-300 to 2^-420 of the width from it, where a finite peak has
+// levelled off to its last few bits.
 bool preparation::grows_without_bound(bool weight, real const &where) const
 {
     search::function v = [&](real const &x) {

@@ -177,7 +177,8 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     out.peaks = peak.peaks;
-    real const allowed = thresholds::verification_allowance(zil::max(out.level, r.max_error), r.scale);
+    real const allowed =
+        thresholds::verification_allowance(zil::max(out.level, r.max_error), r.scale);
     if (peak.value > allowed && monomial_rounding(out.p, problem) >= peak.value - out.level)
         return failure(zil::String::format(
             "the result could not be verified: in powers of x its terms reach %s on this range, "

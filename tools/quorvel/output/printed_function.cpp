@@ -147,8 +147,8 @@ real largest_over_range(polynomial<real> const &p, real const &xmin, real const 
     return largest_value(p, xmin, xmax, nullptr);
 }
 
-unfit_coefficient unfit_in_form(printed_polynomial const &form, real const &xmin,
-                                real const &xmax, real const &largest)
+unfit_coefficient unfit_in_form(printed_polynomial const &form, real const &xmin, real const &xmax,
+                                real const &largest)
 {
     unfit_coefficient unfit;
     unfit.largest = largest;
@@ -156,8 +156,8 @@ unfit_coefficient unfit_in_form(printed_polynomial const &form, real const &xmin
     real const visible = unit_roundoff(form.type) * largest;
     int const count = static_cast<int>(form.coefficients.m_count + form.unprinted.m_count);
     for (int k = 0; k < count; k++) {
-        printed_number const &c = k <= form.degree() ? form.coefficients[k]
-                                                     : form.unprinted[k - form.degree() - 1];
+        printed_number const &c =
+            k <= form.degree() ? form.coefficients[k] : form.unprinted[k - form.degree() - 1];
         bool const below_normal = zil::fabs(c.value) < smallest_normal(form.type);
         if (c.value.is_marker() ||
             (below_normal && term_size(c.exact - c.value, k, reach) >= visible)) {

@@ -201,8 +201,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
         find_evaluation_overflow(printed, problem.xmin, problem.xmax);
     if (overflow.found) return run_failed("%s", overflow_message(overflow, settings.type).c_str());
     if (own_coefficients(settings, terms)) {
-        unfit_coefficient const unfit =
-            unfit_in_form(printed, problem.xmin, problem.xmax, largest);
+        unfit_coefficient const unfit = unfit_in_form(printed, problem.xmin, problem.xmax, largest);
         if (unfit.power >= 0) return unfit_failure(unfit, settings, settings.form);
     }
     run_result r = run_passed();

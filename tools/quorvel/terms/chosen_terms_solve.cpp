@@ -236,8 +236,7 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
         return r;
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
-    bool const solved =
-        plan.engine_powers.m_count && !f_is_fixed_terms(engine, problem, fixed);
+    bool const solved = plan.engine_powers.m_count && !f_is_fixed_terms(engine, problem, fixed);
     if (solved) {
         reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
                                  plan.variable);
