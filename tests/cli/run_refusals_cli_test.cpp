@@ -161,6 +161,12 @@ TEST(cli_run_refusals, f_equal_to_its_fixed_terms_is_exact)
         {{"--fix", "4=1", "--fix", "0=1", "-d", "4", "x^4+1"},
          "return 1.0 + x * x * x * x;",
          [](long double x) { return 1 + x * x * x * x; }},
+        // Free powers 0, 1, 3, 4 are no Chebyshev system with 0 inside, and 0, 2 need an
+        // even f - fixed: neither question arises where f is the fixed terms.
+        {{"--fix", "2=1", "-d", "4", "x^2"}, "return x * x;", [](long double x) { return x * x; }},
+        {{"--fix", "3=1", "--fix", "1=0", "-d", "3", "x^3"},
+         "return x * x * x;",
+         [](long double x) { return x * x * x; }},
         // The same value twice is one request.
         {{"--fix", "4=0.5", "--fix", "4=1/2", "-d", "4", "x^4/2"},
          "return 5.0e-1 * x * x * x * x;",

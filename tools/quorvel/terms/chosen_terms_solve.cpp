@@ -228,15 +228,21 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
                                  solve_observer *observer)
 {
     chosen_result r;
-    term_plan const plan = plan_terms(engine, problem);
-    if (!plan.ok) {
-        r.message = plan.message;
-        return r;
-    }
-    if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
-        return r;
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
-    bool const solved = plan.engine_powers.m_count && !f_is_fixed_terms(engine, problem, fixed);
+    // f as its fixed terms needs no plan: whatever the free powers, zero is their one best
+    // part, and the checks of the plan would judge the rounding of f - fixed.
+    bool const exact = f_is_fixed_terms(engine, problem, fixed);
+    term_plan plan;
+    if (!exact) {
+        plan = plan_terms(engine, problem);
+        if (!plan.ok) {
+            r.message = plan.message;
+            return r;
+        }
+        if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
+            return r;
+    }
+    bool const solved = !exact && plan.engine_powers.m_count;
     if (solved) {
         reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
                                  plan.variable);
