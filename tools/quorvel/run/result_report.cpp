@@ -236,8 +236,6 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     };
     unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
                                                    settings.type, &f.coefficients, &run);
-    if (unfit.power >= 0 && !own_coefficients(settings, nullptr))
-        return unfit_failure(unfit, settings);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
     // Only the terms whose coefficients print as something other than zero; a result found
@@ -247,6 +245,8 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     bool const constant =
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
+    if (unfit.power >= 0 && !own_coefficients(settings, in_terms ? &printed : nullptr))
+        return unfit_failure(unfit, settings);
     if (in_terms) f.header.last() = terms_header_line(printed);
     if (note.count() > 0) f.header.push(note);
     return report_in_form(engine, problem, result, settings, f, in_terms ? &printed : nullptr,
