@@ -79,6 +79,8 @@ class preparation
     pole_suspects suspects_of(zil::array<real> const &values, bool weight);
     int pole_near(zil::array<real> const &values, bool weight, pole_suspects const &suspects, int k,
                   real &where) const;
+    // Whether |f| (or |g|) still grows at a pole found near `where`, or levels off there.
+    bool grows_without_bound(bool weight, real const &where) const;
     bool check_hidden_poles(zil::array<real> const &values, bool weight,
                             zil::array<real> const &sharp);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
