@@ -108,7 +108,8 @@ class weighted_error : public real_function
             if (!e.is_marker()) [[likely]]
                 return e;
         }
-        return finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        real v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        return v.is_marker() ? falling_to_zero(x) : v;
     }
 
     // The value or its limit; the marker with the reason in `why` when neither is finite.
@@ -118,12 +119,37 @@ class weighted_error : public real_function
         if (!v.is_marker()) [[likely]]
             return v;
         v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        if (v.is_marker()) v = falling_to_zero(x);
         if (v.is_marker() && why) *why = not_finite_message(m_names, x, real());
         return v;
     }
     real operator()(real const &x, zil::String *why) const { return at(x, why); }
 
   private:
+    // 0 where g vanishes at x and the error falls towards x like a positive power of the
+    // distance on each side, the marker otherwise: p meets f there to an order above that of
+    // g, fractional (x^1.5 under p - f of order 2), where the limit rule's deep distances
+    // see only the rounding of p - f divided by a tiny g.
+    real falling_to_zero(real const &x) const
+    {
+        if (!m_problem.g) return not_finite();
+        real gx = m_problem.g->value(x);
+        if (gx.is_marker() || !gx.is_zero()) return not_finite();
+        real const width = m_problem.xmax - m_problem.xmin;
+        bool any = false;
+        for (int direction : {-1, 1}) {
+            real h = zil::ldexp(width, -40);
+            if (direction < 0) h = -h;
+            if (x + h < m_problem.xmin || x + h > m_problem.xmax) continue;
+            real e1 = value(x + h), e2 = value(x + h / 2);
+            if (e1.is_marker() || e2.is_marker()) return not_finite();
+            // Halving the distance takes off at least 2^-1/4 of the error.
+            if (!(e2 <= e1 * real(0.8408964152537145))) return not_finite();
+            any = true;
+        }
+        return any ? real() : not_finite();
+    }
+
     bool far_below_neighbours(real const &x, real const &g) const
     {
         real h = zil::ldexp(m_problem.xmax - m_problem.xmin, -100);

@@ -62,6 +62,11 @@ class expression
     // finite number: a value beyond the range, a division by zero, an argument outside its
     // function's domain. Such a step makes the whole value not finite, whatever follows it.
     zil::real eval(zil::real const &x) const;
+    // The first `count` Taylor coefficients of the program at x, f(x + h) = sum out[j] h^j,
+    // exact but for the rounding of their own arithmetic; returns how many exist, fewer than
+    // `count` where a derivative does not (sqrt at 0 has its value only), 0 where the value
+    // is not finite.
+    int taylor(zil::real const &x, int count, zil::real *out) const;
 
     // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are
     // refused before the parser's recursion can exhaust the stack.
