@@ -500,8 +500,7 @@ TEST(minimax_result, a_weight_vanishing_where_f_does_not_is_met_by_interpolation
         {{"exp(x)", "x^2", "0", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},
         {{"exp(x)", "x^3", "0", "1", 7, e, power_about<0, 6>, 6}, {{0, 3}}},
         // Inside: the same orders at 0 of [-1, 1], and a double zero off any sample.
-        {{"exp(x)", "sqrt(abs(x))", "-1", "1", 7, e, power_about<0, 1>, 8, nullptr, 0.0},
-         {{0, 1}}},
+        {{"exp(x)", "sqrt(abs(x))", "-1", "1", 7, e, power_about<0, 1>, 8, nullptr, 0.0}, {{0, 1}}},
         {{"exp(x)", "x", "-1", "1", 7, e, power_about<0, 2>, 8}, {{0, 1}}},
         {{"exp(x)", "abs(x)^1.5", "-1", "1", 7, e, power_about<0, 3>, 7}, {{0, 2}}},
         {{"exp(x)", "x^2", "-1", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},

@@ -115,8 +115,8 @@ void exchange_input::values_on_grid(minimax_problem const &problem, sampled_valu
         real n = reduced.root_product(x);
         real const h = reduced.offset_at(x);
         bool rounding =
-            reduced.roots.m_count > 0 && (zil::fabs(fx - h) <= m_f_tiny ||
-                                          (problem.g && zil::fabs(gx) <= reduced.weight_tiny));
+            reduced.roots.m_count > 0 &&
+            (zil::fabs(fx - h) <= m_f_tiny || (problem.g && zil::fabs(gx) <= reduced.weight_tiny));
         if (n.is_zero() || (problem.g && gx.is_zero()) || rounding) return false;
         F = plain ? fx : (fx - h) / n;
         W = zil::fabs(problem.g ? n / gx : n);

@@ -219,8 +219,8 @@ series series_run::call1(std::string_view name, real (*f)(real const &), series 
     series psi;
     if (name == "log" || name == "log2" || name == "log10") {
         psi = div(constant(real(1)), h);
-        real scale = name == "log" ? real(1) : (name == "log2" ? zil::real_log2e()
-                                                               : zil::real_log10e());
+        real scale =
+            name == "log" ? real(1) : (name == "log2" ? zil::real_log2e() : zil::real_log10e());
         for (real &c : psi) c *= scale;
     } else if (name == "log1p") {
         psi = div(constant(real(1)), add(constant(real(1)), h, 1));
@@ -327,10 +327,14 @@ int expression::taylor(real const &x, int count, real *out) const
                 series b = stack.back();
                 stack.pop_back();
                 series &a = stack.back();
-                if (o.m_op == op::add) a = run.add(a, b, 1);
-                else if (o.m_op == op::sub) a = run.add(a, b, -1);
-                else if (o.m_op == op::mul) a = run.mul(a, b);
-                else if (o.m_op == op::div) a = run.div(a, b);
+                if (o.m_op == op::add)
+                    a = run.add(a, b, 1);
+                else if (o.m_op == op::sub)
+                    a = run.add(a, b, -1);
+                else if (o.m_op == op::mul)
+                    a = run.mul(a, b);
+                else if (o.m_op == op::div)
+                    a = run.div(a, b);
                 else {
                     function const &f = functions[o.m_arg];
                     a = run.call2(f.m_name, f.m_binary, a, b);
