@@ -476,8 +476,8 @@ void sin_pi_x(mpfr_ptr out, mpfr_srcptr x)
 TEST(minimax_result, a_weight_vanishing_where_f_does_not_is_met_by_interpolation)
 {
     // |p - f| / |g| is bounded at a zero of g of order s only if p meets f there to the next
-    // integer order up: p(a) = f(a) for sqrt, and f'(a) too for x^1.5 and x^2. The result then
-    // equioscillates at n + 2 points less one per condition (p = H + w q levels q), its
+    // integer order up: p(a) = f(a) for sqrt, and f'(a) too for x^1.5 and x^2, and so on. The
+    // result then equioscillates at n + 2 points less one per condition (p = H + w q levels q), its
     // largest error is the level, and its Taylor coefficients at each zero are f's, e^a / j!
     // for exp (log1p(0) = 0 for the first row).
     struct zero
@@ -499,12 +499,16 @@ TEST(minimax_result, a_weight_vanishing_where_f_does_not_is_met_by_interpolation
         {{"exp(x)", "x^1.5", "0", "1", 7, e, power_about<0, 3>, 7}, {{0, 2}}},
         {{"exp(x)", "x^2", "0", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},
         {{"exp(x)", "x^3", "0", "1", 7, e, power_about<0, 6>, 6}, {{0, 3}}},
+        // Orders whose limits the limit rule's distances no longer see through rounding.
+        {{"exp(x)", "x^4", "0", "1", 9, e, power_about<0, 8>, 7}, {{0, 4}}},
+        {{"exp(x)", "x^3.5", "0", "1", 9, e, power_about<0, 7>, 7}, {{0, 4}}},
         // Inside: the same orders at 0 of [-1, 1], and a double zero off any sample.
         {{"exp(x)", "sqrt(abs(x))", "-1", "1", 7, e, power_about<0, 1>, 8, nullptr, 0.0}, {{0, 1}}},
         {{"exp(x)", "x", "-1", "1", 7, e, power_about<0, 2>, 8}, {{0, 1}}},
         {{"exp(x)", "abs(x)^1.5", "-1", "1", 7, e, power_about<0, 3>, 7}, {{0, 2}}},
         {{"exp(x)", "x^2", "-1", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},
         {{"exp(x)", "x^3", "-1", "1", 7, e, power_about<0, 6>, 6}, {{0, 3}}},
+        {{"exp(x)", "x^5", "-1", "1", 9, e, power_about<0, 10>, 6}, {{0, 5}}},
         {{"exp(x)", "(x-0.25)^2", "0", "1", 8, e, power_about<3, 4>, 8}, {{0.25, 2}}},
         // At both ends.
         {{"exp(x)", "x*(1-x)", "0", "1", 8, e, x_one_minus_x, 8}, {{0, 1}, {1, 1}}},

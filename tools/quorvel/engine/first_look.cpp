@@ -191,23 +191,22 @@ bool preparation::add_conditions(real const &a, int k)
     c.x = a;
     c.taylor.resize(k);
     c.taylor[0] = f_at(a);
-    if (k > 1) {
-        zil::array<real> t;
-        t.resize(k);
-        int got = m_problem.f->taylor(a, k, t.begin());
+    zil::array<real> t;
+    t.resize(k);
+    int got = k > 1 ? m_problem.f->taylor(a, k, t.begin()) : k;
+    if (got < k) {
         zil::String at = point_text(a, m_problem.digits);
         if (got < 0)
             return fail(zil::String::format(
                 "the weight function vanishes to order %d at x = %s, where the polynomial must "
                 "meet f and its first %d derivatives, which this function cannot give: %s",
                 k, at.c_str(), k - 1, m_problem.f_text.c_str()));
-        if (got < k)
-            return fail(zil::String::format(
-                "function has no derivative of order %d at x = %s, where the weight function "
-                "vanishes to order %d and the polynomial must meet f to that order: %s",
-                got, at.c_str(), k, m_problem.f_text.c_str()));
-        for (int j = 1; j < k; j++) c.taylor[j] = t[j];
+        return fail(zil::String::format(
+            "function has no derivative of order %d at x = %s, where the weight function "
+            "vanishes to order %d and the polynomial must meet f to that order: %s",
+            got, at.c_str(), k, m_problem.f_text.c_str()));
     }
+    for (int j = 1; j < k; j++) c.taylor[j] = t[j];
     m_conditions.push(c);
     m_out.offset_set = true;
     return true;
@@ -250,6 +249,36 @@ void preparation::build_interpolant()
         w = w.times_root(a, k);
     }
     m_out.offset = h;
+}
+
+// At a root of order k, F = (f - H) / w is the quotient of the coefficients of (x - a)^k of
+// the two, and W = |w| / |g| that of w's and g's where g vanishes to the same order.
+void preparation::store_root_limits()
+{
+    for (int64_t i = 0; i < m_out.roots.m_count; i++) {
+        real const &a = m_out.roots[i];
+        int const k = m_out.orders[i];
+        real others = zil::real_one();
+        for (int64_t j = 0; j < m_out.roots.m_count; j++)
+            if (j != i)
+                for (int l = 0; l < m_out.orders[j]; l++) others *= a - m_out.roots[j];
+        zil::array<real> t, th;
+        t.resize(k + 1);
+        th.resize(k + 1);
+        if (m_problem.f->taylor(a, k + 1, t.begin()) == k + 1) {
+            m_out.offset.taylor_at(a, k + 1, th.begin());
+            m_out.limit_x.push(a);
+            m_out.limit_F.push((t[k] - (m_out.offset_set ? th[k] : real())) / others);
+        }
+        if (!m_problem.g || m_out.weight_vanishes_at(a)) continue;
+        for (int64_t z = 0; z < m_out.weight_zeros.m_count; z++) {
+            if (!(m_out.weight_zeros[z] == a) || m_out.weight_orders[z] != k) continue;
+            if (m_problem.g->taylor(a, k + 1, t.begin()) == k + 1 && !t[k].is_zero()) {
+                m_out.weight_limit_x.push(a);
+                m_out.weight_limit.push(zil::fabs(others / t[k]));
+            }
+        }
+    }
 }
 
 // Zeros of g: sampled exactly, between samples of opposite sign, or at a dip of |g| to
@@ -451,6 +480,7 @@ bool preparation::run(zil::array<int> const &powers)
         return false;
     }
     if (m_conditions.m_count > 0) build_interpolant();
+    store_root_limits();
     return true;
 }
 

@@ -99,6 +99,9 @@ class preparation
     // no such derivatives there.
     bool add_conditions(real const &a, int k);
     void build_interpolant();
+    // F and W at the roots from the series of f and g there, for where the limit rule sees
+    // only rounding.
+    void store_root_limits();
     bool choose_powers(zil::array<int> const &powers);
     int symmetry(real_function const &f) const;
 

@@ -39,7 +39,17 @@ real exchange_input::divided_function::value(real const &x) const
     if (v.is_marker()) return v;
     v -= m_reduced.offset_at(x);
     real d = m_reduced.root_product(x);
-    if (d.is_zero()) return not_finite();
+    if (d.is_zero()) {
+        // Where the limit rule finds the limit it is the value, as for any other root; where
+        // it sees only rounding, the value from f's series.
+        for (int64_t i = 0; i < m_reduced.limit_x.m_count; i++) {
+            if (!(m_reduced.limit_x[i] == x)) continue;
+            real scale;
+            real limit = limit_at(*this, x, m_reduced.xmin, m_reduced.xmax, scale);
+            return limit.is_marker() ? m_reduced.limit_F[i] : limit;
+        }
+        return not_finite();
+    }
     if (m_reduced.roots.m_count > 0 && zil::fabs(v) <= m_tiny) return not_finite();
     return v / d;
 }
@@ -50,6 +60,13 @@ real exchange_input::multiplier_function::value(real const &x) const
     if (!m_g) return zil::fabs(n);
     // |x - a|^k / |g| falls to 0 at a zero of g of a fractional order below k.
     if (n.is_zero() && m_reduced.weight_vanishes_at(x)) return real();
+    if (n.is_zero())
+        for (int64_t i = 0; i < m_reduced.weight_limit_x.m_count; i++) {
+            if (!(m_reduced.weight_limit_x[i] == x)) continue;
+            real scale;
+            real limit = limit_at(*this, x, m_reduced.xmin, m_reduced.xmax, scale);
+            return limit.is_marker() ? m_reduced.weight_limit[i] : limit;
+        }
     real g = m_g->value(x);
     if (g.is_marker() || g.is_zero()) return not_finite();
     real const &tiny = m_reduced.weight_tiny;

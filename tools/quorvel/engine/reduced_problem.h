@@ -27,6 +27,9 @@ struct reduced_problem
     int parity = 0;         // as exchange_problem's
     zil::polynomial<zil::real> offset; // H, in x
     bool offset_set = false;
+    // F's and W's values at roots, from the series of f and g there: where the limit rule's
+    // distances see only rounding (a zero of order 4 and more), these are the values.
+    zil::array<zil::real> limit_x, limit_F, weight_limit_x, weight_limit;
     // The roots where g vanishes to a fractional order below k_i, and W with it.
     zil::array<zil::real> vanishing_at;
     // The zeros of g among the roots and their orders in g (the roots may add a factor x^k of
