@@ -257,6 +257,32 @@ TEST(minimax_engine, a_weight_zero_just_inside_an_end_is_met_there)
     EXPECT_LT(zil::fabs(a.p.eval(at) - zil::exp(at)), real("1e-140"));
 }
 
+TEST(minimax_engine, an_f_the_conditions_at_the_weights_zeros_fix_is_met_exactly)
+{
+    // The polynomial through f's values and derivatives at the zeros of g is f itself: F is
+    // 0 on every sample, no value of it rounding, and the error is 0.
+    struct fit
+    {
+        const char *f, *g;
+        std::vector<double> p; // the coefficients, lowest power first
+    };
+    const fit cases[] = {
+        {"1", "x", {1}},
+        {"1+x", "x^2", {1, 1}},
+        {"x", "x^1.5", {0, 1}},
+        {"1+x", "x*(1-x)", {1, 1}},
+    };
+    minimax_engine engine;
+    for (fit const &c : cases) {
+        parsed_problem p(c.f, c.g, 0, 1, 3);
+        minimax_result r = engine.solve(p.problem);
+        ASSERT_TRUE(r.ok) << c.f << " / " << c.g << ": " << r.message.c_str();
+        EXPECT_TRUE(r.max_error.is_zero()) << c.f << ": " << static_cast<double>(r.max_error);
+        for (int i = 0; i <= 3; i++)
+            EXPECT_TRUE(r.p[i] == real(i < int(c.p.size()) ? c.p[i] : 0.0)) << c.f << ", x^" << i;
+    }
+}
+
 TEST(max_weighted_error, a_weight_dipping_between_samples_shows_its_peak)
 {
     // 2^-200 off the constant 1 under (x - 0.3)^2 + 1e-100: the error 2^-200 / g peaks at 0.3,

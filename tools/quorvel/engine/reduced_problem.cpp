@@ -90,6 +90,9 @@ real rounding_of_f(reduced_problem const &reduced, sampled_values const &grid)
         for (int64_t i = 0; i < grid.f.m_count; i++)
             if (!grid.f[i].is_marker())
                 size = zil::max(size, zil::fabs(grid.f[i] - reduced.offset_at(grid.x[i])));
+    // H is f itself (1 + x under x^2) where f - H vanishes on every sample: F is 0, and no
+    // value of it is rounding.
+    if (reduced.roots.m_count > 0 && reduced.offset_set && size.is_zero()) return -zil::real_one();
     return thresholds::rounding_of(size);
 }
 
