@@ -1,10 +1,11 @@
 // The first look at a problem, before any iteration, from values on a dense grid: points where
 // f or g is not finite, poles (values that grow without bound as a bracket around them
-// shrinks), functions that vary too fast for the grid, zeros of the weight (allowed where f
-// vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the powers
-// a list leaves out, and symmetry. Where features lie that the grid cannot resolve (a dip of
-// the weight to a small value that is no zero, 0, a spike of f between samples) points are
-// packed around them for every scan.
+// shrinks), functions that vary too fast for the grid, zeros of the weight (where f vanishes
+// at least as fast the polynomial carries the zero, p = (x - a)^k q; elsewhere it meets f's
+// value and derivatives there, p = H + (x - a)^k q), the powers a list leaves out, and
+// symmetry. Where features lie that the grid cannot resolve (a dip of the weight to a small
+// value that is no zero, 0, a spike of f between samples) points are packed around them for
+// every scan.
 #include "engine/first_look.h"
 #include "engine/first_look_state.h"
 #include "engine/grid.h"

@@ -88,8 +88,8 @@ class preparation
     bool check_resolution(bool weight);
     bool find_weight_zeros();
     bool sample_near_dips();
-    // False with the message where the zero cannot be levelled; `no_zero`, when given, is set
-    // where the values do not fall towards a after all.
+    // False with the message where f has no derivatives of the zero's order there; `no_zero`,
+    // when given, is set where the values do not fall towards a after all.
     bool add_zero(real const &a, bool *no_zero = nullptr);
     int order_at(bool weight, real const &a) const;
     // How many conditions p must meet at a zero a of g: the order of the zero, rounded up
