@@ -181,6 +181,8 @@ int preparation::conditions_at(real const &a, bool &fractional) const
     double s = std::log2(static_cast<double>(v1 / v2));
     constexpr double slack = 0.125;
     if (!(s > slack)) return k;
+    // Orders beyond 8 are not told apart here, as in order_at (x^2680 at 0).
+    if (s > 8) return std::max(k, 8);
     int up = static_cast<int>(std::ceil(s - slack));
     fractional = up > s + slack;
     return std::max(k, up);
