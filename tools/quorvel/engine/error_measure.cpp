@@ -133,12 +133,14 @@ class weighted_error : public real_function
     // where the error falls towards x like a positive power of the distance (a fractional
     // order of g, x^1.5 under p - f of order 2), else the Richardson extrapolation of the
     // three values, within about 2^-120 of the limit, where the two estimates agree to
-    // 2^-60. The marker where g does not vanish at x, or the values have no such limit.
+    // 2^-60. The marker where g is not rounding at x, or the values have no such limit.
     real limit_at_zero_of_g(real const &x) const
     {
         if (!m_problem.g) return not_finite();
+        // At the zero itself, or beside it where g is nothing but rounding (|x|^1.5 at
+        // 1e-80, 0 / 0 of rounding there too).
         real gx = m_problem.g->value(x);
-        if (gx.is_marker() || !gx.is_zero()) return not_finite();
+        if (gx.is_marker() || zil::fabs(gx) > m_tiny_g) return not_finite();
         real const width = m_problem.xmax - m_problem.xmin;
         real limits[2];
         int sides = 0;
