@@ -32,8 +32,8 @@ struct reduced_problem
     zil::array<zil::real> limit_x, limit_F, weight_limit_x, weight_limit;
     // The roots where g vanishes to a fractional order below k_i, and W with it.
     zil::array<zil::real> vanishing_at;
-    // The zeros of g among the roots and their orders in g (the roots may add a factor x^k of
-    // chosen powers to the order at 0).
+    // The zeros of g among the roots and their orders in g, a fractional order rounded up (the
+    // roots may add a factor x^k of chosen powers to the order at 0).
     zil::array<zil::real> weight_zeros;
     zil::array<int> weight_orders;
     // |g| at most this, far below its largest sample, is a zero of g.
