@@ -105,6 +105,94 @@ TEST(error_report, stated_errors_agree_with_mpfr)
     }
 }
 
+namespace {
+
+void x_power_1_5(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqrt(out, x, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+}
+void x_squared(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sqr(out, x, MPFR_RNDN);
+}
+void x_cubed(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_pow_ui(out, x, 3, MPFR_RNDN);
+}
+void sqrt_abs(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_abs(out, x, MPFR_RNDN);
+    mpfr_sqrt(out, out, MPFR_RNDN);
+}
+
+} // namespace
+
+// Under a weight that vanishes where f does not, p meets f's value and derivatives there;
+// where those are numbers of the type (exp and its derivatives at 0, log1p(0), sin'(0)) the
+// printed literals meet them exactly, and the printed error is finite and measured right.
+// Where they are not (e at 1 under x*(1-x)) no printed polynomial meets f there, and the
+// report says the printed error is not finite at the zero.
+TEST(error_report, weights_vanishing_where_f_does_not_keep_the_printed_error_finite)
+{
+    const figure_case cases[] = {
+        {{"-d", "7", "-r", "0:1", "log1p(x)", "sqrt(x)"},
+         "weighted error",
+         53,
+         mpfr_functions::log1p,
+         mpfr_functions::sqrt,
+         0,
+         1},
+        {{"-d", "7", "-r", "0:1", "exp(x)", "x^1.5"},
+         "weighted error",
+         53,
+         mpfr_functions::exp,
+         x_power_1_5,
+         0,
+         1},
+        {{"-d", "7", "-r", "0:1", "exp(x)", "x^2"},
+         "weighted error",
+         53,
+         mpfr_functions::exp,
+         x_squared,
+         0,
+         1},
+        {{"-d", "7", "-r", "0:1", "exp(x)", "x^3"},
+         "weighted error",
+         53,
+         mpfr_functions::exp,
+         x_cubed,
+         0,
+         1},
+        {{"-d", "7", "exp(x)", "sqrt(abs(x))"},
+         "weighted error",
+         53,
+         mpfr_functions::exp,
+         sqrt_abs,
+         -1,
+         1},
+        {{"-d", "7", "exp(x)", "x^2"}, "weighted error", 53, mpfr_functions::exp, x_squared, -1, 1},
+    };
+    for (figure_case const &c : cases) {
+        cli::result r = cli::run(c.args, 60);
+        ASSERT_EQ(r.status, 0) << r.out;
+        double stated =
+            measure::figure_after(r.out, std::string("Maximum ") + c.kind + " as printed: ");
+        double computed = measure::figure_after(r.out, std::string("Maximum ") + c.kind +
+                                                           " of the computed polynomial: ");
+        ASSERT_TRUE(std::isfinite(stated)) << r.out;
+        double measured = measure::max_weighted_error(measure::horner_literals(r.out), c.precision,
+                                                      c.f, c.g, c.xmin, c.xmax);
+        EXPECT_NEAR(stated, measured, measured * 0.01) << c.args.back() << "\n" << r.out;
+        EXPECT_NEAR(stated, computed, computed * 0.01) << r.out;
+    }
+    cli::result both = cli::run({"-d", "8", "-r", "0:1", "exp(x)", "x*(1-x)"}, 60);
+    EXPECT_EQ(both.status, 0) << both.out;
+    EXPECT_NE(both.out.find(" * Maximum weighted error as printed: not finite at x = 1.0\n"),
+              std::string::npos)
+        << both.out;
+}
+
 // The exp2 row against Sollya's certified supremum norm of the printed literals, computed once
 // with supnorm(p, 2^x, [0;1], relative, 2^-30) at 200 bits: [2.3878637620e-17,
 // 2.3878637643e-17]. The literals printed before they became the nearest doubles gave

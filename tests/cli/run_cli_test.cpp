@@ -290,21 +290,19 @@ TEST(cli_run, symmetric_problem_keeps_the_degree_and_drops_the_odd_terms)
 
 TEST(cli_run, weighted_runs_end)
 {
-    // A weight that vanishes inside the range where f does not: the weighted error is
-    // unbounded for every polynomial but those through f there, and is refused; so is a
-    // weight whose zero is of higher order than f's.
-    const std::string vanishes = "weight function vanishes at x = 0.0, where the weighted "
-                                 "error cannot be levelled: ";
+    // A weight that vanishes where f does not is met by p there, to the zero's order (values,
+    // then derivatives); what is refused is a degree left with nothing to level after those
+    // conditions, and an f with no derivative where the zero needs one.
     const cli::row rows[] = {
-        {{"exp(x)", "x"}, 1, error(vanishes + "x"), std::nullopt},
-        {{"sin(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
-        {{"-r", "0:1", "exp(x)", "x^2"}, 1, error(vanishes + "x^2"), std::nullopt},
         // A double zero that falls between two samples of the first look.
-        {{"-d", "1", "-r", "-1:3", "exp(x)", "x*x"}, 1, error(vanishes + "x*x"), std::nullopt},
-        // A simple zero at a corner of |g|, between two samples, where g does not change sign.
-        {{"-d", "3", "-r", "-2:8", "exp(x)", "abs(x)"},
+        {{"-d", "1", "-r", "-1:3", "exp(x)", "x*x"},
          1,
-         error(vanishes + "abs(x)"),
+         error("degree 1 is too low for the zeros of the weight: x*x"),
+         std::nullopt},
+        {{"-r", "0:1", "sqrt(x)", "x^2"},
+         1,
+         error("function has no derivative of order 1 at x = 0.0, where the weight function "
+               "vanishes to order 2 and the polynomial must meet f to that order: sqrt(x)"),
          std::nullopt},
     };
     for (auto const &row : rows) cli::expect(row, 60);
@@ -324,8 +322,14 @@ TEST(cli_run, weighted_runs_end)
           // Found between samples, and taken exactly at 0.
           carried{{"-d", "3", "-r", "-1:3", "1-cos(x)", "1-cos(x)"}, "    return u * x;"},
           carried{{"-d", "3", "-r", "-2:8", "sin(x)", "abs(x)"}, "    return u * x;"},
-          // At an end where f does not vanish, p(0) = f(0).
-          carried{{"-r", "0:1", "exp(x)", "x"}, "    return u * x + 1.0;"}}) {
+          // Where f does not vanish, p(0) = f(0), at an end and inside, and p'(0) = f'(0)
+          // under a double zero: both printed exactly.
+          carried{{"-r", "0:1", "exp(x)", "x"}, "    return u * x + 1.0;"},
+          carried{{"exp(x)", "x"}, "    return u * x + 1.0;"},
+          carried{{"-r", "0:1", "exp(x)", "x^2"}, "    return u * x + 1.0;"},
+          carried{{"-d", "3", "-r", "-2:8", "exp(x)", "abs(x)"}, "    return u * x + 1.0;"},
+          // f vanishing to a lower order than g: p(0) = 0 and p'(0) = 1.
+          carried{{"sin(x)", "x^2"}, "    return x + x * z * u;"}}) {
         cli::result r = cli::run(c.args, 60);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_FALSE(r.timed_out);

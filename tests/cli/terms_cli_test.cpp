@@ -350,3 +350,41 @@ TEST(cli_terms, json_names_the_form_and_its_powers)
 }
 
 } // namespace
+
+TEST(cli_terms, chosen_terms_meet_f_at_a_weights_zero)
+{
+    // Under x^2 on [0, 1] the polynomial meets exp(0) and exp'(0) through the chosen-terms
+    // functions too (their series less the fixed terms'): all powers listed give the plain
+    // run's code, and a fixed top term leaves p(0) = 1, p'(0) = 1, the fixed literal, and a
+    // finite printed error above the free run's.
+    cli::result all = cli::run({"--terms", "0,1,2,3,4,5,6,7", "-r", "0:1", "exp(x)", "x^2"}, 60);
+    cli::result plain = cli::run({"-d", "7", "-r", "0:1", "exp(x)", "x^2"}, 60);
+    ASSERT_EQ(all.status, 0) << all.out;
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    auto coefficients = [](std::string const &out) {
+        std::vector<double> c;
+        for (size_t at = out.find("{");
+             (at = out.find_first_of("0123456789", at)) != std::string::npos;) {
+            size_t end = out.find_first_of(";", at);
+            size_t stop = out.find_first_of(" ;", at);
+            c.push_back(std::stod(out.substr(at, stop - at)));
+            at = end;
+        }
+        return c;
+    };
+    EXPECT_EQ(coefficients(all.out), coefficients(plain.out)) << all.out << plain.out;
+    cli::result fixed =
+        cli::run({"--fix", "7=0.0003", "-d", "7", "-r", "0:1", "exp(x)", "x^2"}, 60);
+    ASSERT_EQ(fixed.status, 0) << fixed.out;
+    EXPECT_NE(fixed.out.find("    double u = 3.0e-4;\n"), std::string::npos)
+        << fixed.out;
+    EXPECT_NE(fixed.out.find("    u = u * x + 1.0;\n    return 1.0 + x * u;\n"), std::string::npos)
+        << fixed.out;
+    std::string const printed = " * Maximum weighted error as printed: ";
+    size_t at = fixed.out.find(printed), free_at = plain.out.find(printed);
+    ASSERT_NE(at, std::string::npos) << fixed.out;
+    double with_fixed = std::stod(fixed.out.substr(at + printed.size()));
+    double without = std::stod(plain.out.substr(free_at + printed.size()));
+    EXPECT_TRUE(std::isfinite(with_fixed)) << fixed.out;
+    EXPECT_GT(with_fixed, without);
+}

@@ -73,11 +73,6 @@ TEST(minimax_engine, failures_are_values_and_the_engine_goes_on)
         {"1e265-10/x^3", nullptr, -1.2, 2, "function is not finite at x = 0.0: 1e265-10/x^3"},
         {"log(abs(x))", nullptr, -1, 2, "function is not finite at x = 0.0: log(abs(x))"},
         {"x", "log(x-1)", 1, 2, "weight function is not finite at x = 1.0: log(x-1)"},
-        // A weight that vanishes 1e-100 inside an end, where f does not: not the end's own
-        // zero, which the polynomial could meet.
-        {"exp(x)", "x+1-1e-100", -1, 2,
-         "weight function vanishes at x = -1.0, where the weighted error cannot be levelled: "
-         "x+1-1e-100"},
     };
     for (failing_case const &c : cases) expect_failure(engine, c, 4);
     // The same engine still solves.
@@ -243,6 +238,48 @@ TEST(minimax_engine, a_weight_zero_where_f_is_far_below_its_size_but_not_zero)
         minimax_result r = engine.solve(p.problem);
         ASSERT_TRUE(r.ok) << text << ": " << r.message.c_str();
         EXPECT_TRUE(r.p[0] == p.f.value(real())) << text << ": " << static_cast<double>(r.p[0]);
+    }
+}
+
+TEST(minimax_engine, a_weight_zero_just_inside_an_end_is_met_there)
+{
+    // x + 1 - 1e-100 vanishes 1e-100 inside the end -1, not at it: p meets exp there, and the
+    // level is that of the end's own zero under x + 1, as far as either is levelled.
+    minimax_engine engine;
+    parsed_problem inside("exp(x)", "x+1-1e-100", -1, 2, 4);
+    parsed_problem end("exp(x)", "x+1", -1, 2, 4);
+    minimax_result a = engine.solve(inside.problem), b = engine.solve(end.problem);
+    ASSERT_TRUE(a.ok) << a.message.c_str();
+    ASSERT_TRUE(b.ok) << b.message.c_str();
+    EXPECT_LT(zil::fabs(a.level / b.level - 1), real("1e-12"))
+        << static_cast<double>(a.level) << " " << static_cast<double>(b.level);
+    real at = real(-1) + real("1e-100");
+    EXPECT_LT(zil::fabs(a.p.eval(at) - zil::exp(at)), real("1e-140"));
+}
+
+TEST(minimax_engine, an_f_the_conditions_at_the_weights_zeros_fix_is_met_exactly)
+{
+    // The polynomial through f's values and derivatives at the zeros of g is f itself: F is
+    // 0 on every sample, no value of it rounding, and the error is 0.
+    struct fit
+    {
+        const char *f, *g;
+        std::vector<double> p; // the coefficients, lowest power first
+    };
+    const fit cases[] = {
+        {"1", "x", {1}},
+        {"1+x", "x^2", {1, 1}},
+        {"x", "x^1.5", {0, 1}},
+        {"1+x", "x*(1-x)", {1, 1}},
+    };
+    minimax_engine engine;
+    for (fit const &c : cases) {
+        parsed_problem p(c.f, c.g, 0, 1, 3);
+        minimax_result r = engine.solve(p.problem);
+        ASSERT_TRUE(r.ok) << c.f << " / " << c.g << ": " << r.message.c_str();
+        EXPECT_TRUE(r.max_error.is_zero()) << c.f << ": " << static_cast<double>(r.max_error);
+        for (int i = 0; i <= 3; i++)
+            EXPECT_TRUE(r.p[i] == real(i < int(c.p.size()) ? c.p[i] : 0.0)) << c.f << ", x^" << i;
     }
 }
 

@@ -43,6 +43,10 @@ struct problem
     // A weight's near-zero, where the error's lobes are as narrow as the dip: the global check
     // also looks at points 2^-k away from it on both sides, down to 2^-400.
     const char *dip = nullptr;
+    // A zero inside the range of a weight that keeps its sign, met by an odd number of
+    // conditions: p - f changes sign there with the factor (x - a)^k and the weight does not,
+    // so the error alternates with the reduced problem's only once flipped on one side.
+    double flip_at = NAN;
 };
 
 real constant_of(const char *text)
@@ -79,11 +83,14 @@ void check_equioscillation(minimax_engine &engine, problem const &pr, double lev
         mp e = weighted.error(at);
         if (!mpfr_number_p(e.v)) {
             // 0 / 0 where the weight and the error vanish together: the limit, from a point
-            // 2^-400 inside the range.
-            mpfr_set_d(e.v, x == problem.xmax ? -0x1p-400 : 0x1p-400, MPFR_RNDN);
+            // 2^-200 inside the range.
+            // (2^-200 leaves a zero of order 3 its limit within 1024 bits.)
+            mpfr_set_d(e.v, x == problem.xmax ? -0x1p-200 : 0x1p-200, MPFR_RNDN);
             mpfr_add(at.v, at.v, e.v, MPFR_RNDN);
             e = weighted.error(at);
         }
+        if (std::isfinite(pr.flip_at) && static_cast<double>(x) < pr.flip_at)
+            mpfr_neg(e.v, e.v, MPFR_RNDN);
         if (mpfr_number_p(e.v)) values.push_back(e);
     }
     ASSERT_GE(values.size(), static_cast<size_t>(pr.points));
@@ -443,3 +450,112 @@ TEST(minimax_result, exact_fit_returns_f)
 }
 
 } // namespace
+
+// |x - a|^(k / 2) about a, the weights of the table of zeros below.
+template <long a_twelfths, long half_order> void power_about(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sub_d(out, x, static_cast<double>(a_twelfths) / 12, MPFR_RNDN);
+    if (half_order % 2 == 1) mpfr_abs(out, out, MPFR_RNDN);
+    mpfr_t e;
+    mpfr_init2(e, bits);
+    mpfr_set_si(e, half_order, MPFR_RNDN);
+    mpfr_div_ui(e, e, 2, MPFR_RNDN);
+    mpfr_pow(out, out, e, MPFR_RNDN);
+    mpfr_clear(e);
+}
+void x_one_minus_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_ui_sub(out, 1, x, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+}
+void sin_pi_x(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_sinpi(out, x, MPFR_RNDN);
+}
+
+TEST(minimax_result, a_weight_vanishing_where_f_does_not_is_met_by_interpolation)
+{
+    // |p - f| / |g| is bounded at a zero of g of order s only if p meets f there to the next
+    // integer order up: p(a) = f(a) for sqrt, and f'(a) too for x^1.5 and x^2, and so on. The
+    // result then equioscillates at n + 2 points less one per condition (p = H + w q levels q), its
+    // largest error is the level, and its Taylor coefficients at each zero are f's, e^a / j!
+    // for exp (log1p(0) = 0 for the first row).
+    struct zero
+    {
+        double a;
+        int conditions;
+    };
+    struct row
+    {
+        problem pr;
+        std::vector<zero> zeros;
+    };
+    auto e = mpfr_functions::exp;
+    std::vector<row> const table = {
+        // At an end: orders 1/2, 1, 3/2, 2 and 3.
+        {{"log1p(x)", "sqrt(x)", "0", "1", 7, mpfr_functions::log1p, power_about<0, 1>, 8},
+         {{0, 1}}},
+        {{"exp(x)", "x", "0", "1", 7, e, power_about<0, 2>, 8}, {{0, 1}}},
+        {{"exp(x)", "x^1.5", "0", "1", 7, e, power_about<0, 3>, 7}, {{0, 2}}},
+        {{"exp(x)", "x^2", "0", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},
+        {{"exp(x)", "x^3", "0", "1", 7, e, power_about<0, 6>, 6}, {{0, 3}}},
+        // Orders whose limits the limit rule's distances no longer see through rounding.
+        {{"exp(x)", "x^4", "0", "1", 9, e, power_about<0, 8>, 7}, {{0, 4}}},
+        {{"exp(x)", "x^3.5", "0", "1", 9, e, power_about<0, 7>, 7}, {{0, 4}}},
+        // Inside: the same orders at 0 of [-1, 1], and a double zero off any sample.
+        {{"exp(x)", "sqrt(abs(x))", "-1", "1", 7, e, power_about<0, 1>, 8, nullptr, 0.0}, {{0, 1}}},
+        {{"exp(x)", "x", "-1", "1", 7, e, power_about<0, 2>, 8}, {{0, 1}}},
+        {{"exp(x)", "abs(x)^1.5", "-1", "1", 7, e, power_about<0, 3>, 7}, {{0, 2}}},
+        {{"exp(x)", "x^2", "-1", "1", 7, e, power_about<0, 4>, 7}, {{0, 2}}},
+        {{"exp(x)", "x^3", "-1", "1", 7, e, power_about<0, 6>, 6}, {{0, 3}}},
+        {{"exp(x)", "x^5", "-1", "1", 9, e, power_about<0, 10>, 6}, {{0, 5}}},
+        {{"exp(x)", "(x-0.25)^2", "0", "1", 8, e, power_about<3, 4>, 8}, {{0.25, 2}}},
+        // At both ends.
+        {{"exp(x)", "x*(1-x)", "0", "1", 8, e, x_one_minus_x, 8}, {{0, 1}, {1, 1}}},
+        {{"exp(x)", "sin(pi*x)", "0", "1", 8, e, sin_pi_x, 8}, {{0, 1}, {1, 1}}},
+        {{"exp(x)", "x^2*(1-x)", "0", "1", 8, e, nullptr, 7}, {{0, 2}, {1, 1}}},
+    };
+    minimax_engine engine;
+    for (row const &r : table) {
+        problem pr = r.pr;
+        if (!pr.g)
+            pr.g = [](mpfr_ptr out, mpfr_srcptr x) {
+                x_one_minus_x(out, x);
+                mpfr_mul(out, out, x, MPFR_RNDN);
+            };
+        check_equioscillation(engine, pr, 1e-12);
+
+        SCOPED_TRACE(std::string(pr.func) + " / " + pr.weight);
+        parsed_problem parsed(pr.func, pr.weight, constant_of(pr.xmin), constant_of(pr.xmax),
+                              pr.degree);
+        ASSERT_TRUE(parsed.parsed);
+        minimax_result result = engine.solve(parsed.problem);
+        ASSERT_TRUE(result.ok) << result.message.c_str();
+        for (zero const &z : r.zeros) {
+            // p's Taylor coefficients at a, exactly in MPFR from the coefficients' bits.
+            for (int j = 0; j < z.conditions; j++) {
+                mp a(z.a, working), sum(working), term(working), want(working);
+                for (int i = result.p.degree(); i >= j; i--) {
+                    // The coefficient of (x - a)^j: sum of binomial(i, j) c_i a^(i - j).
+                    double binomial = 1;
+                    for (int k = 1; k <= j; k++) binomial = binomial * (i - j + k) / k;
+                    mpfr_set_d(term.v, binomial, MPFR_RNDN);
+                    mp power(working);
+                    mpfr_pow_ui(power.v, a.v, static_cast<unsigned long>(i - j), MPFR_RNDN);
+                    mpfr_mul(term.v, term.v, power.v, MPFR_RNDN);
+                    mp c = mpfr_measure::from_real(result.p[i], working);
+                    mpfr_mul(term.v, term.v, c.v, MPFR_RNDN);
+                    mpfr_add(sum.v, sum.v, term.v, MPFR_RNDN);
+                }
+                if (std::string(pr.func) == "log1p(x)") {
+                    mpfr_set_zero(want.v, 1);
+                } else {
+                    mpfr_exp(want.v, a.v, MPFR_RNDN);
+                    for (int k = 2; k <= j; k++) mpfr_div_ui(want.v, want.v, k, MPFR_RNDN);
+                }
+                mpfr_sub(sum.v, sum.v, want.v, MPFR_RNDN);
+                EXPECT_LT(std::abs(sum.d()), 1e-140) << "zero at " << z.a << ", coefficient " << j;
+            }
+        }
+    }
+}

@@ -1,4 +1,5 @@
-// Parses arbitrary bytes as an expression and evaluates what parses at a few points.
+// Parses arbitrary bytes as an expression and evaluates what parses at a few points, as a
+// value and as Taylor coefficients; the first coefficient is the value whenever it exists.
 #include "expression/expression.h"
 
 #include "zil/math/real_math.h"
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         zil::real v = e.eval(zil::real(x));
         char text[64];
         v.write_text(text, 20);
+        zil::real series[4];
+        int got = e.taylor(zil::real(x), 4, series);
+        if (got < 0 || got > 4 || (got > 0 && !(series[0] == v)) || (got == 0 && !v.is_marker()))
+            __builtin_trap();
     }
     (void)e.is_constant();
     return 0;

@@ -190,9 +190,10 @@ def test_threads_at_once_equal_one_at_a_time():
 
 
 def test_ctrl_c_stops_a_long_solve_with_keyboard_interrupt():
-    # A degree search for an error no degree reaches: far longer than the test waits.
+    # A degree search through every degree for an error none reaches (the error falls
+    # geometrically, but slowly): far longer than the test waits.
     script = ("import quorvel, sys\nprint('solving', flush=True)\n"
-              "quorvel.minimax('abs(x)', target='1e-300')\nprint('finished')\n")
+              "quorvel.minimax('log(x+1.0001)', target='1e-300')\nprint('finished')\n")
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
     assert child.stdout.readline() == "solving\n"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -96,6 +98,79 @@ TEST(degree_search, ends_when_the_error_stops_falling)
     EXPECT_EQ(t.solved.back(), 7);
     EXPECT_STREQ(c.message.c_str(), "no degree reaches the target error 1.0e-10: the smallest "
                                     "error is 1.0e-7, at degree 3");
+}
+
+// Errors by degree from a law: a power of n, a geometric fall, one that is a power law
+// until degree `turn` and geometric beyond it, and a plateau before the fall.
+struct error_law
+{
+    const char *name;
+    std::function<double(int)> error;
+    double target;
+    int stops_at; // the degree the search ends at; 0: it reaches the target
+};
+
+TEST(degree_search, stops_where_a_power_law_cannot_reach_the_target)
+{
+    auto turning = [](int turn) {
+        return [turn](int n) {
+            return n <= turn ? 1.0 / n : std::exp(-(n - turn) / double(turn)) / turn;
+        };
+    };
+    const error_law laws[] = {
+        {"1/n", [](int n) { return 0.3 / n; }, 1e-5, 34},
+        {"1/n^3", [](int n) { return 0.3 / (double(n) * n * n); }, 1e-9, 44},
+        // Within reach at degree 200 exactly: never stopped early.
+        {"1/n near the target", [](int n) { return 0.3 / n; }, 1.5e-3, 0},
+        {"geometric", [](int n) { return std::pow(0.9, n); }, 1e-9, 0},
+        {"faster than geometric", [](int n) { return std::exp(-n * n / 400.0); }, 1e-40, 0},
+        // Turning geometric at 40 reaches 4.6e-4 at 199, where 1/n alone leaves 1/200.
+        {"1/n then geometric", turning(40), 4.6e-4, 0},
+        {"a plateau, then a fall",
+         [](int n) { return n < 60 ? 2.0 - n / 100.0 : std::pow(0.7, n - 60); }, 1e-10, 0},
+    };
+    for (error_law const &law : laws) {
+        table t;
+        for (int n = 1; n <= 200; n++) t.minimax[n] = law.error(n);
+        degree_choice const c = search(t, law.target, false);
+        if (!law.stops_at) {
+            EXPECT_TRUE(c.ok) << law.name << ": " << c.message.c_str();
+            continue;
+        }
+        EXPECT_FALSE(c.ok) << law.name;
+        EXPECT_EQ(t.solved.back(), law.stops_at) << law.name;
+        EXPECT_NE(std::string(c.message.c_str()).find("the error falls too slowly"),
+                  std::string::npos)
+            << law.name << ": " << c.message.c_str();
+    }
+}
+
+// exp(x) asked for 1e-300: its error falls faster than geometrically to the rounding of the
+// 512-bit arithmetic, about 1e-153, then barely falls; that is no power law, and the search
+// ends as any search whose error stops falling does.
+TEST(degree_search, an_error_at_the_arithmetics_rounding_is_no_power_law)
+{
+    table t;
+    for (int n = 1; n <= 200; n++)
+        t.minimax[n] = std::max(std::pow(0.02, n), 1e-153 * (1 - n / 1000.0));
+    degree_choice const c = search(t, 1e-300, false);
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(std::string(c.message.c_str()).find("the error falls too slowly"), std::string::npos)
+        << c.message.c_str();
+    EXPECT_NE(std::string(c.message.c_str()).find("no degree reaches the target"),
+              std::string::npos)
+        << c.message.c_str();
+}
+
+TEST(degree_search, the_slow_fall_names_its_degrees)
+{
+    table t;
+    for (int n = 1; n <= 200; n++) t.minimax[n] = 0.3 / n;
+    degree_choice const c = search(t, 1e-5, false);
+    EXPECT_STREQ(c.message.c_str(),
+                 "no degree up to 200 reaches the target error 1.0e-5: the error falls too "
+                 "slowly, from 1.6667e-2 at degree 18 to 8.8235e-3 at degree 34, like a power of "
+                 "the degree, which would leave about 1.5e-3 at degree 200");
 }
 
 TEST(degree_search, a_failure_at_every_degree_is_the_answer)

@@ -108,7 +108,8 @@ class weighted_error : public real_function
             if (!e.is_marker()) [[likely]]
                 return e;
         }
-        return finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        real v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        return v.is_marker() ? limit_at_zero_of_g(x) : v;
     }
 
     // The value or its limit; the marker with the reason in `why` when neither is finite.
@@ -118,12 +119,55 @@ class weighted_error : public real_function
         if (!v.is_marker()) [[likely]]
             return v;
         v = finite_value(*this, x, m_problem.xmin, m_problem.xmax);
+        if (v.is_marker()) v = limit_at_zero_of_g(x);
         if (v.is_marker() && why) *why = not_finite_message(m_names, x, real());
         return v;
     }
     real operator()(real const &x, zil::String *why) const { return at(x, why); }
 
   private:
+    // The limit at a zero of g that p meets to its order, where the limit rule's distances
+    // see only rounding: p - f of order 4 under x^4 is 2^-400 of f at 2^-100, as small as
+    // f's own rounding. From distances of 2^-40 to 2^-42 of the width instead, where p - f
+    // of the orders the first look measures (up to 8) is still far above its rounding: 0
+    // where the error falls towards x like a positive power of the distance (a fractional
+    // order of g, x^1.5 under p - f of order 2), else the Richardson extrapolation of the
+    // three values, within about 2^-120 of the limit, where the two estimates agree to
+    // 2^-60. The marker where g is not rounding at x, or the values have no such limit.
+    real limit_at_zero_of_g(real const &x) const
+    {
+        if (!m_problem.g) return not_finite();
+        // At the zero itself, or beside it where g is nothing but rounding (|x|^1.5 at
+        // 1e-80, 0 / 0 of rounding there too).
+        real gx = m_problem.g->value(x);
+        if (gx.is_marker() || zil::fabs(gx) > m_tiny_g) return not_finite();
+        real const width = m_problem.xmax - m_problem.xmin;
+        real limits[2];
+        int sides = 0;
+        for (int direction : {-1, 1}) {
+            real h = zil::ldexp(width, -40);
+            if (direction < 0) h = -h;
+            if (x + h < m_problem.xmin || x + h > m_problem.xmax) continue;
+            real e1 = value(x + h), e2 = value(x + h / 2), e4 = value(x + h / 4);
+            if (e1.is_marker() || e2.is_marker() || e4.is_marker()) return not_finite();
+            // Halving the distance takes off at least 2^-1/4 of the error.
+            real const fall = real(0.8408964152537145);
+            if (e2 <= e1 * fall && e4 <= e2 * fall) {
+                limits[sides++] = real();
+                continue;
+            }
+            real r1 = e2 * 2 - e1, r2 = e4 * 2 - e2;
+            if (zil::fabs(r1 - r2) > zil::ldexp(zil::max(zil::fabs(r2), zil::fabs(e4)), -60))
+                return not_finite();
+            limits[sides++] = (r2 * 4 - r1) / 3;
+        }
+        if (sides == 0) return not_finite();
+        if (sides == 2 && zil::fabs(limits[0] - limits[1]) >
+                              zil::ldexp(zil::max(zil::fabs(limits[0]), zil::fabs(limits[1])), -30))
+            return not_finite();
+        return sides == 2 ? (limits[0] + limits[1]) / 2 : limits[0];
+    }
+
     bool far_below_neighbours(real const &x, real const &g) const
     {
         real h = zil::ldexp(m_problem.xmax - m_problem.xmin, -100);

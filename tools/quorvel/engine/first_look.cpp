@@ -1,10 +1,11 @@
 // The first look at a problem, before any iteration, from values on a dense grid: points where
 // f or g is not finite, poles (values that grow without bound as a bracket around them
-// shrinks), functions that vary too fast for the grid, zeros of the weight (allowed where f
-// vanishes at least as fast: the polynomial then carries the zero, p = (x - a)^k q), the powers
-// a list leaves out, and symmetry. Where features lie that the grid cannot resolve (a dip of
-// the weight to a small value that is no zero, 0, a spike of f between samples) points are
-// packed around them for every scan.
+// shrinks), functions that vary too fast for the grid, zeros of the weight (where f vanishes
+// at least as fast the polynomial carries the zero, p = (x - a)^k q; elsewhere it meets f's
+// value and derivatives there, p = H + (x - a)^k q), the powers a list leaves out, and
+// symmetry. Where features lie that the grid cannot resolve (a dip of the weight to a small
+// value that is no zero, 0, a spike of f between samples) points are packed around them for
+// every scan.
 #include "engine/first_look.h"
 #include "engine/first_look_state.h"
 #include "engine/grid.h"
@@ -148,35 +149,139 @@ bool preparation::add_zero(real const &a0, bool *no_zero)
     for (real const &r : m_out.roots)
         if (zil::fabs(r - a) <= m_snap) return true;
     zil::String at = point_text(a, m_problem.digits);
-    int kg = order_at(true, a);
+    bool fractional = false;
+    int k = conditions_at(a, fractional);
     // Values that do not fall towards a are no zero: a weight of a wide range (exp(-300 x) at
     // its small end), or a single point of rounding whose neighbours give the limit.
-    if (kg == 0) {
+    if (k == 0) {
         if (no_zero) *no_zero = true;
         return true;
     }
     int kf = order_at(false, a);
-    bool at_end = a == m_problem.xmin || a == m_problem.xmax;
-    if (kf == 0 && kg == 1 && at_end && !m_out.offset_set) {
-        // A simple zero of g at an end where f does not vanish: the weighted error stays
-        // finite only for p(a) = f(a), so p = f(a) + (x - a) q.
-        m_out.offset = f_at(a);
-        m_out.offset_set = true;
-        m_out.roots.push(a);
-        m_out.orders.push(1);
-        m_out.weight_zeros.push(a);
-        m_out.weight_orders.push(1);
-        return true;
-    }
-    if (kf < kg)
-        return fail(zil::String::format("weight function vanishes at x = %s, where the "
-                                        "weighted error cannot be levelled: %s",
-                                        at.c_str(), m_problem.g_text.c_str()));
+    if (kf < k && !add_conditions(a, k)) return false;
     m_out.roots.push(a);
-    m_out.orders.push(kg);
+    m_out.orders.push(k);
     m_out.weight_zeros.push(a);
-    m_out.weight_orders.push(kg);
+    m_out.weight_orders.push(k);
+    if (fractional) m_out.vanishing_at.push(a);
     return true;
+}
+
+int preparation::conditions_at(real const &a, bool &fractional) const
+{
+    int k = order_at(true, a);
+    fractional = false;
+    real h = zil::ldexp(m_width, -40);
+    if (a + h > m_problem.xmax) h = -h;
+    real v1 = zil::fabs(g_at(a + h)), v2 = zil::fabs(g_at(a + h / 2));
+    if (v2.is_zero() || zil::fabs(g_at(a)) > zil::ldexp(v2, -100)) return k;
+    // |g| ~ |x - a|^s: |p - f| / |g| stays bounded only if p - f vanishes to an order of at
+    // least s, the next integer up for a fractional s. An integer order measures within far
+    // less than an eighth of itself at 2^-40 of the width.
+    double s = std::log2(static_cast<double>(v1 / v2));
+    constexpr double slack = 0.125;
+    if (!(s > slack)) return k;
+    // Orders beyond 8 are not told apart here, as in order_at (x^2680 at 0).
+    if (s > 8) return std::max(k, 8);
+    int up = static_cast<int>(std::ceil(s - slack));
+    fractional = up > s + slack;
+    return std::max(k, up);
+}
+
+bool preparation::add_conditions(real const &a, int k)
+{
+    interpolation_condition c;
+    c.x = a;
+    c.taylor.resize(k);
+    c.taylor[0] = f_at(a);
+    zil::array<real> t;
+    t.resize(k);
+    int got = k > 1 ? m_problem.f->taylor(a, k, t.begin()) : k;
+    if (got < k) {
+        zil::String at = point_text(a, m_problem.digits);
+        if (got < 0)
+            return fail(zil::String::format(
+                "the weight function vanishes to order %d at x = %s, where the polynomial must "
+                "meet f and its first %d derivatives, which this function cannot give: %s",
+                k, at.c_str(), k - 1, m_problem.f_text.c_str()));
+        return fail(zil::String::format(
+            "function has no derivative of order %d at x = %s, where the weight function "
+            "vanishes to order %d and the polynomial must meet f to that order: %s",
+            got, at.c_str(), k, m_problem.f_text.c_str()));
+    }
+    for (int j = 1; j < k; j++) c.taylor[j] = t[j];
+    m_conditions.push(c);
+    m_out.offset_set = true;
+    return true;
+}
+
+// H, the polynomial below the degree of prod (x - a_i)^k_i that meets the conditions at each
+// root (zeros where none is set): Newton's form one root at a time, H + w r with w the product
+// of the roots before, r of degree below k_i from the Taylor coefficients of (target - H) / w
+// at a_i, so the roots already met stay met.
+void preparation::build_interpolant()
+{
+    zil::polynomial<real> h, w;
+    w.m_coefficients.push(zil::real_one());
+    for (int64_t i = 0; i < m_out.roots.m_count; i++) {
+        real const &a = m_out.roots[i];
+        int k = m_out.orders[i];
+        zil::array<real> target, th, tw, r;
+        target.resize(k);
+        th.resize(k);
+        tw.resize(k);
+        r.resize(k);
+        for (interpolation_condition const &c : m_conditions)
+            if (c.x == a)
+                for (int j = 0; j < k && j < c.taylor.m_count; j++) target[j] = c.taylor[j];
+        h.taylor_at(a, k, th.begin());
+        w.taylor_at(a, k, tw.begin());
+        for (int j = 0; j < k; j++) {
+            real v = target[j] - th[j];
+            for (int l = 1; l <= j; l++) v -= tw[l] * r[j - l];
+            r[j] = v / tw[0];
+        }
+        zil::polynomial<real> rp;
+        for (int j = k - 1; j >= 0; j--) {
+            rp = rp.times_root(a, 1);
+            zil::polynomial<real> c;
+            c.m_coefficients.push(r[j]);
+            rp += c;
+        }
+        h += w * rp;
+        w = w.times_root(a, k);
+    }
+    m_out.offset = h;
+}
+
+// At a root of order k, F = (f - H) / w is the quotient of the coefficients of (x - a)^k of
+// the two, and W = |w| / |g| that of w's and g's where g vanishes to the same order.
+void preparation::store_root_limits()
+{
+    for (int64_t i = 0; i < m_out.roots.m_count; i++) {
+        real const &a = m_out.roots[i];
+        int const k = m_out.orders[i];
+        real others = zil::real_one();
+        for (int64_t j = 0; j < m_out.roots.m_count; j++)
+            if (j != i)
+                for (int l = 0; l < m_out.orders[j]; l++) others *= a - m_out.roots[j];
+        zil::array<real> t, th;
+        t.resize(k + 1);
+        th.resize(k + 1);
+        if (m_problem.f->taylor(a, k + 1, t.begin()) == k + 1) {
+            m_out.offset.taylor_at(a, k + 1, th.begin());
+            m_out.limit_x.push(a);
+            m_out.limit_F.push((t[k] - (m_out.offset_set ? th[k] : real())) / others);
+        }
+        if (!m_problem.g || m_out.weight_vanishes_at(a)) continue;
+        for (int64_t z = 0; z < m_out.weight_zeros.m_count; z++) {
+            if (!(m_out.weight_zeros[z] == a) || m_out.weight_orders[z] != k) continue;
+            if (m_problem.g->taylor(a, k + 1, t.begin()) == k + 1 && !t[k].is_zero()) {
+                m_out.weight_limit_x.push(a);
+                m_out.weight_limit.push(zil::fabs(others / t[k]));
+            }
+        }
+    }
 }
 
 // Zeros of g: sampled exactly, between samples of opposite sign, or at a dip of |g| to
@@ -355,7 +460,8 @@ bool preparation::run(zil::array<int> const &powers)
     if (m_out.roots.m_count == 1 && !m_out.offset_set && g_at(m_out.roots[0]).is_zero()) {
         real at = f_at(m_out.roots[0]);
         if (!at.is_zero() && !at.is_marker()) {
-            m_out.offset = at;
+            m_out.offset = zil::polynomial<real>();
+            m_out.offset.m_coefficients.push(at);
             m_out.offset_set = true;
         }
     }
@@ -372,9 +478,13 @@ bool preparation::run(zil::array<int> const &powers)
                                             powers[powers.m_count - 1], m_problem.g_text.c_str()));
         zil::array<int> left;
         for (int k = 0; k <= n; k++) left.push(k);
-        return choose_powers(left);
+        if (!choose_powers(left)) return false;
+    } else if (!choose_powers(powers)) {
+        return false;
     }
-    return choose_powers(powers);
+    if (m_conditions.m_count > 0) build_interpolant();
+    store_root_limits();
+    return true;
 }
 
 } // namespace first_look_detail

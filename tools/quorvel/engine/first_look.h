@@ -1,8 +1,8 @@
 // The first look at a problem: what it decides, from f and g on a dense Chebyshev grid of the
 // problem's degree (32 samples per alternation), is whether the problem can be solved as
 // posed (no pole, no value that is not finite, nothing the grid cannot resolve, powers that
-// form a Chebyshev system, zeros of the weight f vanishes with), and what the exchange
-// solves instead: the reduced problem. It costs one evaluation of f and g per sample and a few
+// form a Chebyshev system, zeros of the weight that f has the derivatives for), and what the
+// exchange solves instead: the reduced problem. It costs one evaluation of f and g per sample and a few
 // hundred more per suspect (a pole's zoom, a dip's bottom), on the workers; it needs the
 // problem validated (a range, ascending powers).
 #pragma once

@@ -210,6 +210,38 @@ int preparation::pole_near(zil::array<real> const &values, bool weight,
     return 0;
 }
 
+// Whether a pole that a look found near `where` is one: a finite peak narrower than any grid
+// (exp(-1e12 (x - 1/3)^2), 1/((x - 1/3)^2 + 1e-30)) also grows at every distance the looks
+// measure, down to 2^-160 of the width. The top of |v| within 2^-100 of the width (a zero
+// search places a pole to 2^-120 of it) is searched to 2^-450 of it; a pole's values there still
+// grow by 2^100 and more from 2^-300 to 2^-420 of the width from it, where a finite peak has
+// levelled off to its last few bits.
+bool preparation::grows_without_bound(bool weight, real const &where) const
+{
+    search::function v = [&](real const &x) {
+        real y = weight ? g_at(x) : f_at(x);
+        return y.is_marker() ? y : zil::fabs(y);
+    };
+    real base = v(where);
+    if (base.is_marker()) return true;
+    real lo = zil::max(m_problem.xmin, where - zil::ldexp(m_width, -100));
+    real hi = zil::min(m_problem.xmax, where + zil::ldexp(m_width, -100));
+    search::point top = search::maximum(v, lo, hi, where, base, zil::ldexp(m_width, -450), 1000);
+    if (top.failed || top.value.is_marker()) return true;
+    for (int side = -1; side <= 1; side += 2) {
+        real far = zil::ldexp(m_width, -300), close = zil::ldexp(m_width, -420);
+        if (side < 0) {
+            far = -far;
+            close = -close;
+        }
+        if (top.x + far < m_problem.xmin || top.x + far > m_problem.xmax) continue;
+        real vf = v(top.x + far), vc = v(top.x + close);
+        if (vf.is_marker() || vc.is_marker()) return true;
+        if (zil::fabs(vc - vf) > zil::ldexp(zil::max(vc, vf), -20)) return true;
+    }
+    return false;
+}
+
 // A value that grows without bound towards a point of the range is a pole: the largest |v|
 // near the biggest sampled peaks is searched to two widths of bracket, and one that is still
 // growing at the narrower one is not finite there. Each peak is measured from a line: the
@@ -227,7 +259,7 @@ bool preparation::check_poles(zil::array<real> const &values, bool weight)
                [&](int k) { found[k] = pole_near(values, weight, suspects, k, where[k]); });
     real snap = zil::ldexp(m_width, -150);
     for (int64_t k = 0; k < count; k++) {
-        if (!found[k]) continue;
+        if (!found[k] || !grows_without_bound(weight, where[k])) continue;
         return fail(pole_message(m_names, weight, where[k], snap));
     }
     return check_hidden_poles(values, weight, suspects.sharp_sixth);
@@ -262,7 +294,7 @@ bool preparation::check_hidden_poles(zil::array<real> const &values, bool weight
                                  weight ? nullptr : &m_features);
     }
     for (int64_t k = 0; k < suspects.m_count; k++) {
-        if (!found[k]) continue;
+        if (!found[k] || !grows_without_bound(weight, where[k])) continue;
         return fail(pole_message(m_names, weight, where[k], zil::ldexp(m_width, -150)));
     }
     return true;
@@ -387,7 +419,7 @@ bool preparation::check_sign_changes(bool weight)
     });
     real snap = zil::ldexp(m_width, -110);
     for (int64_t k = 0; k < changes.m_count; k++) {
-        if (!found[k]) continue;
+        if (!found[k] || !grows_without_bound(weight, poles[k])) continue;
         return fail(pole_message(m_names, weight, poles[k], snap));
     }
     return true;

@@ -79,6 +79,8 @@ class preparation
     pole_suspects suspects_of(zil::array<real> const &values, bool weight);
     int pole_near(zil::array<real> const &values, bool weight, pole_suspects const &suspects, int k,
                   real &where) const;
+    // Whether |f| (or |g|) still grows at a pole found near `where`, or levels off there.
+    bool grows_without_bound(bool weight, real const &where) const;
     bool check_hidden_poles(zil::array<real> const &values, bool weight,
                             zil::array<real> const &sharp);
     bool zooms_to_pole(bool weight, real lo, real hi, real &where,
@@ -88,10 +90,20 @@ class preparation
     bool check_resolution(bool weight);
     bool find_weight_zeros();
     bool sample_near_dips();
-    // False with the message where the zero cannot be levelled; `no_zero`, when given, is set
-    // where the values do not fall towards a after all.
+    // False with the message where f has no derivatives of the zero's order there; `no_zero`,
+    // when given, is set where the values do not fall towards a after all.
     bool add_zero(real const &a, bool *no_zero = nullptr);
     int order_at(bool weight, real const &a) const;
+    // How many conditions p must meet at a zero a of g: the order of the zero, rounded up
+    // where it is fractional (sqrt(x) at 0 needs p(0) = f(0)); 0 where g does not fall to a.
+    int conditions_at(real const &a, bool &fractional) const;
+    // p meets f and its first k - 1 derivatives at a: false, with the message, where f has
+    // no such derivatives there.
+    bool add_conditions(real const &a, int k);
+    void build_interpolant();
+    // F and W at the roots from the series of f and g there, for where the limit rule sees
+    // only rounding.
+    void store_root_limits();
     bool choose_powers(zil::array<int> const &powers);
     int symmetry(real_function const &f) const;
 
@@ -107,6 +119,14 @@ class preparation
     real m_origin_value;
     // f's own value at 0 (no limit), when the range holds 0.
     real m_origin_raw;
+    // Where p must meet f's Taylor coefficients f(a), f'(a), f''(a) / 2, ... (a zero of g
+    // where f does not vanish as fast): the first look ends by forming H from them.
+    struct interpolation_condition
+    {
+        real x;
+        zil::array<real> taylor;
+    };
+    zil::array<interpolation_condition> m_conditions;
     // Dips of |g| to a small value that is not a zero.
     zil::array<weight_dip> m_dips;
     // Where the zooms of the hidden-pole look found a feature of f narrower than the grid that

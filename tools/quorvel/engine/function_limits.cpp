@@ -70,6 +70,19 @@ real limit_at(real_function const &f, real const &x, real const &lo, real const 
     real near = f.value(probe);
     if (!near.is_marker()) scale = zil::fabs(near);
     bool left = x > lo, right = x < hi;
+    // The distances above are of the width; from an end of the range far nearer 0 than them
+    // they reach past 0, and a function not finite between the end and 0 (sqrt(x) at -1e-300
+    // on [-1e-300, 1]) seems to have a limit there. A point at a small part of the end's own
+    // distance from 0 lies between: where f is not finite there, it has no limit at the end.
+    // (Inside the range, where both sides count, a 0 / 0 of cancellation beside 0, as of
+    // (1 - cos x) / (1 - cos x) at 1e-152, is no such gap.)
+    bool const near_zero = (x == lo || x == hi) && zil::fabs(x) < zil::ldexp(width, -far_shift);
+    real const close = zil::ldexp(zil::fabs(x), -near_shift);
+    for (int side = -1; near_zero && !close.is_zero() && side <= 1; side += 2) {
+        if (!(side < 0 ? left : right)) continue;
+        real const v = f.value(side < 0 ? x - close : x + close);
+        if (v.is_marker() || beyond_any_value(v)) return not_finite();
+    }
     real from_left, from_right;
     if (left) {
         from_left = side_limit(f, x, width, -1, scale);

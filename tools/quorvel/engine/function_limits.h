@@ -23,3 +23,8 @@ bool beyond_any_value(zil::real const &v);
 // is what an arithmetic without not-a-number makes of 0 / 0.
 zil::real finite_value(real_function const &f, zil::real const &x, zil::real const &lo,
                        zil::real const &hi);
+
+// The limit alone: the marker where it does not exist, with the size of f a little way off
+// in `scale`.
+zil::real limit_at(real_function const &f, zil::real const &x, zil::real const &lo,
+                   zil::real const &hi, zil::real &scale);

@@ -119,6 +119,28 @@ zil::array<real> reference_in_x(zil::array<real> const &reference, exchange_prob
     return out;
 }
 
+// The largest |c_k| X^k of p, X the range's largest |x|, and the sum of them all times 2^-512:
+// how far the rounding of the coefficients to real alone moves p's values. The monomial
+// coefficients of a high degree on a range away from [-1, 1] cancel by far more than the
+// values (sqrt(x) at degree 200 on [0, 1]: terms of 1e148 for values of 1), and what that
+// rounding moves, no measurement in real can tell from error.
+real largest_term(zil::polynomial<real> const &p, minimax_problem const &problem)
+{
+    real const reach = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+    real largest, power = zil::real_one();
+    for (int k = 0; k <= p.degree(); k++, power *= reach)
+        largest = zil::max(largest, zil::fabs(p[k]) * power);
+    return largest;
+}
+
+real monomial_rounding(zil::polynomial<real> const &p, minimax_problem const &problem)
+{
+    real const reach = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+    real sum, power = zil::real_one();
+    for (int k = 0; k <= p.degree(); k++, power *= reach) sum += zil::fabs(p[k]) * power;
+    return zil::ldexp(sum, -512);
+}
+
 } // namespace
 
 minimax_result minimax_engine::solve(minimax_problem const &problem, solve_observer *observer)
@@ -155,7 +177,17 @@ minimax_result minimax_engine::solve(minimax_problem const &problem, solve_obser
     if (!peak.ok) return failure(peak.message);
     out.max_error = peak.value;
     out.peaks = peak.peaks;
-    if (peak.value > thresholds::verification_allowance(zil::max(out.level, r.max_error), r.scale))
+    real const allowed =
+        thresholds::verification_allowance(zil::max(out.level, r.max_error), r.scale);
+    if (peak.value > allowed && monomial_rounding(out.p, problem) >= peak.value - out.level)
+        return failure(zil::String::format(
+            "the result could not be verified: in powers of x its terms reach %s on this range, "
+            "and their rounding to 512 bits, about %s, is more than its levelled error %s "
+            "allows; a lower degree cancels less",
+            point_text(largest_term(out.p, problem), 5).c_str(),
+            point_text(monomial_rounding(out.p, problem), 5).c_str(),
+            point_text(out.level, problem.digits).c_str()));
+    if (peak.value > allowed)
         return failure(zil::String::format(
             "the result could not be verified: its largest error %s at x = %s exceeds the "
             "levelled error %s",

@@ -16,6 +16,16 @@ class real_function
   public:
     virtual ~real_function() = default;
     virtual zil::real value(zil::real const &x) const = 0;
+    // The first `count` Taylor coefficients at x, f(x + h) = sum out[j] h^j, which a zero of
+    // the weight where f does not vanish needs; returns how many exist there (fewer where a
+    // derivative does not), or -1 where the function cannot tell: the default.
+    virtual int taylor(zil::real const &x, int count, zil::real *out) const
+    {
+        (void)x;
+        (void)count;
+        (void)out;
+        return -1;
+    }
 };
 
 struct minimax_problem

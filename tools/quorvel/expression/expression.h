@@ -70,6 +70,11 @@ class expression
     // calculator's value; a function keeps such a step as a zero, the value of a steep
     // exponential far from its peak.
     zil::real eval_in_range(zil::real const &x) const;
+    // The first `count` Taylor coefficients of the program at x, f(x + h) = sum out[j] h^j,
+    // exact but for the rounding of their own arithmetic; returns how many exist, fewer than
+    // `count` where a derivative does not (sqrt at 0 has its value only), 0 where the value
+    // is not finite.
+    int taylor(zil::real const &x, int count, zil::real *out) const;
 
     // A text may nest parentheses, calls, signs and exponents this deep; deeper texts are
     // refused before the parser's recursion can exhaust the stack.

@@ -235,8 +235,12 @@ T form_bound(print_form form, bool fma, zil::array<T> const &c, T const &m, T co
 // print; one always stays.
 void drop_top_zeros(printed_polynomial &p)
 {
-    while (p.coefficients.m_count > 1 && p.coefficients.last().value.is_zero())
+    zil::array<printed_number> dropped;
+    while (p.coefficients.m_count > 1 && p.coefficients.last().value.is_zero()) {
+        dropped.push(p.coefficients.last());
         p.coefficients.pop();
+    }
+    for (int64_t k = dropped.m_count - 1; k >= 0; k--) p.unprinted.push(dropped[k]);
 }
 
 } // namespace
@@ -601,8 +605,19 @@ printed_polynomial make_bounded(polynomial<real> const &p, print_form form, outp
         rounded = *known_rounding;
     else
         nearest_coefficients(p, xmin, xmax, type, &rounded);
+    // A monomial coefficient may also round to zero by underflow (x^4 of log(x) on [1e100,
+    // 2e100] is 6e-402 in a term of 0.1): another form keeps such a term, and says itself
+    // whether its own coefficients fit.
+    real largest;
+    auto underflow = [&](int k) {
+        if (form == print_form::horner || p[k].is_zero() || !round_to_type(p[k], type).is_zero())
+            return false;
+        if (largest.is_zero()) largest = largest_over_range(p, xmin, xmax);
+        return !is_noise_term(p, k, xmin, xmax, largest);
+    };
     zil::array<real> c;
-    for (int k = 0; k <= p.degree(); k++) c.push(rounded[k].is_zero() ? real() : p[k]);
+    for (int k = 0; k <= p.degree(); k++)
+        c.push(rounded[k].is_zero() && !underflow(k) ? real() : p[k]);
     if (c.m_count == 0) c.push(real());
     if (in_powers_of_x(form)) {
         // The rounded coefficients are printed as they are: one literal each.

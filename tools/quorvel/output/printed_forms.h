@@ -63,6 +63,9 @@ struct printed_polynomial
     zil::array<bool> saturated;
     // The form's coefficients in increasing order.
     zil::array<printed_number> coefficients;
+    // The coefficients above those, in increasing order, that round to zero and are not
+    // printed: rounding noise, or an underflow that the caller may refuse.
+    zil::array<printed_number> unprinted;
     // The printed centre m and scale s; 0 and 1 where the form has none.
     printed_number centre;
     printed_number scale;

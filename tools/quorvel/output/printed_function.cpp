@@ -135,6 +135,41 @@ bool fits_normally(real const &c, output_type const &type)
     return !r.is_marker() && (r.is_zero() || zil::fabs(r) >= smallest_normal(type));
 }
 
+bool is_noise_term(polynomial<real> const &p, int k, real const &xmin, real const &xmax,
+                   real const &largest)
+{
+    real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
+    return term_size(p[k], k, reach) < working_precision(p.degree(), xmin, xmax) * largest;
+}
+
+real largest_over_range(polynomial<real> const &p, real const &xmin, real const &xmax)
+{
+    return largest_value(p, xmin, xmax, nullptr);
+}
+
+unfit_coefficient unfit_in_form(printed_polynomial const &form, real const &xmin, real const &xmax,
+                                real const &largest)
+{
+    unfit_coefficient unfit;
+    unfit.largest = largest;
+    real const reach = form.form == print_form::chebyshev ? zil::real_one() : (xmax - xmin) / 2;
+    real const visible = unit_roundoff(form.type) * largest;
+    int const count = static_cast<int>(form.coefficients.m_count + form.unprinted.m_count);
+    for (int k = 0; k < count; k++) {
+        printed_number const &c =
+            k <= form.degree() ? form.coefficients[k] : form.unprinted[k - form.degree() - 1];
+        bool const below_normal = zil::fabs(c.value) < smallest_normal(form.type);
+        if (c.value.is_marker() ||
+            (below_normal && term_size(c.exact - c.value, k, reach) >= visible)) {
+            unfit.power = k;
+            unfit.value = c.exact;
+            unfit.too_large = c.value.is_marker();
+            return unfit;
+        }
+    }
+    return unfit;
+}
+
 unfit_coefficient nearest_coefficients(polynomial<real> const &p, real const &xmin,
                                        real const &xmax, output_type const &type,
                                        polynomial<real> *rounded, parallel_runner const *run,
@@ -142,6 +177,7 @@ unfit_coefficient nearest_coefficients(polynomial<real> const &p, real const &xm
 {
     unfit_coefficient unfit;
     real const largest = largest_value(p, xmin, xmax, run);
+    unfit.largest = largest;
     real const reach = zil::max(zil::fabs(xmin), zil::fabs(xmax));
     real const noise = working_precision(p.degree(), xmin, xmax) * largest;
     real const visible = unit_roundoff(type) * largest;

@@ -48,6 +48,8 @@ struct unfit_coefficient
     int power = -1; // -1: every coefficient fits
     zil::real value;
     bool too_large = false;
+    // max |p| over the range as sampled, which the losses are measured against.
+    zil::real largest;
 };
 
 // The coefficients of p on [xmin, xmax] as `type` prints them, in *rounded (empty on entry). A
@@ -61,6 +63,21 @@ unfit_coefficient nearest_coefficients(zil::polynomial<zil::real> const &p, zil:
                                        zil::polynomial<zil::real> *rounded,
                                        parallel_runner const *run = nullptr,
                                        format_list const *formats = nullptr);
+
+// Whether p's coefficient of x^k is rounding noise beside `largest` (its term stays below the
+// working precision over the range), as nearest_coefficients decides it.
+bool is_noise_term(zil::polynomial<zil::real> const &p, int k, zil::real const &xmin,
+                   zil::real const &xmax, zil::real const &largest);
+// max |p| over the range as nearest_coefficients samples it.
+zil::real largest_over_range(zil::polynomial<zil::real> const &p, zil::real const &xmin,
+                             zil::real const &xmax);
+
+// The first coefficient of a shifted or Chebyshev form that does not fit its type, by index,
+// judged as nearest_coefficients judges the monomial ones: beyond the range, or below the
+// normal range where the error of its rounding, carried through its term (|T_k| <= 1 over the
+// range, |x - m|^k at most the half width's power), reaches the type's rounding of `largest`.
+unfit_coefficient unfit_in_form(printed_polynomial const &form, zil::real const &xmin,
+                                zil::real const &xmax, zil::real const &largest);
 
 // Whether c rounds to a finite normal number of the type (or is zero).
 bool fits_normally(zil::real const &c, output_type const &type);

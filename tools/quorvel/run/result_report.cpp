@@ -3,6 +3,7 @@
 // --plot the picture of the errors.
 #include "run/result_report.h"
 
+#include "output/evaluation_overflow.h"
 #include "output/fixed_printer.h"
 #include "output/json_result.h"
 #include "output/printed_function.h"
@@ -40,13 +41,23 @@ const char *option_of(output_type const &type)
                                                        : "--long-double";
 }
 
-run_result unfit_failure(unfit_coefficient const &unfit, run_settings const &settings)
+// Which coefficient: of x^k, or in a form of its own, of (x - m)^k or T_k.
+zil::String coefficient_name(unfit_coefficient const &unfit, print_form form)
+{
+    if (form == print_form::chebyshev)
+        return zil::String::format("the Chebyshev coefficient of T_%d", unfit.power);
+    if (unfit.power == 0) return zil::String("the constant coefficient");
+    if (form == print_form::shifted)
+        return zil::String::format("the coefficient of (x - m)^%d", unfit.power);
+    return zil::String::format("the coefficient of x^%d", unfit.power);
+}
+
+run_result unfit_failure(unfit_coefficient const &unfit, run_settings const &settings,
+                         print_form form = print_form::horner)
 {
     char value[64];
     unfit.value.write_text(value, 5);
-    zil::String which = unfit.power == 0
-                            ? zil::String("the constant coefficient")
-                            : zil::String::format("the coefficient of x^%d", unfit.power);
+    zil::String which = coefficient_name(unfit, form);
     // With --formats, the coefficient's own format.
     bool const listed = !settings.formats.empty();
     output_type const type = listed ? type_of(settings.formats.of(unfit.power)) : settings.type;
@@ -246,12 +257,20 @@ std::string code_of(printed_function const &f, target_language const &target)
     return code;
 }
 
+// A form other than Horner's or Estrin's in x prints coefficients of its own, which are what must fit the
+// type: the monomial ones may underflow or overflow where the form's are ordinary
+// (log(x) on [1e100, 2e100]).
+bool own_coefficients(run_settings const &settings, term_layout const *terms)
+{
+    return !terms && !in_powers_of_x(settings.form);
+}
+
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
 // adds the form, the figures and the error lines.
 run_result report_in_form(minimax_engine &engine, minimax_problem const &problem,
                           minimax_result const &result, run_settings const &settings,
                           printed_function &f, term_layout const *terms,
-                          degree_search_text const &search)
+                          degree_search_text const &search, real const &largest)
 {
     // Made without its literals, which are written on the workers with the samples.
     printed_polynomial printed =
@@ -274,6 +293,18 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
     printed.literals = settings.literals;
+    // The search walks the steps of Horner's rule, the shifted form, Clenshaw's and the chosen
+    // terms; fixed point saturates or is refused by make_fixed_form instead.
+    if (printed.form != print_form::estrin && !settings.fixed.present()) {
+        evaluation_overflow const overflow =
+            find_evaluation_overflow(printed, problem.xmin, problem.xmax);
+        if (overflow.found)
+            return run_failed("%s", overflow_message(overflow, settings.type).c_str());
+    }
+    if (own_coefficients(settings, terms)) {
+        unfit_coefficient const unfit = unfit_in_form(printed, problem.xmin, problem.xmax, largest);
+        if (unfit.power >= 0) return unfit_failure(unfit, settings, settings.form);
+    }
     run_result r = run_passed();
     r.coefficients = f.coefficients;
     r.computed = result.p;
@@ -318,11 +349,6 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
                                                    settings.type, &f.coefficients, &run,
                                                    &settings.formats);
-    if (unfit.power >= 0) return unfit_failure(unfit, settings);
-    if (settings.fixed.present()) {
-        run_result const fit = check_fixed_fit(problem, settings, &f.coefficients);
-        if (!fit.ok) return fit;
-    }
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
     // Only the terms whose coefficients print as something other than zero; a result found
@@ -332,8 +358,14 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     bool const constant =
         !printed.powers.m_count || (printed.powers.m_count == 1 && printed.powers[0] == 0);
     bool const in_terms = terms && !(constant && !asked_for_terms(settings));
+    if (unfit.power >= 0 && !own_coefficients(settings, in_terms ? &printed : nullptr))
+        return unfit_failure(unfit, settings);
+    if (settings.fixed.present()) {
+        run_result const fit = check_fixed_fit(problem, settings, &f.coefficients);
+        if (!fit.ok) return fit;
+    }
     if (in_terms) f.header.last() = terms_header_line(printed);
     if (note.count() > 0) f.header.push(note);
     return report_in_form(engine, problem, result, settings, f, in_terms ? &printed : nullptr,
-                          search);
+                          search, unfit.largest);
 }

@@ -30,6 +30,15 @@ run_result fixed_value(zil::String const &text, output_type const &type, real *v
     return run_passed();
 }
 
+// The text of the last fix before fixes[k] of the same power.
+zil::String earlier_text(run_settings const &settings, int64_t k)
+{
+    zil::String text;
+    for (int64_t j = 0; j < k; j++)
+        if (settings.fixes[j].power == settings.fixes[k].power) text = settings.fixes[j].value;
+    return text;
+}
+
 term_decision faulty(run_result const &fault)
 {
     term_decision d;
@@ -94,13 +103,21 @@ term_decision choose_terms(minimax_engine &engine, run_settings const &settings,
     d.terms = listed_terms(settings, problem.degree);
     if (!d.terms.powers.m_count)
         return faulty(run_failed("invalid terms: no power up to the degree"));
-    for (fix_text const &fix : settings.fixes) {
+    for (int64_t k = 0; k < settings.fixes.m_count; k++) {
+        fix_text const &fix = settings.fixes[k];
         if (!d.terms.has(fix.power))
             return faulty(
                 run_failed("invalid fixed coefficient: x^%d is not among the terms", fix.power));
         real value;
         run_result const read = fixed_value(fix.value, settings.type, &value);
         if (!read.ok) return faulty(read);
+        // A power fixed twice to one value is the same request; to two, neither can be meant.
+        for (fixed_term const &t : d.terms.fixed)
+            if (t.power == fix.power && t.value != value)
+                return faulty(run_failed("invalid fixed coefficient: x^%d is fixed to both %s "
+                                         "and %s",
+                                         fix.power, earlier_text(settings, k).c_str(),
+                                         fix.value.c_str()));
         d.terms.fix(fix.power, value);
     }
     d.in_terms = true;

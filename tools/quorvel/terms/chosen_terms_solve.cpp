@@ -201,21 +201,49 @@ bool solve_whole_range(minimax_engine &engine, chosen_problem const &problem,
     return true;
 }
 
+// Whether f is its fixed terms (x^4 under --fix 4=1): the best free coefficients are then
+// zero and the fit exact, while f - fixed, all that the engine would see, is the rounding of
+// 512 bits, noise no polynomial levels. A few samples rule out the ordinary case before the
+// whole range is measured.
+bool f_is_fixed_terms(minimax_engine &engine, chosen_problem const &problem,
+                      polynomial<real> const &fixed)
+{
+    if (fixed.degree() < 0) return false;
+    minimax_problem original = problem.original;
+    original.powers = zil::array<int>();
+    real const floor = thresholds::rounding_of(size_over_range(fixed, problem));
+    constexpr int samples = 16;
+    for (int i = 0; i <= samples; i++) {
+        real const x = original.xmin + (original.xmax - original.xmin) * real(i) / real(samples);
+        real const y = original.f->value(x);
+        if (y.is_marker() || zil::fabs(y - fixed.eval(x)) > floor) return false;
+    }
+    error_peak const peak = engine.max_weighted_error(fixed, original);
+    return peak.ok && !(peak.value > floor);
+}
+
 } // namespace
 
 chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &problem,
                                  solve_observer *observer)
 {
     chosen_result r;
-    term_plan const plan = plan_terms(engine, problem);
-    if (!plan.ok) {
-        r.message = plan.message;
-        return r;
-    }
-    if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
-        return r;
     polynomial<real> const fixed = fixed_polynomial(problem.terms);
-    if (plan.engine_powers.m_count) {
+    // f as its fixed terms needs no plan: whatever the free powers, zero is their one best
+    // part, and the checks of the plan would judge the rounding of f - fixed.
+    bool const exact = f_is_fixed_terms(engine, problem, fixed);
+    term_plan plan;
+    if (!exact) {
+        plan = plan_terms(engine, problem);
+        if (!plan.ok) {
+            r.message = plan.message;
+            return r;
+        }
+        if (whole_range_case(problem, plan) && solve_whole_range(engine, problem, observer, &r))
+            return r;
+    }
+    bool const solved = !exact && plan.engine_powers.m_count;
+    if (solved) {
         reduced_function const f(problem.original.f, fixed.degree() >= 0 ? &fixed : nullptr,
                                  plan.variable);
         reduced_function const g(problem.original.g, nullptr, plan.variable, true);
@@ -263,10 +291,10 @@ chosen_result solve_chosen_terms(minimax_engine &engine, chosen_problem const &p
     }
     r.max_error = peak.value;
     r.peaks = peak.peaks;
-    if (!plan.engine_powers.m_count) r.level = peak.value;
+    if (!solved) r.level = peak.value;
     // No free coefficient at all (the fixed terms alone) does at least as well as the best;
     // a result above that has lost its way (f's own text cancelling beyond 512 bits near 0).
-    if (plan.engine_powers.m_count) {
+    if (solved) {
         error_peak const none = engine.max_weighted_error(fixed, original, &r.samples);
         if (none.ok && r.max_error > none.value + none.value / thresholds::verification_share) {
             r.message = zil::String::format(

@@ -46,6 +46,9 @@ class reduced_function : public real_function
     {
     }
     zil::real value(zil::real const &v) const override;
+    // Where v is x itself (no square, no mirror, away from 0 where min_abs_x acts, no cap),
+    // the source's series less the fixed terms', over that of x^p0; -1 elsewhere.
+    int taylor(zil::real const &v, int count, zil::real *out) const override;
 
   private:
     real_function const *m_source;
@@ -63,6 +66,7 @@ class without_fixed_terms : public real_function
     {
     }
     zil::real value(zil::real const &x) const override;
+    int taylor(zil::real const &x, int count, zil::real *out) const override;
 
   private:
     real_function const &m_f;
