@@ -177,6 +177,12 @@ error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
                          record);
 }
 
+rational_result minimax_engine::solve_rational(rational_problem const &problem,
+                                              solve_observer *observer)
+{
+    return ::solve_rational(problem, m_state->pool, observer);
+}
+
 void minimax_engine::run(int count, std::function<void(int)> const &task)
 {
     m_state->pool.run(count, task);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/problem.h"
+#include "engine/rational_exchange.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ class minimax_engine
     minimax_engine &operator=(minimax_engine const &) = delete;
 
     minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
+
+    // The best p / q of the problem on this engine's workers (rational_exchange.h).
+    rational_result solve_rational(rational_problem const &problem,
+                                   solve_observer *observer = nullptr);
 
     // Starts the workers ahead of a first solve, so that they start while the caller reads
     // its problem; a solve starts them itself otherwise.
