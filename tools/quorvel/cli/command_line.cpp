@@ -73,6 +73,9 @@ void register_options(zil::getopt &parser)
     parser.add_short_opt(opt_version_alias, false);
 }
 
+// The rational exchange's levelled systems grow as (M + N + 2)^2 elements of 512 bits.
+constexpr int rational_max_degree = 100;
+
 int read_degree(const char *text)
 {
     int degree = int(zil::read_integer_clamped(text, INT_MAX));
@@ -81,6 +84,23 @@ int read_degree(const char *text)
     if (degree > minimax_engine::max_degree)
         fatal_error("invalid degree: must be at most %d", minimax_engine::max_degree);
     return degree;
+}
+
+// -d M/N: a rational type, numerator degree M >= 0 and denominator degree N >= 1.
+void read_rational_type(run_settings &settings, const char *text)
+{
+    const char *slash = strchr(text, '/');
+    zil::String numerator(text, static_cast<int>(slash - text));
+    int m = int(zil::read_integer_clamped(numerator.c_str(), INT_MAX));
+    int n = int(zil::read_integer_clamped(slash + 1, INT_MAX));
+    if (m < 0 || (m == 0 && numerator.c_str()[0] != '0'))
+        fatal_error("invalid degree: the numerator's must be at least 0");
+    if (n < 1) fatal_error("invalid degree: the denominator's must be at least 1");
+    if (m > rational_max_degree || n > rational_max_degree)
+        fatal_error("invalid degree: each of a rational type's must be at most %d",
+                    rational_max_degree);
+    settings.degree = m;
+    settings.denominator = n;
 }
 
 void read_range(run_settings &settings, const char *text)
@@ -196,7 +216,10 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case -1:
             return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
-            settings.degree = read_degree(parser.arg);
+            if (strchr(parser.arg, '/'))
+                read_rational_type(settings, parser.arg);
+            else
+                settings.degree = read_degree(parser.arg);
             break;
         case opt_range:
             read_range(settings, parser.arg);

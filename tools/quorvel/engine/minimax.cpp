@@ -183,6 +183,13 @@ rational_result minimax_engine::solve_rational(rational_problem const &problem,
     return ::solve_rational(problem, m_state->pool, observer);
 }
 
+rational_peak minimax_engine::rational_error(zil::polynomial<real> const &p,
+                                            zil::polynomial<real> const &q,
+                                            rational_problem const &problem)
+{
+    return ::rational_error(p, q, problem, m_state->pool);
+}
+
 void minimax_engine::run(int count, std::function<void(int)> const &task)
 {
     m_state->pool.run(count, task);

@@ -28,6 +28,11 @@ class minimax_engine
     rational_result solve_rational(rational_problem const &problem,
                                    solve_observer *observer = nullptr);
 
+    // The largest weighted error of a p / q on this engine's workers (rational_exchange.h).
+    rational_peak rational_error(zil::polynomial<zil::real> const &p,
+                                 zil::polynomial<zil::real> const &q,
+                                 rational_problem const &problem);
+
     // Starts the workers ahead of a first solve, so that they start while the caller reads
     // its problem; a solve starts them itself otherwise.
     void start();

@@ -540,3 +540,58 @@ rational_result solve_rational(rational_problem const &problem, worker_pool &poo
     r.p = r.p.times_root(real(), k);
     return r;
 }
+
+rational_peak rational_error(zil::polynomial<real> const &p, zil::polynomial<real> const &q,
+                             rational_problem const &problem, worker_pool &pool)
+{
+    rational_peak out;
+    int const n = std::max(p.degree(), 0) + std::max(q.degree(), 0);
+    zil::array<real> grid = chebyshev_grid(2 * scan_grid_count(n));
+    real const center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
+    real const unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+    std::function<real(real const &)> error = [&](real const &at) {
+        real x = at;
+        // A weight that vanishes at 0 with f and p: the error there is its limit, which a
+        // point this close to 0 gives to far below any output.
+        if (x.is_zero() && problem.g && problem.g->value(x).is_zero())
+            x = zil::ldexp(unit, -thresholds::zero_point_bits);
+        real f = problem.f->value(x);
+        real w = problem.g ? zil::fabs(problem.g->value(x)) : zil::real_one();
+        real d = q.eval(x);
+        if (f.is_marker() || w.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
+        return (p.eval(x) / d - f) / w;
+    };
+    error_scan::samples s;
+    int64_t const count = grid.m_count;
+    s.at.resize(count);
+    s.error.resize(count);
+    in_slices(pool, count, [&](int, int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            real const &t = grid[i];
+            s.at[i] = t == real(-1) ? problem.xmin
+                                    : (t == real(1) ? problem.xmax : center + half * t);
+            s.error[i] = error(s.at[i]);
+        }
+    });
+    for (int64_t i = 0; i < count; i++) {
+        if (!s.error[i].is_marker()) continue;
+        out.message = not_finite_message(problem.names, s.at[i], real());
+        return out;
+    }
+    for (int64_t i = 0; i < count; i++)
+        if (zil::fabs(s.error[i]) > out.value) out.value = zil::fabs(s.error[i]), out.x = s.at[i];
+    error_scan::request r;
+    r.degree = n;
+    r.error = error;
+    real const tolerance = zil::sqrt(zil::pow(real(10), real(-2 - problem.digits))) / 64;
+    r.tolerance = [&](real const &lo, real const &hi) { return tolerance * (hi - lo); };
+    for (error_scan::refined const &o : error_scan::refine(s, r, &pool)) {
+        if (o.found.failed) {
+            out.message = not_finite_message(problem.names, o.found.x, real());
+            return out;
+        }
+        if (o.found.value > out.value) out.value = o.found.value, out.x = o.found.x;
+    }
+    out.ok = true;
+    return out;
+}

@@ -53,3 +53,15 @@ struct rational_result
 
 rational_result solve_rational(rational_problem const &problem, worker_pool &pool,
                                solve_observer *observer);
+
+// The largest weighted error of any p / q (one as printed) over the problem's closed range:
+// the grid of the exchange at twice its density, every sampled peak refined by the one error
+// scan. ok is false, with the message, where the error is not finite (q vanishes).
+struct rational_peak
+{
+    bool ok = false;
+    zil::String message;
+    zil::real value, x;
+};
+rational_peak rational_error(zil::polynomial<zil::real> const &p, zil::polynomial<zil::real> const &q,
+                             rational_problem const &problem, worker_pool &pool);
