@@ -70,6 +70,8 @@ class rational_exchange
     bool sample_grid(rational_result &out);
     void start_fit();
     bool level_at(zil::array<real> const &x);
+    bool level_from_branches(zil::array<real> const &x);
+    bool single_exchange(zil::array<real> &reference, zil::array<extremum> const &peaks) const;
     bool scan(zil::array<extremum> &alternation, real &largest, rational_result &out);
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
     bool positive_denominator() const;
@@ -79,6 +81,7 @@ class rational_exchange
     rational_problem const &m_problem;
     worker_pool &m_pool;
     real m_center, m_half, m_unit, m_epsilon, m_tolerance;
+    real m_noise; // the rounding of the weighted errors, 2^-440 of the largest |f / g|
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
     bool m_chebyshev = true;
@@ -277,10 +280,64 @@ bool rational_exchange::level_at(zil::array<real> const &x)
         for (int j = 0; j < m_na; j++) m_a[j] += rhs[j];
         for (int k = 1; k < m_nb; k++) m_b[k] += rhs[m_na + k - 1];
         m_h += rhs[n - 1];
-        if (zil::fabs(rhs[n - 1]) <= zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits))
+        // The level is known to the rounding of the equations, which are of the size of f.
+        if (zil::fabs(rhs[n - 1]) <=
+            zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits) + m_noise)
             return true;
     }
     return false;
+}
+
+// Newton's method finds the eigenvalue nearest its start, which for a start far from the best
+// (the first reference of a poor fit) may be one whose q changes sign. Other starts for h,
+// from the same p and q, then look for the one whose q keeps its sign.
+bool rational_exchange::level_from_branches(zil::array<real> const &x)
+{
+    zil::array<real> const a = m_a, b = m_b;
+    real const h = m_h;
+    const double factors[] = {1, 0.5, 2, 0.25, 4, 0.1, 10, -1, 0};
+    for (double factor : factors) {
+        m_a = a;
+        m_b = b;
+        m_h = h * real(factor);
+        if (level_at(x) && positive_denominator()) return true;
+    }
+    return false;
+}
+
+// Where the error's peaks alternate fewer times than the reference holds (a step of a poor
+// start), the largest peak alone takes the place of a reference point, the one of its sign
+// beside it, which keeps the reference alternating: the classic single-point exchange. False
+// where the largest peak is a reference point already.
+bool rational_exchange::single_exchange(zil::array<real> &reference,
+                                        zil::array<extremum> const &peaks) const
+{
+    if (!peaks.m_count) return false;
+    extremum top = peaks[0];
+    for (extremum const &p : peaks)
+        if (zil::fabs(p.e) > zil::fabs(top.e)) top = p;
+    int64_t const n = reference.m_count;
+    int64_t at = 0;
+    while (at < n && reference[at] < top.x) at++;
+    if (at < n && reference[at] == top.x) return false;
+    // The error at reference point i has the sign of h times (-1)^i.
+    auto sign_at = [&](int64_t i) { return m_h.is_negative() != (i % 2 == 1); };
+    bool const negative = top.e.is_negative();
+    if (at == 0) {
+        if (sign_at(0) != negative) {
+            for (int64_t i = n - 1; i > 0; i--) reference[i] = reference[i - 1];
+            reference[0] = top.x;
+        } else
+            reference[0] = top.x;
+    } else if (at == n) {
+        if (sign_at(n - 1) != negative) {
+            reference.remove(0, 1);
+            reference.push(top.x);
+        } else
+            reference[n - 1] = top.x;
+    } else
+        reference[sign_at(at - 1) == negative ? at - 1 : at] = top.x;
+    return true;
 }
 
 // The alternating extrema of a list of refined peaks in order: of each run of one sign the
@@ -428,6 +485,7 @@ rational_result rational_exchange::run(solve_observer *observer)
     real size;
     for (int64_t i = 0; i < m_f.m_count; i++) size = zil::max(size, zil::fabs(m_f[i] / m_w[i]));
     real const noise = zil::ldexp(size, -thresholds::noise_bits);
+    m_noise = noise;
     if (!scan(alternation, largest, out)) return out;
     m_h = real();
     // f is itself of the type (or lower): the fit is exact to the working precision.
@@ -447,7 +505,7 @@ rational_result rational_exchange::run(solve_observer *observer)
     for (int step = 0; !exact && step < exchange_limit; step++) {
         if (observer) observer->iteration(step);
         out.iterations = step + 1;
-        if (!level_at(reference)) {
+        if (!level_from_branches(reference)) {
             out.message = zil::String::format(
                 "the rational exchange of type %s found no levelled solution at its reference",
                 type_text().c_str());
@@ -456,6 +514,7 @@ rational_result rational_exchange::run(solve_observer *observer)
         if (!scan(alternation, largest, out)) return out;
         if (observer) observer->error(largest);
         if (largest - zil::fabs(m_h) <= m_epsilon * zil::fabs(m_h) + noise) break;
+        if (alternation.m_count < m_refs && single_exchange(reference, alternation)) continue;
         if (alternation.m_count < m_refs) {
             out.message = zil::String::format(
                 "the error of type %s alternates at only %d points, not %d: the best rational "
