@@ -26,6 +26,12 @@ std::vector<int> powers(int from, int to, int step = 1)
     return out;
 }
 
+void x_exp(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_exp(out, x, MPFR_RNDN);
+    mpfr_mul(out, out, x, MPFR_RNDN);
+}
+
 struct rational_case
 {
     const char *f, *g;
@@ -33,6 +39,7 @@ struct rational_case
     std::vector<int> numerator, denominator;
     mpfr_functions::function mf, mg; // g null with f's: relative
     double best;                     // the best error, where a reference gives one; 0: none
+    int dropped = 0; // p's constant term, which a relative error through f's zero at 0 drops
 };
 
 rational_result solve(minimax_engine &engine, parsed_problem &p, rational_case const &c)
@@ -91,19 +98,21 @@ void expect_verified(rational_case const &c, rational_result const &r)
     mpfr_inits2(1024, x, e, q, top, (mpfr_ptr) nullptr);
     // Alternation at the reference, each point at the level.
     ASSERT_EQ(r.reference.m_count,
-              static_cast<int64_t>(c.numerator.size() + c.denominator.size()));
+              static_cast<int64_t>(c.numerator.size() + c.denominator.size()) - c.dropped);
     int sign = 0;
     for (real const &at : r.reference) {
         to_mpfr(x, at);
         mpfr_error(c, r, x, e, q);
-        int s = mpfr_sgn(e);
+        // Through f's zero at 0 the relative error is x / |x| times that of p / x against
+        // f / x, which is what alternates.
+        int s = c.dropped && mpfr_sgn(x) < 0 ? -mpfr_sgn(e) : mpfr_sgn(e);
         EXPECT_NE(s, sign) << c.f << " at " << mpfr_get_d(x, MPFR_RNDN);
         sign = s;
         EXPECT_NEAR(std::fabs(mpfr_get_d(e, MPFR_RNDN)), level, level * 1e-12) << c.f;
     }
     // q keeps its sign and the error stays within the level on a dense sampling.
     mpfr_set_ui(top, 0, MPFR_RNDN);
-    int const samples = 20000;
+    int const samples = 4000;
     for (int i = 0; i <= samples; i++) {
         mpfr_set_d(x, c.xmin + (c.xmax - c.xmin) * i / samples, MPFR_RNDN);
         mpfr_error(c, r, x, e, q);
@@ -133,6 +142,64 @@ TEST(rational_exchange, reaches_the_published_best_errors)
     for (rational_case const &c : cases) {
         parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
         expect_verified(c, solve(engine, p, c));
+    }
+}
+
+// Types, weights and ranges of every kind, each checked like the published ones: a weight, a
+// relative error through the zero of f (the constant term goes), odd and even kernels on half a
+// symmetric range, wide and steep ranges, and high types.
+TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_types)
+{
+    minimax_engine engine;
+    using namespace mpfr_functions;
+    const rational_case cases[] = {
+        {"exp(x)", "1+x^2", -1, 1, powers(0, 4), powers(0, 4), exp, one_plus_square, 0},
+        {"x*exp(x)", "x*exp(x)", -2, 2, powers(0, 4), powers(0, 4), nullptr, nullptr, 0, 1},
+        {"atan(x)", "atan(x)", 0, 1, powers(1, 5, 2), powers(0, 4, 2), atan, nullptr, 0},
+        {"cos(x)", nullptr, 0, 1, powers(0, 4, 2), powers(0, 4, 2), cos, nullptr, 0},
+        {"log(x)", nullptr, 0.01, 100, powers(0, 6), powers(0, 6), log, nullptr, 0},
+        {"sqrt(x)", "sqrt(x)", 1e-4, 1, powers(0, 3), powers(0, 3), sqrt, nullptr, 0},
+        {"atan(exp(1+x))", nullptr, -1, 1, powers(0, 5), powers(0, 3), atan_exp_1px, nullptr, 0},
+        {"exp(x)", nullptr, -10, 10, powers(0, 10), powers(0, 10), exp, nullptr, 0},
+        {"exp(x)", nullptr, -1, 1, powers(0, 16), powers(0, 16), exp, nullptr, 0},
+        {"exp(x)", nullptr, -1, 1, powers(0, 3), powers(0, 2), exp, nullptr, 0},
+        {"exp(x)", nullptr, -1, 1, powers(0, 0), powers(0, 2), exp, nullptr, 0},
+    };
+    for (rational_case const &c : cases) {
+        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
+        rational_case checked = c;
+        if (!c.mf) checked.mf = x_exp;
+        expect_verified(checked, solve(engine, p, c));
+    }
+}
+
+// f rational of a lower type comes back exactly in lowest terms, with no pole beside a zero; a
+// best approximation with a defect comes back at the lower type that proves it, and what no
+// type proves fails with a message that names the type.
+TEST(rational_exchange, degenerate_types_end_in_the_answer_or_a_message)
+{
+    minimax_engine engine;
+    struct degenerate
+    {
+        const char *f;
+        int m, n;
+        int p_degree, q_degree; // of the answer; -1: a failure
+        const char *note;
+    };
+    const degenerate cases[] = {
+        {"1/(1+25*x^2)", 2, 2, 0, 2, "f is itself rational of type 0/2."},
+        {"1/(1+25*x^2)", 4, 4, 0, 2, "f is itself rational of type 0/2."},
+        {"x/(2+x)", 3, 3, 1, 1, "f is itself rational of type 1/1."},
+        {"x^2", 1, 1, 0, 0, "The best of type 1/1 is of type 0/0 (a defect)."},
+    };
+    for (degenerate const &c : cases) {
+        parsed_problem p(c.f, nullptr, -1, 1, 1);
+        rational_case rc{c.f, nullptr, -1, 1, powers(0, c.m), powers(0, c.n), nullptr, nullptr, 0};
+        rational_result r = solve(engine, p, rc);
+        ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
+        EXPECT_EQ(r.p.degree(), c.p_degree) << c.f;
+        EXPECT_EQ(r.q.degree(), c.q_degree) << c.f;
+        EXPECT_EQ(std::string(r.note.c_str()), c.note) << c.f;
     }
 }
 

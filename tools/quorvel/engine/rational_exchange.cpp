@@ -1,7 +1,7 @@
 // The rational exchange as named steps: sample f and g on the grid, start from a linearised
 // Lawson fit, then level at the reference (Newton on the bilinear equations), scan the error,
 // exchange the reference, until the largest error is the level; the result in powers of x.
-#include "engine/rational_exchange.h"
+#include "engine/rational_steps.h"
 
 #include "engine/error_scan.h"
 #include "engine/function_limits.h"
@@ -76,6 +76,7 @@ class rational_exchange
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
     bool positive_denominator() const;
     void in_powers_of_x(rational_result &out) const;
+    zil::polynomial<real> without_noise(zil::polynomial<real> s) const;
     zil::String type_text() const;
 
     rational_problem const &m_problem;
@@ -84,6 +85,7 @@ class rational_exchange
     real m_noise; // the rounding of the weighted errors, 2^-440 of the largest |f / g|
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
+    int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
     bool m_chebyshev = true;
     // The grid, with f, |g| and both bases at each point (point i's row at i * count).
     zil::array<real> m_x, m_f, m_w, m_phi, m_psi;
@@ -424,6 +426,13 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
     std::sort(peaks.begin(), peaks.end(),
               [](extremum const &a, extremum const &b) { return a.x < b.x; });
     alternation = alternating(peaks);
+    m_alternations = 0;
+    bool last_negative = false;
+    for (extremum const &p : peaks) {
+        if (!(zil::fabs(p.e) >= largest - largest / 1000000)) continue;
+        if (m_alternations == 0 || p.e.is_negative() != last_negative) m_alternations++;
+        last_negative = p.e.is_negative();
+    }
     return true;
 }
 
@@ -453,6 +462,20 @@ bool rational_exchange::positive_denominator() const
     return true;
 }
 
+// The terms below the working precision of the largest on the range dropped: an exact fit of
+// a lower type leaves its unused coefficients at the rounding of the solve.
+zil::polynomial<real> rational_exchange::without_noise(zil::polynomial<real> s) const
+{
+    real largest;
+    for (int k = 0; k <= s.degree(); k++)
+        largest = zil::max(largest, zil::fabs(s[k]) * zil::pow(m_unit, real(k)));
+    real const floor = zil::ldexp(largest, -thresholds::noise_bits);
+    for (int k = 0; k <= s.degree(); k++)
+        if (zil::fabs(s[k]) * zil::pow(m_unit, real(k)) <= floor) s.m_coefficients[k] = real();
+    s.reduce_degree();
+    return s;
+}
+
 // p and q in powers of x, q's constant coefficient scaled to exactly 1.
 void rational_exchange::in_powers_of_x(rational_result &out) const
 {
@@ -466,8 +489,8 @@ void rational_exchange::in_powers_of_x(rational_result &out) const
         s.reduce_degree();
         return s;
     };
-    out.p = side(m_problem.numerator, m_a);
-    out.q = side(m_problem.denominator, m_b);
+    out.p = without_noise(side(m_problem.numerator, m_a));
+    out.q = without_noise(side(m_problem.denominator, m_b));
     real unit = out.q[0];
     if (unit.is_zero()) return;
     for (real &c : out.p.m_coefficients) c /= unit;
@@ -518,7 +541,7 @@ rational_result rational_exchange::run(solve_observer *observer)
         if (alternation.m_count < m_refs) {
             out.message = zil::String::format(
                 "the error of type %s alternates at only %d points, not %d: the best rational "
-                "function of this type has a defect; try a lower type",
+                "function of this type has a defect",
                 type_text().c_str(), static_cast<int>(alternation.m_count), m_refs);
             return out;
         }
@@ -531,6 +554,8 @@ rational_result rational_exchange::run(solve_observer *observer)
         for (extremum const &e : alternation) reference.push(e.x);
     }
     in_powers_of_x(out);
+    out.exact = exact;
+    out.alternations = m_alternations;
     out.level = zil::fabs(m_h);
     out.max_error = largest;
     out.reference = reference;
@@ -538,119 +563,11 @@ rational_result rational_exchange::run(solve_observer *observer)
     return out;
 }
 
-// f(x) / x^k, by its limit at 0.
-class over_power : public real_function
-{
-  public:
-    over_power(real_function const &f, int k, real const &lo, real const &hi)
-        : m_f(f), m_k(k), m_lo(lo), m_hi(hi), m_raw(*this)
-    {
-    }
-    real value(real const &x) const override
-    {
-        if (x.is_zero()) return finite_value(m_raw, x, m_lo, m_hi);
-        return raw(x);
-    }
-
-  private:
-    real raw(real const &x) const
-    {
-        real v = m_f.value(x);
-        if (v.is_marker()) return v;
-        return v / zil::pow(x, real(m_k));
-    }
-    struct unlimited : real_function
-    {
-        explicit unlimited(over_power const &o) : m_o(o) {}
-        real value(real const &x) const override { return m_o.raw(x); }
-        over_power const &m_o;
-    };
-    real_function const &m_f;
-    int m_k;
-    real m_lo, m_hi;
-    unlimited m_raw;
-};
-
 } // namespace
 
-// A weight that vanishes at 0 with f, where p has no terms below x^k: the error is then
-// (P / q - f / x^k) / (g / x^k) with p = x^k P, whose levelled equations stay regular at 0
-// (relative error of atan or log1p on [0, 1]). The exchange solves that problem, and p is P
-// times x^k.
-rational_result solve_rational(rational_problem const &problem, worker_pool &pool,
-                               solve_observer *observer)
+rational_result exchange_of_type(rational_problem const &problem, worker_pool &pool,
+                                 solve_observer *observer, int shift)
 {
-    int k = problem.numerator.m_count > 0 ? problem.numerator[0] : 0;
-    bool divide = k > 0 && problem.g && !(problem.xmin > real()) &&
-                  !(problem.xmax < real()) && problem.g->value(real()).is_zero();
-    if (!divide) {
-        rational_exchange exchange(problem, pool);
-        return exchange.run(observer);
-    }
-    over_power f(*problem.f, k, problem.xmin, problem.xmax);
-    over_power g(*problem.g, k, problem.xmin, problem.xmax);
-    rational_problem reduced = problem;
-    reduced.f = &f;
-    reduced.g = &g;
-    for (int &power : reduced.numerator) power -= k;
-    rational_exchange exchange(reduced, pool, k);
-    rational_result r = exchange.run(observer);
-    if (!r.ok) return r;
-    r.p = r.p.times_root(real(), k);
-    return r;
-}
-
-rational_peak rational_error(zil::polynomial<real> const &p, zil::polynomial<real> const &q,
-                             rational_problem const &problem, worker_pool &pool)
-{
-    rational_peak out;
-    int const n = std::max(p.degree(), 0) + std::max(q.degree(), 0);
-    zil::array<real> grid = chebyshev_grid(2 * scan_grid_count(n));
-    real const center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
-    real const unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
-    std::function<real(real const &)> error = [&](real const &at) {
-        real x = at;
-        // A weight that vanishes at 0 with f and p: the error there is its limit, which a
-        // point this close to 0 gives to far below any output.
-        if (x.is_zero() && problem.g && problem.g->value(x).is_zero())
-            x = zil::ldexp(unit, -thresholds::zero_point_bits);
-        real f = problem.f->value(x);
-        real w = problem.g ? zil::fabs(problem.g->value(x)) : zil::real_one();
-        real d = q.eval(x);
-        if (f.is_marker() || w.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
-        return (p.eval(x) / d - f) / w;
-    };
-    error_scan::samples s;
-    int64_t const count = grid.m_count;
-    s.at.resize(count);
-    s.error.resize(count);
-    in_slices(pool, count, [&](int, int64_t begin, int64_t end) {
-        for (int64_t i = begin; i < end; i++) {
-            real const &t = grid[i];
-            s.at[i] = t == real(-1) ? problem.xmin
-                                    : (t == real(1) ? problem.xmax : center + half * t);
-            s.error[i] = error(s.at[i]);
-        }
-    });
-    for (int64_t i = 0; i < count; i++) {
-        if (!s.error[i].is_marker()) continue;
-        out.message = not_finite_message(problem.names, s.at[i], real());
-        return out;
-    }
-    for (int64_t i = 0; i < count; i++)
-        if (zil::fabs(s.error[i]) > out.value) out.value = zil::fabs(s.error[i]), out.x = s.at[i];
-    error_scan::request r;
-    r.degree = n;
-    r.error = error;
-    real const tolerance = zil::sqrt(zil::pow(real(10), real(-2 - problem.digits))) / 64;
-    r.tolerance = [&](real const &lo, real const &hi) { return tolerance * (hi - lo); };
-    for (error_scan::refined const &o : error_scan::refine(s, r, &pool)) {
-        if (o.found.failed) {
-            out.message = not_finite_message(problem.names, o.found.x, real());
-            return out;
-        }
-        if (o.found.value > out.value) out.value = o.found.value, out.x = o.found.x;
-    }
-    out.ok = true;
-    return out;
+    rational_exchange exchange(problem, pool, shift);
+    return exchange.run(observer);
 }

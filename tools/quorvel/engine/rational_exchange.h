@@ -49,6 +49,9 @@ struct rational_result
     zil::real max_error; // the verified global maximum of the weighted error
     zil::array<zil::real> reference;
     int iterations = 0;
+    bool exact = false;   // f is p / q to the working precision
+    int alternations = 0; // of the error's peaks at the level over the whole range
+    zil::String note;     // a lower type than asked for, and why
 };
 
 rational_result solve_rational(rational_problem const &problem, worker_pool &pool,

@@ -209,6 +209,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         return out;
     }
     f.header = rational_header(problem, settings, settings.degree, settings.denominator);
+    if (solved.note.count() > 0) f.header.push(solved.note);
     f.report = rational_report(e, settings);
     out.code = rational_code(f, q, settings.target);
     return out;
