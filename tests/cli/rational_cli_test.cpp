@@ -95,12 +95,16 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
     for (cli::row const &r : rows) cli::expect(r);
 }
 
-// f itself of the type: the exact p / q, not a spin; printed as the type reads it.
+// f itself of a lower type: the exact p / q in lowest terms, not a spin, and no pole beside
+// a zero.
 TEST(rational_cli, a_rational_f_of_the_type_comes_back_exactly)
 {
-    cli::result r = cli::run({"-d", "2/2", "1/(1+25*x^2)"});
+    cli::result r = cli::run({"-d", "4/4", "1/(1+25*x^2)"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("double q = (2.5e+1 * x"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" * f is itself rational of type 0/2. */\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    double p = 1.0;\n    double q = 2.5e+1 * z + 1.0;\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_LT(printed_figure(r.out), 1e-100) << r.out;
 }
 
