@@ -87,12 +87,36 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
         {{"-d", "2/101", "exp(x)"}, 1, e + "invalid degree: each of a rational type's must be at most 100\n" + cli::hint, ""},
         {{"-d", "5/3", "--odd", "atan(x)"}, 1, e + "invalid degree: --odd needs an even denominator degree, not 3\n" + cli::hint, ""},
         {{"-d", "4/4", "--odd", "atan(x)"}, 1, e + "invalid degree: --odd needs an odd numerator degree, not 4\n" + cli::hint, ""},
-        {{"-d", "3/3", "--rounded", "exp(x)"}, 1, e + "--rounded is for polynomials, not -d M/N\n" + cli::hint, ""},
         {{"-d", "3/3", "--fix", "0=1", "exp(x)"}, 1, e + "--fix is for polynomials, not -d M/N\n" + cli::hint, ""},
         {{"-d", "3/3", "--form", "chebyshev", "exp(x)"}, 1, e + "--form chebyshev is for polynomials; -d M/N prints p / q by Horner's rule\n" + cli::hint, ""},
         {{"-d", "2/2", "-r", "-1:1", "1/x"}, 1, e + "function is not finite at x = 0.0: 1/x\n" + cli::hint, ""},
     };
     for (cli::row const &r : rows) cli::expect(r);
+}
+
+// --rounded: p chosen on the type's grid for the printed q is never worse than both rounded to
+// nearest, and far better where the plain rounding of p dominates the error (float 4/4).
+TEST(rational_cli, rounded_is_never_worse_than_plain_rounding)
+{
+    struct rounded_case
+    {
+        std::vector<std::string> args;
+        double gain; // plain error over rounded error, at least
+    };
+    const rounded_case cases[] = {
+        {{"-d", "4/4", "--float", "exp(x)"}, 10},
+        {{"-d", "6/6", "exp(x)", "exp(x)"}, 1},
+        {{"-d", "5/4", "--odd", "--float", "atan(x)", "atan(x)"}, 1},
+    };
+    for (rounded_case const &c : cases) {
+        cli::result plain = cli::run(c.args);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--rounded");
+        cli::result rounded = cli::run(args);
+        ASSERT_EQ(plain.status, 0) << plain.out;
+        ASSERT_EQ(rounded.status, 0) << rounded.out;
+        EXPECT_GE(printed_figure(plain.out), printed_figure(rounded.out) * c.gain) << rounded.out;
+    }
 }
 
 // f itself of a lower type: the exact p / q in lowest terms, not a spin, and no pole beside

@@ -7,6 +7,7 @@
 #include "output/json_result.h"
 #include "output/printed_rational.h"
 #include "run/printed_figures.h"
+#include "run/rational_rounding.h"
 #include "run/quorvel_version.h"
 
 #include "zil/math/real_math.h"
@@ -52,7 +53,6 @@ run_result rational_powers(run_settings const &settings, rational_problem &r)
 run_result refused_options(run_settings const &settings)
 {
     if (settings.fixes.m_count > 0) return run_failed("--fix is for polynomials, not -d M/N");
-    if (settings.rounded) return run_failed("--rounded is for polynomials, not -d M/N");
     if (settings.form != print_form::horner)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
@@ -179,6 +179,22 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     e.computed = solved.max_error;
     rational_peak printed = engine.rational_error(f.coefficients, q, r);
     if (!printed.ok) return run_failed("p / q as printed: %s", printed.message.c_str());
+    zil::String rounding_note;
+    if (settings.rounded) {
+        rational_rounding chosen = round_numerator(engine, r, q, settings.type);
+        rational_peak measured;
+        if (chosen.ok) measured = engine.rational_error(chosen.p, q, r);
+        if (chosen.ok && measured.ok && measured.value < printed.value) {
+            f.coefficients = chosen.p;
+            numerator.clear();
+            for (int k = 0; k <= chosen.p.degree(); k++)
+                numerator.push(print_number(chosen.p[k], settings.type));
+            printed = measured;
+        } else {
+            rounding_note = "--rounded: q rounded to nearest, and p rounded to nearest too: the "
+                            "rounding found none better.";
+        }
+    }
     e.printed = printed.value;
     e.printed_at = printed.x;
     e.bound.value = evaluation_bound_of(f.coefficients, q, problem, settings.type);
@@ -203,6 +219,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         run.reference = solved.reference;
         run.iterations = solved.iterations;
         run.rational = true;
+        run.rounded = settings.rounded;
         run.denominator_degree = settings.denominator;
         run.denominator = denominator;
         out.code = json_result(run);
@@ -210,6 +227,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     }
     f.header = rational_header(problem, settings, settings.degree, settings.denominator);
     if (solved.note.count() > 0) f.header.push(solved.note);
+    if (rounding_note.count() > 0) f.header.push(rounding_note);
     f.report = rational_report(e, settings);
     out.code = rational_code(f, q, settings.target);
     return out;
