@@ -22,8 +22,11 @@ namespace {
 constexpr int newton_limit = 60;
 // Exchange steps: converged runs need a dozen or two.
 constexpr int exchange_limit = 80;
-// Reweighted least-squares steps of the start.
-constexpr int lawson_steps = 40;
+// Reweighted least-squares steps of the start, on every start_stride-th point of the grid (four
+// per alternation): the start need only put the reference near the best one, which the
+// exchange then reaches in a few steps; more steps or points cost more than they save.
+constexpr int lawson_steps = 10;
+constexpr int start_stride = 8;
 
 // An extremum of the error, with its sign.
 struct extremum
@@ -189,7 +192,7 @@ bool rational_exchange::sample_grid(rational_result &out)
     return true;
 }
 
-// A linearised least-squares fit on every fourth grid point, min sum l_i ((p - f q) / (|g|
+// A linearised least-squares fit on some of the grid's points, min sum l_i ((p - f q) / (|g|
 // q_last))^2 with q_last the previous step's q (Sanathanan and Koerner) and Lawson's weights
 // l_i growing with the error: near the best fit, whose error nearly equioscillates, so that
 // its peaks make a reference close to the best one.
@@ -198,7 +201,7 @@ void rational_exchange::start_fit()
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
     zil::array<int64_t> rows;
-    for (int64_t i = 0; i < count; i += 4) rows.push(i);
+    for (int64_t i = 0; i < count; i += start_stride) rows.push(i);
     if (rows.last() != count - 1) rows.push(count - 1);
     int64_t const used = rows.m_count;
     zil::array<real> lawson, q_last, row;
