@@ -204,27 +204,34 @@ void rational_exchange::start_fit()
     for (int64_t i = 0; i < count; i += start_stride) rows.push(i);
     if (rows.last() != count - 1) rows.push(count - 1);
     int64_t const used = rows.m_count;
-    zil::array<real> lawson, q_last, row;
+    zil::array<real> lawson, q_last, rows_of;
     lawson.resize(used, zil::real_one() / real(static_cast<int>(used)));
     q_last.resize(used, zil::real_one());
-    row.resize(unknowns + 1);
+    int const width = unknowns + 1;
+    rows_of.resize(used * width); // row r of the scaled system, its right-hand side last
     m_a.resize(m_na);
     m_b.resize(m_nb);
     for (int step = 0; step < lawson_steps; step++) {
-        matrix normal(unknowns);
-        zil::array<real> rhs;
-        rhs.resize(unknowns);
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
+            real *row = &rows_of[r * width];
             real scale = zil::sqrt(lawson[r]) / (m_w[i] * q_last[r]);
             for (int j = 0; j < m_na; j++) row[j] = m_phi[i * m_na + j] * scale;
             for (int k = 1; k < m_nb; k++) row[m_na + k - 1] = -m_f[i] * m_psi[i * m_nb + k] * scale;
             row[unknowns] = m_f[i] * m_psi[i * m_nb] * scale;
-            for (int c = 0; c < unknowns; c++) {
+        }
+        // The normal equations, a column of them to a job: each element is one sum over the
+        // rows in their order, whichever worker forms it.
+        matrix normal(unknowns);
+        zil::array<real> rhs;
+        rhs.resize(unknowns);
+        m_pool.run(unknowns, [&](int c) {
+            for (int64_t r = 0; r < used; r++) {
+                real const *row = &rows_of[r * width];
                 for (int d = c; d < unknowns; d++) normal(c, d) += row[c] * row[d];
                 rhs[c] += row[c] * row[unknowns];
             }
-        }
+        });
         for (int c = 0; c < unknowns; c++)
             for (int d = 0; d < c; d++) normal(c, d) = normal(d, c);
         if (!solve_in_place(normal, rhs)) return;
