@@ -46,6 +46,13 @@ minimax_result failure(zil::String const &message)
     return r;
 }
 
+rational_result rational_failure(zil::String const &message)
+{
+    rational_result r;
+    r.message = message;
+    return r;
+}
+
 // The powers the problem allows, 0..degree when it lists none; empty with the message where
 // they cannot be solved for.
 zil::array<int> validated_powers(minimax_problem const &problem, zil::String &message)
@@ -180,7 +187,27 @@ error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
 rational_result minimax_engine::solve_rational(rational_problem const &problem,
                                               solve_observer *observer)
 {
-    return ::solve_rational(problem, m_state->pool, observer);
+    // The first look of the polynomial with as many coefficients: the poles, values that are
+    // not finite and features its grid cannot resolve, which no rational type mends either,
+    // found as for a polynomial, on the exchange's own grid.
+    minimax_problem polynomial;
+    polynomial.f = problem.f;
+    polynomial.g = problem.g;
+    polynomial.f_text = problem.names.f_text;
+    polynomial.g_text = problem.names.g_text;
+    polynomial.xmin = problem.xmin;
+    polynomial.xmax = problem.xmax;
+    polynomial.digits = problem.digits;
+    polynomial.degree =
+        static_cast<int>(problem.numerator.m_count + problem.denominator.m_count) - 2;
+    zil::String message;
+    zil::array<int> powers = validated_powers(polynomial, message);
+    if (powers.m_count == 0) return rational_failure(message);
+    first_look_result look = first_look(polynomial, powers, m_state->pool);
+    if (!look.ok) return rational_failure(look.message);
+    rational_problem sampled = problem;
+    sampled.samples = &look.samples;
+    return ::solve_rational(sampled, m_state->pool, observer);
 }
 
 rational_peak minimax_engine::rational_error(zil::polynomial<real> const &p,

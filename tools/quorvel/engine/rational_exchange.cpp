@@ -177,8 +177,15 @@ bool rational_exchange::sample_grid(rational_result &out)
             real x = t == real(-1) ? m_problem.xmin
                                    : (t == real(1) ? m_problem.xmax : m_center + m_half * t);
             m_x[i] = x;
-            m_f[i] = m_problem.f->value(x);
-            m_w[i] = scale_at(x);
+            sampled_values const *known = m_problem.samples;
+            if (known && known->x.m_count == count && known->x[i] == x) {
+                m_f[i] = known->f[i];
+                real const &g = m_problem.g ? known->g[i] : zil::real_one();
+                m_w[i] = g.is_marker() || g.is_zero() ? not_finite() : zil::fabs(g);
+            } else {
+                m_f[i] = m_problem.f->value(x);
+                m_w[i] = scale_at(x);
+            }
             bad[i] = m_f[i].is_marker() || m_w[i].is_marker();
             basis(m_problem.numerator, x, &m_phi[i * m_na]);
             basis(m_problem.denominator, x, &m_psi[i * m_nb]);

@@ -37,6 +37,10 @@ struct rational_problem
     zil::array<int> numerator, denominator; // ascending powers; the denominator's first is 0
     int digits = 17;
     problem_names names;
+    // f and g on the grid of the first look at the polynomial of the same number of
+    // coefficients, which is the exchange's grid too: their values are taken, not evaluated
+    // again. Null: none.
+    sampled_values const *samples = nullptr;
 };
 
 struct rational_result

@@ -68,6 +68,7 @@ rational_result solve_type(rational_problem const &problem, worker_pool &pool,
         reduced.numerator.remove(0, 1);
     int k = reduced.numerator.m_count > 0 ? reduced.numerator[0] : 0;
     if (!zero_weight || k == 0) return exchange_of_type(problem, pool, observer, 0);
+    reduced.samples = nullptr; // of the user's f and g, not of those divided by x^k
     over_power f(*problem.f, k, problem.xmin, problem.xmax);
     over_power g(*problem.g, k, problem.xmin, problem.xmax);
     reduced.f = &f;
