@@ -173,6 +173,28 @@ TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_type
     }
 }
 
+// Powers that make no type, refused by name before any work.
+TEST(rational_exchange, refuses_powers_that_make_no_type)
+{
+    minimax_engine engine;
+    parsed_problem p("exp(x)", nullptr, -1, 1, 1);
+    const rational_case cases[] = {
+        {"exp(x)", nullptr, -1, 1, powers(0, 2), powers(1, 2), nullptr, nullptr, 0},
+        {"exp(x)", nullptr, -1, 1, {2, 1}, powers(0, 2), nullptr, nullptr, 0},
+        {"exp(x)", nullptr, -1, 1, powers(0, 2), powers(0, 101), nullptr, nullptr, 0},
+    };
+    const char *messages[] = {
+        "invalid powers: p needs one, and q its constant term",
+        "invalid powers: each side's must be distinct, ascending and from 0 to 100",
+        "invalid powers: each side's must be distinct, ascending and from 0 to 100",
+    };
+    for (int k = 0; k < 3; k++) {
+        rational_result r = solve(engine, p, cases[k]);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(std::string(r.message.c_str()), messages[k]);
+    }
+}
+
 // f rational of a lower type comes back exactly in lowest terms, with no pole beside a zero; a
 // best approximation with a defect comes back at the lower type that proves it, and what no
 // type proves fails with a message that names the type.

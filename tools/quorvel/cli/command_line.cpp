@@ -73,9 +73,6 @@ void register_options(zil::getopt &parser)
     parser.add_short_opt(opt_version_alias, false);
 }
 
-// The rational exchange's levelled systems grow as (M + N + 2)^2 elements of 512 bits.
-constexpr int rational_max_degree = 100;
-
 int read_degree(const char *text)
 {
     int degree = int(zil::read_integer_clamped(text, INT_MAX));
@@ -96,9 +93,9 @@ void read_rational_type(run_settings &settings, const char *text)
     if (m < 0 || (m == 0 && numerator.c_str()[0] != '0'))
         fatal_error("invalid degree: the numerator's must be at least 0");
     if (n < 1) fatal_error("invalid degree: the denominator's must be at least 1");
-    if (m > rational_max_degree || n > rational_max_degree)
+    if (m > minimax_engine::max_rational_degree || n > minimax_engine::max_rational_degree)
         fatal_error("invalid degree: each of a rational type's must be at most %d",
-                    rational_max_degree);
+                    minimax_engine::max_rational_degree);
     settings.degree = m;
     settings.denominator = n;
 }

@@ -190,6 +190,16 @@ rational_result minimax_engine::solve_rational(rational_problem const &problem,
     // The first look of the polynomial with as many coefficients: the poles, values that are
     // not finite and features its grid cannot resolve, which no rational type mends either,
     // found as for a polynomial, on the exchange's own grid.
+    for (zil::array<int> const *side : {&problem.numerator, &problem.denominator})
+        for (int64_t i = 0; i < side->m_count; i++)
+            if ((*side)[i] < 0 || (*side)[i] > max_rational_degree ||
+                (i > 0 && (*side)[i] <= (*side)[i - 1]))
+                return rational_failure(zil::String::format(
+                    "invalid powers: each side's must be distinct, ascending and from 0 to %d",
+                    max_rational_degree));
+    if (!problem.numerator.m_count || !problem.denominator.m_count ||
+        problem.denominator[0] != 0)
+        return rational_failure("invalid powers: p needs one, and q its constant term");
     minimax_problem polynomial;
     polynomial.f = problem.f;
     polynomial.g = problem.g;

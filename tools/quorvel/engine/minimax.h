@@ -16,6 +16,9 @@ class minimax_engine
   public:
     // The highest degree a problem may ask for.
     static constexpr int max_degree = 200;
+    // The highest degree of either side of a rational type: its levelled systems grow as
+    // (M + N + 2)^2 elements.
+    static constexpr int max_rational_degree = rational_max_degree;
 
     minimax_engine();
     ~minimax_engine();

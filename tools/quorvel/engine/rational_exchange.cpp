@@ -128,7 +128,7 @@ void rational_exchange::basis(zil::array<int> const &powers, real const &x, real
 real rational_exchange::side_value(zil::array<int> const &powers, zil::array<real> const &c,
                                    real const &x) const
 {
-    real values[2 * 201];
+    real values[rational_max_degree + 1];
     basis(powers, x, values);
     real sum;
     for (int64_t k = 0; k < c.m_count; k++) sum += c[k] * values[k];

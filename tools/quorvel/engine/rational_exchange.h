@@ -29,6 +29,9 @@
 #include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
+// The highest power either side may have.
+constexpr int rational_max_degree = 100;
+
 struct rational_problem
 {
     real_function const *f = nullptr;
