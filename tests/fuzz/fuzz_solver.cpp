@@ -84,7 +84,8 @@ zil::real rounding_at(zil::real const &x, minimax_problem const &problem,
     return zil::max(floor, zil::ldexp(terms, -380));
 }
 
-// A rational type: the result must come back the same way, q's constant coefficient exactly 1,
+// A rational type: the result must come back the same way, q's constant coefficient (or its
+// leading one, where it has none) exactly 1,
 // q without a zero where the probes look, and the measured largest error of p / q the one
 // reported, which no probe exceeds.
 void check_rational(minimax_engine &engine, minimax_problem const &problem, std::string const &type)
@@ -104,7 +105,8 @@ void check_rational(minimax_engine &engine, minimax_problem const &problem, std:
         if (s.message.count() == 0) __builtin_trap();
         return;
     }
-    if (!(s.q[0] == zil::real(1)) || s.p.degree() > m || s.q.degree() > n) __builtin_trap();
+    zil::real const &unit = s.q[0].is_zero() ? s.q[s.q.degree()] : s.q[0];
+    if (!(unit == zil::real(1)) || s.p.degree() > m || s.q.degree() > n) __builtin_trap();
     if (s.level.is_marker() || s.max_error.is_marker()) __builtin_trap();
     rational_peak peak = engine.rational_error(s.p, s.q, r);
     if (!peak.ok) __builtin_trap();

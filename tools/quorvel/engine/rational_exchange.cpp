@@ -493,7 +493,8 @@ zil::polynomial<real> rational_exchange::without_noise(zil::polynomial<real> s) 
     return s;
 }
 
-// p and q in powers of x, q's constant coefficient scaled to exactly 1.
+// p and q in powers of x, q's constant coefficient (or, where it has none, its leading one)
+// scaled to exactly 1.
 void rational_exchange::in_powers_of_x(rational_result &out) const
 {
     auto side = [&](zil::array<int> const &powers, zil::array<real> const &c) {
@@ -508,11 +509,13 @@ void rational_exchange::in_powers_of_x(rational_result &out) const
     };
     out.p = without_noise(side(m_problem.numerator, m_a));
     out.q = without_noise(side(m_problem.denominator, m_b));
-    real unit = out.q[0];
-    if (unit.is_zero()) return;
+    // A q without a constant term (-10/x on [1, 2]) is scaled by its leading coefficient.
+    int const at = out.q[0].is_zero() ? out.q.degree() : 0;
+    if (at < 0) return;
+    real unit = out.q[at];
     for (real &c : out.p.m_coefficients) c /= unit;
     for (real &c : out.q.m_coefficients) c /= unit;
-    out.q.m_coefficients[0] = zil::real_one();
+    out.q.m_coefficients[at] = zil::real_one();
 }
 
 rational_result rational_exchange::run(solve_observer *observer)

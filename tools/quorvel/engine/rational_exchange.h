@@ -50,7 +50,7 @@ struct rational_result
 {
     bool ok = false;
     zil::String message;
-    // In x, q's constant coefficient exactly 1.
+    // In x, q's constant coefficient exactly 1 (its leading one where it has no constant term).
     zil::polynomial<zil::real> p, q;
     zil::real level;     // the levelled |h|
     zil::real max_error; // the verified global maximum of the weighted error
