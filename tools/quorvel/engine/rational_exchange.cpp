@@ -65,7 +65,8 @@ class rational_exchange
     // The basis functions of one side at x: Chebyshev T_k(t) or (x / unit)^k for k in powers.
     void basis(zil::array<int> const &powers, real const &x, real *out) const;
     real side_value(zil::array<int> const &powers, zil::array<real> const &c, real const &x) const;
-    // |g(x)|, or one for the absolute error; the marker where g is not finite or zero.
+    // |g(x)|, or one for the absolute error; the marker where g is not finite or zero. f and g
+// are read through the limit rule, as the first look read them (-x/x is -1 at 0).
     real scale_at(real const &x) const;
     // The weighted error of the current p / q at x, the marker where it is not finite.
     real error_at(real const &x) const;
@@ -138,14 +139,14 @@ real rational_exchange::side_value(zil::array<int> const &powers, zil::array<rea
 real rational_exchange::scale_at(real const &x) const
 {
     if (!m_problem.g) return zil::real_one();
-    real g = m_problem.g->value(x);
+    real g = finite_value(*m_problem.g, x, m_problem.xmin, m_problem.xmax);
     if (g.is_marker() || g.is_zero()) return not_finite();
     return zil::fabs(g);
 }
 
 real rational_exchange::error_at(real const &x) const
 {
-    real f = m_problem.f->value(x);
+    real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
     real w = scale_at(x);
     if (f.is_marker() || w.is_marker()) return not_finite();
     real q = side_value(m_problem.denominator, m_b, x);
@@ -183,7 +184,7 @@ bool rational_exchange::sample_grid(rational_result &out)
                 real const &g = m_problem.g ? known->g[i] : zil::real_one();
                 m_w[i] = g.is_marker() || g.is_zero() ? not_finite() : zil::fabs(g);
             } else {
-                m_f[i] = m_problem.f->value(x);
+                m_f[i] = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
                 m_w[i] = scale_at(x);
             }
             bad[i] = m_f[i].is_marker() || m_w[i].is_marker();
@@ -272,7 +273,7 @@ bool rational_exchange::level_at(zil::array<real> const &x)
     phi.resize(n * m_na);
     psi.resize(n * m_nb);
     for (int i = 0; i < n; i++) {
-        f[i] = m_problem.f->value(x[i]);
+        f[i] = finite_value(*m_problem.f, x[i], m_problem.xmin, m_problem.xmax);
         w[i] = scale_at(x[i]);
         if (f[i].is_marker() || w[i].is_marker()) return false;
         basis(m_problem.numerator, x[i], &phi[i * m_na]);

@@ -174,8 +174,9 @@ rational_peak rational_error(zil::polynomial<real> const &p, zil::polynomial<rea
         // point this close to 0 gives to far below any output.
         if (x.is_zero() && problem.g && problem.g->value(x).is_zero())
             x = zil::ldexp(unit, -thresholds::zero_point_bits);
-        real f = problem.f->value(x);
-        real w = problem.g ? zil::fabs(problem.g->value(x)) : zil::real_one();
+        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+        real w = problem.g ? zil::fabs(finite_value(*problem.g, x, problem.xmin, problem.xmax))
+                           : zil::real_one();
         real d = q.eval(x);
         if (f.is_marker() || w.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
         return (p.eval(x) / d - f) / w;
