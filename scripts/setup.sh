@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
-#   run:   what building the tool needs
-#   test:  that plus GoogleTest, the test oracles MPFR and GMP, the GLSL and Rust compilers
+#   run:   what building the tool needs (MPFR and GMP for the special functions and fplll)
+#   test:  that plus GoogleTest, the GLSL and Rust compilers
 #          for the printed code, EGL and Mesa's software renderer to run the GLSL, groff for
 #          the manual page, and what the plot tests use: rsvg-convert to render, libpng to
 #          read the picture, xmllint to parse the SVG
@@ -14,12 +14,13 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev)
-test_packages=(libgtest-dev libmpfr-dev libgmp-dev glslang-tools rustc groff-base
+run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev libmpfr-dev
+              libgmp-dev)
+test_packages=(libgtest-dev glslang-tools rustc groff-base
                libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
                librsvg2-bin libpng-dev libxml2-utils)
 check_packages=(clang-14 libclang-rt-14-dev valgrind dpkg-dev)
-bench_packages=(libmpfr-dev libgmp-dev libbenchmark-dev python3 sollya)
+bench_packages=(libbenchmark-dev python3 sollya)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
