@@ -38,6 +38,14 @@ oracle yn(long n)
     return [n](mpfr_ptr out, mpfr_srcptr x) { mpfr_yn(out, n, x, MPFR_RNDN); };
 }
 
+oracle negated(oracle f)
+{
+    return [f](mpfr_ptr out, mpfr_srcptr x) {
+        f(out, x);
+        mpfr_neg(out, out, MPFR_RNDN);
+    };
+}
+
 void lgamma_value(mpfr_ptr out, mpfr_srcptr x)
 {
     int sign;
@@ -112,6 +120,9 @@ TEST(calc_special_functions, print_forty_digits_of_mpfrs_value)
         {"jn(2, ", jn(2), {"1e-10", "30"}},
         {"jn(5, ", jn(5), {"8.771483815959954"}},
         {"jn(-3, ", jn(-3), {"4.5", "-4.5"}},
+        // Where MPFR's own negative orders fail (an assertion) or never return.
+        {"jn(-3, ", negated(jn(3)), {"8e9"}},
+        {"yn(-1, ", negated(yn(1)), {"1e5"}},
         {"jn(50, ", jn(50), {"30", "1100"}},
         {"yn(2, ", yn(2), {"3.384241767149594", "1e-5"}},
         {"yn(-5, ", yn(-5), {"2.5"}},

@@ -88,6 +88,22 @@ bool bessel_order(real const &n, long &order)
     return true;
 }
 
+// MPFR 4.2.0 loses its way for a negative order at a large argument (jn(-3, 8e9) fails an
+// assertion after taking gigabytes, yn(-1, 1e5) does not return): the order's sign is taken
+// off first, by J_-n = (-1)^n J_n and Y_-n = (-1)^n Y_n.
+using mpfr_bessel = int (*)(mpfr_ptr, long, mpfr_srcptr, mpfr_rnd_t);
+
+real of_order(real const &order, real const &x, mpfr_bessel bessel)
+{
+    long n;
+    if (!bessel_order(order, n)) return marker();
+    long const positive = n < 0 ? -n : n;
+    real const v = evaluate(x, width::guarded, [positive, bessel](mpfr_ptr r, mpfr_srcptr a) {
+        bessel(r, positive, a, MPFR_RNDN);
+    });
+    return n < 0 && positive % 2 ? -v : v;
+}
+
 } // namespace
 
 real gamma(real const &x)
@@ -130,18 +146,12 @@ real bessel_y1(real const &x)
 
 real bessel_jn(real const &n, real const &x)
 {
-    long order;
-    if (!bessel_order(n, order)) return marker();
-    return evaluate(x, width::guarded,
-                    [order](mpfr_ptr r, mpfr_srcptr a) { mpfr_jn(r, order, a, MPFR_RNDN); });
+    return of_order(n, x, mpfr_jn);
 }
 
 real bessel_yn(real const &n, real const &x)
 {
-    long order;
-    if (!bessel_order(n, order)) return marker();
-    return evaluate(x, width::guarded,
-                    [order](mpfr_ptr r, mpfr_srcptr a) { mpfr_yn(r, order, a, MPFR_RNDN); });
+    return of_order(n, x, mpfr_yn);
 }
 
 real asinh(real const &x)
