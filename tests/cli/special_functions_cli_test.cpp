@@ -205,3 +205,24 @@ TEST(calc_special_functions, an_order_must_be_an_integer_constant)
     };
     for (auto const &r : rows) cli::expect(r);
 }
+
+TEST(fit_special_functions, across_a_pole_or_a_domain_edge_fail_where_it_is)
+{
+    // A pole inside the range is named as the pole of 1/x is; a range reaching beyond the
+    // domain, by the first point outside it that the engine meets.
+    struct pole
+    {
+        const char *range, *f, *at;
+    };
+    const pole table[] = {
+        {"-0.31:0.77", "gamma(x)", "0.0"},     {"-1.37:-0.21", "digamma(x)", "-1.0"},
+        {"0.123:0.777", "tanpi(x)", "5.0e-1"}, {"0.77:1.31", "zeta(x)", "1.0"},
+        {"-0.31:0.77", "lgamma(x)", "0.0"},    {"-1:1", "y0(x)", "-1.0"},
+        {"0.5:1.5", "atanh(x)", "1.0"},        {"0.5:2", "acosh(x)", "5.0e-1"},
+    };
+    for (pole const &p : table)
+        cli::expect({{"-d", "3", "-r", p.range, p.f},
+                     1,
+                     error(std::string("function is not finite at x = ") + p.at + ": " + p.f),
+                     ""});
+}
