@@ -94,8 +94,10 @@ const char *const unary_names[] = {
 // Functions of an order and argument, and the orders they are given.
 const char *const order_names[] = {"jn", "yn"};
 const long orders[] = {0, 1, 2, -3, 7, 50};
-// Beyond this |x| the tool gives Ai as not finite (MPFR's cost there).
+// Beyond this |x| the tool gives Ai as not finite, and from 2^bessel_exponent the Bessel
+// functions (MPFR's cost there).
 constexpr long airy_limit = 500;
+constexpr long bessel_exponent = 131072;
 const char *const binary_names[] = {"+", "-", "*", "/", "^", "atan2", "min", "max"};
 
 struct constant_text
@@ -282,11 +284,17 @@ const special_function plain_special_functions[] = {
     {"zeta", mpfr_zeta},   {"ei", mpfr_eint},         {"li2", mpfr_li2},
 };
 
-// out = f(x) in MPFR for a function the tool takes from MPFR, with the tool's own rules (Ai
-// beyond the limit is not finite, a negative order through J_-n = (-1)^n J_n, as MPFR 4.2.0
-// fails or does not return for one at large arguments); false for any other name.
+// out = f(x) in MPFR for a function the tool takes from MPFR, with the tool's own rules: Ai
+// and the Bessel functions beyond their limits are not finite, and a negative order goes
+// through J_-n = (-1)^n J_n, as MPFR 4.2.0 fails or does not return for one at large
+// arguments. False for any other name.
 bool special_value(std::string const &name, long order, mpfr_ptr out, mpfr_srcptr x)
 {
+    bool const bessel = name[0] == 'j' || name[0] == 'y';
+    if (bessel && mpfr_regular_p(x) && mpfr_get_exp(x) - 1 >= bessel_exponent) {
+        mpfr_set_nan(out);
+        return true;
+    }
     for (special_function const &s : plain_special_functions) {
         if (name != s.name) continue;
         s.f(out, x, MPFR_RNDN);

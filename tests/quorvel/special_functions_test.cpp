@@ -89,6 +89,8 @@ TEST(special_functions, leave_the_callers_exponent_range_and_give_markers_for_ma
     // The largest real in and out: gamma of it overflows, 1 / it is finite.
     real const largest = real_test::make(false, highest, {0xffffffffu});
     EXPECT_TRUE(special::gamma(largest).is_marker());
+    EXPECT_TRUE(
+        special::bessel_y0(real_test::make(false, special::max_bessel_exponent)).is_marker());
     EXPECT_FALSE(special::atanh(real_test::make(false, lowest)).is_zero());
 }
 
@@ -136,6 +138,8 @@ TEST(special_functions, within_half_a_unit_of_mpfr)
         {"digamma", s::digamma, rounded(mpfr_digamma), 0, -30, 30, true, 100},
         {"j0", s::bessel_j0, rounded(mpfr_j0), 0, -60, 12, true, 150},
         {"j1", s::bessel_j1, rounded(mpfr_j1), 0, -60, 12, true, 150},
+        // Up to the largest argument they take, 2^131072.
+        {"j1 far out", s::bessel_j1, rounded(mpfr_j1), 0, 130000, 131071, true, 4},
         {"y0", s::bessel_y0, rounded(mpfr_y0), 0, -60, 12, false, 150},
         {"y1", s::bessel_y1, rounded(mpfr_y1), 0, -60, 12, false, 150},
         {"jn(3, x)", jn(3), mpfr_jn_of(3), 0, -20, 10, true, 100},

@@ -80,6 +80,18 @@ real evaluate(real const &x, width w, mpfr_unary f)
     return evaluate(x, w, [f](mpfr_ptr r, mpfr_srcptr a) { f(r, a, MPFR_RNDN); });
 }
 
+bool beyond_bessel_range(real const &x)
+{
+    return int64_t(x.exponent_field()) - int64_t(real::bias) >= max_bessel_exponent;
+}
+
+// A Bessel function of order 0 or 1.
+real bessel(real const &x, mpfr_unary f)
+{
+    if (beyond_bessel_range(x)) return marker();
+    return evaluate(x, width::guarded, f);
+}
+
 // The order n as a long, or false when n is no integer in the orders allowed.
 bool bessel_order(real const &n, long &order)
 {
@@ -96,7 +108,7 @@ using mpfr_bessel = int (*)(mpfr_ptr, long, mpfr_srcptr, mpfr_rnd_t);
 real of_order(real const &order, real const &x, mpfr_bessel bessel)
 {
     long n;
-    if (!bessel_order(order, n)) return marker();
+    if (!bessel_order(order, n) || beyond_bessel_range(x)) return marker();
     long const positive = n < 0 ? -n : n;
     real const v = evaluate(x, width::guarded, [positive, bessel](mpfr_ptr r, mpfr_srcptr a) {
         bessel(r, positive, a, MPFR_RNDN);
@@ -126,22 +138,22 @@ real digamma(real const &x)
 
 real bessel_j0(real const &x)
 {
-    return evaluate(x, width::guarded, mpfr_j0);
+    return bessel(x, mpfr_j0);
 }
 
 real bessel_j1(real const &x)
 {
-    return evaluate(x, width::guarded, mpfr_j1);
+    return bessel(x, mpfr_j1);
 }
 
 real bessel_y0(real const &x)
 {
-    return evaluate(x, width::guarded, mpfr_y0);
+    return bessel(x, mpfr_y0);
 }
 
 real bessel_y1(real const &x)
 {
-    return evaluate(x, width::guarded, mpfr_y1);
+    return bessel(x, mpfr_y1);
 }
 
 real bessel_jn(real const &n, real const &x)

@@ -19,6 +19,10 @@ using zil::real;
 // The orders of jn and yn: MPFR's cost for an order n grows with n and peaks near x = n^2 / 2
 // (yn(50, 1100) takes 30 ms, yn(100, 5000) 0.6 s, jn(1000, 1e5) seconds).
 inline constexpr int max_bessel_order = 50;
+// MPFR reduces a Bessel function's argument by pi to all of its bits: at 2^1000000 a tenth of
+// a second, at 2^700000000 minutes. Beyond 2^max_bessel_exponent (about 10^39456, a few
+// milliseconds) they are given as the marker, as for a value there is no way to compute.
+inline constexpr int max_bessel_exponent = 131072;
 // Ai beyond this many units from 0 costs MPFR from a tenth of a second (500) to seconds (1000)
 // a call; it is given there as the marker, as for a value it has no way to compute.
 inline constexpr int max_airy_argument = 500;
@@ -30,7 +34,8 @@ real bessel_j0(real const &x);
 real bessel_j1(real const &x);
 real bessel_y0(real const &x);
 real bessel_y1(real const &x);
-// Order n, an integer with |n| <= max_bessel_order; the marker for any other n.
+// Order n, an integer with |n| <= max_bessel_order; the marker for any other n. All six are
+// the marker for |x| >= 2^max_bessel_exponent.
 real bessel_jn(real const &n, real const &x);
 real bessel_yn(real const &n, real const &x);
 real asinh(real const &x);
