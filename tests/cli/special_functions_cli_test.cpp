@@ -177,6 +177,8 @@ TEST(calc_special_functions, poles_and_points_outside_the_domain_are_not_finite)
         "j0(2^131072)",
         "yn(2, 1e40000)",
         "jn(-3, -1e300000000)",
+        "jn(2, 2^-131073)",
+        "yn(-2, 1e-40000)",
         // Sticky: no later step turns the value into a number.
         "gamma(0)*0",
         "1/zeta(1)",

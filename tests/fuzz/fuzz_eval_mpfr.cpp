@@ -94,8 +94,8 @@ const char *const unary_names[] = {
 // Functions of an order and argument, and the orders they are given.
 const char *const order_names[] = {"jn", "yn"};
 const long orders[] = {0, 1, 2, -3, 7, 50};
-// Beyond this |x| the tool gives Ai as not finite, and from 2^bessel_exponent the Bessel
-// functions (MPFR's cost there).
+// Beyond this |x| the tool gives Ai as not finite, from 2^bessel_exponent the Bessel
+// functions, and jn and yn below 2^-bessel_exponent too (MPFR's cost there).
 constexpr long airy_limit = 500;
 constexpr long bessel_exponent = 131072;
 const char *const binary_names[] = {"+", "-", "*", "/", "^", "atan2", "min", "max"};
@@ -291,7 +291,9 @@ const special_function plain_special_functions[] = {
 bool special_value(std::string const &name, long order, mpfr_ptr out, mpfr_srcptr x)
 {
     bool const bessel = name[0] == 'j' || name[0] == 'y';
-    if (bessel && mpfr_regular_p(x) && mpfr_get_exp(x) - 1 >= bessel_exponent) {
+    bool const of_order = name == "jn" || name == "yn";
+    long const e = mpfr_regular_p(x) ? long(mpfr_get_exp(x)) - 1 : 0;
+    if (bessel && (e >= bessel_exponent || (of_order && e < -bessel_exponent))) {
         mpfr_set_nan(out);
         return true;
     }

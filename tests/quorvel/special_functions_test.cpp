@@ -143,6 +143,7 @@ TEST(special_functions, within_half_a_unit_of_mpfr)
         {"y0", s::bessel_y0, rounded(mpfr_y0), 0, -60, 12, false, 150},
         {"y1", s::bessel_y1, rounded(mpfr_y1), 0, -60, 12, false, 150},
         {"jn(3, x)", jn(3), mpfr_jn_of(3), 0, -20, 10, true, 100},
+        {"jn(3, x) tiny", jn(3), mpfr_jn_of(3), 0, -131072, -130000, true, 4},
         {"jn(-50, x)", jn(-50), mpfr_jn_of(-50), 0, 0, 10, true, 40},
         {"yn(4, x)", yn(4), mpfr_yn_of(4), 0, -20, 10, false, 100},
         {"yn(-50, x)", yn(-50), mpfr_yn_of(-50), 0, 0, 9, false, 30},

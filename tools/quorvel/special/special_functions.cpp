@@ -80,9 +80,14 @@ real evaluate(real const &x, width w, mpfr_unary f)
     return evaluate(x, w, [f](mpfr_ptr r, mpfr_srcptr a) { f(r, a, MPFR_RNDN); });
 }
 
+int64_t binary_exponent(real const &x)
+{
+    return int64_t(x.exponent_field()) - int64_t(real::bias);
+}
+
 bool beyond_bessel_range(real const &x)
 {
-    return int64_t(x.exponent_field()) - int64_t(real::bias) >= max_bessel_exponent;
+    return binary_exponent(x) >= max_bessel_exponent;
 }
 
 // A Bessel function of order 0 or 1.
@@ -108,7 +113,8 @@ using mpfr_bessel = int (*)(mpfr_ptr, long, mpfr_srcptr, mpfr_rnd_t);
 real of_order(real const &order, real const &x, mpfr_bessel bessel)
 {
     long n;
-    if (!bessel_order(order, n) || beyond_bessel_range(x)) return marker();
+    bool const tiny = !x.is_zero() && binary_exponent(x) < -max_bessel_exponent;
+    if (!bessel_order(order, n) || beyond_bessel_range(x) || tiny) return marker();
     long const positive = n < 0 ? -n : n;
     real const v = evaluate(x, width::guarded, [positive, bessel](mpfr_ptr r, mpfr_srcptr a) {
         bessel(r, positive, a, MPFR_RNDN);

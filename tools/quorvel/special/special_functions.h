@@ -21,7 +21,9 @@ using zil::real;
 inline constexpr int max_bessel_order = 50;
 // MPFR reduces a Bessel function's argument by pi to all of its bits: at 2^1000000 a tenth of
 // a second, at 2^700000000 minutes. Beyond 2^max_bessel_exponent (about 10^39456, a few
-// milliseconds) they are given as the marker, as for a value there is no way to compute.
+// milliseconds) they are given as the marker, as for a value there is no way to compute; so
+// are jn and yn of a nonzero x below 2^-max_bessel_exponent, whose series MPFR sums as slowly
+// (jn(2, 2^-10000000) takes it a second).
 inline constexpr int max_bessel_exponent = 131072;
 // Ai beyond this many units from 0 costs MPFR from a tenth of a second (500) to seconds (1000)
 // a call; it is given there as the marker, as for a value it has no way to compute.
@@ -35,7 +37,7 @@ real bessel_j1(real const &x);
 real bessel_y0(real const &x);
 real bessel_y1(real const &x);
 // Order n, an integer with |n| <= max_bessel_order; the marker for any other n. All six are
-// the marker for |x| >= 2^max_bessel_exponent.
+// the marker for |x| >= 2^max_bessel_exponent, these two for 0 < |x| < 2^-max_bessel_exponent.
 real bessel_jn(real const &n, real const &x);
 real bessel_yn(real const &n, real const &x);
 real asinh(real const &x);
