@@ -238,27 +238,42 @@ TEST(ball_program, every_function_matches_mpfr_in_value_and_derivatives)
 
 TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
 {
-    // The special functions on balls through 0, where their series have no shortcut.
-    for (const char *text : {"atan(exp(1+x))*erfc(x)/(2+cos(3*x))",
-                             "gamma(x+1)+lgamma(x+2)*digamma(x+3)", "j0(x)-j1(x)*jn(-3, x+1)",
-                             "asinh(x)+atanh(x)+acosh(x+2)", "sinpi(x)+cospi(x)*tanpi(x)",
-                             "zeta(x+2)*ei(x-1)", "li2(x)+ai(x)"}) {
-        SCOPED_TRACE(text);
+    // The special functions on cells through 0 (where their series have no shortcut) and off
+    // it: Arb's gamma series widens fast with the ball, so these cells are narrower.
+    struct cell_case
+    {
+        const char *text;
+        double centre, radius;
+    } const cells[] = {
+        {"atan(exp(1+x))*erfc(x)/(2+cos(3*x))", 0.25, 0.25},
+        {"gamma(x+1)+lgamma(x+2)*digamma(x+3)", 0.125, 1.0 / 64},
+        {"lgamma(x-2.5)*gamma(x-1.5)", 0.0, 1.0 / 64},
+        {"j0(x)-j1(x)*jn(-3, x+1)+y1(x+2)", 0.125, 0.25},
+        {"asinh(x)+atanh(x)+acosh(x+2)", 0.125, 0.25},
+        {"sinpi(x)+cospi(x)*tanpi(x)", 0.125, 0.25},
+        {"zeta(x+2)*ei(x-1)", 0.125, 0.25},
+        {"li2(x)+ai(x)", 0.0, 1.0 / 16},
+    };
+    for (cell_case const &c : cells) {
+        SCOPED_TRACE(c.text);
         grammar::expression program;
-        ASSERT_TRUE(program.parse(text));
+        ASSERT_TRUE(program.parse(c.text));
         proof::ball_program balls(program);
         proof::ball cell, end, value;
-        arb_set_d(cell, 0.125);
-        mag_set_d(arb_radref(cell.get()), 0.25);
+        arb_set_d(cell, c.centre);
+        mag_set_d(arb_radref(cell.get()), c.radius);
         proof::series s;
         ASSERT_TRUE(balls.eval_series(s, cell, 4, 128));
         ASSERT_TRUE(balls.eval(value, cell, 128));
-        EXPECT_TRUE(arb_contains(value, s.at(0)));
-        for (double x : {-0.125, 0.0, 0.375, 0.125}) {
+        for (double x : {c.centre - c.radius, c.centre, c.centre + c.radius / 3, c.centre + c.radius}) {
             arb_set_d(end, x);
             proof::ball at;
             ASSERT_TRUE(balls.eval(at, end, 128));
             EXPECT_TRUE(arb_contains(value, at)) << x;
+            proof::series point;
+            ASSERT_TRUE(balls.eval_series(point, end, 4, 128));
+            for (slong k = 0; k < 4; k++)
+                EXPECT_TRUE(arb_contains(s.at(k), point.at(k))) << x << " term " << k;
         }
     }
 }

@@ -378,6 +378,69 @@ bool log_gamma(series &out, series const &a, slong n, slong prec)
     return true;
 }
 
+// The series of x + u in u.
+void shifted_variable(series &out, arb_srcptr x)
+{
+    arb_poly_zero(out);
+    arb_poly_set_coeff_si(out, 1, 1);
+    arb_poly_set_coeff_arb(out, 0, x);
+}
+
+// The Taylor series `outer` (to n terms) at every point of the ball x of a function whose
+// series `at(series, point, terms)` Arb encloses tightly only on narrow balls (gamma and its
+// relatives widen to units on a ball a hundredth wide): its series at the centre carried over
+// the radius by Taylor's theorem, c_k(x) = sum_j<J C(k+j, j) c_(k+j)(m) (x - m)^j plus the
+// remainder C(k+J, J) c_(k+J)(over the ball) (x - m)^J, with k + J two beyond n.
+template <class Series_at> bool over_ball(series &outer, arb_srcptr x, slong n, slong prec, Series_at at)
+{
+    if (arb_is_exact(x)) return at(outer, x, n);
+    slong const length = n + 2;
+    ball centre, delta, power, term;
+    arb_get_mid_arb(centre, x);
+    series at_centre, at_ball;
+    if (!at(at_centre, centre, length) || !at(at_ball, x, length) || !is_finite(at_ball))
+        return false;
+    arb_zero(delta);
+    mag_set(arb_radref(delta.get()), arb_radref(x));
+    arb_poly_zero(outer);
+    fmpz_t binomial;
+    fmpz_init(binomial);
+    for (slong k = 0; k < n; k++) {
+        ball sum;
+        arb_one(power);
+        for (slong j = 0; k + j < length; j++) {
+            bool const last = k + j == length - 1;
+            fmpz_bin_uiui(binomial, ulong(k + j), ulong(j));
+            arb_mul_fmpz(term, (last ? at_ball : at_centre).at(k + j), binomial, prec);
+            arb_mul(term, term, power, prec);
+            arb_add(sum, sum, term, prec);
+            arb_mul(power, power, delta, prec);
+        }
+        arb_poly_set_coeff_arb(outer, k, sum);
+    }
+    fmpz_clear(binomial);
+    return true;
+}
+
+// gamma, log |gamma| or digamma of a.
+bool gamma_family(series &out, series const &a, int kind, slong n, slong prec)
+{
+    series outer;
+    bool const ok = over_ball(outer, a.at(0), n, prec, [kind, prec](series &s, arb_srcptr x, slong terms) {
+        series u;
+        shifted_variable(u, x);
+        if (kind == k_lgamma) return log_gamma(s, u, terms, prec);
+        if (kind == k_gamma)
+            arb_poly_gamma_series(s, u, terms, prec);
+        else
+            arb_poly_digamma_series(s, u, terms, prec);
+        return true;
+    });
+    if (!ok) return false;
+    compose_at_constant(out, outer, a, n, prec);
+    return true;
+}
+
 // The inverse hyperbolic functions from their derivatives 1 / sqrt(1 + a^2),
 // 1 / sqrt(a^2 - 1) and 1 / (1 - a^2), the constant term from Arb's ball function.
 bool inverse_hyperbolic(series &out, series const &a, int kind, slong n, slong prec)
@@ -408,25 +471,22 @@ bool inverse_hyperbolic(series &out, series const &a, int kind, slong n, slong p
     return true;
 }
 
-// li2(a) for a below 1, where it is analytic. Its Taylor series at x = a's constant term: the
-// value from Arb, the rest the integral of li2'(x + u) = -log(1 - x - u) / (x + u); where the
-// ball of x holds 0 that quotient has no enclosure, and the coefficients come from
+// li2 below 1, where it is analytic: its Taylor series at the point x, the value from Arb, the
+// rest the integral of li2'(x + u) = -log(1 - x - u) / (x + u); where the ball of x holds 0
+// that quotient has no enclosure, and the coefficients come from
 // li2^(k)(x) / k! = 2F1(k, k; k + 1; x) / k^2 instead (the k-th derivative of the series
 // sum x^m / m^2 term by term).
-bool dilog(series &out, series const &a, slong n, slong prec)
+bool dilog_at(series &outer, arb_srcptr x, slong n, slong prec)
 {
-    arb_srcptr x = a.at(0);
     ball one, value;
     arb_one(one);
     if (!arb_lt(x, one)) return false;
     arb_hypgeom_dilog(value, x, prec);
-    series outer;
     if (n == 1) {
         arb_poly_set_arb(outer, value);
     } else if (!arb_contains_zero(x)) {
         series shifted, log_term, derivative;
-        arb_poly_set_coeff_si(shifted, 1, 1);
-        arb_poly_set_coeff_arb(shifted, 0, x); // x + u
+        shifted_variable(shifted, x);
         arb_poly_neg(log_term, shifted);
         arb_poly_log1p_series(log_term, log_term, n - 1, prec);
         arb_poly_neg(log_term, log_term);
@@ -434,7 +494,7 @@ bool dilog(series &out, series const &a, slong n, slong prec)
         arb_poly_integral(outer, derivative, prec);
         set_constant(outer, value);
     } else {
-        arb_poly_fit_length(outer, n);
+        arb_poly_zero(outer);
         arb_poly_set_coeff_arb(outer, 0, value);
         ball k, k1, c;
         for (slong i = 1; i < n; i++) {
@@ -445,6 +505,16 @@ bool dilog(series &out, series const &a, slong n, slong prec)
             arb_poly_set_coeff_arb(outer, i, c);
         }
     }
+    return true;
+}
+
+bool dilog(series &out, series const &a, slong n, slong prec)
+{
+    series outer;
+    if (!over_ball(outer, a.at(0), n, prec, [prec](series &s, arb_srcptr x, slong terms) {
+            return dilog_at(s, x, terms, prec);
+        }))
+        return false;
     compose_at_constant(out, outer, a, n, prec);
     return true;
 }
@@ -463,13 +533,9 @@ bool special_unary(series &out, series const &a, int kind, slong n, slong prec)
     ball one;
     switch (kind) {
     case k_gamma:
-        arb_poly_gamma_series(out, a, n, prec);
-        return true;
     case k_lgamma:
-        return log_gamma(out, a, n, prec);
     case k_digamma:
-        arb_poly_digamma_series(out, a, n, prec);
-        return true;
+        return gamma_family(out, a, kind, n, prec);
     case k_j0:
     case k_j1:
         return bessel(out, a, kind == k_j1, false, false, n, prec);
