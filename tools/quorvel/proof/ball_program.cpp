@@ -2,7 +2,12 @@
 // has it directly (exp, log, sin, atan, erf, ...) that is used; the others are composed of
 // such series (tanh from sinh and cosh, log2 as a quotient by log 2), and where a composition
 // would lose the constant term to cancellation (expm1 near 0, atan2 across the branches) the
-// constant term alone is taken from Arb's ball function of the same name.
+// constant term alone is taken from Arb's ball function of the same name. The special
+// functions that Arb has no series of (the Bessel functions, li2 near 0) take their Taylor
+// coefficients from exact derivative identities over Arb's values at the point, composed with
+// the argument's series; those of them with limits in the language (Ai's argument, the Bessel
+// orders and arguments) fail beyond the same limits, so a ball never holds a value the
+// language does not have.
 #include "proof/ball_program.h"
 
 #include "expression/expression_functions.h"
