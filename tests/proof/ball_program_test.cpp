@@ -265,7 +265,8 @@ TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
         proof::series s;
         ASSERT_TRUE(balls.eval_series(s, cell, 4, 128));
         ASSERT_TRUE(balls.eval(value, cell, 128));
-        for (double x : {c.centre - c.radius, c.centre, c.centre + c.radius / 3, c.centre + c.radius}) {
+        for (double x :
+             {c.centre - c.radius, c.centre, c.centre + c.radius / 3, c.centre + c.radius}) {
             arb_set_d(end, x);
             proof::ball at;
             ASSERT_TRUE(balls.eval(at, end, 128));
@@ -307,12 +308,12 @@ TEST(ball_program, steps_outside_their_domain_fail)
         {"y0(x)", 0, 0, 1},
         {"y1(x)", -2, 0, 1},
         {"yn(3, x)", 0.05, 0.1, 1},
-        {"jn(2, x)", 0, 0.1, 1},            // holds tiny x, where jn has no value
-        {"j0(x*2^131072)", 1, 0, 1},        // too large to reduce
-        {"jn(1, x*2^-131073)", 1, 0, 1},    // too small for jn's series
+        {"jn(2, x)", 0, 0.1, 1},         // holds tiny x, where jn has no value
+        {"j0(x*2^131072)", 1, 0, 1},     // too large to reduce
+        {"jn(1, x*2^-131073)", 1, 0, 1}, // too small for jn's series
         {"acosh(x)", 0.9, 0, 1},
         {"acosh(x)", 1.05, 0.1, 1},
-        {"acosh(x)", 1, 0, 2},              // finite, but not its derivative
+        {"acosh(x)", 1, 0, 2}, // finite, but not its derivative
         {"atanh(x)", 1, 0, 1},
         {"atanh(x)", -0.95, 0.1, 2},
         {"ei(x)", 0, 0, 1},

@@ -79,15 +79,17 @@ struct named_kind
 };
 
 constexpr named_kind kinds[] = {
-    {"abs", k_abs},   {"sqrt", k_sqrt},   {"cbrt", k_cbrt},   {"exp", k_exp},   {"exp2", k_exp2},
-    {"log", k_log},   {"log2", k_log2},   {"log10", k_log10}, {"sin", k_sin},   {"cos", k_cos},
-    {"tan", k_tan},   {"asin", k_asin},   {"acos", k_acos},   {"atan", k_atan}, {"sinh", k_sinh},
-    {"cosh", k_cosh}, {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},   {"min", k_min},
-    {"max", k_max},   {"expm1", k_expm1}, {"log1p", k_log1p}, {"erf", k_erf},   {"erfc", k_erfc},
-    {"gamma", k_gamma}, {"lgamma", k_lgamma}, {"digamma", k_digamma}, {"j0", k_j0},
-    {"j1", k_j1}, {"y0", k_y0}, {"y1", k_y1}, {"jn", k_jn}, {"yn", k_yn}, {"asinh", k_asinh},
-    {"acosh", k_acosh}, {"atanh", k_atanh}, {"sinpi", k_sinpi}, {"cospi", k_cospi},
-    {"tanpi", k_tanpi}, {"zeta", k_zeta}, {"ei", k_ei}, {"li2", k_li2}, {"ai", k_ai},
+    {"abs", k_abs},     {"sqrt", k_sqrt},   {"cbrt", k_cbrt},     {"exp", k_exp},
+    {"exp2", k_exp2},   {"log", k_log},     {"log2", k_log2},     {"log10", k_log10},
+    {"sin", k_sin},     {"cos", k_cos},     {"tan", k_tan},       {"asin", k_asin},
+    {"acos", k_acos},   {"atan", k_atan},   {"sinh", k_sinh},     {"cosh", k_cosh},
+    {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},       {"min", k_min},
+    {"max", k_max},     {"expm1", k_expm1}, {"log1p", k_log1p},   {"erf", k_erf},
+    {"erfc", k_erfc},   {"gamma", k_gamma}, {"lgamma", k_lgamma}, {"digamma", k_digamma},
+    {"j0", k_j0},       {"j1", k_j1},       {"y0", k_y0},         {"y1", k_y1},
+    {"jn", k_jn},       {"yn", k_yn},       {"asinh", k_asinh},   {"acosh", k_acosh},
+    {"atanh", k_atanh}, {"sinpi", k_sinpi}, {"cospi", k_cospi},   {"tanpi", k_tanpi},
+    {"zeta", k_zeta},   {"ei", k_ei},       {"li2", k_li2},       {"ai", k_ai},
 };
 
 int kind_of(std::string_view name)
@@ -263,8 +265,8 @@ void compose_at_constant(series &out, series const &outer, series const &a, slon
 
 // f(a) as the integral of f'(a) a', where `derivative` is the series of f'(a) and `value` is
 // f at a's constant term: for the functions whose derivative is elementary.
-void integrate(series &out, series const &derivative, series const &a, arb_srcptr value,
-               slong n, slong prec)
+void integrate(series &out, series const &derivative, series const &a, arb_srcptr value, slong n,
+               slong prec)
 {
     arb_poly_zero(out);
     if (n > 1) {
@@ -396,7 +398,8 @@ void shifted_variable(series &out, arb_srcptr x)
 // relatives widen to units on a ball a hundredth wide): its series at the centre carried over
 // the radius by Taylor's theorem, c_k(x) = sum_j<J C(k+j, j) c_(k+j)(m) (x - m)^j plus the
 // remainder C(k+J, J) c_(k+J)(over the ball) (x - m)^J, with k + J two beyond n.
-template <class Series_at> bool over_ball(series &outer, arb_srcptr x, slong n, slong prec, Series_at at)
+template <class Series_at>
+bool over_ball(series &outer, arb_srcptr x, slong n, slong prec, Series_at at)
 {
     if (arb_is_exact(x)) return at(outer, x, n);
     slong const length = n + 2;
@@ -431,16 +434,17 @@ template <class Series_at> bool over_ball(series &outer, arb_srcptr x, slong n, 
 bool gamma_family(series &out, series const &a, int kind, slong n, slong prec)
 {
     series outer;
-    bool const ok = over_ball(outer, a.at(0), n, prec, [kind, prec](series &s, arb_srcptr x, slong terms) {
-        series u;
-        shifted_variable(u, x);
-        if (kind == k_lgamma) return log_gamma(s, u, terms, prec);
-        if (kind == k_gamma)
-            arb_poly_gamma_series(s, u, terms, prec);
-        else
-            arb_poly_digamma_series(s, u, terms, prec);
-        return true;
-    });
+    bool const ok =
+        over_ball(outer, a.at(0), n, prec, [kind, prec](series &s, arb_srcptr x, slong terms) {
+            series u;
+            shifted_variable(u, x);
+            if (kind == k_lgamma) return log_gamma(s, u, terms, prec);
+            if (kind == k_gamma)
+                arb_poly_gamma_series(s, u, terms, prec);
+            else
+                arb_poly_digamma_series(s, u, terms, prec);
+            return true;
+        });
     if (!ok) return false;
     compose_at_constant(out, outer, a, n, prec);
     return true;
@@ -477,10 +481,10 @@ bool inverse_hyperbolic(series &out, series const &a, int kind, slong n, slong p
 }
 
 // li2 below 1, where it is analytic: its Taylor series at the point x, the value from Arb, the
-// rest the integral of li2'(x + u) = -log(1 - x - u) / (x + u); where the ball of x holds 0
-// that quotient has no enclosure, and the coefficients come from
-// li2^(k)(x) / k! = 2F1(k, k; k + 1; x) / k^2 instead (the k-th derivative of the series
-// sum x^m / m^2 term by term).
+// rest the integral of li2'(x + u) = -log(1 - x - u) / (x + u) at an exact nonzero x. At 0
+// that quotient has no enclosure, and over a wide ball its two factors widen each other: there
+// the coefficients come from li2^(k)(x) / k! = 2F1(k, k; k + 1; x) / k^2 instead (the k-th
+// derivative of the series sum x^m / m^2 term by term).
 bool dilog_at(series &outer, arb_srcptr x, slong n, slong prec)
 {
     ball one, value;
@@ -489,7 +493,7 @@ bool dilog_at(series &outer, arb_srcptr x, slong n, slong prec)
     arb_hypgeom_dilog(value, x, prec);
     if (n == 1) {
         arb_poly_set_arb(outer, value);
-    } else if (!arb_contains_zero(x)) {
+    } else if (arb_is_exact(x) && !arb_is_zero(x)) {
         series shifted, log_term, derivative;
         shifted_variable(shifted, x);
         arb_poly_neg(log_term, shifted);
