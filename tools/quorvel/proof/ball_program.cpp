@@ -278,8 +278,7 @@ void integrate(series &out, series const &derivative, series const &a, arb_srcpt
     set_constant(out, value);
 }
 
-// Whether the ball lies inside [-2^e, 2^e] (|x| < 2^e), and whether it holds no point with
-// 0 < |x| < 2^e.
+// Whether every point of the ball has |x| < 2^e; whether it has none with 0 < |x| < 2^e.
 bool below_2exp(arb_srcptr x, slong e)
 {
     arf_value bound;
@@ -397,7 +396,7 @@ void shifted_variable(series &out, arb_srcptr x)
 // series `at(series, point, terms)` Arb encloses tightly only on narrow balls (gamma and its
 // relatives widen to units on a ball a hundredth wide): its series at the centre carried over
 // the radius by Taylor's theorem, c_k(x) = sum_j<J C(k+j, j) c_(k+j)(m) (x - m)^j plus the
-// remainder C(k+J, J) c_(k+J)(over the ball) (x - m)^J, with k + J two beyond n.
+// remainder C(k+J, J) c_(k+J)(over the ball) (x - m)^J, with k + J = n + 1.
 template <class Series_at>
 bool over_ball(series &outer, arb_srcptr x, slong n, slong prec, Series_at at)
 {
