@@ -43,6 +43,9 @@ const language_case cases[] = {
     // Zeros of the weight printed as factors, one of them negative.
     {true, {"-d", "4", "-r", "1:3", "log(x)", "log(x)"}},
     {false, {"-d", "5", "exp(x)*(x^2-0.25)", "x^2-0.25"}},
+    // Rational functions: p / q, and x * P(z) / Q(z) in z = x * x.
+    {true, {"-d", "3/2", "-r", "-1:1", "exp(x)"}},
+    {false, {"-d", "5/4", "--odd", "-r", "-1:1", "atan(x)", "atan(x)"}},
 };
 
 const std::string rustc = "rustc";

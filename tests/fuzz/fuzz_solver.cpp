@@ -1,5 +1,6 @@
 // The engine on fuzzed problems: the input is "degree:xmin:xmax" on its first line (degree
-// taken modulo 6, plus one), f on the second and an optional weight on the third. Whatever the
+// taken modulo 6, plus one; "M/N" a rational type, M modulo 6 and N modulo 4, plus one), f on
+// the second and an optional weight on the third. Whatever the
 // problem, the solve must come back (failures as values, never an exit or a hang: the
 // fuzzer's per-input time limit catches those), and a result it calls good must be one: a
 // polynomial of at most the degree whose measured largest error is finite, is the one a later
@@ -83,6 +84,45 @@ zil::real rounding_at(zil::real const &x, minimax_problem const &problem,
     return zil::max(floor, zil::ldexp(terms, -380));
 }
 
+// A rational type: the result must come back the same way, q's constant coefficient (or its
+// leading one, where it has none) exactly 1,
+// q without a zero where the probes look, and the measured largest error of p / q the one
+// reported, which no probe exceeds.
+void check_rational(minimax_engine &engine, minimax_problem const &problem, std::string const &type)
+{
+    rational_problem r;
+    r.f = problem.f;
+    r.g = problem.g;
+    r.xmin = problem.xmin;
+    r.xmax = problem.xmax;
+    r.names = names_of(problem);
+    int const m = static_cast<int>(std::strtoul(type.c_str(), nullptr, 10) % 6);
+    int const n = static_cast<int>(std::strtoul(type.c_str() + type.find('/') + 1, nullptr, 10) % 4) + 1;
+    for (int k = 0; k <= m; k++) r.numerator.push(k);
+    for (int k = 0; k <= n; k++) r.denominator.push(k);
+    rational_result s = engine.solve_rational(r);
+    if (!s.ok) {
+        if (s.message.count() == 0) __builtin_trap();
+        return;
+    }
+    zil::real const &unit = s.q[0].is_zero() ? s.q[s.q.degree()] : s.q[0];
+    if (!(unit == zil::real(1)) || s.p.degree() > m || s.q.degree() > n) __builtin_trap();
+    if (s.level.is_marker() || s.max_error.is_marker()) __builtin_trap();
+    rational_peak peak = engine.rational_error(s.p, s.q, r);
+    if (!peak.ok) __builtin_trap();
+    zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
+    zil::real allowed = s.max_error + s.max_error * zil::real("1e-10") + noise;
+    if (peak.value > allowed) __builtin_trap();
+    int const probes = scan_grid_count(m + n);
+    bool const negative = s.q.eval(problem.xmin).is_negative();
+    for (int i = 0; i <= probes; i++) {
+        zil::real x =
+            problem.xmin + (problem.xmax - problem.xmin) * zil::real(i) / zil::real(probes);
+        zil::real q = s.q.eval(x);
+        if (q.is_zero() || q.is_negative() != negative) __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -92,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         split(std::string(reinterpret_cast<const char *>(data), size), '\n');
     if (lines.size() < 2 || lines.size() > 3) return 0;
     std::vector<std::string> head = split(lines[0], ':');
-    if (head.size() != 3 || head[0].empty() || head[0].size() > 3) return 0;
+    bool const rational = head.size() == 3 && head[0].find('/') != std::string::npos;
+    if (head.size() != 3 || head[0].empty() || head[0].size() > (rational ? 5 : 3)) return 0;
     minimax_problem problem;
     problem.degree = static_cast<int>(std::strtoul(head[0].c_str(), nullptr, 10) % 6) + 1;
     if (!constant(head[1], problem.xmin) || !constant(head[2], problem.xmax)) return 0;
@@ -108,6 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!g.parse(lines[2].c_str())) return 0;
         problem.g = &g;
         problem.g_text = lines[2].c_str();
+    }
+    if (rational) {
+        check_rational(engine, problem, head[0]);
+        return 0;
     }
     minimax_result r = engine.solve(problem);
     if (!r.ok) {

@@ -123,6 +123,23 @@ const char *non_empty(const char *text, const char *option, const char *what)
     return text;
 }
 
+// -d M/N: a rational type, numerator degree M >= 0 and denominator degree N >= 1.
+void read_rational_type(run_settings &settings, const char *text)
+{
+    const char *slash = strchr(text, '/');
+    zil::String numerator(text, static_cast<int>(slash - text));
+    int m = int(zil::read_integer_clamped(numerator.c_str(), INT_MAX));
+    int n = int(zil::read_integer_clamped(slash + 1, INT_MAX));
+    if (m < 0 || (m == 0 && numerator.c_str()[0] != '0'))
+        fatal_error("invalid degree: the numerator's must be at least 0");
+    if (n < 1) fatal_error("invalid degree: the denominator's must be at least 1");
+    if (m > minimax_engine::max_rational_degree || n > minimax_engine::max_rational_degree)
+        fatal_error("invalid degree: each of a rational type's must be at most %d",
+                    minimax_engine::max_rational_degree);
+    settings.degree = m;
+    settings.denominator = n;
+}
+
 void read_range(run_settings &settings, const char *text)
 {
     zil::array<zil::String> pieces = zil::String(text).split(':');
@@ -262,7 +279,10 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             if (!settings.formats.empty()) settings.type = settings.formats.arithmetic();
             return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
-            settings.degree = read_degree(parser.arg);
+            if (strchr(parser.arg, '/'))
+                read_rational_type(settings, parser.arg);
+            else
+                settings.degree = read_degree(parser.arg);
             break;
         case opt_range:
             read_range(settings, parser.arg);

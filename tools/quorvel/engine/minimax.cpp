@@ -46,6 +46,13 @@ minimax_result failure(zil::String const &message)
     return r;
 }
 
+rational_result rational_failure(zil::String const &message)
+{
+    rational_result r;
+    r.message = message;
+    return r;
+}
+
 // The powers the problem allows, 0..degree when it lists none; empty with the message where
 // they cannot be solved for.
 zil::array<int> validated_powers(minimax_problem const &problem, zil::String &message)
@@ -207,6 +214,49 @@ error_peak minimax_engine::max_weighted_error(zil::polynomial<real> const &p,
     int n = std::max(top_power(problem), p.degree());
     return measure_error(p, problem, &m_state->pool, scan_grid_count(n > 0 ? n : 1), samples, hints,
                          record);
+}
+
+rational_result minimax_engine::solve_rational(rational_problem const &problem,
+                                              solve_observer *observer)
+{
+    // The first look of the polynomial with as many coefficients: the poles, values that are
+    // not finite and features its grid cannot resolve, which no rational type mends either,
+    // found as for a polynomial, on the exchange's own grid.
+    for (zil::array<int> const *side : {&problem.numerator, &problem.denominator})
+        for (int64_t i = 0; i < side->m_count; i++)
+            if ((*side)[i] < 0 || (*side)[i] > max_rational_degree ||
+                (i > 0 && (*side)[i] <= (*side)[i - 1]))
+                return rational_failure(zil::String::format(
+                    "invalid powers: each side's must be distinct, ascending and from 0 to %d",
+                    max_rational_degree));
+    if (!problem.numerator.m_count || !problem.denominator.m_count ||
+        problem.denominator[0] != 0)
+        return rational_failure("invalid powers: p needs one, and q its constant term");
+    minimax_problem polynomial;
+    polynomial.f = problem.f;
+    polynomial.g = problem.g;
+    polynomial.f_text = problem.names.f_text;
+    polynomial.g_text = problem.names.g_text;
+    polynomial.xmin = problem.xmin;
+    polynomial.xmax = problem.xmax;
+    polynomial.digits = problem.digits;
+    polynomial.degree =
+        static_cast<int>(problem.numerator.m_count + problem.denominator.m_count) - 2;
+    zil::String message;
+    zil::array<int> powers = validated_powers(polynomial, message);
+    if (powers.m_count == 0) return rational_failure(message);
+    first_look_result look = first_look(polynomial, powers, m_state->pool);
+    if (!look.ok) return rational_failure(look.message);
+    rational_problem sampled = problem;
+    sampled.samples = &look.samples;
+    return ::solve_rational(sampled, m_state->pool, observer);
+}
+
+rational_peak minimax_engine::rational_error(zil::polynomial<real> const &p,
+                                            zil::polynomial<real> const &q,
+                                            rational_problem const &problem)
+{
+    return ::rational_error(p, q, problem, m_state->pool);
 }
 
 void minimax_engine::run(int count, std::function<void(int)> const &task)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/problem.h"
+#include "engine/rational_exchange.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,9 @@ class minimax_engine
   public:
     // The highest degree a problem may ask for.
     static constexpr int max_degree = 200;
+    // The highest degree of either side of a rational type: its levelled systems grow as
+    // (M + N + 2)^2 elements.
+    static constexpr int max_rational_degree = rational_max_degree;
 
     minimax_engine();
     ~minimax_engine();
@@ -22,6 +26,15 @@ class minimax_engine
     minimax_engine &operator=(minimax_engine const &) = delete;
 
     minimax_result solve(minimax_problem const &problem, solve_observer *observer = nullptr);
+
+    // The best p / q of the problem on this engine's workers (rational_exchange.h).
+    rational_result solve_rational(rational_problem const &problem,
+                                   solve_observer *observer = nullptr);
+
+    // The largest weighted error of a p / q on this engine's workers (rational_exchange.h).
+    rational_peak rational_error(zil::polynomial<zil::real> const &p,
+                                 zil::polynomial<zil::real> const &q,
+                                 rational_problem const &problem);
 
     // Starts the workers ahead of a first solve, so that they start while the caller reads
     // its problem; a solve starts them itself otherwise.

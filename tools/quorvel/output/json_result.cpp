@@ -129,6 +129,14 @@ std::string json_result(run_description const &run)
                 {"reference", decimals(run.reference)},
                 {"iterations", run.iterations},
                 {"rounded", run.rounded}};
+    if (run.rational) {
+        json denominator = json::array();
+        for (printed_number const &c : run.denominator) denominator.push_back(number(c));
+        doc.erase("coefficients");
+        doc["numerator"] = coefficients;
+        doc["denominator"] = denominator;
+        doc["denominator_degree"] = run.denominator_degree;
+    }
     if (run.degree_search.present) doc["target"] = degree_search(run.degree_search);
     if (run.printed.form == print_form::terms) {
         // The coefficients stay by power of x; these are the ones the code prints.

@@ -47,6 +47,11 @@ struct run_description
     int iterations = 0;
     bool rounded = false; // --rounded: the coefficients were chosen in the type
     degree_search_text degree_search;
+    // A rational result p / q: printed's coefficients are p's and these q's (the constant one
+    // exactly 1); the document lists them as "numerator" and "denominator".
+    bool rational = false;
+    int denominator_degree = 0;
+    zil::array<printed_number> denominator;
 };
 
 // The exact value of a number of the type as a C hexadecimal literal, 0x1.<hex digits>p<e>

@@ -9,6 +9,7 @@
 #include "rounding/format_rounding.h"
 #include "rounding/rounded_solve.h"
 #include "run/printed_figures.h"
+#include "run/rational_run.h"
 #include "run/result_report.h"
 #include "run/term_run.h"
 
@@ -404,6 +405,7 @@ run_result approximate(minimax_engine &engine, run_settings const &settings,
         kept->present = false;
         kept->settings = settings;
     }
+    if (settings.denominator >= 0) return approximate_rational(engine, problem, settings, observer);
     return settings.target_error_text.count() > 0
                ? solve_for_target(engine, problem, settings, observer, kept)
                : solve_once(engine, problem, settings, observer, kept);

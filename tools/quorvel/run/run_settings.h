@@ -21,6 +21,8 @@ struct run_settings
     zil::String xmin_text = "-1";
     zil::String xmax_text = "1";
     int degree = 0; // 0: none given, the solver keeps its default
+    // -d M/N: the degree of the denominator of a rational result; -1 for a polynomial.
+    int denominator = -1;
     output_type type = double_output;
     zil::String name = "f";
     target_language target;

@@ -1,0 +1,173 @@
+// -d M/N end to end: the printed C of p / q compiled and run against MPFR within the error the
+// header states, and the options a rational type refuses, by their exact messages.
+#include "cli/cli_harness.h"
+#include "support/mpfr_functions.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The figure of "Maximum <kind> as printed: <value>" in the report.
+double printed_figure(std::string const &out)
+{
+    std::string::size_type at = out.find("as printed: ");
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return 0;
+    return std::strtod(out.c_str() + at + 12, nullptr);
+}
+
+struct compiled_case
+{
+    std::vector<std::string> args;
+    double xmin, xmax;
+    mpfr_functions::function f;
+    bool relative;
+    const char *type; // the C type of the printed function
+};
+
+TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
+{
+    const compiled_case cases[] = {
+        {{"-d", "4/4", "exp(x)"}, -1, 1, mpfr_functions::exp, false, "double"},
+        {{"-d", "5/4", "--odd", "atan(x)", "atan(x)"}, -1, 1, mpfr_functions::atan, true, "double"},
+        {{"-d", "3/3", "-r", "0:1", "--terms", "1,2,3", "log1p(x)", "log1p(x)"},
+         0,
+         1,
+         mpfr_functions::log1p,
+         true,
+         "double"},
+        {{"-d", "6/6", "--long-double", "-r", "0:2", "sinh(x)"},
+         0,
+         2,
+         mpfr_functions::sinh,
+         false,
+         "long double"},
+        {{"-d", "3/3", "--float", "-r", "0.5:4", "log(x)"},
+         0.5,
+         4,
+         mpfr_functions::log,
+         false,
+         "float"},
+    };
+    int const samples = 257;
+    for (compiled_case const &c : cases) {
+        cli::result r = cli::run(c.args);
+        ASSERT_EQ(r.status, 0) << c.args[2] << r.err;
+        EXPECT_NE(r.out.find("return p / q;"), std::string::npos) << r.out;
+        double const stated = printed_figure(r.out);
+        std::string program =
+            "#include <stdio.h>\n" + r.out +
+            "int main(void)\n{\n    for (int i = 0; i <= " + std::to_string(samples - 1) +
+            "; i++) {\n        " + c.type + " x = (" + c.type + ")(" + std::to_string(c.xmin) +
+            " + (" + std::to_string(c.xmax - c.xmin) + ") * i / " + std::to_string(samples - 1) +
+            ".0);\n        printf(\"%.25Le %.25Le\\n\", (long double)x, "
+            "(long double)f(x));\n    }\n    return 0;\n}\n";
+        std::vector<long double> values = cli::compile_and_run(program);
+        ASSERT_EQ(values.size(), static_cast<size_t>(2 * samples)) << program;
+        int const bits = std::string(c.type) == "float"    ? 24
+                         : std::string(c.type) == "double" ? 53
+                                                           : 64;
+        mpfr_t x, fx;
+        mpfr_inits2(256, x, fx, (mpfr_ptr) nullptr);
+        for (int i = 0; i < samples; i++) {
+            mpfr_set_ld(x, values[2 * i], MPFR_RNDN);
+            if (mpfr_zero_p(x) && c.relative) continue;
+            c.f(fx, x);
+            long double exact = mpfr_get_ld(fx, MPFR_RNDN);
+            long double scale = c.relative ? std::fabs(exact) : 1.0L;
+            // The stated error of the printed literals, and a few roundings of the evaluation.
+            long double allowed = stated * 1.001 + 16 * std::ldexp(1.0L, -bits) *
+                                                       std::fmax(1.0L, std::fabs(exact)) / scale;
+            EXPECT_LE(std::fabs(values[2 * i + 1] - exact) / scale, allowed)
+                << c.args[2] << " at x = " << static_cast<double>(values[2 * i]);
+        }
+        mpfr_clears(x, fx, (mpfr_ptr) nullptr);
+    }
+}
+
+TEST(rational_cli, refusals_name_the_option_and_the_type)
+{
+    const std::string e = "Error: ";
+    const cli::row rows[] = {
+        {{"-d", "2/0", "exp(x)"},
+         1,
+         e + "invalid degree: the denominator's must be at least 1\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "/2", "exp(x)"},
+         1,
+         e + "invalid degree: the numerator's must be at least 0\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "2/101", "exp(x)"},
+         1,
+         e + "invalid degree: each of a rational type's must be at most 100\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "5/3", "--odd", "atan(x)"},
+         1,
+         e + "invalid degree: --odd needs an even denominator degree, not 3\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "4/4", "--odd", "atan(x)"},
+         1,
+         e + "invalid degree: --odd needs an odd numerator degree, not 4\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--fix is for polynomials, not -d M/N\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--form", "chebyshev", "exp(x)"},
+         1,
+         e + "--form chebyshev is for polynomials; -d M/N prints p / q by Horner's rule\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "2/2", "-r", "-1:1", "1/x"},
+         1,
+         e + "function is not finite at x = 0.0: 1/x\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r);
+}
+
+// --rounded: p chosen on the type's grid for the printed q is never worse than both rounded to
+// nearest, and far better where the plain rounding of p dominates the error (float 4/4).
+TEST(rational_cli, rounded_is_never_worse_than_plain_rounding)
+{
+    struct rounded_case
+    {
+        std::vector<std::string> args;
+        double gain; // plain error over rounded error, at least
+    };
+    const rounded_case cases[] = {
+        {{"-d", "4/4", "--float", "exp(x)"}, 10},
+        {{"-d", "6/6", "exp(x)", "exp(x)"}, 1},
+        {{"-d", "5/4", "--odd", "--float", "atan(x)", "atan(x)"}, 1},
+    };
+    for (rounded_case const &c : cases) {
+        cli::result plain = cli::run(c.args);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--rounded");
+        cli::result rounded = cli::run(args);
+        ASSERT_EQ(plain.status, 0) << plain.out;
+        ASSERT_EQ(rounded.status, 0) << rounded.out;
+        EXPECT_GE(printed_figure(plain.out), printed_figure(rounded.out) * c.gain) << rounded.out;
+    }
+}
+
+// f itself of a lower type: the exact p / q in lowest terms, not a spin, and no pole beside
+// a zero.
+TEST(rational_cli, a_rational_f_of_the_type_comes_back_exactly)
+{
+    cli::result r = cli::run({"-d", "4/4", "1/(1+25*x^2)"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" * f is itself rational of type 0/2. */\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    double p = 1.0;\n    double q = 2.5e+1 * z + 1.0;\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(printed_figure(r.out), 1e-100) << r.out;
+}
+
+} // namespace

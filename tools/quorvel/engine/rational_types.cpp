@@ -1,0 +1,217 @@
+// Around the exchange at one type: a weight that vanishes at 0 with f, the lowest type of a
+// fit that is exact, lower types where the best of the type asked for has a defect, and the
+// measurement of any p / q.
+#include "engine/rational_steps.h"
+
+#include "engine/error_scan.h"
+#include "engine/function_limits.h"
+#include "engine/grid.h"
+#include "engine/thresholds.h"
+
+#include "zil/math/real_math.h"
+
+#include <algorithm>
+#include <functional>
+
+using zil::real;
+
+namespace {
+
+// f(x) / x^k, by its limit at 0.
+class over_power : public real_function
+{
+  public:
+    over_power(real_function const &f, int k, real const &lo, real const &hi)
+        : m_f(f), m_k(k), m_lo(lo), m_hi(hi), m_raw(*this)
+    {
+    }
+    real value(real const &x) const override
+    {
+        if (x.is_zero()) return finite_value(m_raw, x, m_lo, m_hi);
+        return raw(x);
+    }
+
+  private:
+    real raw(real const &x) const
+    {
+        real v = m_f.value(x);
+        if (v.is_marker()) return v;
+        return v / zil::pow(x, real(m_k));
+    }
+    struct unlimited : real_function
+    {
+        explicit unlimited(over_power const &o) : m_o(o) {}
+        real value(real const &x) const override { return m_o.raw(x); }
+        over_power const &m_o;
+    };
+    real_function const &m_f;
+    int m_k;
+    real m_lo, m_hi;
+    unlimited m_raw;
+};
+
+
+// A weight that vanishes at 0 with f, where p has (or is left with) no terms below x^k: the error is then
+// (P / q - f / x^k) / (g / x^k) with p = x^k P, whose levelled equations stay regular at 0
+// (relative error of atan or log1p on [0, 1]). The exchange solves that problem, and p is P
+// times x^k.
+rational_result solve_type(rational_problem const &problem, worker_pool &pool,
+                           solve_observer *observer)
+{
+    bool const zero_weight = problem.g && !(problem.xmin > real()) && !(problem.xmax < real()) &&
+                             problem.g->value(real()).is_zero();
+    rational_problem reduced = problem;
+    // Where f vanishes with the weight (a relative error through 0), a bounded error needs
+    // p(0) = 0: the constant term goes.
+    if (zero_weight && reduced.numerator.m_count > 1 && reduced.numerator[0] == 0 &&
+        finite_value(*problem.f, real(), problem.xmin, problem.xmax).is_zero())
+        reduced.numerator.remove(0, 1);
+    int k = reduced.numerator.m_count > 0 ? reduced.numerator[0] : 0;
+    if (!zero_weight || k == 0) return exchange_of_type(problem, pool, observer, 0);
+    reduced.samples = nullptr; // of the user's f and g, not of those divided by x^k
+    over_power f(*problem.f, k, problem.xmin, problem.xmax);
+    over_power g(*problem.g, k, problem.xmin, problem.xmax);
+    reduced.f = &f;
+    reduced.g = &g;
+    for (int &power : reduced.numerator) power -= k;
+    rational_result r = exchange_of_type(reduced, pool, observer, k);
+    if (!r.ok) return r;
+    r.p = r.p.times_root(real(), k);
+    return r;
+}
+
+
+// The problem with the first i powers of p and the first j of q.
+rational_problem of_lower_type(rational_problem const &problem, int i, int j)
+{
+    rational_problem lower = problem;
+    lower.numerator.resize(i);
+    lower.denominator.resize(j);
+    return lower;
+}
+
+// How many of the reference's points a best approximation with exact degrees deg p and deg q
+// needs: all, less the defect, the smaller of the powers each side leaves unused.
+int needed_alternations(rational_problem const &problem, rational_result const &r)
+{
+    auto unused = [](zil::array<int> const &powers, int degree) {
+        int count = 0;
+        for (int k : powers) count += k > degree;
+        return count;
+    };
+    int const defect = std::min(unused(problem.numerator, r.p.degree()),
+                                unused(problem.denominator, r.q.degree()));
+    return static_cast<int>(problem.numerator.m_count + problem.denominator.m_count) - defect;
+}
+
+zil::String type_of(rational_result const &r)
+{
+    return zil::String::format("%d/%d", std::max(r.p.degree(), 0), std::max(r.q.degree(), 0));
+}
+
+} // namespace
+
+// The type asked for, then where its fit is exact the lowest type that is exact too (the same
+// function without common factors of p and q, which would print a pole beside a zero), and
+// where its exchange fails a lower type whose result alternates at enough points to be the best
+// of the type asked for (x^2 at 1/1 is the constant 1/2, alternating at three points). At most
+// `lower_type_limit` lower types are solved, the largest first.
+rational_result solve_rational(rational_problem const &problem, worker_pool &pool,
+                               solve_observer *observer)
+{
+    constexpr int lower_type_limit = 24;
+    rational_result r = solve_type(problem, pool, observer);
+    if (r.ok && !r.exact) return r;
+    int const na = static_cast<int>(problem.numerator.m_count);
+    int const nb = static_cast<int>(problem.denominator.m_count);
+    struct prefix
+    {
+        int i, j;
+    };
+    zil::array<prefix> lower;
+    for (int i = 1; i <= na; i++)
+        for (int j = 1; j <= nb; j++)
+            if (i + j < na + nb) lower.push({i, j});
+    // Exact: the smallest first; a defect: the largest first, nearest the type asked for.
+    bool const exact = r.ok;
+    std::stable_sort(lower.begin(), lower.end(), [&](prefix const &a, prefix const &b) {
+        return exact ? a.i + a.j < b.i + b.j : a.i + a.j > b.i + b.j;
+    });
+    zil::String works;
+    for (int64_t k = 0; k < lower.m_count && k < lower_type_limit; k++) {
+        rational_result s = solve_type(of_lower_type(problem, lower[k].i, lower[k].j), pool, nullptr);
+        if (!s.ok) continue;
+        if (exact) {
+            if (!s.exact) continue;
+            s.note = zil::String::format("f is itself rational of type %s.", type_of(s).c_str());
+            return s;
+        }
+        if (s.alternations >= needed_alternations(problem, s)) {
+            s.note = zil::String::format("The best of type %d/%d is of type %s (a defect).",
+                                         problem.numerator.last(), problem.denominator.last(),
+                                         type_of(s).c_str());
+            return s;
+        }
+        if (works.count() == 0) works = type_of(s);
+    }
+    if (exact) return r;
+    if (works.count() > 0)
+        r.message = r.message + zil::String::format("; type %s works", works.c_str());
+    return r;
+}
+
+rational_peak rational_error(zil::polynomial<real> const &p, zil::polynomial<real> const &q,
+                             rational_problem const &problem, worker_pool &pool)
+{
+    rational_peak out;
+    int const n = std::max(p.degree(), 0) + std::max(q.degree(), 0);
+    zil::array<real> grid = chebyshev_grid(2 * scan_grid_count(n));
+    real const center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
+    real const unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
+    std::function<real(real const &)> error = [&](real const &at) {
+        real x = at;
+        // A weight that vanishes at 0 with f and p: the error there is its limit, which a
+        // point this close to 0 gives to far below any output.
+        if (x.is_zero() && problem.g && problem.g->value(x).is_zero())
+            x = zil::ldexp(unit, -thresholds::zero_point_bits);
+        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+        real w = problem.g ? zil::fabs(finite_value(*problem.g, x, problem.xmin, problem.xmax))
+                           : zil::real_one();
+        real d = q.eval(x);
+        if (f.is_marker() || w.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
+        return (p.eval(x) / d - f) / w;
+    };
+    error_scan::samples s;
+    int64_t const count = grid.m_count;
+    s.at.resize(count);
+    s.error.resize(count);
+    in_slices(pool, count, [&](int, int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            real const &t = grid[i];
+            s.at[i] = t == real(-1) ? problem.xmin
+                                    : (t == real(1) ? problem.xmax : center + half * t);
+            s.error[i] = error(s.at[i]);
+        }
+    });
+    for (int64_t i = 0; i < count; i++) {
+        if (!s.error[i].is_marker()) continue;
+        out.message = not_finite_message(problem.names, s.at[i], real());
+        return out;
+    }
+    for (int64_t i = 0; i < count; i++)
+        if (zil::fabs(s.error[i]) > out.value) out.value = zil::fabs(s.error[i]), out.x = s.at[i];
+    error_scan::request r;
+    r.degree = n;
+    r.error = error;
+    real const tolerance = zil::sqrt(zil::pow(real(10), real(-2 - problem.digits))) / 64;
+    r.tolerance = [&](real const &lo, real const &hi) { return tolerance * (hi - lo); };
+    for (error_scan::refined const &o : error_scan::refine(s, r, &pool)) {
+        if (o.found.failed) {
+            out.message = not_finite_message(problem.names, o.found.x, real());
+            return out;
+        }
+        if (o.found.value > out.value) out.value = o.found.value, out.x = o.found.x;
+    }
+    out.ok = true;
+    return out;
+}

@@ -1,0 +1,21 @@
+// A rational result as printed: the numerator and denominator each by Horner's rule in one
+// expression (in x * x where the powers of a side are all even, times x where all odd), then
+// their quotient, through the language back ends of printed_language.h.
+#pragma once
+
+#include "output/printed_function.h"
+#include "output/printed_language.h"
+
+#include "zil/math/polynomial.h"
+
+#include <cstdio>
+#include <string>
+
+// f's coefficients are the numerator's; `denominator` holds the denominator's, each a value
+// of f's type, its constant coefficient exactly 1.
+void print_rational(FILE *out, printed_function const &f,
+                    zil::polynomial<zil::real> const &denominator, target_language const &target);
+
+// The same into a string.
+std::string rational_code(printed_function const &f, zil::polynomial<zil::real> const &denominator,
+                          target_language const &target);
