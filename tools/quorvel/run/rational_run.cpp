@@ -57,6 +57,9 @@ run_result refused_options(run_settings const &settings)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
     if (settings.plot) return run_failed("--plot is for polynomials, not -d M/N");
+    if (settings.fma) return run_failed("--fma is for polynomials, not -d M/N");
+    if (!settings.formats.empty()) return run_failed("--formats is for polynomials, not -d M/N");
+    if (settings.fixed.present()) return run_failed("--fixed is for polynomials, not -d M/N");
     if (settings.target_error_text.count() > 0)
         return run_failed("--target chooses a polynomial's degree, not -d M/N");
     return run_passed();
