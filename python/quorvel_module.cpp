@@ -292,7 +292,8 @@ number, or element by element on an array (float32 for "float", float64 for "dou
             },
             py::arg("lang") = "c", py::arg("form") = "horner", py::arg("name") = "f",
             "The function as quorvel prints it, in 'c', 'glsl' or 'rust', in the form "
-            "'horner', 'shifted' or 'chebyshev', named `name`; printed again without solving.")
+            "'horner', 'shifted', 'chebyshev' or 'estrin', named `name`; printed again without "
+            "solving.")
         .def(
             "json",
             [](quorvel::approximation const &a) {

@@ -116,8 +116,7 @@ TEST(api_cli, code_printed_again_is_the_tools_output_with_those_options)
          {"-d", "6", "-r", "2:3", "--form", "shifted", "--name", "g", "exp(x)"}},
         {{{}, exp6, {"rust", "chebyshev", "f"}},
          {"-d", "6", "-r", "2:3", "--lang", "rust", "--form", "chebyshev", "exp(x)"}},
-        {{{}, exp6, {"c", "estrin", "f"}},
-         {"-d", "6", "-r", "2:3", "--form", "estrin", "exp(x)"}},
+        {{{}, exp6, {"c", "estrin", "f"}}, {"-d", "6", "-r", "2:3", "--form", "estrin", "exp(x)"}},
     };
     auto const a = quorvel::minimax(problem_of({{}, exp6}));
     ASSERT_TRUE(a.ok()) << a.error().message;

@@ -100,9 +100,8 @@ void clenshaw(statements &out, printed_polynomial const &p, const char *t,
     for (int k = n - 1; k >= 1; k--) {
         printed_number const &a = p.coefficients[k];
         String const twice_t = literal(zil::real(2)) + " * " + t;
-        String value = p.fma && !a.value.is_zero()
-                           ? fused(newer, twice_t, literal(a.value))
-                           : plus(a, twice_t + " * " + newer, literal);
+        String value = p.fma && !a.value.is_zero() ? fused(newer, twice_t, literal(a.value))
+                                                   : plus(a, twice_t + " * " + newer, literal);
         if (k < n - 1) value = value + " - " + older;
         add(out, k == n - 1 ? form_statement::declare : form_statement::assign, older, value);
         std::swap(newer, older);

@@ -88,8 +88,8 @@ run_result check_fixed_fit(minimax_problem const &problem, run_settings const &s
     q.highest().write_text(high, 5);
     if (problem.xmin < q.lowest() || problem.xmax > q.highest())
         return run_failed("the range [ %s, %s ] lies beyond %s, which holds %s to %s",
-                          settings.xmin_text.c_str(), settings.xmax_text.c_str(), name.c_str(),
-                          low, high);
+                          settings.xmin_text.c_str(), settings.xmax_text.c_str(), name.c_str(), low,
+                          high);
     unfit_coefficient const unfit = round_to_fixed_format(coefficients, q);
     if (unfit.power < 0) return run_passed();
     unfit.value.write_text(value, 5);
@@ -122,8 +122,7 @@ run_result check_half_range(printed_polynomial const &printed, minimax_problem c
 run_result make_fixed_form(printed_polynomial *printed, minimax_problem const &problem,
                            run_settings const &settings)
 {
-    fixed_overflow const overflow =
-        make_fixed(printed, settings.fixed, problem.xmin, problem.xmax);
+    fixed_overflow const overflow = make_fixed(printed, settings.fixed, problem.xmin, problem.xmax);
     if (overflow.power < 0) return run_passed();
     char value[64];
     overflow.value.write_text(value, 5);
@@ -257,9 +256,9 @@ std::string code_of(printed_function const &f, target_language const &target)
     return code;
 }
 
-// A form other than Horner's or Estrin's in x prints coefficients of its own, which are what must fit the
-// type: the monomial ones may underflow or overflow where the form's are ordinary
-// (log(x) on [1e100, 2e100]).
+// A form other than Horner's or Estrin's in x prints coefficients of its own, which are what must
+// fit the type: the monomial ones may underflow or overflow where the form's are ordinary (log(x)
+// on [1e100, 2e100]).
 bool own_coefficients(run_settings const &settings, term_layout const *terms)
 {
     return !terms && !in_powers_of_x(settings.form);
@@ -276,8 +275,8 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     printed_polynomial printed =
         terms ? make_bounded_in_terms(result.p, *terms, settings.type, problem.xmin, problem.xmax,
                                       &f.coefficients)
-              : printed_form(result, settings.form, settings.type, settings.formats.empty(), problem,
-                             &f.coefficients);
+              : printed_form(result, settings.form, settings.type, settings.formats.empty(),
+                             problem, &f.coefficients);
     printed.fma = settings.fma;
     printed.formats = settings.formats;
     printed.pair_result = settings.pair_result;
@@ -314,7 +313,8 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     r.figures =
         figures_of(engine, problem, result, printed, f.coefficients, &printed, settings.json, &s);
     // The other forms are printed neither in fixed point nor with double-double steps.
-    if (settings.fixed.present() || !settings.formats.empty()) r.figures.best_bound = r.figures.bound;
+    if (settings.fixed.present() || !settings.formats.empty())
+        r.figures.best_bound = r.figures.bound;
     if (settings.plot)
         r.plot = svg_plot(plot_of(engine, problem, result, settings, printed, r.figures, s));
     r.printed = printed;
@@ -346,9 +346,9 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     parallel_runner const run = [&](int count, std::function<void(int)> const &task) {
         engine.run(count, task);
     };
-    unfit_coefficient unfit = nearest_coefficients(result.p, problem.xmin, problem.xmax,
-                                                   settings.type, &f.coefficients, &run,
-                                                   &settings.formats);
+    unfit_coefficient unfit =
+        nearest_coefficients(result.p, problem.xmin, problem.xmax, settings.type, &f.coefficients,
+                             &run, &settings.formats);
     f.header = result_header(problem.f_text.c_str(), problem.g ? problem.g_text.c_str() : nullptr,
                              settings.xmin_text.c_str(), settings.xmax_text.c_str(), f.degree());
     // Only the terms whose coefficients print as something other than zero; a result found
