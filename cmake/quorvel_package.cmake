@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(quorvel_library_layers zil_base zil_math quorvel_expression quorvel_engine quorvel_terms
+set(quorvel_library_layers zil_base zil_math quorvel_special quorvel_expression quorvel_engine quorvel_terms
     quorvel_formats quorvel_rounding quorvel_output quorvel_run quorvel_api)
 set(quorvel_library_objects)
 foreach(layer ${quorvel_library_layers})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages quorvel needs. Usage: scripts/setup.sh run|test|check|bench
-#   run:   what building the tool, the library and the Python module needs (pybind11, Python's
+#   run:   what building the tool, the library and the Python module needs (MPFR and GMP for
+#          the special functions and fplll, pybind11, Python's
 #          headers, and NumPy, which the module loads), and Arb for the proof layer's balls
 #   test:  that plus GoogleTest, Gappa to check the proof layer's scripts, the test oracles MPFR
 #          and GMP, the GLSL and Rust compilers
@@ -16,8 +17,8 @@
 # and the script stops with status 1.
 set -euo pipefail
 
-run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev
-              pybind11-dev python3-dev python3-numpy libflint-arb-dev)
+run_packages=(cmake g++ make pkg-config tao-pegtl-dev nlohmann-json3-dev libfplll-dev libmpfr-dev
+              libgmp-dev pybind11-dev python3-dev python3-numpy libflint-arb-dev)
 test_packages=(libgtest-dev gappa libmpfr-dev libgmp-dev glslang-tools rustc groff-base
                libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
                librsvg2-bin libpng-dev libxml2-utils python3-pytest)

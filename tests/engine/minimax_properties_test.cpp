@@ -327,6 +327,21 @@ TEST(minimax_result, equioscillates_and_its_maximum_is_the_level)
     for (problem const &p : table) check_equioscillation(engine, p);
 }
 
+TEST(minimax_result, special_functions_equioscillate)
+{
+    // Through MPFR in the tool and here: the classic rational-approximation targets, a Bessel
+    // function over two of its zeros, and the relative error of atanh, odd, through its zero.
+    const problem table[] = {
+        {"gamma(x)", nullptr, "1", "2", 10, mpfr_functions::gamma, nullptr, 12},
+        {"j0(x)", nullptr, "0", "8", 12, mpfr_functions::j0, nullptr, 14},
+        {"lgamma(x)", nullptr, "0.5", "1.5", 9, mpfr_functions::lgamma, nullptr, 11},
+        {"atanh(x)", "atanh(x)", "-0.5", "0.5", 9, mpfr_functions::atanh, mpfr_functions::atanh,
+         10},
+    };
+    minimax_engine engine;
+    for (problem const &p : table) check_equioscillation(engine, p);
+}
+
 TEST(minimax_result, a_weight_nearly_vanishing_where_f_does_not_has_the_limit_level)
 {
     // Where the weight's dip is far below the working tolerance, the best polynomial takes f's

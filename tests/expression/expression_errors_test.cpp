@@ -139,3 +139,27 @@ TEST(expression_parse, accepts_nesting_up_to_the_limit)
         EXPECT_EQ(o.out + o.err, "");
     }
 }
+
+// jn and yn take an order: an integer constant from -50 to 50, refused where the call begins.
+TEST(expression_parse, refuses_an_order_that_is_no_integer_constant)
+{
+    const std::string jn = "the order of jn must be an integer constant from -50 to 50";
+    const std::string yn = "the order of yn must be an integer constant from -50 to 50";
+    const error_case cases[] = {
+        {"jn(0.5, x)", "parse error: expression:1:0(0): " + jn},
+        {"jn(x, 1)", "parse error: expression:1:0(0): " + jn},
+        {"jn(2*x, 1)", "parse error: expression:1:0(0): " + jn},
+        {"yn(51, x)", "parse error: expression:1:0(0): " + yn},
+        {"1 + yn(-51, x)", "parse error: expression:1:4(4): " + yn},
+        {"jn(1/0, x)", "parse error: expression:1:0(0): " + jn},
+        // The inner call has an order; its value is none.
+        {"jn(jn(1, 1), x)", "parse error: expression:1:0(0): " + jn},
+        {"sin(yn(3.5, x))", "parse error: expression:1:4(4): " + yn},
+    };
+    for (auto const &c : cases) expect_error(c);
+    for (const char *text : {"jn(50, x)", "yn(-50, x)", "jn(2^3, x)", "jn(-0, x)", "jn(0.5e1, x)",
+                             "yn(jn(0, 0), jn(1, x))"}) {
+        expression e;
+        EXPECT_TRUE(e.parse(text)) << text;
+    }
+}

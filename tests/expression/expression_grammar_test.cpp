@@ -109,13 +109,16 @@ TEST(expression_grammar, superscripts)
 // and by no other number.
 TEST(expression_grammar, every_function_of_the_table_is_called_by_its_name)
 {
+    // A function of an order takes a constant first.
     for (grammar::function const &f : grammar::functions) {
         std::string name(f.m_name);
-        std::string call = name + (f.m_arity == 1 ? "(x)" : "(x, x)");
-        std::string wrong = name + (f.m_arity == 1 ? "(x, x)" : "(x)");
+        std::string first = f.m_order_first ? "2" : "x";
+        std::string call = name + (f.m_arity == 1 ? "(x)" : "(" + first + ", x)");
+        std::string wrong = name + (f.m_arity == 1 ? "(x, x)" : "(" + first + ")");
+        std::string program = f.m_arity == 1 ? "x" : f.m_order_first ? "c0 x" : "x x";
         expression e;
         ASSERT_TRUE(e.parse(call.c_str())) << call;
-        EXPECT_EQ(listing(e), f.m_arity == 1 ? "x " + name : "x x " + name);
+        EXPECT_EQ(listing(e), program + " " + name);
         EXPECT_FALSE(e.parse(wrong.c_str())) << wrong;
     }
 }
@@ -154,6 +157,12 @@ TEST(expression_grammar, every_function_name_even_behind_a_shorter_prefix)
         // The argument of a call is a whole expression.
         {"atan2(x+1, 2*x)", "x c0 add c1 x mul atan2", {"1", "2"}},
         {"sin(cos(tan(x)))", "x tan cos sin", {}},
+        // Behind asin, acos, atan, sin, cos, tan, and the constant e.
+        {"asinh(acosh(atanh(x)))", "x atanh acosh asinh", {}},
+        {"sinpi(cospi(tanpi(x)))", "x tanpi cospi sinpi", {}},
+        {"ei(x)", "x ei", {}},
+        // An order is a constant expression before the argument.
+        {"jn(2*3-1, x)", "c0 c1 mul c2 sub x jn", {"2", "3", "1"}},
     };
     for (auto const &c : cases) expect_program(c);
 }

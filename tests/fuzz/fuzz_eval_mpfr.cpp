@@ -11,6 +11,11 @@
 // operations. Where the bound leaves the outcome open -- a divisor, a logarithm's argument or
 // a power's base that may be zero, an exponent that may or may not be an integer, an argument
 // of asin at the edge of its domain -- the case proves nothing and is skipped.
+//
+// The special functions (gamma, Bessel, zeta, ...) come from MPFR in the tool too, rounded to
+// real's 513 bits: their reference is MPFR at 1100 bits, and the argument's bound is carried
+// through by their values at both ends of the argument's interval, which must be finite and
+// close (no pole, no edge of the domain inside). jn and yn take their order as a constant.
 #include "expression/expression.h"
 #include "real_support.h"
 
@@ -86,11 +91,21 @@ struct reference
     bool open = false;
 };
 
-enum class kind { x, constant, minus, unary, binary };
+enum class kind { x, constant, minus, unary, binary, order };
 
-const char *const unary_names[] = {"abs",  "sqrt",  "cbrt",  "exp",  "exp2", "expm1", "log",
-                                   "log2", "log10", "log1p", "sin",  "cos",  "tan",   "asin",
-                                   "acos", "atan",  "sinh",  "cosh", "tanh", "erf",   "erfc"};
+const char *const unary_names[] = {
+    "abs", "sqrt", "cbrt", "exp", "exp2", "expm1", "log", "log2", "log10", "log1p", "sin", "cos",
+    "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "erf", "erfc",
+    // Through MPFR.
+    "gamma", "lgamma", "digamma", "j0", "j1", "y0", "y1", "asinh", "acosh", "atanh", "sinpi",
+    "cospi", "tanpi", "zeta", "ei", "li2", "ai"};
+// Functions of an order and argument, and the orders they are given.
+const char *const order_names[] = {"jn", "yn"};
+const long orders[] = {0, 1, 2, -3, 7, 50};
+// Beyond this |x| the tool gives Ai as not finite, from 2^bessel_exponent the Bessel
+// functions, and jn and yn below 2^-bessel_exponent too (MPFR's cost there).
+constexpr long airy_limit = 500;
+constexpr long bessel_exponent = 131072;
 const char *const binary_names[] = {"+", "-", "*", "/", "^", "atan2", "min", "max"};
 
 struct constant_text
@@ -111,6 +126,7 @@ struct node
 {
     kind m_kind;
     int m_index = 0; // constant, function or operator
+    int m_order = 0; // of a function of an order: the index in orders
     std::unique_ptr<node> m_left, m_right;
 };
 
@@ -118,7 +134,7 @@ std::unique_ptr<node> random_tree(byte_source &bytes, int depth, int &nodes)
 {
     auto n = std::make_unique<node>();
     nodes++;
-    unsigned choice = depth >= max_depth || nodes >= max_nodes ? bytes.below(2) : bytes.below(8);
+    unsigned choice = depth >= max_depth || nodes >= max_nodes ? bytes.below(2) : bytes.below(9);
     if (choice == 0) {
         n->m_kind = kind::x;
     } else if (choice == 1) {
@@ -126,6 +142,11 @@ std::unique_ptr<node> random_tree(byte_source &bytes, int depth, int &nodes)
         n->m_index = int(bytes.below(std::size(constants)));
     } else if (choice == 2) {
         n->m_kind = kind::minus;
+        n->m_left = random_tree(bytes, depth + 1, nodes);
+    } else if (choice == 8) {
+        n->m_kind = kind::order;
+        n->m_index = int(bytes.below(std::size(order_names)));
+        n->m_order = int(bytes.below(std::size(orders)));
         n->m_left = random_tree(bytes, depth + 1, nodes);
     } else if (choice <= 4) {
         n->m_kind = kind::unary;
@@ -151,6 +172,9 @@ std::string text_of(node const &n)
         return "-(" + text_of(*n.m_left) + ")";
     case kind::unary:
         return std::string(unary_names[n.m_index]) + "(" + text_of(*n.m_left) + ")";
+    case kind::order:
+        return std::string(order_names[n.m_index]) + "(" + std::to_string(orders[n.m_order]) +
+               ", " + text_of(*n.m_left) + ")";
     case kind::binary: {
         std::string name = binary_names[n.m_index];
         if (name.size() > 1)
@@ -254,9 +278,110 @@ void reference_erf(mpfr_ptr out, mpfr_srcptr x_in, bool complement)
     mpfr_set(out, result.v, MPFR_RNDN);
 }
 
+using mpfr_unary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+struct special_function
+{
+    const char *name;
+    mpfr_unary f;
+};
+const special_function plain_special_functions[] = {
+    {"gamma", mpfr_gamma}, {"digamma", mpfr_digamma}, {"j0", mpfr_j0},       {"j1", mpfr_j1},
+    {"y0", mpfr_y0},       {"y1", mpfr_y1},           {"asinh", mpfr_asinh}, {"acosh", mpfr_acosh},
+    {"atanh", mpfr_atanh}, {"sinpi", mpfr_sinpi},     {"cospi", mpfr_cospi}, {"tanpi", mpfr_tanpi},
+    {"zeta", mpfr_zeta},   {"ei", mpfr_eint},         {"li2", mpfr_li2},
+};
+
+// out = f(x) in MPFR for a function the tool takes from MPFR, with the tool's own rules: Ai
+// and the Bessel functions beyond their limits are not finite, and a negative order goes
+// through J_-n = (-1)^n J_n, as MPFR 4.2.0 fails or does not return for one at large
+// arguments. False for any other name.
+bool special_value(std::string const &name, long order, mpfr_ptr out, mpfr_srcptr x)
+{
+    bool const bessel = name[0] == 'j' || name[0] == 'y';
+    bool const of_order = name == "jn" || name == "yn";
+    long const e = mpfr_regular_p(x) ? long(mpfr_get_exp(x)) - 1 : 0;
+    if (bessel && (e >= bessel_exponent || (of_order && e < -bessel_exponent))) {
+        mpfr_set_nan(out);
+        return true;
+    }
+    for (special_function const &s : plain_special_functions) {
+        if (name != s.name) continue;
+        s.f(out, x, MPFR_RNDN);
+        return true;
+    }
+    if (name == "lgamma") {
+        int sign;
+        mpfr_lgamma(out, &sign, x, MPFR_RNDN);
+    } else if (name == "jn" || name == "yn") {
+        long const n = order < 0 ? -order : order;
+        name == "jn" ? mpfr_jn(out, n, x, MPFR_RNDN) : mpfr_yn(out, n, x, MPFR_RNDN);
+        if (order < 0 && n % 2) mpfr_neg(out, out, MPFR_RNDN);
+    } else if (name == "ai") {
+        if (mpfr_cmpabs_ui(x, airy_limit) > 0)
+            mpfr_set_nan(out);
+        else
+            mpfr_ai(out, x, MPFR_RNDN);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Whether f oscillates, or has poles at every integer, at arguments of the sign of x: values
+// at the two ends of an interval then say nothing of what lies between unless it is narrow,
+// as a whole number of periods of sinpi would not.
+bool oscillates(std::string const &name, mpfr_srcptr x)
+{
+    for (const char *f : {"sinpi", "cospi", "tanpi", "j0", "j1", "y0", "y1", "jn", "yn"})
+        if (name == f) return true;
+    for (const char *f : {"gamma", "lgamma", "digamma", "zeta", "ai"})
+        if (name == f) return mpfr_sgn(x) < 0;
+    return false;
+}
+
+// The tool's value is MPFR's rounded to 513 bits (within one unit: the function allowance is
+// ample). An inexact argument lies within its bound h of x: f at x - 2h and x + 2h must be
+// numbers, and far closer to f(x) than its size, or a pole or an edge of the domain may lie
+// between them and the case is open; so is a wide interval where f oscillates. Their larger
+// distance from f(x), twice, bounds the carried error.
+bool special_step(reference &r, reference const &a, std::string const &name, long order)
+{
+    mpfr_ptr v = r.value.v;
+    mpfr_srcptr x = a.value.v;
+    if (!special_value(name, order, v, x)) return false;
+    mpfr_set_zero(r.bound.v, 1);
+    if (!is_exact(a)) {
+        mpfr_number end(reference_bits), f_end(reference_bits), t(bound_bits);
+        if (!mpfr_number_p(v) || (oscillates(name, x) && mpfr_cmp_d(a.bound.v, 0x1p-40) > 0)) {
+            r.open = true;
+            return true;
+        }
+        for (int side = -1; side <= 1; side += 2) {
+            mpfr_mul_si(t.v, a.bound.v, 2 * side, MPFR_RNDU);
+            mpfr_add(end.v, x, t.v, MPFR_RNDN);
+            special_value(name, order, f_end.v, end.v);
+            if (!mpfr_number_p(f_end.v)) {
+                r.open = true;
+                return true;
+            }
+            mpfr_sub(f_end.v, f_end.v, v, MPFR_RNDN);
+            mpfr_abs(t.v, f_end.v, MPFR_RNDU);
+            mpfr_mul_2si(t.v, t.v, 1, MPFR_RNDU);
+            mpfr_max(r.bound.v, r.bound.v, t.v, MPFR_RNDU);
+        }
+        mpfr_abs(t.v, v, MPFR_RNDD);
+        mpfr_mul_2si(t.v, t.v, -100, MPFR_RNDD);
+        if (mpfr_cmp(r.bound.v, t.v) > 0) r.open = true;
+    }
+    add_allowance(r, function_error);
+    return true;
+}
+
 void unary_step(reference &r, reference const &a, int f)
 {
     std::string name = unary_names[f];
+    if (special_step(r, a, name, 0)) return;
     mpfr_ptr v = r.value.v;
     mpfr_srcptr x = a.value.v;
     mpfr_number t(bound_bits), u(bound_bits);
@@ -587,6 +712,8 @@ void evaluate(node const &n, mpfr_srcptr x, reference &r)
     }
     if (n.m_kind == kind::unary) {
         unary_step(r, a, n.m_index);
+    } else if (n.m_kind == kind::order) {
+        special_step(r, a, order_names[n.m_index], orders[n.m_order]);
     } else {
         reference b;
         evaluate(*n.m_right, x, b);

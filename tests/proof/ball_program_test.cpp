@@ -36,6 +36,12 @@ void atan2_of(mpfr_ptr out, mpfr_srcptr x, double y)
     mpfr_clear(a);
 }
 
+void log_gamma(mpfr_ptr out, mpfr_srcptr x, mpfr_rnd_t rnd)
+{
+    int sign;
+    mpfr_lgamma(out, &sign, x, rnd);
+}
+
 #define MPFR1(fn) [](mpfr_ptr o, mpfr_srcptr x) { fn(o, x, MPFR_RNDN); }
 
 std::vector<function_case> const cases = {
@@ -80,6 +86,58 @@ std::vector<function_case> const cases = {
     {"log1p", "log1p(x)", -1e-8, MPFR1(mpfr_log1p)},
     {"erf", "erf(x)", 0.9, MPFR1(mpfr_erf)},
     {"erfc", "erfc(x)", 2.5, MPFR1(mpfr_erfc)},
+    {"gamma", "gamma(x)", 1.3, MPFR1(mpfr_gamma)},
+    {"gamma", "gamma(x)", -2.7, MPFR1(mpfr_gamma)}, // the reflection between poles
+    {"gamma", "gamma(x)", 31.5, MPFR1(mpfr_gamma)},
+    {"lgamma", "lgamma(x)", 0.6, MPFR1(log_gamma)},
+    {"lgamma", "lgamma(x)", -2.5, MPFR1(log_gamma)}, // gamma < 0 there
+    {"lgamma", "lgamma(x)", -3.5, MPFR1(log_gamma)}, // gamma > 0 there
+    {"lgamma", "lgamma(x)", 250.0, MPFR1(log_gamma)},
+    {"digamma", "digamma(x)", 1.4616321449683622, MPFR1(mpfr_digamma)}, // near its zero
+    {"digamma", "digamma(x)", -0.3, MPFR1(mpfr_digamma)},
+    {"j0", "j0(x)", 2.4048255576957728, MPFR1(mpfr_j0)}, // near its first zero
+    {"j0", "j0(x)", -7.5, MPFR1(mpfr_j0)},
+    {"j0", "j0(x)", 0.0, MPFR1(mpfr_j0)},
+    {"j1", "j1(x)", 0.0, MPFR1(mpfr_j1)},
+    {"j1", "j1(x)", -3.2, MPFR1(mpfr_j1)},
+    {"j1", "j1(x)", 120.0, MPFR1(mpfr_j1)},
+    {"y0", "y0(x)", 0.02, MPFR1(mpfr_y0)},
+    {"y0", "y0(x)", 9.0, MPFR1(mpfr_y0)},
+    {"y1", "y1(x)", 1.5, MPFR1(mpfr_y1)},
+    {"y1", "y1(x)", 60.0, MPFR1(mpfr_y1)},
+    {"jn", "jn(5, x)", 3.7, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_jn(o, 5, x, MPFR_RNDN); }},
+    {"jn", "jn(-3, x)", -2.2, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_jn(o, -3, x, MPFR_RNDN); }},
+    {"jn", "jn(50, x)", 40.0, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_jn(o, 50, x, MPFR_RNDN); }},
+    {"jn", "jn(2, x)", 0.0, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_jn(o, 2, x, MPFR_RNDN); }},
+    {"yn", "yn(2, x)", 0.8, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_yn(o, 2, x, MPFR_RNDN); }},
+    {"yn", "yn(-7, x)", 11.0, [](mpfr_ptr o, mpfr_srcptr x) { mpfr_yn(o, -7, x, MPFR_RNDN); }},
+    {"asinh", "asinh(x)", -0.4, MPFR1(mpfr_asinh)},
+    {"asinh", "asinh(x)", 1e-12, MPFR1(mpfr_asinh)},
+    {"asinh", "asinh(x)", 3e5, MPFR1(mpfr_asinh)},
+    {"acosh", "acosh(x)", 1.0000001, MPFR1(mpfr_acosh)},
+    {"acosh", "acosh(x)", 20.0, MPFR1(mpfr_acosh)},
+    {"atanh", "atanh(x)", -0.999, MPFR1(mpfr_atanh)},
+    {"atanh", "atanh(x)", 1e-10, MPFR1(mpfr_atanh)},
+    {"sinpi", "sinpi(x)", 0.25, MPFR1(mpfr_sinpi)},
+    {"sinpi", "sinpi(x)", -1e6 - 0.125, MPFR1(mpfr_sinpi)},
+    {"cospi", "cospi(x)", 0.5, MPFR1(mpfr_cospi)}, // its zero, where cos(pi*x) has none
+    {"cospi", "cospi(x)", 3.3, MPFR1(mpfr_cospi)},
+    {"tanpi", "tanpi(x)", 0.49, MPFR1(mpfr_tanpi)},
+    {"tanpi", "tanpi(x)", -2.2, MPFR1(mpfr_tanpi)},
+    {"zeta", "zeta(x)", 2.0, MPFR1(mpfr_zeta)},
+    {"zeta", "zeta(x)", 0.999, MPFR1(mpfr_zeta)},
+    {"zeta", "zeta(x)", -3.5, MPFR1(mpfr_zeta)},
+    {"zeta", "zeta(x)", 0.5, MPFR1(mpfr_zeta)},
+    {"ei", "ei(x)", 0.3725074107813666, MPFR1(mpfr_eint)}, // near its zero
+    {"ei", "ei(x)", -2.5, MPFR1(mpfr_eint)},
+    {"ei", "ei(x)", 40.0, MPFR1(mpfr_eint)},
+    {"li2", "li2(x)", 0.0, MPFR1(mpfr_li2)},
+    {"li2", "li2(x)", 0.9, MPFR1(mpfr_li2)},
+    {"li2", "li2(x)", -30.0, MPFR1(mpfr_li2)},
+    {"ai", "ai(x)", -2.338107410459767, MPFR1(mpfr_ai)}, // near its first zero
+    {"ai", "ai(x)", 0.0, MPFR1(mpfr_ai)},
+    {"ai", "ai(x)", 12.0, MPFR1(mpfr_ai)},
+    {"ai", "ai(x)", -499.0, MPFR1(mpfr_ai)},
     {"pi", "sin(pi*x)+tau-e", 0.3,
      [](mpfr_ptr o, mpfr_srcptr x) {
          mpfr_t c;
@@ -180,18 +238,44 @@ TEST(ball_program, every_function_matches_mpfr_in_value_and_derivatives)
 
 TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
 {
-    grammar::expression program;
-    ASSERT_TRUE(program.parse("atan(exp(1+x))*erfc(x)/(2+cos(3*x))"));
-    proof::ball_program balls(program);
-    proof::ball cell, end, value;
-    arb_set_d(cell, 0.25);
-    mag_set_d(arb_radref(cell.get()), 0.25);
-    ASSERT_TRUE(balls.eval(value, cell, 128));
-    for (double x : {0.0, 0.5, 0.125}) {
-        arb_set_d(end, x);
-        proof::ball at;
-        ASSERT_TRUE(balls.eval(at, end, 128));
-        EXPECT_TRUE(arb_contains(value, at)) << x;
+    // The special functions on cells through 0 (where their series have no shortcut) and off
+    // it: Arb's gamma series widens fast with the ball, so these cells are narrower.
+    struct cell_case
+    {
+        const char *text;
+        double centre, radius;
+    } const cells[] = {
+        {"atan(exp(1+x))*erfc(x)/(2+cos(3*x))", 0.25, 0.25},
+        {"gamma(x+1)+lgamma(x+2)*digamma(x+3)", 0.125, 1.0 / 64},
+        {"lgamma(x-2.5)*gamma(x-1.5)", 0.0, 1.0 / 64},
+        {"j0(x)-j1(x)*jn(-3, x+1)+y1(x+2)", 0.125, 0.25},
+        {"asinh(x)+atanh(x)+acosh(x+2)", 0.125, 0.25},
+        {"sinpi(x)+cospi(x)*tanpi(x)", 0.125, 0.25},
+        {"zeta(x+2)*ei(x-1)", 0.125, 0.25},
+        {"li2(x)+ai(x)", 0.0, 1.0 / 16},
+    };
+    for (cell_case const &c : cells) {
+        SCOPED_TRACE(c.text);
+        grammar::expression program;
+        ASSERT_TRUE(program.parse(c.text));
+        proof::ball_program balls(program);
+        proof::ball cell, end, value;
+        arb_set_d(cell, c.centre);
+        mag_set_d(arb_radref(cell.get()), c.radius);
+        proof::series s;
+        ASSERT_TRUE(balls.eval_series(s, cell, 4, 128));
+        ASSERT_TRUE(balls.eval(value, cell, 128));
+        for (double x :
+             {c.centre - c.radius, c.centre, c.centre + c.radius / 3, c.centre + c.radius}) {
+            arb_set_d(end, x);
+            proof::ball at;
+            ASSERT_TRUE(balls.eval(at, end, 128));
+            EXPECT_TRUE(arb_contains(value, at)) << x;
+            proof::series point;
+            ASSERT_TRUE(balls.eval_series(point, end, 4, 128));
+            for (slong k = 0; k < 4; k++)
+                EXPECT_TRUE(arb_contains(s.at(k), point.at(k))) << x << " term " << k;
+        }
     }
 }
 
@@ -210,6 +294,34 @@ TEST(ball_program, steps_outside_their_domain_fail)
         {"sqrt(x)", 0.05, 0.1, 1}, // partly outside
         {"max(x, -x)", 0, 0.1, 3}, // the choice changes inside the ball
         {"tan(x)", 1.5707963, 0.01, 1},
+        // The poles and domains of the special functions, and the ranges beyond which the
+        // language gives them no value.
+        {"gamma(x)", 0, 0, 1},
+        {"gamma(x)", -3, 0.01, 2},
+        {"lgamma(x)", -2, 0, 1},
+        {"lgamma(x)", 0, 0.1, 1},
+        {"digamma(x)", -1, 0.001, 1},
+        {"tanpi(x)", 0.5, 0, 1},
+        {"tanpi(x)", -1.5, 0.01, 2},
+        {"zeta(x)", 1, 0, 1},
+        {"zeta(x)", 1.05, 0.1, 2},
+        {"y0(x)", 0, 0, 1},
+        {"y1(x)", -2, 0, 1},
+        {"yn(3, x)", 0.05, 0.1, 1},
+        {"jn(2, x)", 0, 0.1, 1},         // holds tiny x, where jn has no value
+        {"j0(x*2^131072)", 1, 0, 1},     // too large to reduce
+        {"jn(1, x*2^-131073)", 1, 0, 1}, // too small for jn's series
+        {"acosh(x)", 0.9, 0, 1},
+        {"acosh(x)", 1.05, 0.1, 1},
+        {"acosh(x)", 1, 0, 2}, // finite, but not its derivative
+        {"atanh(x)", 1, 0, 1},
+        {"atanh(x)", -0.95, 0.1, 2},
+        {"ei(x)", 0, 0, 1},
+        {"ei(x)", 0.01, 0.1, 1},
+        {"li2(x)", 1, 0, 1},
+        {"li2(x)", 1.5, 0, 1},
+        {"ai(x)", 501, 0, 1},
+        {"ai(x)", -499, 2, 1},
     };
     for (failing const &c : cases) {
         SCOPED_TRACE(c.text);

@@ -69,6 +69,15 @@ std::vector<error_case> const cases = {
     {"atan(exp(1+x))", nullptr, 1, 3, 8, {B::shifted}, float_output, atan_exp_, {}},
     {"exp(x)", nullptr, -1, 1, 14, {B::chebyshev}, long_double_output, MPFR_OF(mpfr_exp), {}},
     {"exp(x)", nullptr, -1, 1, 2, {}, float_output, MPFR_OF(mpfr_exp), {}},
+    // One of each family of the special functions.
+    {"gamma(x)", nullptr, 1, 2, 10, {}, double_output, MPFR_OF(mpfr_gamma), {}},
+    {"j0(x)", nullptr, 0, 8, 12, {}, double_output, MPFR_OF(mpfr_j0), {}},
+    {"asinh(x)", nullptr, -0.5, 0.5, 9, odd, double_output, MPFR_OF(mpfr_asinh), {}},
+    {"sinpi(x)", nullptr, -0.25, 0.25, 9, odd, double_output, MPFR_OF(mpfr_sinpi), {}},
+    {"zeta(x)", nullptr, 2, 3, 8, {}, double_output, MPFR_OF(mpfr_zeta), {}},
+    {"ei(x)", nullptr, 1, 2, 8, {}, double_output, MPFR_OF(mpfr_eint), {}},
+    {"li2(x)", nullptr, -0.5, 0.5, 10, {}, double_output, MPFR_OF(mpfr_li2), {}},
+    {"ai(x)", nullptr, -2, 2, 12, {}, double_output, MPFR_OF(mpfr_ai), {}},
     // No Taylor model at the kink of abs, nor at the end of sqrt's domain.
     {"abs(x)", nullptr, -1, 1, 6, even, double_output, MPFR_OF(mpfr_abs), {}},
     {"sqrt(x)", nullptr, 0, 1, 5, {}, double_output, MPFR_OF(mpfr_sqrt), {}},

@@ -1,5 +1,5 @@
-// Elementary functions of x in MPFR, in the form the tests' weighted-error oracles take them:
-// out = f(x), rounded to out's precision.
+// Elementary and special functions of x in MPFR, in the form the tests' weighted-error oracles take
+// them: out = f(x), rounded to out's precision.
 #pragma once
 
 #include <mpfr.h>
@@ -51,6 +51,24 @@ inline void sqrt(mpfr_ptr out, mpfr_srcptr x)
 inline void abs(mpfr_ptr out, mpfr_srcptr x)
 {
     mpfr_abs(out, x, MPFR_RNDN);
+}
+inline void atanh(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_atanh(out, x, MPFR_RNDN);
+}
+inline void gamma(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_gamma(out, x, MPFR_RNDN);
+}
+// ln |gamma x|
+inline void lgamma(mpfr_ptr out, mpfr_srcptr x)
+{
+    int sign;
+    mpfr_lgamma(out, &sign, x, MPFR_RNDN);
+}
+inline void j0(mpfr_ptr out, mpfr_srcptr x)
+{
+    mpfr_j0(out, x, MPFR_RNDN);
 }
 
 // atan(exp(1 + x))

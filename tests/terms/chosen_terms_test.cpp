@@ -222,6 +222,8 @@ TEST(chosen_terms, results_equioscillate_in_their_terms)
         {"cos(x)", nullptr, -1, 1, {0, 2, 4, 6, 8, 10}, {}, cos, nullptr},
         {"cos(x)", "cos(x)", -1, 1, {0, 2, 4, 6, 8}, {{0, 1.0}}, cos, cos},
         {"atan(x)", "atan(x)", 0, 1, {1, 3, 5, 7, 9}, {}, atan, atan},
+        // The odd kernel of atanh (through MPFR), relative, x fixed.
+        {"atanh(x)", "atanh(x)", -0.5, 0.5, {1, 3, 5, 7, 9, 11}, {{1, 1.0}}, atanh, atanh},
         {"sinh(x)", nullptr, -2, 2, {1, 3, 5, 7, 9, 11, 13}, {}, sinh, nullptr},
         // Even to far below any output precision, but not to the engine's finer look: its odd
         // coefficients are rounding of that size, not terms.

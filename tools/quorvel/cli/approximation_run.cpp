@@ -76,7 +76,9 @@ void end_on_failure(run_result const &r)
 {
     if (r.ok) return;
     if (r.parser_line.count() > 0)
-        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position).c_str(), stderr);
+        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position, r.parse_fault.c_str())
+                  .c_str(),
+              stderr);
     fatal_parse_error(r.parser_line, "%s", r.message.c_str());
 }
 

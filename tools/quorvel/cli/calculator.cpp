@@ -20,7 +20,7 @@ int run_calculator(const char *text, zil::String const &output_path)
         // The messages say "range" as they always have; the line on standard error says which
         // text they mean.
         if (r.parser_line.count() > 0) {
-            fputs(parse_diagnostic(text, r.parse_position).c_str(), stderr);
+            fputs(parse_diagnostic(text, r.parse_position, r.parse_fault.c_str()).c_str(), stderr);
             add_error_note("That is the expression of --calc, which cannot be read.");
         } else if (r.constant_needed) {
             add_error_note("That is the expression of --calc, which must not use x.");

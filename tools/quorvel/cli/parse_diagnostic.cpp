@@ -268,11 +268,15 @@ span echoed(string_view t, size_t p)
 
 } // namespace
 
-zil::String parse_diagnostic(const char *text, size_t position)
+zil::String parse_diagnostic(const char *text, size_t position, const char *known)
 {
     string_view const t(text);
     size_t const p = std::min(position, t.size());
-    fault const f = p < t.size() ? fault_inside(t, p) : fault_at_end(t);
+    fault f = p < t.size() ? fault_inside(t, p) : fault_at_end(t);
+    if (known && *known) {
+        span const name = name_at(t, p);
+        f = {known, name.empty() ? span{p, p + 1} : name};
+    }
     span const window = echoed(t, f.marked.begin);
     std::string echo = "    ", marks = "    ";
     if (window.begin > 0) echo += "...", marks += "   ";

@@ -22,6 +22,9 @@ struct parse_result
     // On failure: the byte offset of the furthest place the grammar reached and could not go
     // on from, where a diagnostic points; the text's length when it ends too early.
     size_t position = 0;
+    // Where the text reads but means nothing (the order of jn not an integer constant), what is
+    // wrong in words, and `position` the start of the call; empty where the grammar stopped.
+    zil::String fault;
 
     explicit operator bool() const { return ok; }
 };

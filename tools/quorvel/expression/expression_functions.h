@@ -3,6 +3,8 @@
 // evaluator and the program listings all read this table, so a new function is one new row.
 #pragma once
 
+#include "special/special_functions.h"
+
 #include "zil/math/real_math.h"
 
 #include <cstddef>
@@ -19,6 +21,10 @@ struct function
     int m_arity; // 1 or 2
     unary_function m_unary;
     binary_function m_binary;
+    // The first argument is an order: an integer constant from -max_order to max_order, which
+    // the parser checks (the function itself gives the marker for any other).
+    bool m_order_first = false;
+    int m_max_order = 0;
 };
 
 constexpr function unary(std::string_view name, unary_function f)
@@ -31,6 +37,11 @@ constexpr function binary(std::string_view name, binary_function f)
     return {name, 2, nullptr, f};
 }
 
+constexpr function of_order(std::string_view name, binary_function f, int max_order)
+{
+    return {name, 2, nullptr, f, true, max_order};
+}
+
 // a^b with the language's domain: no real value for a negative base with an exponent that is
 // not an integer, and none for a zero base with a negative exponent (the marker of real).
 zil::real power(zil::real const &a, zil::real const &b);
@@ -39,15 +50,51 @@ zil::real tangent(zil::real const &a);
 
 // In any order: a call matches the longest name its text begins with.
 inline constexpr function functions[] = {
-    unary("abs", zil::abs),     unary("sqrt", zil::sqrt),   unary("cbrt", zil::cbrt),
-    unary("exp", zil::exp),     unary("exp2", zil::exp2),   unary("log", zil::log),
-    unary("log2", zil::log2),   unary("log10", zil::log10), unary("sin", zil::sin),
-    unary("cos", zil::cos),     unary("tan", tangent),      unary("asin", zil::asin),
-    unary("acos", zil::acos),   unary("atan", zil::atan),   unary("sinh", zil::sinh),
-    unary("cosh", zil::cosh),   unary("tanh", zil::tanh),   binary("atan2", zil::atan2),
-    binary("pow", power),       binary("min", zil::min),    binary("max", zil::max),
-    unary("expm1", zil::expm1), unary("log1p", zil::log1p), unary("erf", zil::erf),
+    unary("abs", zil::abs),
+    unary("sqrt", zil::sqrt),
+    unary("cbrt", zil::cbrt),
+    unary("exp", zil::exp),
+    unary("exp2", zil::exp2),
+    unary("log", zil::log),
+    unary("log2", zil::log2),
+    unary("log10", zil::log10),
+    unary("sin", zil::sin),
+    unary("cos", zil::cos),
+    unary("tan", tangent),
+    unary("asin", zil::asin),
+    unary("acos", zil::acos),
+    unary("atan", zil::atan),
+    unary("sinh", zil::sinh),
+    unary("cosh", zil::cosh),
+    unary("tanh", zil::tanh),
+    binary("atan2", zil::atan2),
+    binary("pow", power),
+    binary("min", zil::min),
+    binary("max", zil::max),
+    unary("expm1", zil::expm1),
+    unary("log1p", zil::log1p),
+    unary("erf", zil::erf),
     unary("erfc", zil::erfc),
+    // Through MPFR (special/special_functions.h).
+    unary("gamma", special::gamma),
+    unary("lgamma", special::lgamma),
+    unary("digamma", special::digamma),
+    unary("j0", special::bessel_j0),
+    unary("j1", special::bessel_j1),
+    unary("y0", special::bessel_y0),
+    unary("y1", special::bessel_y1),
+    of_order("jn", special::bessel_jn, special::max_bessel_order),
+    of_order("yn", special::bessel_yn, special::max_bessel_order),
+    unary("asinh", special::asinh),
+    unary("acosh", special::acosh),
+    unary("atanh", special::atanh),
+    unary("sinpi", special::sinpi),
+    unary("cospi", special::cospi),
+    unary("tanpi", special::tanpi),
+    unary("zeta", special::zeta),
+    unary("ei", special::ei),
+    unary("li2", special::li2),
+    unary("ai", special::airy_ai),
 };
 inline constexpr int function_count = int(std::size(functions));
 

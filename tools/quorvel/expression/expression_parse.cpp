@@ -5,12 +5,14 @@
 #include "expression/expression_grammar.h"
 
 #include "zil/math/real_constants.h"
+#include "zil/math/real_math.h"
 #include "zil/math/real_special.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace grammar {
@@ -30,11 +32,52 @@ void emit_constant(parse_state &state, zil::real const &value)
     program.m_constants.push(value);
 }
 
+// The index of the first operation of the subexpression whose last operation is ops[end - 1].
+int64_t subexpression_start(zil::array<expression::operation> const &ops, int64_t end)
+{
+    int64_t needed = 1, i = end;
+    while (needed > 0) {
+        i--;
+        needed += expression::operands(ops[i].m_op) - 1;
+    }
+    return i;
+}
+
+// A call of a function of an order, its two arguments the last of the program so far: the
+// first must be an integer constant in the function's orders, or the text is refused here,
+// where the user is told why, rather than not finite at every x.
+// A call the grammar reads but whose meaning is wrong: the parser's result says what, in words.
+struct meaning_error : tao::pegtl::parse_error
+{
+    using tao::pegtl::parse_error::parse_error;
+};
+
+void check_order(expression const &program, function const &f, tao::pegtl::position const &at)
+{
+    zil::array<expression::operation> const &ops = program.m_ops;
+    int64_t const second = subexpression_start(ops, ops.count());
+    int64_t const first = subexpression_start(ops, second);
+    expression order;
+    order.m_constants = program.m_constants;
+    for (int64_t i = first; i < second; i++) order.m_ops.push(ops[i]);
+    order.m_stack_depth = second - first;
+    if (order.is_constant()) {
+        zil::real const n = order.eval(zil::real_zero());
+        if (!n.is_marker() && zil::round(n) == n && zil::fabs(n) <= zil::real(f.m_max_order))
+            return;
+    }
+    std::string const max = std::to_string(f.m_max_order);
+    throw meaning_error("the order of " + std::string(f.m_name) +
+                            " must be an integer constant from -" + max + " to " + max,
+                        at);
+}
+
 // The matched call runs from the function's name to its closing parenthesis.
-void emit_call(parse_state &state, std::string_view call, int arity)
+void emit_call(parse_state &state, std::string_view call, int arity, tao::pegtl::position at)
 {
     int f = find_function(call, arity);
     zil_assert(f >= 0 && "the grammar matched no known function name");
+    if (functions[f].m_order_first) check_order(state.m_program, functions[f], at);
     emit(state, arity == 1 ? op::call1 : op::call2, f);
 }
 
@@ -122,7 +165,7 @@ template <> struct action<expression::r_call1>
 {
     template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
     {
-        emit_call(state, in.string_view(), 1);
+        emit_call(state, in.string_view(), 1, in.position());
     }
 };
 
@@ -130,7 +173,7 @@ template <> struct action<expression::r_call2>
 {
     template <class ActionInput> static void apply(ActionInput const &in, parse_state &state)
     {
-        emit_call(state, in.string_view(), 2);
+        emit_call(state, in.string_view(), 2, in.position());
     }
 };
 
@@ -194,6 +237,11 @@ parse_result expression::parse(const char *text)
     parse_result result;
     try {
         tao::pegtl::parse<r_top, action, furthest_failure>(in, state);
+    } catch (meaning_error const &error) {
+        result.message = error_line(error);
+        result.position = error.positions().front().byte;
+        result.fault = zil::String(std::string(error.message()).c_str());
+        return result;
     } catch (tao::pegtl::parse_error const &error) {
         result.message = error_line(error);
         result.position = std::max(state.m_furthest, error.positions().front().byte);

@@ -2,10 +2,16 @@
 // has it directly (exp, log, sin, atan, erf, ...) that is used; the others are composed of
 // such series (tanh from sinh and cosh, log2 as a quotient by log 2), and where a composition
 // would lose the constant term to cancellation (expm1 near 0, atan2 across the branches) the
-// constant term alone is taken from Arb's ball function of the same name.
+// constant term alone is taken from Arb's ball function of the same name. The special
+// functions that Arb has no series of (the Bessel functions, li2 near 0) take their Taylor
+// coefficients from exact derivative identities over Arb's values at the point, composed with
+// the argument's series; those of them with limits in the language (Ai's argument, the Bessel
+// orders and arguments) fail beyond the same limits, so a ball never holds a value the
+// language does not have.
 #include "proof/ball_program.h"
 
 #include "expression/expression_functions.h"
+#include "special/special_functions.h"
 
 #include "zil/math/real_constants.h"
 
@@ -45,6 +51,25 @@ enum kind {
     k_log1p,
     k_erf,
     k_erfc,
+    k_gamma,
+    k_lgamma,
+    k_digamma,
+    k_j0,
+    k_j1,
+    k_y0,
+    k_y1,
+    k_jn,
+    k_yn,
+    k_asinh,
+    k_acosh,
+    k_atanh,
+    k_sinpi,
+    k_cospi,
+    k_tanpi,
+    k_zeta,
+    k_ei,
+    k_li2,
+    k_ai,
 };
 
 struct named_kind
@@ -54,11 +79,17 @@ struct named_kind
 };
 
 constexpr named_kind kinds[] = {
-    {"abs", k_abs},   {"sqrt", k_sqrt},   {"cbrt", k_cbrt},   {"exp", k_exp},   {"exp2", k_exp2},
-    {"log", k_log},   {"log2", k_log2},   {"log10", k_log10}, {"sin", k_sin},   {"cos", k_cos},
-    {"tan", k_tan},   {"asin", k_asin},   {"acos", k_acos},   {"atan", k_atan}, {"sinh", k_sinh},
-    {"cosh", k_cosh}, {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},   {"min", k_min},
-    {"max", k_max},   {"expm1", k_expm1}, {"log1p", k_log1p}, {"erf", k_erf},   {"erfc", k_erfc},
+    {"abs", k_abs},     {"sqrt", k_sqrt},   {"cbrt", k_cbrt},     {"exp", k_exp},
+    {"exp2", k_exp2},   {"log", k_log},     {"log2", k_log2},     {"log10", k_log10},
+    {"sin", k_sin},     {"cos", k_cos},     {"tan", k_tan},       {"asin", k_asin},
+    {"acos", k_acos},   {"atan", k_atan},   {"sinh", k_sinh},     {"cosh", k_cosh},
+    {"tanh", k_tanh},   {"atan2", k_atan2}, {"pow", k_pow},       {"min", k_min},
+    {"max", k_max},     {"expm1", k_expm1}, {"log1p", k_log1p},   {"erf", k_erf},
+    {"erfc", k_erfc},   {"gamma", k_gamma}, {"lgamma", k_lgamma}, {"digamma", k_digamma},
+    {"j0", k_j0},       {"j1", k_j1},       {"y0", k_y0},         {"y1", k_y1},
+    {"jn", k_jn},       {"yn", k_yn},       {"asinh", k_asinh},   {"acosh", k_acosh},
+    {"atanh", k_atanh}, {"sinpi", k_sinpi}, {"cospi", k_cospi},   {"tanpi", k_tanpi},
+    {"zeta", k_zeta},   {"ei", k_ei},       {"li2", k_li2},       {"ai", k_ai},
 };
 
 int kind_of(std::string_view name)
@@ -223,6 +254,335 @@ void scaled_log(series &out, series const &a, ulong base, slong n, slong prec)
     arb_poly_scalar_div(out, out, l, prec);
 }
 
+// f(a) from the Taylor series `outer` of f at a's constant term, in powers of a minus it.
+void compose_at_constant(series &out, series const &outer, series const &a, slong n, slong prec)
+{
+    series inner;
+    arb_poly_set(inner, a);
+    arb_poly_set_coeff_si(inner, 0, 0);
+    arb_poly_compose_series(out, outer, inner, n, prec);
+}
+
+// f(a) as the integral of f'(a) a', where `derivative` is the series of f'(a) and `value` is
+// f at a's constant term: for the functions whose derivative is elementary.
+void integrate(series &out, series const &derivative, series const &a, arb_srcptr value, slong n,
+               slong prec)
+{
+    arb_poly_zero(out);
+    if (n > 1) {
+        series da, product;
+        arb_poly_derivative(da, a, prec);
+        arb_poly_mullow(product, derivative, da, n - 1, prec);
+        arb_poly_integral(out, product, prec);
+    }
+    set_constant(out, value);
+}
+
+// Whether every point of the ball has |x| < 2^e; whether it has none with 0 < |x| < 2^e.
+bool below_2exp(arb_srcptr x, slong e)
+{
+    arf_value bound;
+    arb_get_abs_ubound_arf(bound, x, 64);
+    return arf_cmpabs_2exp_si(bound, e) < 0;
+}
+
+bool clear_of_tiny(arb_srcptr x, slong e)
+{
+    if (arb_is_zero(x)) return true;
+    arf_value bound;
+    arb_get_abs_lbound_arf(bound, x, 64);
+    return arf_cmpabs_2exp_si(bound, e) >= 0;
+}
+
+// J_m(x) or Y_m(x) for any integer m, by J_-m = (-1)^m J_m and Y_-m = (-1)^m Y_m.
+void bessel_of_order(arb_ptr out, slong m, arb_srcptr x, bool second_kind, slong prec)
+{
+    ball order;
+    arb_set_si(order, m < 0 ? -m : m);
+    if (second_kind)
+        arb_hypgeom_bessel_y(out, order, x, prec);
+    else
+        arb_hypgeom_bessel_j(out, order, x, prec);
+    if (m < 0 && m % 2) arb_neg(out, out);
+}
+
+// J_n(a) or Y_n(a). The Taylor coefficients at x = a's constant term come from the exact
+// identity J_n^(k)(x) = 2^-k sum_j (-1)^j C(k, j) J_(n-k+2j)(x) (the same for Y), over the
+// values of the orders n - k .. n + k at x; the alternating sum costs about k bits, which the
+// working precision adds. The argument range is the language's own: beyond it (and for y at
+// x <= 0) there is no value to enclose.
+bool bessel(series &out, series const &a, slong order, bool second_kind, bool of_order, slong n,
+            slong prec)
+{
+    arb_srcptr x = a.at(0);
+    if (order < -special::max_bessel_order || order > special::max_bessel_order) return false;
+    if (!below_2exp(x, special::max_bessel_exponent - 1)) return false;
+    if (of_order && !clear_of_tiny(x, 2 - special::max_bessel_exponent)) return false;
+    if (second_kind && !arb_is_positive(x)) return false;
+    slong const last = n - 1;
+    // Arb sums the power series up to |x| of about a hundred, where terms near e^|x| cancel:
+    // the precision gains their bits too.
+    arf_value magnitude;
+    arb_get_abs_ubound_arf(magnitude, x, 64);
+    double const size = arf_get_d(magnitude, ARF_RND_UP);
+    slong const cancelled = size < double(2 * prec) ? slong(1.5 * size) : 3 * prec;
+    slong const wp = prec + 2 * n + 16 + cancelled;
+    arb_ptr values = _arb_vec_init(2 * last + 1); // orders order - last .. order + last
+    for (slong i = 0; i <= 2 * last; i++)
+        bessel_of_order(values + i, order - last + i, x, second_kind, wp);
+    series outer;
+    arb_poly_fit_length(outer, n);
+    ball sum, term;
+    fmpz_t binomial;
+    fmpz_init(binomial);
+    for (slong k = 0; k <= last; k++) {
+        arb_zero(sum);
+        for (slong j = 0; j <= k; j++) {
+            fmpz_bin_uiui(binomial, ulong(k), ulong(j));
+            arb_mul_fmpz(term, values + (last - k + 2 * j), binomial, wp);
+            if (j % 2)
+                arb_sub(sum, sum, term, wp);
+            else
+                arb_add(sum, sum, term, wp);
+        }
+        arb_mul_2exp_si(sum, sum, -k);
+        arb_fac_ui(term, ulong(k), wp);
+        arb_div(sum, sum, term, prec);
+        arb_poly_set_coeff_arb(outer, k, sum);
+    }
+    fmpz_clear(binomial);
+    _arb_vec_clear(values, 2 * last + 1);
+    compose_at_constant(out, outer, a, n, prec);
+    return true;
+}
+
+// jn or yn: the order is the call's first argument, an integer constant.
+bool bessel_call(series &out, series const &order, series const &a, bool second_kind, slong n,
+                 slong prec)
+{
+    fmpz_t m;
+    fmpz_init(m);
+    bool const integer = constant_term_is_exact_integer(order, m) && fmpz_bits(m) <= 20;
+    slong const value = integer ? fmpz_get_si(m) : 0;
+    fmpz_clear(m);
+    return integer && bessel(out, a, value, second_kind, true, n, prec);
+}
+
+// log |gamma a|: Arb's lgamma where gamma is positive, else the log of gamma's magnitude.
+bool log_gamma(series &out, series const &a, slong n, slong prec)
+{
+    if (arb_is_positive(a.at(0))) {
+        arb_poly_lgamma_series(out, a, n, prec);
+        return true;
+    }
+    series g;
+    arb_poly_gamma_series(g, a, n, prec);
+    int sign;
+    if (!is_finite(g) || !sign_of_constant(g, sign)) return false;
+    if (sign < 0) arb_poly_neg(g, g);
+    arb_poly_log_series(out, g, n, prec);
+    return true;
+}
+
+// The series of x + u in u.
+void shifted_variable(series &out, arb_srcptr x)
+{
+    arb_poly_zero(out);
+    arb_poly_set_coeff_si(out, 1, 1);
+    arb_poly_set_coeff_arb(out, 0, x);
+}
+
+// The Taylor series `outer` (to n terms) at every point of the ball x of a function whose
+// series `at(series, point, terms)` Arb encloses tightly only on narrow balls (gamma and its
+// relatives widen to units on a ball a hundredth wide): its series at the centre carried over
+// the radius by Taylor's theorem, c_k(x) = sum_j<J C(k+j, j) c_(k+j)(m) (x - m)^j plus the
+// remainder C(k+J, J) c_(k+J)(over the ball) (x - m)^J, with k + J = n + 1.
+template <class Series_at>
+bool over_ball(series &outer, arb_srcptr x, slong n, slong prec, Series_at at)
+{
+    if (arb_is_exact(x)) return at(outer, x, n);
+    slong const length = n + 2;
+    ball centre, delta, power, term;
+    arb_get_mid_arb(centre, x);
+    series at_centre, at_ball;
+    if (!at(at_centre, centre, length) || !at(at_ball, x, length) || !is_finite(at_ball))
+        return false;
+    arb_zero(delta);
+    mag_set(arb_radref(delta.get()), arb_radref(x));
+    arb_poly_zero(outer);
+    fmpz_t binomial;
+    fmpz_init(binomial);
+    for (slong k = 0; k < n; k++) {
+        ball sum;
+        arb_one(power);
+        for (slong j = 0; k + j < length; j++) {
+            bool const last = k + j == length - 1;
+            fmpz_bin_uiui(binomial, ulong(k + j), ulong(j));
+            arb_mul_fmpz(term, (last ? at_ball : at_centre).at(k + j), binomial, prec);
+            arb_mul(term, term, power, prec);
+            arb_add(sum, sum, term, prec);
+            arb_mul(power, power, delta, prec);
+        }
+        arb_poly_set_coeff_arb(outer, k, sum);
+    }
+    fmpz_clear(binomial);
+    return true;
+}
+
+// gamma, log |gamma| or digamma of a.
+bool gamma_family(series &out, series const &a, int kind, slong n, slong prec)
+{
+    series outer;
+    bool const ok =
+        over_ball(outer, a.at(0), n, prec, [kind, prec](series &s, arb_srcptr x, slong terms) {
+            series u;
+            shifted_variable(u, x);
+            if (kind == k_lgamma) return log_gamma(s, u, terms, prec);
+            if (kind == k_gamma)
+                arb_poly_gamma_series(s, u, terms, prec);
+            else
+                arb_poly_digamma_series(s, u, terms, prec);
+            return true;
+        });
+    if (!ok) return false;
+    compose_at_constant(out, outer, a, n, prec);
+    return true;
+}
+
+// The inverse hyperbolic functions from their derivatives 1 / sqrt(1 + a^2),
+// 1 / sqrt(a^2 - 1) and 1 / (1 - a^2), the constant term from Arb's ball function.
+bool inverse_hyperbolic(series &out, series const &a, int kind, slong n, slong prec)
+{
+    arb_srcptr x = a.at(0);
+    ball value, one;
+    arb_one(one);
+    arb_abs(value, x);
+    // acosh is 0 at 1 but has no finite derivative there.
+    if (kind == k_acosh && !(n > 1 ? arb_gt(x, one) : arb_ge(x, one))) return false;
+    if (kind == k_atanh && !arb_lt(value, one)) return false;
+    if (kind == k_asinh) arb_asinh(value, x, prec);
+    if (kind == k_acosh) arb_acosh(value, x, prec);
+    if (kind == k_atanh) arb_atanh(value, x, prec);
+    series square, derivative;
+    if (n > 1) {
+        arb_poly_mullow(square, a, a, n - 1, prec);
+        if (kind == k_atanh) {
+            arb_poly_neg(square, square);
+            arb_poly_add_si(square, square, 1, prec);
+            arb_poly_inv_series(derivative, square, n - 1, prec);
+        } else {
+            arb_poly_add_si(square, square, kind == k_asinh ? 1 : -1, prec);
+            arb_poly_rsqrt_series(derivative, square, n - 1, prec);
+        }
+    }
+    integrate(out, derivative, a, value, n, prec);
+    return true;
+}
+
+// li2 below 1, where it is analytic: its Taylor series at the point x, the value from Arb, the
+// rest the integral of li2'(x + u) = -log(1 - x - u) / (x + u) at an exact nonzero x. At 0
+// that quotient has no enclosure, and over a wide ball its two factors widen each other: there
+// the coefficients come from li2^(k)(x) / k! = 2F1(k, k; k + 1; x) / k^2 instead (the k-th
+// derivative of the series sum x^m / m^2 term by term).
+bool dilog_at(series &outer, arb_srcptr x, slong n, slong prec)
+{
+    ball one, value;
+    arb_one(one);
+    if (!arb_lt(x, one)) return false;
+    arb_hypgeom_dilog(value, x, prec);
+    if (n == 1) {
+        arb_poly_set_arb(outer, value);
+    } else if (arb_is_exact(x) && !arb_is_zero(x)) {
+        series shifted, log_term, derivative;
+        shifted_variable(shifted, x);
+        arb_poly_neg(log_term, shifted);
+        arb_poly_log1p_series(log_term, log_term, n - 1, prec);
+        arb_poly_neg(log_term, log_term);
+        arb_poly_div_series(derivative, log_term, shifted, n - 1, prec);
+        arb_poly_integral(outer, derivative, prec);
+        set_constant(outer, value);
+    } else {
+        arb_poly_zero(outer);
+        arb_poly_set_coeff_arb(outer, 0, value);
+        ball k, k1, c;
+        for (slong i = 1; i < n; i++) {
+            arb_set_si(k, i);
+            arb_set_si(k1, i + 1);
+            arb_hypgeom_2f1(c, k, k, k1, x, 0, prec);
+            arb_div_si(c, c, i * i, prec);
+            arb_poly_set_coeff_arb(outer, i, c);
+        }
+    }
+    return true;
+}
+
+bool dilog(series &out, series const &a, slong n, slong prec)
+{
+    series outer;
+    if (!over_ball(outer, a.at(0), n, prec, [prec](series &s, arb_srcptr x, slong terms) {
+            return dilog_at(s, x, terms, prec);
+        }))
+        return false;
+    compose_at_constant(out, outer, a, n, prec);
+    return true;
+}
+
+// Whether |x| <= bound over the whole ball.
+bool within(arb_srcptr x, slong bound)
+{
+    arf_value magnitude;
+    arb_get_abs_ubound_arf(magnitude, x, 64);
+    return arf_cmp_si(magnitude, bound) <= 0;
+}
+
+bool special_unary(series &out, series const &a, int kind, slong n, slong prec)
+{
+    series s, c;
+    ball one;
+    switch (kind) {
+    case k_gamma:
+    case k_lgamma:
+    case k_digamma:
+        return gamma_family(out, a, kind, n, prec);
+    case k_j0:
+    case k_j1:
+        return bessel(out, a, kind == k_j1, false, false, n, prec);
+    case k_y0:
+    case k_y1:
+        return bessel(out, a, kind == k_y1, true, false, n, prec);
+    case k_asinh:
+    case k_acosh:
+    case k_atanh:
+        return inverse_hyperbolic(out, a, kind, n, prec);
+    case k_sinpi:
+    case k_cospi:
+        arb_poly_sin_cos_pi_series(s, c, a, n, prec);
+        arb_poly_swap(out, kind == k_sinpi ? s : c);
+        return true;
+    case k_tanpi:
+        arb_poly_sin_cos_pi_series(s, c, a, n, prec);
+        if (arb_contains_zero(c.at(0))) return false;
+        arb_poly_div_series(out, s, c, n, prec);
+        return true;
+    case k_zeta:
+        if (arb_contains_si(a.at(0), 1)) return false;
+        arb_one(one);
+        arb_poly_zeta_series(out, a, one, 0, n, prec);
+        return true;
+    case k_ei:
+        if (arb_contains_zero(a.at(0))) return false;
+        arb_hypgeom_ei_series(out, a, n, prec);
+        return true;
+    case k_li2:
+        return dilog(out, a, n, prec);
+    case k_ai:
+        if (!within(a.at(0), special::max_airy_argument)) return false;
+        arb_hypgeom_airy_series(out, nullptr, nullptr, nullptr, a, n, prec);
+        return true;
+    }
+    return false;
+}
+
 bool unary(series &out, series const &a, int kind, slong n, slong prec)
 {
     series s, c;
@@ -298,7 +658,7 @@ bool unary(series &out, series const &a, int kind, slong n, slong prec)
         arb_hypgeom_erfc_series(out, a, n, prec);
         return true;
     }
-    return false;
+    return special_unary(out, a, kind, n, prec);
 }
 
 bool binary(series &out, series const &a, series const &b, int kind, slong n, slong prec)
@@ -312,6 +672,9 @@ bool binary(series &out, series const &a, series const &b, int kind, slong n, sl
         return choose(out, a, b, true, n, prec);
     case k_max:
         return choose(out, a, b, false, n, prec);
+    case k_jn:
+    case k_yn:
+        return bessel_call(out, a, b, kind == k_yn, n, prec);
     }
     return false;
 }

@@ -26,6 +26,7 @@ run_result run_parse_failed(grammar::parse_result const &parsed, zil::String con
     r.parser_line = parsed.message;
     r.parsed_text = text;
     r.parse_position = parsed.position;
+    r.parse_fault = parsed.fault;
     va_list ap;
     va_start(ap, format);
     r.message = zil::String::vformat(format, ap);

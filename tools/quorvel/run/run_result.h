@@ -25,6 +25,7 @@ struct run_result
     // a diagnostic that points at it.
     zil::String parsed_text;
     size_t parse_position = 0;
+    zil::String parse_fault; // the parser's own words for it, where it has them
     // A text that had to be constant (the calculator's) uses x.
     bool constant_needed = false;
     // --target: the target, each degree tried and the degree chosen (0 where none reaches the
