@@ -76,7 +76,8 @@ TEST(evaluation_overflow, agrees_with_the_compiled_code)
 {
     real const big(1.5e38), huge(8e307);
     std::vector<overflow_case> cases;
-    for (print_form form : {print_form::horner, print_form::shifted, print_form::chebyshev}) {
+    for (print_form form :
+         {print_form::horner, print_form::shifted, print_form::chebyshev, print_form::estrin}) {
         cases.push_back({"1.5e38 exp on [0, 1]", scaled_exp(big), form, float_output, 0, 1, true});
         cases.push_back(
             {"1.5e38 exp on [0, 0.1]", scaled_exp(big), form, float_output, 0, 0.1, false});

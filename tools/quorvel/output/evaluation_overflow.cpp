@@ -49,7 +49,7 @@ real size(span const &s)
 }
 
 // What a step is: one that adds (or first multiplies towards) the coefficient of index k of
-// the form's basis, the square z = x * x, or the factor (x - r) of root k.
+// the form's basis, the square z = x * x (Estrin's power x^k), or the factor (x - r) of root k.
 enum class step_kind { coefficient, square, factor };
 struct step_id
 {
@@ -66,7 +66,35 @@ template <class T, class See> void walk(printed_polynomial const &p, T const &x,
     auto c = [&](int k) { return constant(p.coefficients[k].value, x); };
     T const m = constant(p.centre.value, x), s = constant(p.scale.value, x);
     T acc;
-    if (p.form == print_form::chebyshev) {
+    if (p.form == print_form::estrin) {
+        // As form_statements prints it: the pairs c_i + c_(i+1) x, then at each level the power
+        // x^stride and the sums a_i + a_(i+stride) x^stride, a_i named after its lowest power.
+        zil::array<T> a;
+        for (int i = 0; i <= n; i += 2) {
+            T pair = c(i);
+            if (i + 1 <= n) {
+                T const product = c(i + 1) * x;
+                pair = pair + product;
+                if (!see({step_kind::coefficient, i + 1}, product) ||
+                    !see({step_kind::coefficient, i}, pair))
+                    return;
+            }
+            a.push(pair);
+        }
+        T power = x;
+        for (int stride = 2; stride <= n; stride *= 2) {
+            power = power * power;
+            if (!see({step_kind::square, stride}, power)) return;
+            for (int i = 0; i + stride <= n; i += 2 * stride) {
+                T const product = a[(i + stride) / 2] * power;
+                a[i / 2] = a[i / 2] + product;
+                if (!see({step_kind::coefficient, i + stride}, product) ||
+                    !see({step_kind::coefficient, i}, a[i / 2]))
+                    return;
+            }
+        }
+        acc = a[0];
+    } else if (p.form == print_form::chebyshev) {
         T const t = (x - m) * s;
         acc = c(n);
         if (n > 0) {
@@ -134,7 +162,9 @@ real overflow_threshold(output_type const &type)
 
 zil::String step_text(printed_polynomial const &p, step_id const &id)
 {
-    if (id.kind == step_kind::square) return zil::String("the square z = x * x");
+    if (id.kind == step_kind::square)
+        return p.form == print_form::estrin ? zil::String::format("the power x^%d", id.k)
+                                            : zil::String("the square z = x * x");
     if (id.kind == step_kind::factor)
         return zil::String::format("the factor (x - %s)",
                                    literal_text(p.roots[id.k].value, p.type).c_str());

@@ -292,9 +292,8 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
         return run_failed("a coefficient of the %s form is beyond the range of %s",
                           form_name(settings.form), settings.type.name);
     printed.literals = settings.literals;
-    // The search walks the steps of Horner's rule, the shifted form, Clenshaw's and the chosen
-    // terms; fixed point saturates or is refused by make_fixed_form instead.
-    if (printed.form != print_form::estrin && !settings.fixed.present()) {
+    // Fixed point saturates, or make_fixed_form refuses it, instead.
+    if (!settings.fixed.present()) {
         evaluation_overflow const overflow =
             find_evaluation_overflow(printed, problem.xmin, problem.xmax);
         if (overflow.found)
