@@ -25,6 +25,8 @@ class expression_function : public real_function
     // The same point asked again by the same thread (g(x) after f(x) where the weight is f
     // itself, a search that comes back to a point) gives the value computed before.
     zil::real value(zil::real const &x) const override;
+    // The parsed program, for evaluators of other arithmetics (the proofs' balls).
+    grammar::expression const &expression() const { return m_expression; }
 
   private:
     // Which expression a thread's last value is of: a number no other expression has had,

@@ -32,6 +32,17 @@ struct degree_search_text
     zil::array<degree_trial_text> tried;
 };
 
+// --certify: the proven figures of the function as printed, as 40-digit decimals rounded
+// outwards, or why they could not be proven and where.
+struct certified_figures
+{
+    bool present = false; // asked for
+    bool certified = false;
+    std::string lower, upper, evaluation, total; // evaluation and total empty where unproven
+    int cells = 0;
+    std::string reason, where;
+};
+
 struct run_description
 {
     zil::String version;
@@ -47,6 +58,7 @@ struct run_description
     int iterations = 0;
     bool rounded = false; // --rounded: the coefficients were chosen in the type
     degree_search_text degree_search;
+    certified_figures certified;
 };
 
 // The exact value of a number of the type as a C hexadecimal literal, 0x1.<hex digits>p<e>

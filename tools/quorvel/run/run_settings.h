@@ -37,6 +37,10 @@ struct run_settings
     zil::String command; // the command line as typed, for the report
     // --rounded: coefficients exactly representable in the type.
     bool rounded = false;
+    // --certify: the proven figures of the function as printed, in the header and the JSON
+    // document; --certificate also a Gappa script of its evaluation (certificate_script).
+    bool certify = false;
+    bool certificate = false;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
 };

@@ -1,0 +1,176 @@
+// --certify and --certificate end to end: the run goes on in quorvel-certify, the header and
+// the document carry the proven figures, Gappa proves every script, and a feature the samples
+// missed ends the run with an error that names it.
+#include "cli_harness.h"
+#include "support/scratch_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> lines_of(std::string const &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Gappa's exit status on the script, its messages on failure.
+int gappa_status(std::string const &script, std::string *messages)
+{
+    std::string const command = std::string(GAPPA_BINARY) + " " + script + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) *messages += buffer;
+    int const status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct certified_run
+{
+    std::vector<std::string> args;
+};
+
+} // namespace
+
+// Each type and each form, absolute and relative (through the zero of log at 1, carried as a
+// factor), odd terms in z = x * x: the header's line sits after the error lines, the document's
+// enclosure holds the figure the samples found, and Gappa proves the script's bound.
+TEST(certify, proves_every_type_and_form_and_gappa_agrees)
+{
+    std::string const dir = scratch_dir("certify");
+    ASSERT_FALSE(dir.empty());
+    std::vector<certified_run> const runs = {
+        {{"--float", "-d", "4", "-r", "0:1", "exp(x)"}},
+        {{"--float", "--form", "chebyshev", "-d", "5", "-r", "-1:1", "atan(x)"}},
+        {{"-d", "4", "-r", "-1:1", "atan(exp(1+x))"}},
+        {{"--form", "shifted", "-d", "6", "-r", "1:2", "exp(x)", "exp(x)"}},
+        {{"--form", "chebyshev", "-d", "8", "-r", "0:2", "cos(x)"}},
+        {{"-d", "6", "-r", "0.5:2", "log(x)", "log(x)"}},
+        {{"--float", "--odd", "-d", "7", "-r", "-1:1", "sin(x)", "sin(x)"}},
+        {{"--long-double", "-d", "5", "-r", "0:1", "exp(x)"}},
+        {{"--long-double", "--form", "shifted", "-d", "6", "-r", "1:3", "log(x)"}},
+        {{"--long-double", "--form", "chebyshev", "-d", "5", "-r", "-1:1", "atan(x)"}},
+    };
+    int k = 0;
+    for (certified_run const &run : runs) {
+        std::string label;
+        for (std::string const &a : run.args) label += a + " ";
+        SCOPED_TRACE(label);
+        std::string const script = dir + "/run" + std::to_string(k++) + ".g";
+        std::vector<std::string> args = {"-q", "--certificate", script};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        cli::result const code = cli::run(args, 60);
+        ASSERT_EQ(code.status, 0) << code.out << code.err;
+        std::vector<std::string> const lines = lines_of(code.out);
+        size_t certified = 0, made = 0, printed = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (lines[i].rfind(" * Certified: error as printed <= ", 0) == 0) certified = i;
+            if (lines[i].rfind(" * Made by quorvel ", 0) == 0) made = i;
+            if (lines[i].find(" as printed: ") != std::string::npos) printed = i;
+        }
+        EXPECT_GT(certified, printed) << code.out;
+        EXPECT_EQ(certified + 1, made) << code.out;
+        EXPECT_NE(lines[certified].find(" cell"), std::string::npos);
+
+        args = {"-q", "--certify", "--format", "json"};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        cli::result const document = cli::run(args, 60);
+        ASSERT_EQ(document.status, 0) << document.out;
+        json const error = json::parse(document.out)["error"];
+        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
+        long double const lower =
+            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
+        long double const upper =
+            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
+        long double const stated =
+            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
+        EXPECT_LE(lower, upper);
+        EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
+        EXPECT_LE(stated, upper);
+        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+        EXPECT_GT(error["certified"]["cells"].get<int>(), 0);
+        EXPECT_TRUE(error["certified"]["evaluation"].is_string());
+
+        std::string messages;
+        EXPECT_EQ(gappa_status(script, &messages), 0) << messages;
+        std::remove(script.c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// What the samples miss, the proof finds: a pole under a steep trend, a spike narrower than
+// any grid; a pole at a sample point is already refused before any proof. Each ends with an
+// error naming where, in the document too. A proof that cannot evaluate f (a power of a ball
+// reaching below 0) is no such evidence: the run prints its figures and says why there is
+// no certificate.
+TEST(certify, a_feature_the_samples_missed_is_an_error)
+{
+    std::string const missed = "Error: the error as printed %s near x = 3.0e-1: a feature the "
+                               "samples missed (a pole or a spike)\n";
+    auto message = [&](const char *what) {
+        char text[256];
+        snprintf(text, sizeof text, missed.c_str(), what);
+        return std::string(text);
+    };
+    std::vector<cli::row> const rows = {
+        {{"-q", "--certify", "-d", "4", "-r", "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
+         1,
+         message("is not bounded") + cli::hint,
+         cli::same_as_out},
+        {{"-q", "--certify", "-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
+         1,
+         message("exceeds the measured maximum") + cli::hint,
+         cli::same_as_out},
+        {{"-q", "--certify", "-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
+         1,
+         "Error: function is not finite at x = 0.0: (x)*-685+29+110/555/x\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r, 60);
+
+    cli::result const document = cli::run({"-q", "--certify", "--format", "json", "-d", "4", "-r",
+                                           "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
+                                          60);
+    EXPECT_EQ(document.status, 1);
+    json const failure = json::parse(document.out);
+    EXPECT_FALSE(failure["ok"].get<bool>());
+    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", message("is not bounded"));
+
+    cli::result const honest =
+        cli::run({"-q", "--certify", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, 60);
+    EXPECT_EQ(honest.status, 0);
+    EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
+    EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
+}
+
+// --certificate writes its file as -o does: a directory that cannot hold it fails before the
+// work, and an existing script is left as it was.
+TEST(certify, certificate_file_errors)
+{
+    cli::expect({{"-q", "--certificate", "/nonexistent-dir/c.g", "-d", "2", "exp(x)"},
+                 1,
+                 "Error: cannot write the certificate to /nonexistent-dir/c.g: No such file or "
+                 "directory\n" +
+                     cli::hint,
+                 cli::same_as_out});
+    cli::expect({{"--certificate", "", "exp(x)"},
+                 1,
+                 "Error: --certificate needs a file name\n" + cli::hint,
+                 cli::same_as_out});
+}
