@@ -157,11 +157,19 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
     EXPECT_EQ(honest.status, 0);
     EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
     EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
+    cli::result const unproven = cli::run(
+        {"-q", "--certify", "--format", "json", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"},
+        60);
+    ASSERT_EQ(unproven.status, 0);
+    json const error = json::parse(unproven.out)["error"];
+    EXPECT_TRUE(error["certified"].is_null()) << error.dump();
+    EXPECT_FALSE(error["reason"].get<std::string>().empty());
+    EXPECT_TRUE(error["reason_at"].is_string());
 }
 
 // --certificate writes its file as -o does: a directory that cannot hold it fails before the
-// work, and an existing script is left as it was.
-TEST(certify, certificate_file_errors)
+// work. A tool without its helper says so rather than print figures without proofs.
+TEST(certify, errors_of_the_file_and_the_helper)
 {
     cli::expect({{"-q", "--certificate", "/nonexistent-dir/c.g", "-d", "2", "exp(x)"},
                  1,
@@ -173,4 +181,32 @@ TEST(certify, certificate_file_errors)
                  1,
                  "Error: --certificate needs a file name\n" + cli::hint,
                  cli::same_as_out});
+
+    // The static tool alone in a folder, with nothing on PATH: no quorvel-certify anywhere.
+    std::string const dir = scratch_dir("certify_alone");
+    ASSERT_FALSE(dir.empty());
+    std::string const tool = dir + "/quorvel", out = dir + "/out";
+    ASSERT_EQ(std::system(("cp " + std::string(QUORVEL_BINARY) + " " + tool).c_str()), 0);
+    int const status = std::system(
+        ("cd " + dir + " && PATH=" + dir + "/none ./quorvel -q --certify -d 2 'exp(x)' >out 2>err")
+            .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    auto file_text = [](std::string const &path) {
+        std::string text;
+        if (FILE *f = fopen(path.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, f)) text += buffer;
+            fclose(f);
+        }
+        return text;
+    };
+    std::string const expected = "Error: --certify needs quorvel-certify, which is neither "
+                                 "installed with quorvel nor on PATH: No such file or directory\n" +
+                                 cli::hint;
+    EXPECT_EQ(file_text(out), expected);
+    EXPECT_EQ(file_text(dir + "/err"), expected);
+    std::remove((dir + "/err").c_str());
+    std::remove(tool.c_str());
+    std::remove(out.c_str());
+    rmdir(dir.c_str());
 }
