@@ -157,6 +157,15 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
     EXPECT_EQ(honest.status, 0);
     EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
     EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
+    // The run itself states the relative error through pi not finite: no literals of double
+    // vanish there. The proof agrees, and says so rather than end the run.
+    cli::result const through_pi =
+        cli::run({"-q", "--certify", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"}, 60);
+    EXPECT_EQ(through_pi.status, 0);
+    EXPECT_NE(through_pi.out.find(" * Maximum relative error as printed: not finite at x = "
+                                  "3.1415926535897932\n * Certified: no; "),
+              std::string::npos)
+        << through_pi.out;
     cli::result const unproven = cli::run(
         {"-q", "--certify", "--format", "json", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"},
         60);

@@ -32,7 +32,7 @@ bool sampled_beyond(certify_request const &request, real const &x)
     real const p = request.printed->eval(x);
     if (f.is_marker() || g.is_marker() || p.is_marker() || !g) return true;
     real const e = abs((p - f) / g);
-    return e.is_marker() || request.stated.is_marker() || e > request.stated;
+    return e.is_marker() || e > request.stated;
 }
 
 } // namespace
@@ -102,7 +102,9 @@ certify_answer certify_run(certify_request const &request)
             a.at = proved.error.upper_at;
         }
     } else {
-        if (proved.error.unbounded && sampled_beyond(request, proved.error.where)) {
+        // Where the run states the error as printed not finite itself, the proof agrees.
+        if (proved.error.unbounded && !request.stated.is_marker() &&
+            sampled_beyond(request, proved.error.where)) {
             a.verdict = certify_answer::verdict::unbounded;
             a.at = proved.error.where;
         }
