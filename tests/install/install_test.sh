@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the installed tool runs, its compressed manual page
 # renders without a groff warning, the manual page and the bash completion know every option
-# that --help lists, and the copyright and changelog are there. Usage: install_test.sh BUILD_DIR
+# that --help lists, --certify finds its helper, and the copyright and changelog are there.
+# Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -21,6 +22,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$("$tool" --version | head -1)" = "quorvel $version" ] || fail "installed --version"
 out=$("$tool" -q -d 2 "x*x")
 grep -qx '    double z = x \* x;' <<<"$out" || fail "installed run printed: $out"
+# --certify runs the installed quorvel-certify, which has the proofs; not one on PATH.
+out=$(PATH=/usr/bin:/bin "$tool" -q --certify -d 4 -r -1:1 "atan(exp(1+x))")
+grep -q '^ \* Certified: error as printed <= 3.9065' <<<"$out" || fail "installed --certify printed: $out"
 
 warnings=$(zcat "$page" | groff -man -ww -Tutf8 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "groff: $warnings"

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using zil::real;
@@ -142,11 +143,11 @@ void note_target_missed_as_printed(run_settings const &settings, run_result cons
     fprintf(stderr, "\n");
 }
 
-// Written as -o writes: a failed write leaves an existing plot as it was.
-void write_plot(zil::String const &path, std::string const &svg)
+// Written as -o writes: a failed write leaves an existing plot or script as it was.
+void write_file(zil::String const &path, std::string const &text, result_file::kind kind)
 {
-    result_file file(path, result_file::kind::plot);
-    fwrite(svg.data(), 1, svg.size(), file.stream());
+    result_file file(path, kind);
+    fwrite(text.data(), 1, text.size(), file.stream());
     file.commit();
 }
 
@@ -165,13 +166,22 @@ int run_approximation(minimax_engine &engine, run_settings const &settings,
     end_on_failure(check_functions(settings));
     // Opened before the work, so that a directory that cannot be written fails at once.
     result_file file(front.output_path);
+    std::optional<result_file> script;
+    if (front.certificate_path.count() > 0)
+        script.emplace(front.certificate_path, result_file::kind::certificate);
     run_observer observer(front, settings.type.digits);
     run_result const r = approximate(engine, settings, &observer);
     observer.finish();
     report_degrees(r.search);
     end_on_failure(r);
     note_target_missed_as_printed(settings, r);
-    if (front.plot_path.count() > 0) write_plot(front.plot_path, r.plot);
+    if (front.plot_path.count() > 0) write_file(front.plot_path, r.plot, result_file::kind::plot);
+    if (script) {
+        if (r.certificate.empty())
+            fatal_error("no certificate: the evaluation error of the printed code is not proven");
+        fwrite(r.certificate.data(), 1, r.certificate.size(), script->stream());
+        script->commit();
+    }
     fwrite(r.code.data(), 1, r.code.size(), file.stream());
     file.commit();
     return 0;

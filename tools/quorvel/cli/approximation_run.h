@@ -12,11 +12,12 @@
 // while it works.
 struct front_settings
 {
-    zil::String output_path; // -o: empty (or "-") for standard output
-    zil::String plot_path;   // --plot: where the SVG goes; empty for none
+    zil::String output_path;      // -o: empty (or "-") for standard output
+    zil::String plot_path;        // --plot: where the SVG goes; empty for none
+    zil::String certificate_path; // --certificate: where the Gappa script goes; empty for none
     bool show_stats = false;
     bool show_progress = false;
-    bool quiet = false; // no "Iteration: N" counter on standard error
+    bool quiet = false;      // no "Iteration: N" counter on standard error
     bool type_given = false; // --float, --double or --long-double
 };
 

@@ -1,12 +1,13 @@
 #include "cli/command_line.h"
-
 #include "cli/approximation_run.h"
 #include "cli/calculator.h"
+#include "cli/certify_handoff.h"
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
 #include "cli/result_output.h"
 #include "engine/minimax.h"
 #include "output/error_report.h"
+#include "run/certify_hook.h"
 #include "run/run_settings.h"
 
 #include "zil/base/getopt.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,8 @@ enum option_code {
     opt_fixed,
     opt_literals,
     opt_plot_scale,
+    opt_certify,
+    opt_certificate,
 };
 
 void register_options(zil::getopt &parser)
@@ -88,6 +92,8 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_target, "target", true);
     parser.add_opt(opt_literals, "literals", true);
     parser.add_opt(opt_plot_scale, "plot-scale", true);
+    parser.add_opt(opt_certify, "certify", false);
+    parser.add_opt(opt_certificate, "certificate", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -268,6 +274,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
     // Before the option parser reorders argv.
     settings.command = quoted_command(argc, argv);
     if (asks_for_json(argc, argv)) use_json_errors(settings.command);
+    // The arguments as typed, for quorvel-certify.
+    std::vector<char *> typed(argv, argv + argc + 1);
     zil::getopt parser(argc, argv);
     register_options(parser);
 
@@ -277,6 +285,7 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case -1:
             // The formats' arithmetic is the type of the code, whatever type option came too.
             if (!settings.formats.empty()) settings.type = settings.formats.arithmetic();
+            if (settings.certify && !run_certifier) hand_to_certifier(typed.data());
             return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
             if (strchr(parser.arg, '/'))
@@ -386,6 +395,13 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_fma:
             settings.fma = true;
+            break;
+        case opt_certify:
+            settings.certify = true;
+            break;
+        case opt_certificate:
+            front.certificate_path = non_empty(parser.arg, "--certificate", "a file name");
+            settings.certify = settings.certificate = true;
             break;
         case opt_target:
             settings.target_error_text =

@@ -245,6 +245,8 @@ void result_file::cannot_write(int error)
     remove_pending();
     if (m_kind == kind::plot)
         fatal_error("cannot write the plot to %s: %s", m_path.c_str(), strerror(error));
+    if (m_kind == kind::certificate)
+        fatal_error("cannot write the certificate to %s: %s", m_path.c_str(), strerror(error));
     fatal_error("cannot write %s: %s", m_path.c_str(), strerror(error));
 }
 

@@ -1,4 +1,5 @@
-// Where the result goes: standard output, or a file given with -o (and the --plot file). A
+// Where the result goes: standard output, or a file given with -o (and the --plot and
+// --certificate files). A
 // regular file is written as a temporary in its directory and renamed over it only once the
 // whole result is written, so a failed or interrupted run leaves it as it was; a symbolic link
 // is followed and its final target replaced, and a device, FIFO, socket or descriptor is
@@ -14,7 +15,7 @@ class result_file
   public:
     // What the file holds, which names it in the error messages; only a result's "-" (or an
     // empty path) is standard output.
-    enum class kind { result, plot };
+    enum class kind { result, plot, certificate };
 
     // A file that cannot be created in the named directory is a fatal error now, before any
     // work is done.

@@ -29,6 +29,8 @@ class expression_function : public real_function
     {
         return m_expression.taylor(x, count, out);
     }
+    // The parsed program, for evaluators of other arithmetics (the proofs' balls).
+    grammar::expression const &expression() const { return m_expression; }
 
   private:
     // Which expression a thread's last value is of: a number no other expression has had,

@@ -55,6 +55,21 @@ json errors(run_description const &run)
         real epsilon = ldexp(real(1), 1 - run.printed.type.precision);
         errors["printed_epsilons"] = decimal(e.printed / epsilon);
     }
+    certified_figures const &c = run.certified;
+    if (c.present && c.certified) {
+        auto text_or_null = [](std::string const &t) {
+            return t.empty() ? json(nullptr) : json(t);
+        };
+        errors["certified"] = {{"lower", c.lower},
+                               {"upper", c.upper},
+                               {"evaluation", text_or_null(c.evaluation)},
+                               {"total", text_or_null(c.total)},
+                               {"cells", c.cells}};
+    } else if (c.present) {
+        errors["certified"] = nullptr;
+        errors["reason"] = c.reason;
+        errors["reason_at"] = c.where;
+    }
     return errors;
 }
 

@@ -32,6 +32,17 @@ struct degree_search_text
     zil::array<degree_trial_text> tried;
 };
 
+// --certify: the proven figures of the function as printed, as 40-digit decimals rounded
+// outwards, or why they could not be proven and where.
+struct certified_figures
+{
+    bool present = false; // asked for
+    bool certified = false;
+    std::string lower, upper, evaluation, total; // evaluation and total empty where unproven
+    int cells = 0;
+    std::string reason, where;
+};
+
 struct run_description
 {
     zil::String version;
@@ -52,6 +63,7 @@ struct run_description
     bool rational = false;
     int denominator_degree = 0;
     zil::array<printed_number> denominator;
+    certified_figures certified;
 };
 
 // The exact value of a number of the type as a C hexadecimal literal, 0x1.<hex digits>p<e>

@@ -58,7 +58,8 @@ std::string certified_line(certificate const &c, output_type const &type)
         if (!c.evaluation.ulps.is_marker())
             line += " (" + bound_text(c.evaluation.ulps, 2, rounding::up) + " ulp)";
     }
-    return line + "; proved over " + std::to_string(c.error.cells) + " cells";
+    return line + "; proved over " + std::to_string(c.error.cells) +
+           (c.error.cells == 1 ? " cell" : " cells");
 }
 
 } // namespace proof

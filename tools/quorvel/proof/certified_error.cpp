@@ -104,7 +104,7 @@ class certifier
     certified_error m_failure;
     bool m_failed = false;
 
-    bool fail(std::string reason, arf_srcptr where);
+    bool fail(std::string reason, arf_srcptr where, bool unbounded = false);
     bool parts(series &h, series &g, arb_srcptr x, slong terms);
     bool error_series(series &out, arb_srcptr x, slong terms);
     void try_point(arf_srcptr x);
@@ -122,10 +122,11 @@ class certifier
     bool find_zero(cell const &c, arf_ptr zero);
 };
 
-bool certifier::fail(std::string reason, arf_srcptr where)
+bool certifier::fail(std::string reason, arf_srcptr where, bool unbounded)
 {
     if (!m_failed) {
         m_failed = true;
+        m_failure.unbounded = unbounded;
         m_failure.reason = std::move(reason);
         m_failure.where = to_real(where, ARF_RND_NEAR);
     }
@@ -413,7 +414,8 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
     for (slong k = 0; k < m; k++)
         if (!arb_is_zero(h.at(k))) {
             if (!arb_contains_zero(h.at(k)))
-                fail("the error is unbounded: the weight vanishes where p - f does not", zero);
+                fail("the error is unbounded: the weight vanishes where p - f does not", zero,
+                     true);
             else
                 fail("p - f could not be shown to vanish where the weight does", zero);
             return outcome::failed;
@@ -524,13 +526,13 @@ certified_error certifier::run()
             set_radius(over_cell, radius);
             series plain;
             if (!error_series(plain, over_cell, 1))
-                fail("the error is not finite (a pole, or a point outside the domain)", mid);
+                fail("the error is not finite (a pole, or a point outside the domain)", mid, true);
             else if (arf_is_zero(m_lower))
                 fail("the error is zero at every point tried: no relative width to reach", mid);
             else
                 fail("no bound within the width: a pole, or a feature narrower than 2^-60 of the "
                      "range",
-                     mid);
+                     mid, true);
             break;
         }
         cell left, right;

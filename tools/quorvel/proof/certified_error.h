@@ -50,9 +50,12 @@ struct certified_error
     // The centre of the piece whose bound is `upper`: where a solve that missed part of the
     // error should look again.
     zil::real upper_at;
-    int cells = 0;          // the cells the range was proven on
-    std::string reason;     // when not certified: why,
-    zil::real where;        // and where
+    int cells = 0;      // the cells the range was proven on
+    std::string reason; // when not certified: why,
+    zil::real where;    // and where,
+    // and whether the error may be unbounded there (not finite on the smallest cell, or a
+    // weight that vanishes where p - f does not), rather than a budget spent.
+    bool unbounded = false;
 };
 
 certified_error certify_error(certify_problem const &problem,

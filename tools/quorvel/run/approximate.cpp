@@ -28,8 +28,7 @@ run_result read_bound(zil::String const &text, const char *name, real *value)
     grammar::expression bound;
     grammar::parse_result const parsed = bound.parse(text.c_str());
     if (!parsed)
-        return run_parse_failed(parsed, text, "invalid range %s syntax: %s", name,
-                                text.c_str());
+        return run_parse_failed(parsed, text, "invalid range %s syntax: %s", name, text.c_str());
     if (!bound.is_constant()) return run_failed("invalid range: %s must be constant", name);
     *value = bound.eval(zil::real_zero());
     // The infinity / not-a-number marker compares as a huge ordinary number; an interval
@@ -85,6 +84,30 @@ run_result check_fixed(run_settings const &settings)
     return run_passed();
 }
 
+// The proofs model the evaluation of Horner's rule, the shifted and the Chebyshev forms (with
+// or without fused multiply-adds) in float, double and long double: a figure they state of any
+// other code would be no proof of it, so the other schemes, formats and rational functions are
+// refused rather than certified wrongly.
+run_result check_certify(run_settings const &settings)
+{
+    if (!settings.certify) return run_passed();
+    const char *what = nullptr;
+    if (settings.denominator >= 0)
+        what = "a rational function";
+    else if (settings.form == print_form::estrin)
+        what = "--form estrin";
+    else if (settings.fixed.present())
+        what = "--fixed";
+    else if (!settings.formats.empty())
+        what = "--formats or --double-double";
+    else if (settings.type.precision == half_output.precision)
+        what = "--half";
+    if (!what) return run_passed();
+    return run_failed("--certify proves the Horner, shifted and Chebyshev forms in float, double "
+                      "or long double; it cannot certify %s yet",
+                      what);
+}
+
 // The language, the type and the name must go together before any work is done.
 run_result check_output(run_settings const &settings)
 {
@@ -108,7 +131,7 @@ run_result check_output(run_settings const &settings)
     if (settings.rounded && !in_powers_of_x(settings.form))
         return run_failed("--rounded chooses the coefficients of the powers of x: it needs --form "
                           "horner");
-    return run_passed();
+    return check_certify(settings);
 }
 
 // The output settings, then the range into *problem.
@@ -317,11 +340,13 @@ void keep(kept_run *kept, minimax_problem const &problem, solved const &s,
     kept->rounding_note = s.rounding_note;
 }
 
-bool cancelled(solve_observer *observer) { return observer && observer->cancelled(); }
+bool cancelled(solve_observer *observer)
+{
+    return observer && observer->cancelled();
+}
 
 run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
-                            run_settings const &settings, solve_observer *observer,
-                            kept_run *kept)
+                            run_settings const &settings, solve_observer *observer, kept_run *kept)
 {
     if (settings.degree > 0) return run_failed("--target and --degree cannot be used together");
     real target;

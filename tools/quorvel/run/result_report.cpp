@@ -9,6 +9,7 @@
 #include "output/printed_function.h"
 #include "output/result_printer.h"
 #include "output/svg_plot.h"
+#include "run/certify_hook.h"
 #include "run/printed_figures.h"
 #include "run/quorvel_version.h"
 #include "run/term_run.h"
@@ -264,6 +265,23 @@ bool own_coefficients(run_settings const &settings, term_layout const *terms)
     return !terms && !in_powers_of_x(settings.form);
 }
 
+// The proofs of the function as printed, by the certifier the executable links.
+certify_answer certify_figures(minimax_problem const &problem, minimax_result const &result,
+                               run_settings const &settings, printed_polynomial const &printed,
+                               error_figures const &figures)
+{
+    if (!run_certifier) return {};
+    certify_request request;
+    request.problem = &problem;
+    request.result = &result;
+    request.printed = &printed;
+    request.type = settings.type;
+    request.relative = problem.g && problem.g == problem.f;
+    request.script = settings.certificate;
+    request.stated = figures.printed;
+    return run_certifier(request);
+}
+
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
 // adds the form, the figures and the error lines.
 run_result report_in_form(minimax_engine &engine, minimax_problem const &problem,
@@ -317,8 +335,24 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     if (settings.plot)
         r.plot = svg_plot(plot_of(engine, problem, result, settings, printed, r.figures, s));
     r.printed = printed;
+    certify_answer proved;
+    if (settings.certify) {
+        proved = certify_figures(problem, result, settings, printed, r.figures);
+        if (!proved.ran)
+            return run_failed("--certify needs the proofs, which this build of quorvel lacks");
+        if (proved.verdict != certify_answer::verdict::agrees)
+            return run_failed("the error as printed %s near x = %s: a feature the samples "
+                              "missed (a pole or a spike)",
+                              proved.verdict == certify_answer::verdict::exceeded
+                                  ? "exceeds the measured maximum"
+                                  : "is not bounded",
+                              zil::text_of(proved.at, 6).c_str());
+        r.certificate = proved.script;
+    }
     if (settings.json) {
-        r.code = json_result(describe(problem, result, settings, printed, r.figures, search));
+        run_description run = describe(problem, result, settings, printed, r.figures, search);
+        run.certified = proved.figures;
+        r.code = json_result(run);
         return r;
     }
     // The warning names the fixed-point format rather than the type the solve used.
@@ -326,6 +360,12 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     zil::String const fixed = fixed_name(settings.fixed);
     if (settings.fixed.present()) shown.name = fixed.c_str();
     f.report = report_lines(r.figures, shown, QUORVEL_VERSION, settings.command);
+    if (settings.certify) {
+        // After the error lines, before the line that says how to make it again.
+        zil::String const made = f.report.last();
+        f.report.last() = zil::String(proved.line.c_str());
+        f.report.push(made);
+    }
     f.form = printed;
     r.code = code_of(f, settings.target);
     return r;

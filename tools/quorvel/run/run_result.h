@@ -37,6 +37,8 @@ struct run_result
     std::string code;
     // --plot: the picture of the errors as an SVG document; empty without --plot.
     std::string plot;
+    // --certificate: the Gappa script of the printed code's evaluation.
+    std::string certificate;
     // What a library caller reads beside the text: the function as printed (its form, with
     // the literals' values), the coefficients of the powers of x as the type holds them, the
     // computed polynomial in x (the rounded one with --rounded), its reference points and

@@ -51,6 +51,10 @@ struct run_settings
     bool result_given = false;
     // --fixed: the fixed-point format of x, the coefficients and the result; none when absent.
     fixed_format fixed;
+    // --certify: the proven figures of the function as printed, in the header and the JSON
+    // document; --certificate also a Gappa script of its evaluation (certificate_script).
+    bool certify = false;
+    bool certificate = false;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
 };

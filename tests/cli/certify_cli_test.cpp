@@ -1,0 +1,255 @@
+// --certify and --certificate end to end: the run goes on in quorvel-certify, the header and
+// the document carry the proven figures, Gappa proves every script, and a feature the samples
+// missed ends the run with an error that names it.
+#include "cli_harness.h"
+#include "support/scratch_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> lines_of(std::string const &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Gappa's exit status on the script, its messages on failure.
+int gappa_status(std::string const &script, std::string *messages)
+{
+    std::string const command = std::string(GAPPA_BINARY) + " " + script + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) *messages += buffer;
+    int const status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct certified_run
+{
+    std::vector<std::string> args;
+};
+
+} // namespace
+
+// Each type and each form, absolute and relative (through the zero of log at 1, carried as a
+// factor), odd terms in z = x * x: the header's line sits after the error lines, the document's
+// enclosure holds the figure the samples found, and Gappa proves the script's bound.
+TEST(certify, proves_every_type_and_form_and_gappa_agrees)
+{
+    std::string const dir = scratch_dir("certify");
+    ASSERT_FALSE(dir.empty());
+    std::vector<certified_run> const runs = {
+        {{"--float", "-d", "4", "-r", "0:1", "exp(x)"}},
+        {{"--float", "--form", "chebyshev", "-d", "5", "-r", "-1:1", "atan(x)"}},
+        {{"-d", "4", "-r", "-1:1", "atan(exp(1+x))"}},
+        {{"--form", "shifted", "-d", "6", "-r", "1:2", "exp(x)", "exp(x)"}},
+        {{"--form", "chebyshev", "-d", "8", "-r", "0:2", "cos(x)"}},
+        {{"-d", "6", "-r", "0.5:2", "log(x)", "log(x)"}},
+        {{"--float", "--odd", "-d", "7", "-r", "-1:1", "sin(x)", "sin(x)"}},
+        {{"--long-double", "-d", "5", "-r", "0:1", "exp(x)"}},
+        {{"--long-double", "--form", "shifted", "-d", "6", "-r", "1:3", "log(x)"}},
+        {{"--long-double", "--form", "chebyshev", "-d", "5", "-r", "-1:1", "atan(x)"}},
+    };
+    int k = 0;
+    for (certified_run const &run : runs) {
+        std::string label;
+        for (std::string const &a : run.args) label += a + " ";
+        SCOPED_TRACE(label);
+        std::string const script = dir + "/run" + std::to_string(k++) + ".g";
+        std::vector<std::string> args = {"-q", "--certificate", script};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        cli::result const code = cli::run(args, 60);
+        ASSERT_EQ(code.status, 0) << code.out << code.err;
+        std::vector<std::string> const lines = lines_of(code.out);
+        size_t certified = 0, made = 0, printed = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (lines[i].rfind(" * Certified: error as printed <= ", 0) == 0) certified = i;
+            if (lines[i].rfind(" * Made by quorvel ", 0) == 0) made = i;
+            if (lines[i].find(" as printed: ") != std::string::npos) printed = i;
+        }
+        EXPECT_GT(certified, printed) << code.out;
+        EXPECT_EQ(certified + 1, made) << code.out;
+        EXPECT_NE(lines[certified].find(" cell"), std::string::npos);
+
+        args = {"-q", "--certify", "--format", "json"};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        cli::result const document = cli::run(args, 60);
+        ASSERT_EQ(document.status, 0) << document.out;
+        json const error = json::parse(document.out)["error"];
+        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
+        long double const lower =
+            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
+        long double const upper =
+            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
+        long double const stated =
+            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
+        EXPECT_LE(lower, upper);
+        EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
+        EXPECT_LE(stated, upper);
+        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+        EXPECT_GT(error["certified"]["cells"].get<int>(), 0);
+        EXPECT_TRUE(error["certified"]["evaluation"].is_string());
+
+        std::string messages;
+        EXPECT_EQ(gappa_status(script, &messages), 0) << messages;
+        std::remove(script.c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// What the samples miss, the proof finds: a pole under a steep trend, a spike narrower than
+// any grid; a pole at a sample point is already refused before any proof. Each ends with an
+// error naming where, in the document too. A proof that cannot evaluate f (a power of a ball
+// reaching below 0) is no such evidence: the run prints its figures and says why there is
+// no certificate.
+TEST(certify, a_feature_the_samples_missed_is_an_error)
+{
+    std::string const missed = "Error: the error as printed %s near x = 3.0e-1: a feature the "
+                               "samples missed (a pole or a spike)\n";
+    auto message = [&](const char *what) {
+        char text[256];
+        snprintf(text, sizeof text, missed.c_str(), what);
+        return std::string(text);
+    };
+    std::vector<cli::row> const rows = {
+        {{"-q", "--certify", "-d", "4", "-r", "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
+         1,
+         message("is not bounded") + cli::hint,
+         cli::same_as_out},
+        {{"-q", "--certify", "-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
+         1,
+         message("exceeds the measured maximum") + cli::hint,
+         cli::same_as_out},
+        {{"-q", "--certify", "-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
+         1,
+         "Error: function is not finite at x = 0.0: (x)*-685+29+110/555/x\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r, 60);
+
+    cli::result const document = cli::run({"-q", "--certify", "--format", "json", "-d", "4", "-r",
+                                           "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
+                                          60);
+    EXPECT_EQ(document.status, 1);
+    json const failure = json::parse(document.out);
+    EXPECT_FALSE(failure["ok"].get<bool>());
+    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", message("is not bounded"));
+
+    cli::result const honest =
+        cli::run({"-q", "--certify", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, 60);
+    EXPECT_EQ(honest.status, 0);
+    EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
+    EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
+    // The run itself states the relative error through pi not finite: no literals of double
+    // vanish there. The proof agrees, and says so rather than end the run.
+    cli::result const through_pi =
+        cli::run({"-q", "--certify", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"}, 60);
+    EXPECT_EQ(through_pi.status, 0);
+    EXPECT_NE(through_pi.out.find(" * Maximum relative error as printed: not finite at x = "
+                                  "3.1415926535897932\n * Certified: no; "),
+              std::string::npos)
+        << through_pi.out;
+    cli::result const unproven = cli::run(
+        {"-q", "--certify", "--format", "json", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"},
+        60);
+    ASSERT_EQ(unproven.status, 0);
+    json const error = json::parse(unproven.out)["error"];
+    EXPECT_TRUE(error["certified"].is_null()) << error.dump();
+    EXPECT_FALSE(error["reason"].get<std::string>().empty());
+    EXPECT_TRUE(error["reason_at"].is_string());
+}
+
+// --certificate writes its file as -o does: a directory that cannot hold it fails before the
+// work. A tool without its helper says so rather than print figures without proofs.
+// A scheme or a format the proofs do not model is refused before any work, never certified
+// with the figures of another code.
+TEST(certify, schemes_and_formats_it_cannot_prove_are_refused)
+{
+    auto refused = [](const char *what) {
+        return std::string("Error: --certify proves the Horner, shifted and Chebyshev forms in "
+                           "float, double or long double; it cannot certify ") +
+               what + " yet\n" + cli::hint;
+    };
+    std::vector<cli::row> const rows = {
+        {{"-q", "--certify", "--form", "estrin", "-d", "6", "exp(x)"},
+         1,
+         refused("--form estrin"),
+         cli::same_as_out},
+        {{"-q", "--certify", "--half", "-d", "4", "exp(x)"},
+         1,
+         refused("--half"),
+         cli::same_as_out},
+        {{"-q", "--certify", "--double-double", "-d", "6", "-r", "0:0.1", "exp(x)"},
+         1,
+         refused("--formats or --double-double"),
+         cli::same_as_out},
+        {{"-q", "--certify", "--fixed", "1.15", "-d", "4", "-r", "0:0.5", "exp(x)-1"},
+         1,
+         refused("--fixed"),
+         cli::same_as_out},
+        {{"-q", "--certify", "-d", "3/3", "exp(x)"},
+         1,
+         refused("a rational function"),
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r, 60);
+}
+
+TEST(certify, errors_of_the_file_and_the_helper)
+{
+    cli::expect({{"-q", "--certificate", "/nonexistent-dir/c.g", "-d", "2", "exp(x)"},
+                 1,
+                 "Error: cannot write the certificate to /nonexistent-dir/c.g: No such file or "
+                 "directory\n" +
+                     cli::hint,
+                 cli::same_as_out});
+    cli::expect({{"--certificate", "", "exp(x)"},
+                 1,
+                 "Error: --certificate needs a file name\n" + cli::hint,
+                 cli::same_as_out});
+
+    // The static tool alone in a folder, with nothing on PATH: no quorvel-certify anywhere.
+    std::string const dir = scratch_dir("certify_alone");
+    ASSERT_FALSE(dir.empty());
+    std::string const tool = dir + "/quorvel", out = dir + "/out";
+    ASSERT_EQ(std::system(("cp " + std::string(QUORVEL_BINARY) + " " + tool).c_str()), 0);
+    int const status = std::system(
+        ("cd " + dir + " && PATH=" + dir + "/none ./quorvel -q --certify -d 2 'exp(x)' >out 2>err")
+            .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    auto file_text = [](std::string const &path) {
+        std::string text;
+        if (FILE *f = fopen(path.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, f)) text += buffer;
+            fclose(f);
+        }
+        return text;
+    };
+    std::string const expected = "Error: --certify needs quorvel-certify, which is neither "
+                                 "installed with quorvel nor on PATH: No such file or directory\n" +
+                                 cli::hint;
+    EXPECT_EQ(file_text(out), expected);
+    EXPECT_EQ(file_text(dir + "/err"), expected);
+    std::remove((dir + "/err").c_str());
+    std::remove(tool.c_str());
+    std::remove(out.c_str());
+    rmdir(dir.c_str());
+}

@@ -1,0 +1,3 @@
+#include "run/certify_hook.h"
+
+certifier run_certifier = nullptr;
