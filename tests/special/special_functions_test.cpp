@@ -1,11 +1,11 @@
 // The special functions of the language: the exact conversion between real and MPFR, checked
 // against the tests' own conversion, and each function within half a unit of 2^-512 of MPFR's
 // value at 700 bits on random arguments across its domain, from any thread.
-#include "special/real_mpfr.h"
 #include "special/special_functions.h"
 
 #include "real_oracle.h"
 #include "zil/math/real_math.h"
+#include "zil/math/real_mpfr.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ constexpr long highest = long(real::max_exponent) - long(real::bias);
 
 real from_mpfr_value(mpfr_srcptr v)
 {
-    mpfr_value rounded(special::real_bits);
+    mpfr_value rounded(zil::detail::real_bits);
     mpfr_set(rounded, v, MPFR_RNDN);
-    return special::from_mpfr(rounded);
+    return zil::detail::from_mpfr(rounded);
 }
 
 } // namespace
@@ -46,9 +46,9 @@ TEST(real_mpfr, reals_convert_exactly_both_ways)
         if (operands.below(2)) x = -x;
         if (i == 0) x = real();
         if (i == 1) x = -real();
-        mp_limb_t limbs[special::real_limbs];
+        mp_limb_t limbs[zil::detail::real_limbs];
         mpfr_t view;
-        special::view_as_mpfr(view, limbs, x);
+        zil::detail::view_as_mpfr(view, limbs, x);
         real_test::to_mpfr(expected, x);
         ASSERT_TRUE(mpfr_equal_p(view, expected) && mpfr_signbit(view) == mpfr_signbit(expected))
             << real_test::hex(x);
