@@ -20,33 +20,41 @@ constexpr int real_limbs = real::words / 2 + 1;
 
 // real's exponents reach 2^30 and MPFR's default range stops just short, so every conversion
 // runs inside one of two guards, each restoring the calling thread's range on exit. They
-// differ because their callers do: the digits of the calculator and the reduction of huge
-// trigonometric arguments compute at precisions far above a real's, whose intermediate values
-// may leave real's range and must stay exact, so they take MPFR's whole range; the special
-// functions round straight to 513 bits, and there a range just wider than real's makes MPFR
-// report overflow and underflow itself (its own exponent arithmetic cannot overflow near the
-// extremes) while the result's exponent still says which side of real's range it falls.
-class widest_exponent_range
+// differ because their callers do: the calculator's digits evaluate its program again in MPFR,
+// where intermediate values may leave real's range, and the reduction of huge trigonometric
+// arguments works at precisions far above a real's; both take MPFR's whole range so that
+// nothing there saturates. The special functions round straight to 513 bits, and there a range
+// just wider than real's makes MPFR report overflow and underflow itself (its own exponent
+// arithmetic cannot overflow, as it could near the extremes) while a result's exponent still
+// says which side of real's range it falls.
+class exponent_range_guard
 {
   public:
-    widest_exponent_range() : m_min(mpfr_get_emin()), m_max(mpfr_get_emax())
+    exponent_range_guard(mpfr_exp_t emin, mpfr_exp_t emax)
+        : m_min(mpfr_get_emin()), m_max(mpfr_get_emax())
     {
-        mpfr_set_emin(mpfr_get_emin_min());
-        mpfr_set_emax(mpfr_get_emax_max());
+        mpfr_set_emin(emin);
+        mpfr_set_emax(emax);
     }
-    ~widest_exponent_range()
+    ~exponent_range_guard()
     {
         mpfr_set_emin(m_min);
         mpfr_set_emax(m_max);
     }
-    widest_exponent_range(widest_exponent_range const &) = delete;
-    widest_exponent_range &operator=(widest_exponent_range const &) = delete;
+    exponent_range_guard(exponent_range_guard const &) = delete;
+    exponent_range_guard &operator=(exponent_range_guard const &) = delete;
 
   private:
     mpfr_exp_t m_min, m_max;
 };
 
-class real_exponent_range
+class widest_exponent_range : exponent_range_guard
+{
+  public:
+    widest_exponent_range() : exponent_range_guard(mpfr_get_emin_min(), mpfr_get_emax_max()) {}
+};
+
+class real_exponent_range : exponent_range_guard
 {
   public:
     // MPFR's exponent of the smallest and of the largest real (0.1... 2^e): 2^(1 - bias) and
@@ -55,21 +63,7 @@ class real_exponent_range
     static constexpr mpfr_exp_t highest =
         mpfr_exp_t(real::max_exponent) - mpfr_exp_t(real::bias) + 1 + 2;
 
-    real_exponent_range() : m_min(mpfr_get_emin()), m_max(mpfr_get_emax())
-    {
-        mpfr_set_emin(lowest);
-        mpfr_set_emax(highest);
-    }
-    ~real_exponent_range()
-    {
-        mpfr_set_emin(m_min);
-        mpfr_set_emax(m_max);
-    }
-    real_exponent_range(real_exponent_range const &) = delete;
-    real_exponent_range &operator=(real_exponent_range const &) = delete;
-
-  private:
-    mpfr_exp_t m_min, m_max;
+    real_exponent_range() : exponent_range_guard(lowest, highest) {}
 };
 
 struct mpfr_number
