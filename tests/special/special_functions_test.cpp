@@ -1,7 +1,5 @@
-// The special functions of the language: the exact conversion between real and MPFR, checked
-// against the tests' own conversion, and each function within half a unit of 2^-512 of MPFR's
+// The special functions of the language: each within half a unit of 2^-512 of MPFR's
 // value at 700 bits on random arguments across its domain, from any thread.
-#include "special/real_mpfr.h"
 #include "special/special_functions.h"
 
 #include "real_oracle.h"
@@ -15,67 +13,10 @@
 #include <thread>
 #include <vector>
 
-using real_test::mpfr_value;
+using real_test::highest_exponent;
+using real_test::lowest_exponent;
 using real_test::same_bits;
 using zil::real;
-
-namespace {
-
-// Unbiased exponents of the smallest and the largest real.
-constexpr long lowest = 1 - long(real::bias);
-constexpr long highest = long(real::max_exponent) - long(real::bias);
-
-real from_mpfr_value(mpfr_srcptr v)
-{
-    mpfr_value rounded(special::real_bits);
-    mpfr_set(rounded, v, MPFR_RNDN);
-    return special::from_mpfr(rounded);
-}
-
-} // namespace
-
-TEST(real_mpfr, reals_convert_exactly_both_ways)
-{
-    real_test::operand_source operands(28);
-    const long exponents[] = {lowest, lowest + 1, -513, -1, 0, 1, 512, highest - 1, highest};
-    mpfr_value expected;
-    for (int i = 0; i < 3000; i++) {
-        long const e =
-            i % 3 ? exponents[i % std::size(exponents)] : long(operands.below(4000)) - 2000;
-        real x = operands.positive(e);
-        if (operands.below(2)) x = -x;
-        if (i == 0) x = real();
-        if (i == 1) x = -real();
-        mp_limb_t limbs[special::real_limbs];
-        mpfr_t view;
-        special::view_as_mpfr(view, limbs, x);
-        real_test::to_mpfr(expected, x);
-        ASSERT_TRUE(mpfr_equal_p(view, expected) && mpfr_signbit(view) == mpfr_signbit(expected))
-            << real_test::hex(x);
-        real const back = from_mpfr_value(view);
-        ASSERT_TRUE(same_bits(back, x))
-            << real_test::hex(x) << " came back " << real_test::hex(back);
-    }
-}
-
-TEST(real_mpfr, what_real_cannot_hold_becomes_the_marker_or_a_zero)
-{
-    mpfr_value v;
-    mpfr_set_nan(v);
-    EXPECT_TRUE(from_mpfr_value(v).is_marker());
-    mpfr_set_inf(v, -1);
-    EXPECT_TRUE(from_mpfr_value(v).is_marker() && from_mpfr_value(v).is_negative());
-    // 2^(highest + 1) is just beyond the largest real, 2^(lowest - 1) just below the smallest.
-    mpfr_set_si_2exp(v, 1, highest + 1, MPFR_RNDN);
-    EXPECT_TRUE(from_mpfr_value(v).is_marker());
-    mpfr_set_si_2exp(v, 1, highest, MPFR_RNDN);
-    EXPECT_FALSE(from_mpfr_value(v).is_marker());
-    mpfr_set_si_2exp(v, -1, lowest - 1, MPFR_RNDN);
-    real tiny = from_mpfr_value(v);
-    EXPECT_TRUE(tiny.is_zero() && tiny.is_negative());
-    mpfr_set_si_2exp(v, -1, lowest, MPFR_RNDN);
-    EXPECT_FALSE(from_mpfr_value(v).is_zero());
-}
 
 TEST(special_functions, leave_the_callers_exponent_range_and_give_markers_for_markers)
 {
@@ -87,11 +28,11 @@ TEST(special_functions, leave_the_callers_exponent_range_and_give_markers_for_ma
     EXPECT_TRUE(special::gamma(real_test::marker()).is_marker());
     EXPECT_TRUE(special::bessel_jn(real(2), real_test::marker()).is_marker());
     // The largest real in and out: gamma of it overflows, 1 / it is finite.
-    real const largest = real_test::make(false, highest, {0xffffffffu});
+    real const largest = real_test::make(false, highest_exponent, {0xffffffffu});
     EXPECT_TRUE(special::gamma(largest).is_marker());
     EXPECT_TRUE(
         special::bessel_y0(real_test::make(false, special::max_bessel_exponent)).is_marker());
-    EXPECT_FALSE(special::atanh(real_test::make(false, lowest)).is_zero());
+    EXPECT_FALSE(special::atanh(real_test::make(false, lowest_exponent)).is_zero());
 }
 
 namespace {

@@ -37,6 +37,10 @@ void significand(mpz_t z, real const &x);
 // x exactly, including the marker read as the number its bits encode; zeros keep their sign.
 void to_mpfr(mpfr_ptr out, real const &x);
 
+// Unbiased exponents of the smallest and the largest real.
+constexpr long lowest_exponent = 1 - long(real::bias);
+constexpr long highest_exponent = long(real::max_exponent) - long(real::bias);
+
 // Builds a real from its sign, unbiased exponent and fraction words.
 real make(bool negative, long exponent, std::initializer_list<uint32_t> words = {});
 

@@ -1,8 +1,9 @@
-// Exact conversions between real and MPFR through the significand as an integer.
+// Exact conversions between real and MPFR through the limbs of the significand.
 #include "zil/math/real_mpfr.h"
 
+#include "zil/base/assert.h"
+
 #include <cstdio>
-#include <gmp.h>
 #include <memory>
 
 namespace zil::detail {
@@ -17,51 +18,71 @@ void release_caches_at_thread_exit()
     (void)at_exit;
 }
 
-void set_mpfr(mpfr_ptr out, real const &x)
+// A real's significand 1.f0 f1 ... f15 (32-bit words, f0 first) is MPFR's 0.1 f0 f1 ... f15
+// over nine limbs, the most significant last: each limb takes the bit left over from the word
+// before it, then two words less their last bit. The lowest limb keeps one bit.
+void view_as_mpfr(mpfr_ptr out, mp_limb_t (&limbs)[real_limbs], real const &x)
 {
+    zil_assert(!x.is_marker());
     if (x.is_zero()) {
-        mpfr_set_zero(out, x.is_negative() ? -1 : 1);
+        mpfr_custom_init_set(out, x.is_negative() ? -MPFR_ZERO_KIND : MPFR_ZERO_KIND, 0, real_bits,
+                             limbs);
         return;
     }
-    // (2^512 + fraction) 2^(e - 512).
-    mpz_t z;
-    mpz_init(z);
-    mpz_import(z, real::words, 1, sizeof(uint32_t), 0, 0, x.m_mantissa);
-    mpz_setbit(z, 32 * real::words);
-    mpfr_set_z_2exp(out, z, long(x.exponent_field()) - long(real::bias) - 32 * real::words,
-                    MPFR_RNDN);
-    mpz_clear(z);
-    if (x.is_negative()) mpfr_neg(out, out, MPFR_RNDN);
+    uint32_t const *f = x.m_mantissa;
+    uint64_t left_over = 1; // the implicit one
+    for (int k = 0; k < real::words / 2; k++) {
+        limbs[real_limbs - 1 - k] =
+            left_over << 63 | uint64_t(f[2 * k]) << 31 | uint64_t(f[2 * k + 1]) >> 1;
+        left_over = f[2 * k + 1] & 1;
+    }
+    limbs[0] = left_over << 63;
+    mpfr_exp_t const e = mpfr_exp_t(x.exponent_field()) - mpfr_exp_t(real::bias) + 1;
+    mpfr_custom_init_set(out, x.is_negative() ? -MPFR_REGULAR_KIND : MPFR_REGULAR_KIND, e,
+                         real_bits, limbs);
 }
 
-real nearest_real(mpfr_srcptr v)
+void set_mpfr(mpfr_ptr out, real const &x)
 {
+    mp_limb_t limbs[real_limbs];
+    mpfr_t view;
+    view_as_mpfr(view, limbs, x);
+    mpfr_set(out, view, MPFR_RNDN); // exact: out has at least real_bits bits
+}
+
+real from_mpfr(mpfr_srcptr v)
+{
+    zil_assert(mpfr_get_prec(v) == real_bits);
     real r;
     uint32_t const sign = mpfr_signbit(v) ? real::sign_mask : 0;
+    if (mpfr_nan_p(v) || mpfr_inf_p(v)) {
+        r.set_marker(mpfr_nan_p(v) ? 0 : sign);
+        return r;
+    }
     if (mpfr_zero_p(v)) {
         r.set_zero(sign);
         return r;
     }
-    mpfr_t rounded;
-    mpfr_init2(rounded, real_bits);
-    mpfr_set(rounded, v, MPFR_RNDN);
-    mpz_t z;
-    mpz_init(z);
-    // |z| has exactly real_bits bits; the leading one is implicit in the real.
-    mpfr_exp_t const e = mpfr_get_z_2exp(z, rounded);
-    mpfr_clear(rounded);
-    mpz_abs(z, z);
-    mpz_clrbit(z, real_bits - 1);
-    // The fraction's words, most significant first, right-aligned.
-    uint32_t exported[real::words] = {};
-    size_t count = 0;
-    mpz_export(exported, &count, 1, sizeof(uint32_t), 0, 0, z);
-    mpz_clear(z);
-    for (int k = 0; k < real::words; ++k)
-        r.m_mantissa[k] =
-            k < real::words - int(count) ? 0 : exported[k - (real::words - int(count))];
-    r.set_exponent(sign, int64_t(real::bias) + int64_t(e) + real_bits - 1);
+    auto const *limbs = static_cast<mp_limb_t const *>(mpfr_custom_get_significand(v));
+    for (int k = 0; k < real::words / 2; k++) {
+        mp_limb_t const limb = limbs[real_limbs - 1 - k];
+        r.m_mantissa[2 * k] = uint32_t(limb >> 31);
+        r.m_mantissa[2 * k + 1] = uint32_t(limb << 1) | uint32_t(limbs[real_limbs - 2 - k] >> 63);
+    }
+    // Saturates to the marker above real's range and to a zero below it.
+    r.set_exponent(sign, int64_t(mpfr_get_exp(v)) - 1 + int64_t(real::bias));
     return r;
+}
+
+real nearest_real(mpfr_srcptr v)
+{
+    if (mpfr_get_prec(v) == real_bits) return from_mpfr(v);
+    mp_limb_t limbs[real_limbs];
+    mpfr_t rounded;
+    mpfr_custom_init(limbs, real_bits);
+    mpfr_custom_init_set(rounded, MPFR_ZERO_KIND, 0, real_bits, limbs);
+    mpfr_set(rounded, v, MPFR_RNDN);
+    return from_mpfr(rounded);
 }
 
 void write_mpfr_text(mpfr_srcptr v, char *out, int digits)

@@ -1,13 +1,18 @@
 // Each function: its special cases, then one MPFR call inside the thread's workspace.
 #include "special/special_functions.h"
 
-#include "special/real_mpfr.h"
-
 #include "zil/base/assert.h"
 #include "zil/math/real_math.h"
+#include "zil/math/real_mpfr.h"
 
 namespace special {
 namespace {
+
+using zil::detail::from_mpfr;
+using zil::detail::real_bits;
+using zil::detail::real_exponent_range;
+using zil::detail::real_limbs;
+using zil::detail::view_as_mpfr;
 
 // MPFR rounds correctly for every precision it is asked; where the proof of that rests on
 // error bounds less travelled than those of the elementary functions, the result is computed
@@ -62,7 +67,7 @@ template <typename Compute> real evaluate(real const &x, width w, Compute comput
     if (x.is_marker()) [[unlikely]]
         return marker();
     workspace &space = thread_workspace();
-    exponent_range range;
+    real_exponent_range const range;
     view_as_mpfr(space.m_argument, space.m_limbs, x);
     if (w == width::exact) {
         compute(space.m_result, space.m_argument);
