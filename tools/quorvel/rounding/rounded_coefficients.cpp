@@ -242,6 +242,15 @@ std::vector<int> rounding_order(term_scales const &s)
     return order;
 }
 
+// The coefficients solved again while others are rounded: the movable ones not yet rounded and
+// the continuous ones always.
+std::vector<bool> re_solved(rounding_problem const &problem, term_scales const &s)
+{
+    std::vector<bool> out = s.movable;
+    for (size_t j = 0; j < out.size(); j++) out[j] = out[j] || is_continuous(problem, j);
+    return out;
+}
+
 // The minimax coefficients, those too small to matter settled.
 candidate continuous_start(rounding_problem const &problem, residual_grid const &grid,
                            term_scales const &s)
@@ -272,7 +281,7 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
         if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
             starts.push_back(make_candidate(grid, c));
     }
-    starts.push_back(round_in_order(grid, problem.format, rounding_order(s), s.movable,
+    starts.push_back(round_in_order(grid, problem.format, rounding_order(s), re_solved(problem, s),
                                     continuous_start(problem, grid, s), 6));
     return starts;
 }
@@ -446,10 +455,6 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     // as it is. About a tenth of a second of re-solves at most; the few problems that need it
     // find their gain well within that.
     int const budget = 1000;
-    // The continuous coefficients are re-solved at every node with the ones not yet rounded.
-    std::vector<bool> resolved = s.movable;
-    for (size_t j = 0; j < resolved.size(); j++)
-        resolved[j] = resolved[j] || is_continuous(problem, j);
     for (int pass = 0; pass < 4 && m.ok; pass++) {
         // The bound is the grid's peak of the best: the grid must see it as it is.
         if (double(m.value) > best.peak * (1 + 1e-12)) {
@@ -459,9 +464,9 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             // The directions' effects are per grid point: the new points need theirs.
             directions = walk_directions(grid, s, short_vectors);
         }
-        candidate found = bounded_rounding(grid, problem.format, rounding_order(s), resolved,
-                                           s.sensitivity, continuous_start(problem, grid, s), best,
-                                           double(problem.minimax_error), budget);
+        candidate found = bounded_rounding(
+            grid, problem.format, rounding_order(s), re_solved(problem, s), s.sensitivity,
+            continuous_start(problem, grid, s), best, double(problem.minimax_error), budget);
         if (!(found.peak < best.peak)) break;
         neighbour_walk(grid, problem.format, directions, found);
         take_if_better(problem, measure, found, out, &m);
