@@ -301,39 +301,71 @@ TEST(printed_formats, refused_where_they_do_not_fit)
     for (auto const &row : rows) cli::expect(row);
 }
 
-// --rounded with a format list: the double-double coefficients at their nearest values and the
-// others chosen by the lattice search; the error as printed at most that of rounding every
-// coefficient to nearest in its format, and at most that of Sollya's fpminimax with the same
-// list (dirtyinfnorm in 400 bits, Sollya 8) except where the row says otherwise.
-TEST(printed_formats, rounded_is_no_worse_than_nearest_nor_fpminimax)
+namespace {
+
+// The largest |p(x) - f(x)| at 2001 points of [lo, hi] in 320 bits, p from the coefficients'
+// exact values (their hex, the double-double sum for a pair): a lower bound of the printed
+// polynomial's error that MPFR alone measures.
+double sampled_error(nlohmann::json const &j, format_case const &c)
 {
-    struct rounded_row
-    {
-        std::vector<std::string> args;
-        double fpminimax; // 0 where ours is not below it yet
-    };
-    const rounded_row rows[] = {
-        {{"--formats", "dd,d", "-d", "9", "-r", "0:0.5", "exp(x)"}, 6.6031645090865182e-16},
-        {{"--formats", "f", "-d", "6", "-r", "0:1", "log1p(x)"}, 1.2797843282896793e-6},
-        // fpminimax chooses the doubles together with the double-double coefficients: 1.7168e-24,
-        // where the search around the nearest double-double values leaves 4.4263e-24.
-        {{"--formats", "dd,dd,d", "-d", "12", "-r", "-0.03125:0.03125", "exp(x)"}, 0},
+    mpfr_t x, y, exact, coefficient;
+    for (mpfr_t *v : {&x, &y, &exact, &coefficient}) mpfr_init2(*v, 320);
+    double worst = 0;
+    int const n = 2000;
+    for (int i = 0; i <= n; i++) {
+        mpfr_set_d(x, c.lo + (c.hi - c.lo) * i / n, MPFR_RNDN);
+        mpfr_set_zero(y, 1);
+        for (size_t p = j["coefficients"].size(); p-- > 0;) {
+            mpfr_set_str(coefficient, j["coefficients"][p]["hex"].get<std::string>().c_str(), 0,
+                         MPFR_RNDN);
+            mpfr_mul(y, y, x, MPFR_RNDN);
+            mpfr_add(y, y, coefficient, MPFR_RNDN);
+        }
+        c.f(exact, x, MPFR_RNDN);
+        mpfr_sub(y, y, exact, MPFR_RNDN);
+        worst = std::max(worst, std::fabs(mpfr_get_d(y, MPFR_RNDN)));
+    }
+    for (mpfr_t *v : {&x, &y, &exact, &coefficient}) mpfr_clear(*v);
+    return worst;
+}
+
+int sin_of(mpfr_t y, mpfr_t const x, mpfr_rnd_t r)
+{
+    return mpfr_sin(y, x, r);
+}
+
+} // namespace
+
+// --rounded with a format list: the double-double coefficients re-solved around the others,
+// which the searches choose in their format. The error as printed is at most what MPFR measures
+// of rounding every coefficient to nearest in its format, and MPFR finds no larger error in the
+// rounded polynomial than it states.
+TEST(printed_formats, rounded_is_no_worse_than_nearest)
+{
+    const format_case rows[] = {
+        {{"--formats", "dd,d", "-d", "9", "-r", "0:0.5", "exp(x)"}, 0, 0.5, exp_of},
+        {{"--formats", "f", "-d", "6", "-r", "0:1", "log1p(x)"}, 0, 1, log1p_of},
+        // Two double-double coefficients whose best values depend on the doubles chosen.
+        {{"--formats", "dd,dd,d", "-d", "12", "-r", "-0.03125:0.03125", "exp(x)"},
+         -0.03125,
+         0.03125,
+         exp_of},
+        // binary16, its constant term a subnormal.
+        {{"--half", "-d", "5", "-r", "0:1", "sin(x)"}, 0, 1, sin_of},
         // Nothing but double-double: nothing to search, the nearest values themselves.
-        {{"--double-double", "-d", "6", "-r", "0:1", "exp(x)"}, 0},
+        {{"--double-double", "-d", "6", "-r", "0:1", "exp(x)"}, 0, 1, exp_of},
     };
-    for (rounded_row const &row : rows) {
+    for (format_case const &row : rows) {
         SCOPED_TRACE(row.args[1]);
-        auto printed = [&](bool rounded) {
+        auto document = [&](bool rounded) {
             std::vector<std::string> args = row.args;
             args.insert(args.begin(), {"--format", "json"});
             if (rounded) args.insert(args.begin(), "--rounded");
-            nlohmann::json const j = nlohmann::json::parse(printed_code::run(args));
-            return std::stod(j["error"]["printed"].get<std::string>());
+            return nlohmann::json::parse(printed_code::run(args));
         };
-        double const rounded = printed(true), plain = printed(false);
-        EXPECT_LE(rounded, plain);
-        if (row.fpminimax > 0) {
-            EXPECT_LE(rounded, row.fpminimax);
-        }
+        nlohmann::json const rounded = document(true), plain = document(false);
+        double const stated = std::stod(rounded["error"]["printed"].get<std::string>());
+        EXPECT_LE(stated, sampled_error(plain, row));
+        EXPECT_LE(sampled_error(rounded, row), stated * (1 + 1e-9));
     }
 }

@@ -251,7 +251,7 @@ TEST(printed_half, rounded_is_no_worse_than_nearest_nor_fpminimax)
         {{"-d", "4", "-r", "0:1", "log1p(x)"}, 6.4728739571774261e-5},
         {{"-d", "5", "-r", "0:1", "atan(x)"}, 2.6986002922058105e-5},
         {{"-d", "4", "-r", "0:1", "exp2(x)", "exp2(x)"}, 1.1433269802041003e-5},
-        // fpminimax reaches 5.4786e-7 here, 1.5% below the lattice search's 5.5615e-7.
+        // fpminimax's 5.4786e-7 has a constant term of -1971 * 2^-33, below binary16's range.
         {{"-d", "5", "-r", "0:1", "sin(x)"}, 0},
     };
     mpfr_t v;

@@ -40,19 +40,17 @@ rounded_result round_in_formats(minimax_problem const &problem, minimax_result c
     rounding_terms terms;
     int const degree = minimax.p.degree();
     for (int k = 0; k <= degree; k++) {
-        if (formats.of(k) != coefficient_format::double_double) {
-            terms.free_powers.push(k);
-            continue;
-        }
-        terms.fixed.m_coefficients.resize(k + 1);
-        terms.fixed.m_coefficients[k] =
-            round_to_format(minimax.p[k], coefficient_format::double_double);
+        if (formats.of(k) == coefficient_format::double_double) terms.continuous_powers.push(k);
+        terms.free_powers.push(k);
     }
-    terms.fixed.reduce_degree();
-    if (terms.free_powers.m_count == 0) {
+    if (terms.continuous_powers.m_count == terms.free_powers.m_count) {
         // Nothing to search: the double-double coefficients as they round, measured as printed.
         rounded_result r;
-        r.p = terms.fixed;
+        r.p.m_coefficients.resize(degree + 1);
+        for (int k = 0; k <= degree; k++)
+            r.p.m_coefficients[k] =
+                round_to_format(minimax.p[k], coefficient_format::double_double);
+        r.p.reduce_degree();
         error_peak const peak = max_weighted_error(r.p, problem);
         r.ok = peak.ok;
         r.message = peak.message;

@@ -1,6 +1,6 @@
-// --rounded with a format per coefficient: the double-double coefficients, whose rounding to
-// nearest costs 2^-106 of their size, are held at their nearest values, and the others, all
-// of one machine format, chosen by the lattice search around them.
+// --rounded with a format per coefficient: the others, all of one machine format, chosen by the
+// lattice search, and the double-double coefficients, whose rounding to nearest costs 2^-106 of
+// their size, solved again around them as if continuous and rounded to nearest once chosen.
 #pragma once
 
 #include "engine/minimax.h"

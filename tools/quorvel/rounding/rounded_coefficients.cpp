@@ -12,6 +12,8 @@
 #include "rounding/coefficient_search.h"
 #include "rounding/lattice_step.h"
 
+#include "formats/coefficient_format.h"
+
 #include "zil/math/real_math.h"
 
 #include <algorithm>
@@ -65,13 +67,28 @@ residual_grid sample_grid(rounding_problem const &problem)
     return grid;
 }
 
+bool is_continuous(rounding_problem const &problem, size_t j)
+{
+    return j < problem.continuous.size() && problem.continuous[j];
+}
+
+// A coefficient as printed: in the searched format, or in double-double where it is held
+// continuous.
+real as_printed(rounding_problem const &problem, size_t j, real const &v)
+{
+    if (is_continuous(problem, j)) return round_to_format(v, coefficient_format::double_double);
+    return round_to_type(v, problem.format);
+}
+
 zil::polynomial<real> assemble(rounding_problem const &problem, std::vector<real> const &c)
 {
     zil::polynomial<real> q;
     int top = 0;
     for (int power : problem.powers) top = std::max(top, power);
     q.m_coefficients.resize(top + 1);
-    for (int j = 0; j < int(c.size()); j++) q.m_coefficients[problem.powers[j]] = c[j];
+    for (int j = 0; j < int(c.size()); j++)
+        q.m_coefficients[problem.powers[j]] =
+            is_continuous(problem, j) ? as_printed(problem, j, c[j]) : c[j];
     q.reduce_degree();
     if (problem.factor.m_coefficients.m_count > 0) q = q * problem.factor;
     return problem.fixed + q;
@@ -92,8 +109,13 @@ term_scales scales_of(rounding_problem const &problem, residual_grid const &grid
     // A term is noise when all it can change is far below the minimax error, or far below
     // the type's resolution of the target itself (a polynomial f, solved to its last bits).
     double target_peak = 0;
-    for (int i = 0; i < grid.size(); i++)
-        target_peak = std::fmax(target_peak, std::fabs(double(grid.target(i))));
+    // The continuous terms are the format's and leave only the rest for the type to resolve.
+    for (int i = 0; i < grid.size(); i++) {
+        real t = grid.target(i);
+        for (size_t j = 0; j < problem.minimax.size(); j++)
+            if (is_continuous(problem, j)) t -= problem.minimax[j] * grid.exact_basis(i, int(j));
+        target_peak = std::fmax(target_peak, std::fabs(double(t)));
+    }
     double const noise = std::fmax(double(problem.minimax_error) * 0x1p-40,
                                    std::ldexp(target_peak, -problem.format.precision - 30));
     for (int j = 0; j < int(problem.powers.size()); j++) {
@@ -102,7 +124,7 @@ term_scales scales_of(rounding_problem const &problem, residual_grid const &grid
         double const peak = grid.basis_peak(j);
         double const reach = std::fabs(double(c)) * peak;
         s.quantum.push_back(q);
-        s.movable.push_back(!c.is_zero() && !(reach < noise));
+        s.movable.push_back(!c.is_zero() && !(reach < noise) && !is_continuous(problem, j));
         s.sensitivity.push_back(std::ldexp(peak, q));
     }
     return s;
@@ -113,15 +135,18 @@ term_scales scales_of(rounding_problem const &problem, residual_grid const &grid
 std::vector<real> settled(rounding_problem const &problem, term_scales const &s)
 {
     std::vector<real> c;
-    for (size_t j = 0; j < problem.minimax.size(); j++)
-        c.push_back(s.movable[j] ? round_to_type(problem.minimax[j], problem.format) : real());
+    for (size_t j = 0; j < problem.minimax.size(); j++) {
+        bool const kept = s.movable[j] || is_continuous(problem, j);
+        c.push_back(kept ? as_printed(problem, j, problem.minimax[j]) : real());
+    }
     return c;
 }
 
 std::vector<real> rounded_to_nearest(rounding_problem const &problem)
 {
     std::vector<real> c;
-    for (real const &v : problem.minimax) c.push_back(round_to_type(v, problem.format));
+    for (size_t j = 0; j < problem.minimax.size(); j++)
+        c.push_back(as_printed(problem, j, problem.minimax[j]));
     return c;
 }
 
@@ -217,6 +242,15 @@ std::vector<int> rounding_order(term_scales const &s)
     return order;
 }
 
+// The coefficients solved again while others are rounded: the movable ones not yet rounded and
+// the continuous ones always.
+std::vector<bool> re_solved(rounding_problem const &problem, term_scales const &s)
+{
+    std::vector<bool> out = s.movable;
+    for (size_t j = 0; j < out.size(); j++) out[j] = out[j] || is_continuous(problem, j);
+    return out;
+}
+
 // The minimax coefficients, those too small to matter settled.
 candidate continuous_start(rounding_problem const &problem, residual_grid const &grid,
                            term_scales const &s)
@@ -247,7 +281,7 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
         if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
             starts.push_back(make_candidate(grid, c));
     }
-    starts.push_back(round_in_order(grid, problem.format, rounding_order(s), s.movable,
+    starts.push_back(round_in_order(grid, problem.format, rounding_order(s), re_solved(problem, s),
                                     continuous_start(problem, grid, s), 6));
     return starts;
 }
@@ -430,9 +464,9 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
             // The directions' effects are per grid point: the new points need theirs.
             directions = walk_directions(grid, s, short_vectors);
         }
-        candidate found = bounded_rounding(grid, problem.format, rounding_order(s), s.movable,
-                                           s.sensitivity, continuous_start(problem, grid, s),
-                                           best, double(problem.minimax_error), budget);
+        candidate found = bounded_rounding(
+            grid, problem.format, rounding_order(s), re_solved(problem, s), s.sensitivity,
+            continuous_start(problem, grid, s), best, double(problem.minimax_error), budget);
         if (!(found.peak < best.peak)) break;
         neighbour_walk(grid, problem.format, directions, found);
         take_if_better(problem, measure, found, out, &m);

@@ -28,6 +28,9 @@ struct rounding_problem
     // fixed powers all odd or all even, |g| even): [0, xmax] tells all.
     bool even_error = false;
     output_type format = double_output;
+    // Per free power (empty: none), whether it is printed in double-double: its 2^-106 is as
+    // fine as continuous beside the others, so it is re-solved around them, not searched.
+    std::vector<bool> continuous;
 };
 
 // The global maximum of the weighted error of a polynomial over the interval.

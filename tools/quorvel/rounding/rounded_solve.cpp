@@ -68,6 +68,10 @@ rounding::rounded_result round_minimax(minimax_problem const &problem,
     for (int power : powers) {
         r.powers.push_back(power);
         r.minimax.push_back(free[power]);
+        bool held = false;
+        for (int64_t i = 0; i < terms.continuous_powers.m_count; i++)
+            held = held || terms.continuous_powers[i] == power;
+        if (terms.continuous_powers.m_count > 0) r.continuous.push_back(held);
     }
     r.fixed = terms.fixed;
     r.even_error = terms.even_error;

@@ -13,6 +13,8 @@ struct rounding_terms
 {
     zil::array<int> free_powers;      // empty: the problem's powers
     zil::polynomial<zil::real> fixed; // given coefficients, already in the type
+    // Free powers printed in double-double, re-solved around the others rather than searched.
+    zil::array<int> continuous_powers;
     // The weighted error is even about 0 (a symmetric range, f and the terms odd or even).
     bool even_error = false;
 };
