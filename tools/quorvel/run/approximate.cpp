@@ -7,6 +7,7 @@
 #include "expression/expression.h"
 #include "rounding/degree_search.h"
 #include "rounding/rounded_solve.h"
+#include "run/pieces.h"
 #include "run/printed_figures.h"
 #include "run/rational_run.h"
 #include "run/result_report.h"
@@ -339,6 +340,8 @@ run_result approximate(minimax_engine &engine, run_settings const &settings,
         kept->present = false;
         kept->settings = settings;
     }
+    if (settings.pieces > 0 || settings.split)
+        return approximate_pieces(engine, settings, problem.xmin, problem.xmax, observer);
     if (settings.denominator >= 0) return approximate_rational(engine, problem, settings, observer);
     return settings.target_error_text.count() > 0
                ? solve_for_target(engine, problem, settings, observer, kept)
