@@ -183,6 +183,9 @@ json decimal(real const &v)
     return zil::text_of(v, 40).c_str();
 }
 
+// An end or a centre: the text, and the bits that a run on the piece alone can be given.
+json exact(real const &v) { return {{"value", decimal(v)}, {"hex", hex_text(v).c_str()}}; }
+
 const char *kind_name(error_kind kind)
 {
     return kind == error_kind::absolute   ? "absolute"
@@ -230,8 +233,8 @@ std::string pieces_json(printed_pieces const &p)
             coefficients.push_back({{"value", decimal(c)},
                                     {"literal", literal_text(c, p.type, p.literals).c_str()},
                                     {"hex", hex_text(c).c_str()}});
-        pieces.push_back({{"range", {decimal(piece.lo), decimal(piece.hi)}},
-                          {"centre", decimal(piece.centre)},
+        pieces.push_back({{"range", {exact(piece.lo), exact(piece.hi)}},
+                          {"centre", exact(piece.centre)},
                           {"coefficients", coefficients},
                           {"errors",
                            {{"computed", decimal(piece.computed)},
@@ -239,7 +242,8 @@ std::string pieces_json(printed_pieces const &p)
                             {"printed_at", decimal(piece.printed_at)}}}});
     }
     int64_t const w = worst_piece(p);
-    json doc = {{"version", p.version.c_str()},
+    json doc = {{"ok", true},
+                {"version", p.version.c_str()},
                 {"command", p.command.c_str()},
                 {"function", p.f_text.c_str()},
                 {"range", {{"min", p.xmin_text.c_str()}, {"max", p.xmax_text.c_str()}}},

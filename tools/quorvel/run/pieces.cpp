@@ -14,6 +14,9 @@ using zil::real;
 
 namespace {
 
+// A sum that cancels to zero may leave its sign; an end or a place is then plain 0.
+real plain_zero(real const &v) { return v == zil::real_zero() ? zil::real_zero() : v; }
+
 bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The ends of n equal pieces of [xmin, xmax]: the inner ones rounded to the type, so that the
@@ -23,7 +26,7 @@ zil::array<real> piece_ends(real const &xmin, real const &xmax, int n, output_ty
     zil::array<real> ends;
     ends.push(xmin);
     for (int i = 1; i < n; i++) {
-        real const e = round_to_type(xmin + (xmax - xmin) * real(i) / real(n), type);
+        real const e = plain_zero(round_to_type(xmin + (xmax - xmin) * real(i) / real(n), type));
         if (!(e > ends.last())) return {};
         ends.push(e);
     }
@@ -40,6 +43,8 @@ run_result refuse(run_settings const &settings)
         return run_failed("--split chooses the number of pieces; --pieces fixes it");
     if (settings.split && settings.degree == 0)
         return run_failed("--split needs --degree: the pieces share one degree");
+    if (!settings.split && settings.target_error_text.count() > 0 && settings.degree > 0)
+        return run_failed("--target and --degree cannot be used together");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
@@ -68,7 +73,7 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         printed_piece piece;
         piece.lo = ends[i];
         piece.hi = ends[i + 1];
-        piece.centre = round_to_type((piece.lo + piece.hi) / real(2), settings.type);
+        piece.centre = plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
         zil::String const centre = hex_text(piece.centre);
         run_settings one = settings;
         one.pieces = 0;
@@ -81,16 +86,18 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         one.xmax_text = hex_text(piece.hi - piece.centre);
         run_result const r = approximate(engine, one, observer);
         if (!r.ok) {
-            out.fault = run_failed("piece %lld [%s, %s]: %s", (long long)i,
+            // The piece's run speaks of its own variable, which the message names.
+            out.fault = run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
                                    zil::text_of(piece.lo, 8).c_str(),
-                                   zil::text_of(piece.hi, 8).c_str(), r.message.c_str());
+                                   zil::text_of(piece.hi, 8).c_str(),
+                                   zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
             return out;
         }
         for (int k = 0; k <= r.coefficients.degree(); k++)
             piece.coefficients.push(r.coefficients.m_coefficients[k]);
         piece.computed = r.figures.computed;
         piece.printed = r.figures.printed;
-        piece.printed_at = r.figures.printed_at + piece.centre;
+        piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
         out.printed.kind = r.figures.kind;
         *degree = std::max(*degree, r.search.present ? r.search.chosen : settings.degree);
         out.printed.pieces.push(static_cast<printed_piece &&>(piece));

@@ -1,0 +1,212 @@
+// Piecewise runs end to end: the printed C function compiled and run finds the right piece for
+// every value near every boundary (every float there, a few doubles), its error measured
+// against the C library's long double functions is the one its header states, each piece's
+// polynomial is what a single run on that piece's range prints, and --split stops at the
+// first number of pieces that reaches the target.
+#include "cli_harness.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+struct piece_case
+{
+    std::vector<std::string> options; // -d, type, --rounded, ...
+    const char *range;
+    int pieces;
+    const char *f;    // f with X for the variable, which a single run replaces by (x + c)
+    const char *g;    // the weight the same way, or null for none
+    const char *ref;  // f in long double C
+    const char *gref; // g in long double C, or null
+    bool is_float;
+};
+
+std::string with_variable(std::string text, std::string const &x)
+{
+    for (size_t at = text.find('X'); at != std::string::npos; at = text.find('X', at + x.size()))
+        text.replace(at, 1, x);
+    return text;
+}
+
+std::vector<std::string> arguments(piece_case const &c, std::vector<std::string> more)
+{
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("-r");
+    args.push_back(c.range);
+    args.push_back(with_variable(c.f, "x"));
+    if (c.g) args.push_back(with_variable(c.g, "x"));
+    return args;
+}
+
+json document(cli::result const &r)
+{
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return json::parse(r.out, nullptr, false);
+}
+
+// The printed function again, as one that returns the index of the piece it chose.
+std::string index_function(std::string code, const char *type)
+{
+    std::string const signature = std::string(type) + " f(" + type + " x)";
+    code.replace(code.find(signature), signature.size(),
+                 std::string("int f_index(") + type + " x)");
+    size_t const at = code.find("    return c[k");
+    code.replace(at, code.find('\n', at) - at, "    (void)t;\n    return i + (int)(0 * c[k]);");
+    return code;
+}
+
+// Prints: the values near a boundary whose index is not the piece that holds them, the
+// largest measured error over the range, and the error at the stated worst place.
+std::string program(piece_case const &c, std::string const &code, json const &doc)
+{
+    const char *t = c.is_float ? "float" : "double";
+    json const &pieces = doc["pieces"];
+    std::ostringstream s;
+    s << "#include <math.h>\n#include <stdio.h>\n"
+      << code << index_function(code, t) << "static const " << t << " ends[] = {";
+    for (json const &p : pieces) s << p["range"][0]["hex"].get<std::string>() << ", ";
+    s << "};\nstatic const int n = " << pieces.size() << ";\n"
+      << "static int holder(" << t << " x)\n{\n    int i = 0;\n"
+      << "    while (i < n - 1 && x >= ends[i + 1]) i++;\n    return i;\n}\n"
+      << "static long double error_at(long double x)\n{\n"
+      << "    long double ref = " << c.ref << ";\n"
+      << "    long double e = fabsl((long double)f((" << t << ")x) - ref);\n";
+    if (c.gref) s << "    e /= fabsl(" << c.gref << ");\n";
+    s << "    return e;\n}\nint main(void)\n{\n    long wrong = 0;\n"
+      << "    for (int j = 1; j < n; j++) {\n"
+      << "        " << t << " below = ends[j], above = ends[j];\n"
+      << "        for (int k = 0; k < " << (c.is_float ? 4096 : 64) << "; k++) {\n"
+      << "            below = nextafter" << (c.is_float ? "f" : "") << "(below, -INFINITY);\n"
+      << "            wrong += f_index(below) != holder(below);\n"
+      << "            wrong += f_index(above) != holder(above);\n"
+      << "            above = nextafter" << (c.is_float ? "f" : "") << "(above, INFINITY);\n"
+      << "        }\n    }\n"
+      << "    printf(\"%ld\\n\", wrong);\n"
+      << "    long double largest = 0, lo = ends[0], hi = " << doc["pieces"].back()["range"][1]["hex"].get<std::string>() << ";\n"
+      << "    for (int i = 0; i <= 100000; i++) {\n"
+      << "        long double e = error_at((" << t << ")(lo + (hi - lo) * i / 100000));\n"
+      << "        if (e > largest) largest = e;\n    }\n"
+      << "    printf(\"%.15Le\\n\", largest);\n"
+      << "    printf(\"%.15Le\\n\", error_at(" << doc["worst"]["printed_at"].get<std::string>()
+      << "L));\n    return 0;\n}\n";
+    return s.str();
+}
+
+// The coefficients of one piece as a single run on the piece's range in x - centre prints
+// them, as hexadecimal literals.
+std::vector<std::string> single_run(piece_case const &c, json const &piece)
+{
+    std::string const centre = piece["centre"]["hex"];
+    std::vector<std::string> args = c.options;
+    std::string const lo = piece["range"][0]["hex"], hi = piece["range"][1]["hex"];
+    for (std::string a : {std::string("--format"), std::string("json"), std::string("-r"),
+                          "(" + lo + ")-(" + centre + "):(" + hi + ")-(" + centre + ")",
+                          with_variable(c.f, "(x + " + centre + ")")})
+        args.push_back(a);
+    if (c.g) args.push_back(with_variable(c.g, "(x + " + centre + ")"));
+    json const doc = document(cli::run(args, 60));
+    std::vector<std::string> out;
+    for (json const &k : doc["coefficients"]) out.push_back(k["hex"]);
+    return out;
+}
+
+TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
+{
+    const piece_case table[] = {
+        {{"-d", "6"}, "0:8", 16, "erf(X)", nullptr, "erfl(x)", nullptr, false},
+        {{"-d", "3", "--float"}, "1:2", 64, "log2(X)", nullptr, "log2l(x)", nullptr, true},
+        {{"-d", "4", "--rounded"}, "0:pi/2", 16, "sin(X)", nullptr, "sinl(x)", nullptr, false},
+        {{"-d", "4", "--float"}, "-4:4", 8, "exp(X)", "exp(X)", "expl(x)", "expl(x)", true},
+        {{"-d", "3"}, "0:4", 8, "cos(X)", "2+X", "cosl(x)", "(2+x)", false},
+    };
+    for (piece_case const &c : table) {
+        SCOPED_TRACE(std::string(c.f) + " on " + c.range);
+        std::string const n = std::to_string(c.pieces);
+        cli::result const code = cli::run(arguments(c, {"-q", "--pieces", n}), 60);
+        ASSERT_EQ(code.status, 0) << code.out << code.err;
+        json const doc = document(cli::run(arguments(c, {"-q", "--pieces", n, "--format", "json"}), 60));
+        ASSERT_TRUE(doc.is_object());
+        ASSERT_EQ(doc["pieces"].size(), size_t(c.pieces));
+
+        std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
+        ASSERT_EQ(figures.size(), 3u);
+        EXPECT_EQ(figures[0], 0) << "values near a boundary evaluated by the wrong piece";
+        double const stated = std::stod(doc["worst"]["printed"].get<std::string>());
+        EXPECT_NE(code.out.find("as printed: "), std::string::npos);
+        // The evaluation in the type: the subtraction of the centre and each Horner step round,
+        // a few units of the partial sums, which stay below 2 here.
+        int const degree = std::stoi(c.options[1]);
+        // The long double reference is good to about 2^-63 of the error.
+        double const evaluation =
+            2.0 * (2 * degree + 4) * (c.is_float ? 0x1p-24 : 0x1p-53) + stated * 0x1p-50;
+        EXPECT_LE(double(figures[1]), stated + evaluation);
+        EXPECT_GE(double(figures[2]), stated - evaluation);
+
+        // Each piece is the best on its piece: a single run there prints the same coefficients.
+        size_t const worst = doc["worst"]["piece"];
+        for (size_t i : {size_t(0), worst, doc["pieces"].size() - 1}) {
+            SCOPED_TRACE("piece " + std::to_string(i));
+            json const &piece = doc["pieces"][i];
+            std::vector<std::string> printed;
+            for (json const &k : piece["coefficients"]) printed.push_back(k["hex"]);
+            EXPECT_EQ(single_run(c, piece), printed);
+        }
+    }
+}
+
+double worst_of(std::vector<std::string> const &args)
+{
+    json const doc = document(cli::run(args, 60));
+    return std::stod(doc["worst"]["printed"].get<std::string>());
+}
+
+TEST(pieces_cli, split_stops_at_the_first_halving_that_reaches_the_target)
+{
+    std::vector<std::string> const problem = {"-q", "-d", "4", "-r", "0:8", "erf(x)",
+                                              "--format", "json"};
+    std::vector<std::string> split = problem;
+    for (const char *a : {"--split", "--target", "1e-12"}) split.push_back(a);
+    json const doc = document(cli::run(split, 60));
+    ASSERT_TRUE(doc.is_object());
+    size_t const n = doc["pieces"].size();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(n & (n - 1), 0u) << "halving gives a power of two";
+    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-12);
+    std::vector<std::string> half = problem;
+    half.push_back("--pieces");
+    half.push_back(std::to_string(n / 2));
+    EXPECT_GT(worst_of(half), 1e-12) << "half as many pieces already reach the target";
+    EXPECT_EQ(doc["table_bytes"], int(n * (4 + 3) * 8));
+}
+
+TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
+{
+    auto error = [](std::string const &line) { return "Error: " + line + "\n" + cli::hint; };
+    std::string const pole = "piece 2 [1.0, 1.5], in x - 1.25: function is not finite at x = "
+                             "0.0: 1/((x + (0x1.4p+0))-1.25)";
+    const cli::row rows[] = {
+        {{"--pieces", "0", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--pieces", "65537", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--pieces", "4x", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--split", "-d", "3", "x"}, 1, error("--split needs --target: the error every piece must reach"), cli::same_as_out},
+        {{"--split", "--target", "1e-6", "x"}, 1, error("--split needs --degree: the pieces share one degree"), cli::same_as_out},
+        {{"--split", "--target", "1e-6", "--pieces", "4", "-d", "3", "x"}, 1, error("--split chooses the number of pieces; --pieces fixes it"), cli::same_as_out},
+        {{"--float", "--pieces", "100", "-r", "1:1.00001", "x"}, 1, error("--pieces 100: float cannot separate 100 pieces in [1, 1.00001]"), cli::same_as_out},
+        {{"-q", "--pieces", "4", "-r", "0:2", "1/(x-1.25)"}, 1, error(pole), cli::same_as_out},
+        {{"--pieces", "4", "--form", "shifted", "x"}, 1, error("--pieces prints each piece by Horner in x - centre: it needs --form horner"), cli::same_as_out},
+        {{"--pieces", "4", "-d", "2/1", "x"}, 1, error("--pieces and --split print polynomials; -d M/N asks for a rational function"), cli::same_as_out},
+        {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r);
+}
+
+} // namespace
