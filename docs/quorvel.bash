@@ -34,7 +34,7 @@ _quorvel()
         COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
         return
         ;;
-    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target)
+    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target | --pieces)
         return
         ;;
     esac
@@ -42,7 +42,7 @@ _quorvel()
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --progress --stats --calc --form
             --format --literals --plot --plot-scale --odd --even --terms --fix --rounded
-            --target -h --help -V -v --version' -- "$cur"))
+            --target --pieces --split -h --help -V -v --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

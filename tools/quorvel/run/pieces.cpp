@@ -55,6 +55,18 @@ run_result refuse(run_settings const &settings)
     return run_passed();
 }
 
+// The pieces' solves follow no counter of their own (one per piece would fill the terminal);
+// only a request to stop reaches them.
+class stop_only : public solve_observer
+{
+  public:
+    explicit stop_only(solve_observer *outer) : m_outer(outer) {}
+    bool cancelled() override { return m_outer && m_outer->cancelled(); }
+
+  private:
+    solve_observer *m_outer;
+};
+
 struct piece_runs
 {
     run_result fault = run_passed();
@@ -67,6 +79,7 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                       zil::array<real> const &ends, solve_observer *observer, int *degree)
 {
     piece_runs out;
+    stop_only stop(observer);
     int64_t const n = ends.m_count - 1;
     *degree = 0;
     for (int64_t i = 0; i < n; i++) {
@@ -84,7 +97,7 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         if (settings.weighted) one.g_text = shifted_text(settings.g_text, centre);
         one.xmin_text = hex_text(piece.lo - piece.centre);
         one.xmax_text = hex_text(piece.hi - piece.centre);
-        run_result const r = approximate(engine, one, observer);
+        run_result const r = approximate(engine, one, &stop);
         if (!r.ok) {
             // The piece's run speaks of its own variable, which the message names.
             out.fault = run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
