@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +167,86 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
     }
 }
 
+std::string output_of(std::string const &command)
+{
+    std::string text;
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    if (pipe) {
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    return text;
+}
+
+std::string printed(std::vector<std::string> const &lang, bool is_float)
+{
+    std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};
+    if (is_float) args.push_back("--float");
+    args.insert(args.end(), lang.begin(), lang.end());
+    cli::result const r = cli::run(args, 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+}
+
+// The same tables and the same operations in the same order: Rust computes the bits C does at
+// every point, boundaries and the values beyond the range included; GLSL compiles.
+TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
+{
+    char pattern[] = "/tmp/quorvel_pieces_XXXXXX";
+    std::string const dir = mkdtemp(pattern);
+    for (bool is_float : {true, false}) {
+        SCOPED_TRACE(is_float ? "float" : "double");
+        std::string const t = is_float ? "float" : "double", rt = is_float ? "f32" : "f64";
+        std::string const bits = is_float ? "uint32_t" : "uint64_t";
+        std::string const c = "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n" +
+                              printed({}, is_float) +
+                              "int main(void)\n{\n    for (int i = -200; i <= 1800; i++) {\n"
+                              "        " + t + " y = f((" + t + ")(i / 200.0));\n        " + bits +
+                              " b;\n        memcpy(&b, &y, sizeof b);\n"
+                              "        printf(\"%llx\\n\", (unsigned long long)b);\n    }\n"
+                              "    return 0;\n}\n";
+        std::string const rust = printed({"--lang", "rust"}, is_float) +
+                                 "fn main() {\n    for i in -200..=1800 {\n"
+                                 "        println!(\"{:x}\", f(((i as f64) / 200.0) as " + rt +
+                                 ").to_bits());\n    }\n}\n";
+        std::ofstream(dir + "/f.c") << c;
+        std::ofstream(dir + "/f.rs") << rust;
+        EXPECT_EQ(output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir + "/fc " +
+                            dir + "/f.c 2>&1"),
+                  "")
+            << c;
+        EXPECT_EQ(output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"), "")
+            << rust;
+        std::string const from_c = output_of(dir + "/fc");
+        EXPECT_EQ(std::count(from_c.begin(), from_c.end(), '\n'), 2001);
+        EXPECT_EQ(output_of(dir + "/fr"), from_c);
+
+        std::vector<std::string> glsl = {"--lang", "glsl", "--glsl-version", "450"};
+        if (!is_float) glsl.push_back("--double");
+        std::ofstream(dir + "/f.comp")
+            << "#version 450\nlayout(local_size_x = 1) in;\n"
+            << "layout(std430, binding = 0) buffer values\n{\n    " << t << " v[];\n};\n"
+            << printed(glsl, is_float)
+            << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
+        EXPECT_NE(output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?")
+                      .find("status 0"),
+                  std::string::npos);
+        if (is_float) {
+            std::ofstream(dir + "/f.vert")
+                << "#version 300 es\n"
+                << printed({"--lang", "glsl", "--glsl-version", "300 es"}, true)
+                << "in float x;\nout float y;\nvoid main()\n{\n    y = f(x);\n"
+                << "    gl_Position = vec4(0.0);\n}\n";
+            EXPECT_NE(output_of("glslangValidator " + dir + "/f.vert 2>&1; echo status $?")
+                          .find("status 0"),
+                      std::string::npos);
+        }
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
 double worst_of(std::vector<std::string> const &args)
 {
     json const doc = document(cli::run(args, 60));
@@ -205,6 +289,7 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--pieces", "4", "--form", "shifted", "x"}, 1, error("--pieces prints each piece by Horner in x - centre: it needs --form horner"), cli::same_as_out},
         {{"--pieces", "4", "-d", "2/1", "x"}, 1, error("--pieces and --split print polynomials; -d M/N asks for a rational function"), cli::same_as_out},
         {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
+        {{"--pieces", "4", "--lang", "glsl", "x"}, 1, error("--pieces prints constant arrays, which GLSL has from 120 and 300 es: it needs --glsl-version 300 es or later"), cli::same_as_out},
     };
     for (cli::row const &r : rows) cli::expect(r);
 }

@@ -127,7 +127,11 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
     print_table(out, p, syntax, rust ? "LO" : "lo", lo, 4);
     print_table(out, p, syntax, rust ? "CENTRE" : "centre", centre, 4);
     print_table(out, p, syntax, rust ? "C" : "c", c, stride);
-    zil::String const base = literal(p, syntax, p.base);
+    // x - xmin, as x + |xmin| below 0 and as x alone at 0.
+    zil::String const base =
+        p.base.is_zero()       ? zil::String("x")
+        : p.base.is_negative() ? zil::String::format("x + %s", literal(p, syntax, -p.base).c_str())
+                               : zil::String::format("x - %s", literal(p, syntax, p.base).c_str());
     zil::String const scale = literal(p, syntax, p.scale);
     zil::String const zero = literal(p, syntax, real(0));
     zil::String const last = literal(p, syntax, real(n - 1));
@@ -137,7 +141,7 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
     case language::c:
     case language::glsl: {
         bool const glsl = p.target.kind == language::glsl;
-        fprintf(out, "    %s u = (x - %s) * %s;\n", t, base.c_str(), scale.c_str());
+        fprintf(out, "    %s u = (%s) * %s;\n", t, base.c_str(), scale.c_str());
         // Not a number, and values beyond the range, go to the end pieces.
         fprintf(out, "    int i = u > %s ? (u < %s ? %s : %lld) : 0;\n", zero.c_str(), last.c_str(),
                 glsl ? "int(u)" : "(int)u", top);
@@ -149,7 +153,7 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
         break;
     }
     case language::rust:
-        fprintf(out, "    let u = (x - %s) * %s;\n", base.c_str(), scale.c_str());
+        fprintf(out, "    let u = (%s) * %s;\n", base.c_str(), scale.c_str());
         fprintf(out, "    let mut i: usize = if u > %s { if u < %s { u as usize } else { %lld } } "
                      "else { 0 };\n",
                 zero.c_str(), last.c_str(), top);

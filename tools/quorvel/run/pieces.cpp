@@ -8,6 +8,7 @@
 #include "run/approximate.h"
 #include "run/quorvel_version.h"
 
+#include <algorithm>
 #include <cctype>
 
 using zil::real;
@@ -51,6 +52,11 @@ run_result refuse(run_settings const &settings)
     if (settings.form != print_form::horner)
         return run_failed("--pieces prints each piece by Horner in x - centre: it needs --form "
                           "horner");
+    // Constant arrays came with GLSL 1.20 and, on ES, 3.00; "any version" includes 1.00.
+    int const glsl = settings.target.glsl_version;
+    if (settings.target.kind == language::glsl && (glsl < 120 || glsl == 100))
+        return run_failed("--pieces prints constant arrays, which GLSL has from 120 and 300 es: "
+                          "it needs --glsl-version 300 es or later");
     if (settings.plot) return run_failed("--plot draws one polynomial's error, not pieces");
     return run_passed();
 }
@@ -112,7 +118,10 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         piece.printed = r.figures.printed;
         piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
         out.printed.kind = r.figures.kind;
-        *degree = std::max(*degree, r.search.present ? r.search.chosen : settings.degree);
+        int const solved = r.search.present ? r.search.chosen
+                           : settings.degree > 0 ? settings.degree
+                                                 : minimax_problem().degree;
+        *degree = std::max({*degree, solved, r.coefficients.degree()});
         out.printed.pieces.push(static_cast<printed_piece &&>(piece));
     }
     return out;
