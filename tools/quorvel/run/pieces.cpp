@@ -3,13 +3,20 @@
 // piece's polynomial is the one a single run on that range prints.
 #include "run/pieces.h"
 
+#include "engine/workers.h"
 #include "formats/type_rounding.h"
 #include "output/printed_pieces.h"
 #include "run/approximate.h"
 #include "run/quorvel_version.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using zil::real;
 
@@ -62,15 +69,25 @@ run_result refuse(run_settings const &settings)
 }
 
 // The pieces' solves follow no counter of their own (one per piece would fill the terminal);
-// only a request to stop reaches them.
+// only a request to stop reaches them. The caller's observer is asked on the caller's thread
+// alone, and the pieces on other threads read its last answer.
 class stop_only : public solve_observer
 {
   public:
-    explicit stop_only(solve_observer *outer) : m_outer(outer) {}
-    bool cancelled() override { return m_outer && m_outer->cancelled(); }
+    explicit stop_only(solve_observer *outer) : m_outer(outer), m_caller(std::this_thread::get_id())
+    {
+    }
+    bool cancelled() override
+    {
+        if (m_outer && std::this_thread::get_id() == m_caller && m_outer->cancelled())
+            m_stopped = true;
+        return m_stopped;
+    }
 
   private:
     solve_observer *m_outer;
+    std::thread::id m_caller;
+    std::atomic<bool> m_stopped{false};
 };
 
 struct piece_runs
@@ -79,31 +96,75 @@ struct piece_runs
     printed_pieces printed;
 };
 
+// The engines the pieces share out: the run's own and, where the processors this process may
+// use leave room for more engines of worker_pool::worker_count each, one more per such share.
+int piece_engines(int64_t pieces)
+{
+    cpu_set_t set;
+    int cpus = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+    return int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus / worker_pool::worker_count)));
+}
+
+struct piece_run
+{
+    run_result result;
+    printed_piece piece;
+    zil::String centre_text;
+};
+
+// One piece as a run of its own on [lo - centre, hi - centre] in x - centre.
+void run_piece(minimax_engine &engine, run_settings const &settings, solve_observer *stop,
+               piece_run *out)
+{
+    printed_piece &piece = out->piece;
+    piece.centre = plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
+    zil::String const centre = hex_text(piece.centre);
+    run_settings one = settings;
+    one.pieces = 0;
+    one.split = false;
+    one.json = false;
+    one.plot = false;
+    one.f_text = shifted_text(settings.f_text, centre);
+    if (settings.weighted) one.g_text = shifted_text(settings.g_text, centre);
+    one.xmin_text = hex_text(piece.lo - piece.centre);
+    one.xmax_text = hex_text(piece.hi - piece.centre);
+    out->result = approximate(engine, one, stop);
+}
+
 // Every piece at the settings' degree, or with --target each at its own smallest degree,
-// which *degree then receives the largest of.
+// which *degree then receives the largest of. The pieces are independent: they run side by
+// side on engines of their own, and the first that fails, in the order of the range, is
+// the one reported.
 piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                       zil::array<real> const &ends, solve_observer *observer, int *degree)
 {
     piece_runs out;
     stop_only stop(observer);
     int64_t const n = ends.m_count - 1;
+    std::vector<piece_run> runs(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) {
+        runs[i].piece.lo = ends[i];
+        runs[i].piece.hi = ends[i + 1];
+    }
+    std::atomic<int64_t> next{0};
+    auto work = [&](minimax_engine &e) {
+        for (int64_t i = next++; i < n; i = next++) run_piece(e, settings, &stop, &runs[i]);
+    };
+    int const extra = piece_engines(n) - 1;
+    std::vector<std::unique_ptr<minimax_engine>> engines;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < extra; k++) {
+        engines.push_back(std::make_unique<minimax_engine>());
+        threads.emplace_back(work, std::ref(*engines.back()));
+    }
+    work(engine);
+    for (std::thread &t : threads) t.join();
+
     *degree = 0;
     for (int64_t i = 0; i < n; i++) {
-        printed_piece piece;
-        piece.lo = ends[i];
-        piece.hi = ends[i + 1];
-        piece.centre = plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
-        zil::String const centre = hex_text(piece.centre);
-        run_settings one = settings;
-        one.pieces = 0;
-        one.split = false;
-        one.json = false;
-        one.plot = false;
-        one.f_text = shifted_text(settings.f_text, centre);
-        if (settings.weighted) one.g_text = shifted_text(settings.g_text, centre);
-        one.xmin_text = hex_text(piece.lo - piece.centre);
-        one.xmax_text = hex_text(piece.hi - piece.centre);
-        run_result const r = approximate(engine, one, &stop);
+        run_result const &r = runs[i].result;
+        printed_piece &piece = runs[i].piece;
         if (!r.ok) {
             // The piece's run speaks of its own variable, which the message names.
             out.fault = run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
