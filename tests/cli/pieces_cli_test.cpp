@@ -95,7 +95,8 @@ std::string program(piece_case const &c, std::string const &code, json const &do
       << "            above = nextafter" << (c.is_float ? "f" : "") << "(above, INFINITY);\n"
       << "        }\n    }\n"
       << "    printf(\"%ld\\n\", wrong);\n"
-      << "    long double largest = 0, lo = ends[0], hi = " << doc["pieces"].back()["range"][1]["hex"].get<std::string>() << ";\n"
+      << "    long double largest = 0, lo = ends[0], hi = "
+      << doc["pieces"].back()["range"][1]["hex"].get<std::string>() << ";\n"
       << "    for (int i = 0; i <= 100000; i++) {\n"
       << "        long double e = error_at((" << t << ")(lo + (hi - lo) * i / 100000));\n"
       << "        if (e > largest) largest = e;\n    }\n"
@@ -137,7 +138,8 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
         std::string const n = std::to_string(c.pieces);
         cli::result const code = cli::run(arguments(c, {"-q", "--pieces", n}), 60);
         ASSERT_EQ(code.status, 0) << code.out << code.err;
-        json const doc = document(cli::run(arguments(c, {"-q", "--pieces", n, "--format", "json"}), 60));
+        json const doc =
+            document(cli::run(arguments(c, {"-q", "--pieces", n, "--format", "json"}), 60));
         ASSERT_TRUE(doc.is_object());
         ASSERT_EQ(doc["pieces"].size(), size_t(c.pieces));
 
@@ -203,14 +205,15 @@ TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
         std::string const c = "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n" +
                               printed({}, is_float) +
                               "int main(void)\n{\n    for (int i = -200; i <= 1800; i++) {\n"
-                              "        " + t + " y = f((" + t + ")(i / 200.0));\n        " + bits +
+                              "        " +
+                              t + " y = f((" + t + ")(i / 200.0));\n        " + bits +
                               " b;\n        memcpy(&b, &y, sizeof b);\n"
                               "        printf(\"%llx\\n\", (unsigned long long)b);\n    }\n"
                               "    return 0;\n}\n";
         std::string const rust = printed({"--lang", "rust"}, is_float) +
                                  "fn main() {\n    for i in -200..=1800 {\n"
-                                 "        println!(\"{:x}\", f(((i as f64) / 200.0) as " + rt +
-                                 ").to_bits());\n    }\n}\n";
+                                 "        println!(\"{:x}\", f(((i as f64) / 200.0) as " +
+                                 rt + ").to_bits());\n    }\n}\n";
         std::ofstream(dir + "/f.c") << c;
         std::ofstream(dir + "/f.rs") << rust;
         EXPECT_EQ(output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir + "/fc " +
@@ -230,9 +233,9 @@ TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
             << "layout(std430, binding = 0) buffer values\n{\n    " << t << " v[];\n};\n"
             << printed(glsl, is_float)
             << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
-        EXPECT_NE(output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?")
-                      .find("status 0"),
-                  std::string::npos);
+        EXPECT_NE(
+            output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?").find("status 0"),
+            std::string::npos);
         if (is_float) {
             std::ofstream(dir + "/f.vert")
                 << "#version 300 es\n"
@@ -255,8 +258,8 @@ double worst_of(std::vector<std::string> const &args)
 
 TEST(pieces_cli, split_stops_at_the_first_halving_that_reaches_the_target)
 {
-    std::vector<std::string> const problem = {"-q", "-d", "4", "-r", "0:8", "erf(x)",
-                                              "--format", "json"};
+    std::vector<std::string> const problem = {"-q",  "-d",     "4",        "-r",
+                                              "0:8", "erf(x)", "--format", "json"};
     std::vector<std::string> split = problem;
     for (const char *a : {"--split", "--target", "1e-12"}) split.push_back(a);
     json const doc = document(cli::run(split, 60));
@@ -277,6 +280,7 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
     auto error = [](std::string const &line) { return "Error: " + line + "\n" + cli::hint; };
     std::string const pole = "piece 2 [1.0, 1.5], in x - 1.25: function is not finite at x = "
                              "0.0: 1/((x + (0x1.4p+0))-1.25)";
+    // clang-format off
     const cli::row rows[] = {
         {{"--pieces", "0", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
         {{"--pieces", "65537", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
@@ -291,6 +295,7 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
         {{"--pieces", "4", "--lang", "glsl", "x"}, 1, error("--pieces prints constant arrays, which GLSL has from 120 and 300 es: it needs --glsl-version 300 es or later"), cli::same_as_out},
     };
+    // clang-format on
     for (cli::row const &r : rows) cli::expect(r);
 }
 

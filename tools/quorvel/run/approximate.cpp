@@ -94,18 +94,6 @@ run_result read_functions(run_settings const &settings, expression_function &f,
     return run_passed();
 }
 
-run_result read_target(zil::String const &text, real *target)
-{
-    grammar::expression e;
-    grammar::parse_result const parsed = e.parse(text.c_str());
-    if (!parsed) return run_parse_failed(parsed, text, "invalid target syntax: %s", text.c_str());
-    if (!e.is_constant()) return run_failed("invalid target: must be constant");
-    *target = e.eval(zil::real_zero());
-    if (target->is_marker() || *target <= zil::real_zero())
-        return run_failed("invalid target: must be positive and finite");
-    return run_passed();
-}
-
 // A minimax result with its verified error, or a rounded one with its error as printed.
 template <class result> rounding::degree_attempt attempt_of(result const &r, real const &error)
 {
@@ -307,6 +295,18 @@ run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
 }
 
 } // namespace
+
+run_result read_target(zil::String const &text, real *target)
+{
+    grammar::expression e;
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed) return run_parse_failed(parsed, text, "invalid target syntax: %s", text.c_str());
+    if (!e.is_constant()) return run_failed("invalid target: must be constant");
+    *target = e.eval(zil::real_zero());
+    if (target->is_marker() || *target <= zil::real_zero())
+        return run_failed("invalid target: must be positive and finite");
+    return run_passed();
+}
 
 run_result check_settings(run_settings const &settings)
 {

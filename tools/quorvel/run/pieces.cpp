@@ -3,7 +3,6 @@
 // piece's polynomial is the one a single run on that range prints.
 #include "run/pieces.h"
 
-#include "engine/workers.h"
 #include "formats/type_rounding.h"
 #include "output/printed_pieces.h"
 #include "run/approximate.h"
@@ -23,9 +22,15 @@ using zil::real;
 namespace {
 
 // A sum that cancels to zero may leave its sign; an end or a place is then plain 0.
-real plain_zero(real const &v) { return v == zil::real_zero() ? zil::real_zero() : v; }
+real plain_zero(real const &v)
+{
+    return v == zil::real_zero() ? zil::real_zero() : v;
+}
 
-bool identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool identifier_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // The ends of n equal pieces of [xmin, xmax]: the inner ones rounded to the type, so that the
 // printed table holds them exactly; empty where two of them fall on the same value.
@@ -96,14 +101,15 @@ struct piece_runs
     printed_pieces printed;
 };
 
-// The engines the pieces share out: the run's own and, where the processors this process may
-// use leave room for more engines of worker_pool::worker_count each, one more per such share.
+// The engines the pieces share out: the run's own and one more for every two processors this
+// process may use. A piece's solve is small and keeps an engine's workers busy only in part,
+// so engines side by side use the processors better than one engine's workers do.
 int piece_engines(int64_t pieces)
 {
     cpu_set_t set;
     int cpus = 1;
     if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-    return int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus / worker_pool::worker_count)));
+    return int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus / 2)));
 }
 
 struct piece_run
@@ -167,10 +173,10 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         printed_piece &piece = runs[i].piece;
         if (!r.ok) {
             // The piece's run speaks of its own variable, which the message names.
-            out.fault = run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
-                                   zil::text_of(piece.lo, 8).c_str(),
-                                   zil::text_of(piece.hi, 8).c_str(),
-                                   zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
+            out.fault =
+                run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
+                           zil::text_of(piece.lo, 8).c_str(), zil::text_of(piece.hi, 8).c_str(),
+                           zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
             return out;
         }
         for (int k = 0; k <= r.coefficients.degree(); k++)
@@ -179,7 +185,7 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         piece.printed = r.figures.printed;
         piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
         out.printed.kind = r.figures.kind;
-        int const solved = r.search.present ? r.search.chosen
+        int const solved = r.search.present      ? r.search.chosen
                            : settings.degree > 0 ? settings.degree
                                                  : minimax_problem().degree;
         *degree = std::max({*degree, solved, r.coefficients.degree()});
@@ -246,10 +252,9 @@ run_result uniform_pieces(minimax_engine &engine, run_settings const &settings, 
 run_result split_pieces(minimax_engine &engine, run_settings const &settings, real const &xmin,
                         real const &xmax, solve_observer *observer)
 {
-    grammar::expression e;
-    if (!e.parse(settings.target_error_text.c_str()) || !e.is_constant())
-        return run_failed("invalid target: %s", settings.target_error_text.c_str());
-    real const target = e.eval(zil::real_zero());
+    real target;
+    run_result const read = read_target(settings.target_error_text, &target);
+    if (!read.ok) return read;
     run_settings at = settings;
     at.target_error_text = zil::String();
     for (int n = 1; n <= max_pieces; n *= 2) {
