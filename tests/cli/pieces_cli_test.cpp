@@ -275,6 +275,26 @@ TEST(pieces_cli, split_stops_at_the_first_halving_that_reaches_the_target)
     EXPECT_EQ(doc["table_bytes"], int(n * (4 + 3) * 8));
 }
 
+// --pieces with --target and no -d: one degree for the table, the one the worst piece needs.
+TEST(pieces_cli, target_gives_every_piece_the_degree_of_the_worst)
+{
+    std::vector<std::string> const problem = {"-q",  "--pieces", "4",        "-r",
+                                              "0:8", "erf(x)",   "--format", "json"};
+    std::vector<std::string> target = problem;
+    target.push_back("--target");
+    target.push_back("1e-8");
+    json const doc = document(cli::run(target, 60));
+    ASSERT_TRUE(doc.is_object());
+    int const degree = doc["degree"];
+    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-8);
+    for (json const &piece : doc["pieces"])
+        EXPECT_EQ(piece["coefficients"].size(), size_t(degree + 1));
+    std::vector<std::string> lower = problem;
+    lower.push_back("-d");
+    lower.push_back(std::to_string(degree - 1));
+    EXPECT_GT(worst_of(lower), 1e-8) << "a lower degree already reaches the target";
+}
+
 TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
 {
     auto error = [](std::string const &line) { return "Error: " + line + "\n" + cli::hint; };
