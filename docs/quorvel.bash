@@ -38,7 +38,7 @@ _quorvel()
         COMPREPLY=($(compgen -W '100 110 120 130 140 150 300es 310es 320es 330 400 410 420 430 440 450 460' -- "$cur"))
         return
         ;;
-    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target | --formats | --fixed)
+    -d | --degree | -r | --range | --name | --calc | --terms | --fix | --target | --formats | --fixed | --pieces)
         return
         ;;
     esac
@@ -46,8 +46,8 @@ _quorvel()
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --half --progress --stats --calc --form
             --format --literals --plot --plot-scale --odd --even --terms --fix --rounded --fma
-            --formats --double-double --result --fixed --target --certify --certificate -h --help
-            -V -v --version' -- "$cur"))
+            --formats --double-double --result --fixed --target --certify --certificate --pieces
+            --split -h --help -V -v --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

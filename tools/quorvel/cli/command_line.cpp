@@ -8,6 +8,7 @@
 #include "engine/minimax.h"
 #include "output/error_report.h"
 #include "run/certify_hook.h"
+#include "run/pieces.h"
 #include "run/run_settings.h"
 
 #include "zil/base/getopt.h"
@@ -56,6 +57,8 @@ enum option_code {
     opt_plot_scale,
     opt_certify,
     opt_certificate,
+    opt_pieces,
+    opt_split,
 };
 
 void register_options(zil::getopt &parser)
@@ -94,6 +97,8 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_plot_scale, "plot-scale", true);
     parser.add_opt(opt_certify, "certify", false);
     parser.add_opt(opt_certificate, "certificate", true);
+    parser.add_opt(opt_pieces, "pieces", true);
+    parser.add_opt(opt_split, "split", false);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -119,6 +124,15 @@ int read_degree(const char *text)
         fprintf(stderr, "Warning: the degree %s is read as %d; \"%s\" is ignored\n", text, degree,
                 rest);
     return degree;
+}
+
+// --pieces N: a whole number of pieces, from 1 to the most a table holds.
+int read_pieces(const char *text)
+{
+    long long const n = zil::read_integer_clamped(text, max_pieces + 1LL);
+    if (n < 1 || n > max_pieces || *after_integer(text) != '\0')
+        fatal_error("invalid --pieces: must be a whole number from 1 to %d", max_pieces);
+    return int(n);
 }
 
 // An option whose value names something must not be given an empty one, which would
@@ -402,6 +416,12 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_certificate:
             front.certificate_path = non_empty(parser.arg, "--certificate", "a file name");
             settings.certify = settings.certificate = true;
+            break;
+        case opt_pieces:
+            settings.pieces = read_pieces(parser.arg);
+            break;
+        case opt_split:
+            settings.split = true;
             break;
         case opt_target:
             settings.target_error_text =

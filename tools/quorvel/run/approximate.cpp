@@ -8,6 +8,7 @@
 #include "rounding/degree_search.h"
 #include "rounding/format_rounding.h"
 #include "rounding/rounded_solve.h"
+#include "run/pieces.h"
 #include "run/printed_figures.h"
 #include "run/rational_run.h"
 #include "run/result_report.h"
@@ -167,18 +168,6 @@ run_result read_functions(run_settings const &settings, expression_function &f,
         problem->g = same_text(settings.f_text, settings.g_text) ? &f : &g;
         problem->g_text = settings.g_text;
     }
-    return run_passed();
-}
-
-run_result read_target(zil::String const &text, real *target)
-{
-    grammar::expression e;
-    grammar::parse_result const parsed = e.parse(text.c_str());
-    if (!parsed) return run_parse_failed(parsed, text, "invalid target syntax: %s", text.c_str());
-    if (!e.is_constant()) return run_failed("invalid target: must be constant");
-    *target = e.eval(zil::real_zero());
-    if (target->is_marker() || *target <= zil::real_zero())
-        return run_failed("invalid target: must be positive and finite");
     return run_passed();
 }
 
@@ -398,6 +387,18 @@ run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
 
 } // namespace
 
+run_result read_target(zil::String const &text, real *target)
+{
+    grammar::expression e;
+    grammar::parse_result const parsed = e.parse(text.c_str());
+    if (!parsed) return run_parse_failed(parsed, text, "invalid target syntax: %s", text.c_str());
+    if (!e.is_constant()) return run_failed("invalid target: must be constant");
+    *target = e.eval(zil::real_zero());
+    if (target->is_marker() || *target <= zil::real_zero())
+        return run_failed("invalid target: must be positive and finite");
+    return run_passed();
+}
+
 run_result check_settings(run_settings const &settings)
 {
     minimax_problem problem;
@@ -430,6 +431,8 @@ run_result approximate(minimax_engine &engine, run_settings const &settings,
         kept->present = false;
         kept->settings = settings;
     }
+    if (settings.pieces > 0 || settings.split)
+        return approximate_pieces(engine, settings, problem.xmin, problem.xmax, observer);
     if (settings.denominator >= 0) return approximate_rational(engine, problem, settings, observer);
     return settings.target_error_text.count() > 0
                ? solve_for_target(engine, problem, settings, observer, kept)

@@ -13,6 +13,8 @@
 // The checks that need neither f nor g: the language, type and name go together, and the
 // range is two constants, xmin below xmax.
 run_result check_settings(run_settings const &settings);
+// --target's text: a constant, positive and finite, into *target.
+run_result read_target(zil::String const &text, zil::real *target);
 // f, and g where one is given, parse.
 run_result check_functions(run_settings const &settings);
 

@@ -57,4 +57,9 @@ struct run_settings
     bool certificate = false;
     // --target: the error the degree is chosen for; empty when none was given.
     zil::String target_error_text;
+    // --pieces: the range split into this many equal pieces, one polynomial in x - centre
+    // each; 0 for one polynomial over the whole range. --split: as many pieces, by repeated
+    // halving, as --target needs at the degree given.
+    int pieces = 0;
+    bool split = false;
 };

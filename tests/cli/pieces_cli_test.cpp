@@ -1,0 +1,327 @@
+// Piecewise runs end to end: the printed C function compiled and run finds the right piece for
+// every value near every boundary (every float there, a few doubles), its error measured
+// against the C library's long double functions is the one its header states, each piece's
+// polynomial is what a single run on that piece's range prints, and --split stops at the
+// first number of pieces that reaches the target.
+#include "cli_harness.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+struct piece_case
+{
+    std::vector<std::string> options; // -d, type, --rounded, ...
+    const char *range;
+    int pieces;
+    const char *f;    // f with X for the variable, which a single run replaces by (x + c)
+    const char *g;    // the weight the same way, or null for none
+    const char *ref;  // f in long double C
+    const char *gref; // g in long double C, or null
+    bool is_float;
+};
+
+std::string with_variable(std::string text, std::string const &x)
+{
+    for (size_t at = text.find('X'); at != std::string::npos; at = text.find('X', at + x.size()))
+        text.replace(at, 1, x);
+    return text;
+}
+
+std::vector<std::string> arguments(piece_case const &c, std::vector<std::string> more)
+{
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("-r");
+    args.push_back(c.range);
+    args.push_back(with_variable(c.f, "x"));
+    if (c.g) args.push_back(with_variable(c.g, "x"));
+    return args;
+}
+
+json document(cli::result const &r)
+{
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return json::parse(r.out, nullptr, false);
+}
+
+// The printed function again, as one that returns the index of the piece it chose.
+std::string index_function(std::string code, const char *type)
+{
+    std::string const signature = std::string(type) + " f(" + type + " x)";
+    code.replace(code.find(signature), signature.size(),
+                 std::string("int f_index(") + type + " x)");
+    size_t const at = code.find("    return c[k");
+    code.replace(at, code.find('\n', at) - at, "    (void)t;\n    return i + (int)(0 * c[k]);");
+    return code;
+}
+
+// Prints: the values near a boundary whose index is not the piece that holds them, the
+// largest measured error over the range, and the error at the stated worst place.
+std::string program(piece_case const &c, std::string const &code, json const &doc)
+{
+    const char *t = c.is_float ? "float" : "double";
+    json const &pieces = doc["pieces"];
+    std::ostringstream s;
+    s << "#include <math.h>\n#include <stdio.h>\n"
+      << code << index_function(code, t) << "static const " << t << " ends[] = {";
+    for (json const &p : pieces) s << p["range"][0]["hex"].get<std::string>() << ", ";
+    s << "};\nstatic const int n = " << pieces.size() << ";\n"
+      << "static int holder(" << t << " x)\n{\n    int i = 0;\n"
+      << "    while (i < n - 1 && x >= ends[i + 1]) i++;\n    return i;\n}\n"
+      << "static long double error_at(long double x)\n{\n"
+      << "    long double ref = " << c.ref << ";\n"
+      << "    long double e = fabsl((long double)f((" << t << ")x) - ref);\n";
+    if (c.gref) s << "    e /= fabsl(" << c.gref << ");\n";
+    s << "    return e;\n}\nint main(void)\n{\n    long wrong = 0;\n"
+      << "    for (int j = 1; j < n; j++) {\n"
+      << "        " << t << " below = ends[j], above = ends[j];\n"
+      << "        for (int k = 0; k < " << (c.is_float ? 4096 : 64) << "; k++) {\n"
+      << "            below = nextafter" << (c.is_float ? "f" : "") << "(below, -INFINITY);\n"
+      << "            wrong += f_index(below) != holder(below);\n"
+      << "            wrong += f_index(above) != holder(above);\n"
+      << "            above = nextafter" << (c.is_float ? "f" : "") << "(above, INFINITY);\n"
+      << "        }\n    }\n"
+      << "    printf(\"%ld\\n\", wrong);\n"
+      << "    long double largest = 0, lo = ends[0], hi = "
+      << doc["pieces"].back()["range"][1]["hex"].get<std::string>() << ";\n"
+      << "    for (int i = 0; i <= 100000; i++) {\n"
+      << "        long double e = error_at((" << t << ")(lo + (hi - lo) * i / 100000));\n"
+      << "        if (e > largest) largest = e;\n    }\n"
+      << "    printf(\"%.15Le\\n\", largest);\n"
+      << "    printf(\"%.15Le\\n\", error_at(" << doc["worst"]["printed_at"].get<std::string>()
+      << "L));\n    return 0;\n}\n";
+    return s.str();
+}
+
+// The coefficients of one piece as a single run on the piece's range in x - centre prints
+// them, as hexadecimal literals.
+std::vector<std::string> single_run(piece_case const &c, json const &piece)
+{
+    std::string const centre = piece["centre"]["hex"];
+    std::vector<std::string> args = c.options;
+    std::string const lo = piece["range"][0]["hex"], hi = piece["range"][1]["hex"];
+    for (std::string a : {std::string("--format"), std::string("json"), std::string("-r"),
+                          "(" + lo + ")-(" + centre + "):(" + hi + ")-(" + centre + ")",
+                          with_variable(c.f, "(x + " + centre + ")")})
+        args.push_back(a);
+    if (c.g) args.push_back(with_variable(c.g, "(x + " + centre + ")"));
+    json const doc = document(cli::run(args, 60));
+    std::vector<std::string> out;
+    for (json const &k : doc["coefficients"]) out.push_back(k["hex"]);
+    return out;
+}
+
+TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
+{
+    const piece_case table[] = {
+        {{"-d", "6"}, "0:8", 16, "erf(X)", nullptr, "erfl(x)", nullptr, false},
+        {{"-d", "3", "--float"}, "1:2", 64, "log2(X)", nullptr, "log2l(x)", nullptr, true},
+        {{"-d", "4", "--rounded"}, "0:pi/2", 16, "sin(X)", nullptr, "sinl(x)", nullptr, false},
+        {{"-d", "4", "--float"}, "-4:4", 8, "exp(X)", "exp(X)", "expl(x)", "expl(x)", true},
+        {{"-d", "3"}, "0:4", 8, "cos(X)", "2+X", "cosl(x)", "(2+x)", false},
+    };
+    for (piece_case const &c : table) {
+        SCOPED_TRACE(std::string(c.f) + " on " + c.range);
+        std::string const n = std::to_string(c.pieces);
+        cli::result const code = cli::run(arguments(c, {"-q", "--pieces", n}), 60);
+        ASSERT_EQ(code.status, 0) << code.out << code.err;
+        json const doc =
+            document(cli::run(arguments(c, {"-q", "--pieces", n, "--format", "json"}), 60));
+        ASSERT_TRUE(doc.is_object());
+        ASSERT_EQ(doc["pieces"].size(), size_t(c.pieces));
+
+        std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
+        ASSERT_EQ(figures.size(), 3u);
+        EXPECT_EQ(figures[0], 0) << "values near a boundary evaluated by the wrong piece";
+        double const stated = std::stod(doc["worst"]["printed"].get<std::string>());
+        EXPECT_NE(code.out.find("as printed: "), std::string::npos);
+        // The evaluation in the type: the subtraction of the centre and each Horner step round,
+        // a few units of the partial sums, which stay below 2 here.
+        int const degree = std::stoi(c.options[1]);
+        // The long double reference is good to about 2^-63 of the error.
+        double const evaluation =
+            2.0 * (2 * degree + 4) * (c.is_float ? 0x1p-24 : 0x1p-53) + stated * 0x1p-50;
+        EXPECT_LE(double(figures[1]), stated + evaluation);
+        EXPECT_GE(double(figures[2]), stated - evaluation);
+
+        // Each piece is the best on its piece: a single run there prints the same coefficients.
+        size_t const worst = doc["worst"]["piece"];
+        for (size_t i : {size_t(0), worst, doc["pieces"].size() - 1}) {
+            SCOPED_TRACE("piece " + std::to_string(i));
+            json const &piece = doc["pieces"][i];
+            std::vector<std::string> printed;
+            for (json const &k : piece["coefficients"]) printed.push_back(k["hex"]);
+            EXPECT_EQ(single_run(c, piece), printed);
+        }
+    }
+}
+
+std::string output_of(std::string const &command)
+{
+    std::string text;
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    if (pipe) {
+        EXPECT_EQ(pclose(pipe), 0) << command;
+    }
+    return text;
+}
+
+std::string printed(std::vector<std::string> const &lang, bool is_float)
+{
+    std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};
+    if (is_float) args.push_back("--float");
+    args.insert(args.end(), lang.begin(), lang.end());
+    cli::result const r = cli::run(args, 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+}
+
+// The same tables and the same operations in the same order: Rust computes the bits C does at
+// every point, boundaries and the values beyond the range included; GLSL compiles.
+TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
+{
+    char pattern[] = "/tmp/quorvel_pieces_XXXXXX";
+    std::string const dir = mkdtemp(pattern);
+    for (bool is_float : {true, false}) {
+        SCOPED_TRACE(is_float ? "float" : "double");
+        std::string const t = is_float ? "float" : "double", rt = is_float ? "f32" : "f64";
+        std::string const bits = is_float ? "uint32_t" : "uint64_t";
+        std::string const c = "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n" +
+                              printed({}, is_float) +
+                              "int main(void)\n{\n    for (int i = -200; i <= 1800; i++) {\n"
+                              "        " +
+                              t + " y = f((" + t + ")(i / 200.0));\n        " + bits +
+                              " b;\n        memcpy(&b, &y, sizeof b);\n"
+                              "        printf(\"%llx\\n\", (unsigned long long)b);\n    }\n"
+                              "    return 0;\n}\n";
+        std::string const rust = printed({"--lang", "rust"}, is_float) +
+                                 "fn main() {\n    for i in -200..=1800 {\n"
+                                 "        println!(\"{:x}\", f(((i as f64) / 200.0) as " +
+                                 rt + ").to_bits());\n    }\n}\n";
+        std::ofstream(dir + "/f.c") << c;
+        std::ofstream(dir + "/f.rs") << rust;
+        EXPECT_EQ(output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir + "/fc " +
+                            dir + "/f.c 2>&1"),
+                  "")
+            << c;
+        EXPECT_EQ(output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"), "")
+            << rust;
+        std::string const from_c = output_of(dir + "/fc");
+        EXPECT_EQ(std::count(from_c.begin(), from_c.end(), '\n'), 2001);
+        EXPECT_EQ(output_of(dir + "/fr"), from_c);
+
+        std::vector<std::string> glsl = {"--lang", "glsl", "--glsl-version", "450"};
+        if (!is_float) glsl.push_back("--double");
+        std::ofstream(dir + "/f.comp")
+            << "#version 450\nlayout(local_size_x = 1) in;\n"
+            << "layout(std430, binding = 0) buffer values\n{\n    " << t << " v[];\n};\n"
+            << printed(glsl, is_float)
+            << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
+        EXPECT_NE(
+            output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?").find("status 0"),
+            std::string::npos);
+        if (is_float) {
+            std::ofstream(dir + "/f.vert")
+                << "#version 300 es\n"
+                << printed({"--lang", "glsl", "--glsl-version", "300 es"}, true)
+                << "in float x;\nout float y;\nvoid main()\n{\n    y = f(x);\n"
+                << "    gl_Position = vec4(0.0);\n}\n";
+            EXPECT_NE(output_of("glslangValidator " + dir + "/f.vert 2>&1; echo status $?")
+                          .find("status 0"),
+                      std::string::npos);
+        }
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
+double worst_of(std::vector<std::string> const &args)
+{
+    json const doc = document(cli::run(args, 60));
+    return std::stod(doc["worst"]["printed"].get<std::string>());
+}
+
+TEST(pieces_cli, split_stops_at_the_first_halving_that_reaches_the_target)
+{
+    std::vector<std::string> const problem = {"-q",  "-d",     "4",        "-r",
+                                              "0:8", "erf(x)", "--format", "json"};
+    std::vector<std::string> split = problem;
+    for (const char *a : {"--split", "--target", "1e-12"}) split.push_back(a);
+    json const doc = document(cli::run(split, 60));
+    ASSERT_TRUE(doc.is_object());
+    size_t const n = doc["pieces"].size();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(n & (n - 1), 0u) << "halving gives a power of two";
+    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-12);
+    std::vector<std::string> half = problem;
+    half.push_back("--pieces");
+    half.push_back(std::to_string(n / 2));
+    EXPECT_GT(worst_of(half), 1e-12) << "half as many pieces already reach the target";
+    EXPECT_EQ(doc["table_bytes"], int(n * (4 + 3) * 8));
+}
+
+// --pieces with --target and no -d: one degree for the table, the one the worst piece needs.
+TEST(pieces_cli, target_gives_every_piece_the_degree_of_the_worst)
+{
+    std::vector<std::string> const problem = {"-q",  "--pieces", "4",        "-r",
+                                              "0:8", "erf(x)",   "--format", "json"};
+    std::vector<std::string> target = problem;
+    target.push_back("--target");
+    target.push_back("1e-8");
+    json const doc = document(cli::run(target, 60));
+    ASSERT_TRUE(doc.is_object());
+    int const degree = doc["degree"];
+    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-8);
+    for (json const &piece : doc["pieces"])
+        EXPECT_EQ(piece["coefficients"].size(), size_t(degree + 1));
+    std::vector<std::string> lower = problem;
+    lower.push_back("-d");
+    lower.push_back(std::to_string(degree - 1));
+    EXPECT_GT(worst_of(lower), 1e-8) << "a lower degree already reaches the target";
+}
+
+TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
+{
+    auto error = [](std::string const &line) { return "Error: " + line + "\n" + cli::hint; };
+    std::string const pole = "piece 2 [1.0, 1.5], in x - 1.25: function is not finite at x = "
+                             "0.0: 1/((x + (0x1.4p+0))-1.25)";
+    // clang-format off
+    const cli::row rows[] = {
+        {{"--pieces", "0", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--pieces", "65537", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--pieces", "4x", "x"}, 1, error("invalid --pieces: must be a whole number from 1 to 65536"), cli::same_as_out},
+        {{"--split", "-d", "3", "x"}, 1, error("--split needs --target: the error every piece must reach"), cli::same_as_out},
+        {{"--split", "--target", "1e-6", "x"}, 1, error("--split needs --degree: the pieces share one degree"), cli::same_as_out},
+        {{"--split", "--target", "1e-6", "--pieces", "4", "-d", "3", "x"}, 1, error("--split chooses the number of pieces; --pieces fixes it"), cli::same_as_out},
+        {{"--float", "--pieces", "100", "-r", "1:1.00001", "x"}, 1, error("--pieces 100: float cannot separate 100 pieces in [1, 1.00001]"), cli::same_as_out},
+        {{"-q", "--pieces", "4", "-r", "0:2", "1/(x-1.25)"}, 1, error(pole), cli::same_as_out},
+        {{"--pieces", "4", "--form", "shifted", "x"}, 1, error("--pieces prints each piece by Horner in x - centre: it needs --form horner"), cli::same_as_out},
+        {{"--pieces", "4", "-d", "2/1", "x"}, 1, error("--pieces and --split print polynomials; -d M/N asks for a rational function"), cli::same_as_out},
+        {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
+        {{"--pieces", "4", "--lang", "glsl", "x"}, 1, error("--pieces prints constant arrays, which GLSL has from 120 and 300 es: it needs --glsl-version 300 es or later"), cli::same_as_out},
+        {{"--pieces", "4", "--certify", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --certify yet"), cli::same_as_out},
+        {{"--pieces", "4", "--fma", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --fma yet"), cli::same_as_out},
+        {{"--pieces", "4", "--half", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --half yet"), cli::same_as_out},
+        {{"--pieces", "4", "--literals", "hex", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --literals hex yet"), cli::same_as_out},
+        {{"--pieces", "4", "--double-double", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --formats or --double-double yet"), cli::same_as_out},
+    };
+    // clang-format on
+    for (cli::row const &r : rows) cli::expect(r);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// A piecewise function as printed: a table of small polynomials, each in its own variable
+// x - centre, the code that finds the piece of x, and the header that states the worst error
+// over all pieces. Written in C, GLSL or Rust, or as a JSON document.
+#pragma once
+
+#include "formats/output_type.h"
+#include "formats/type_rounding.h"
+#include "output/error_report.h"
+#include "output/printed_language.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/real.h"
+
+#include <cstdint>
+#include <string>
+
+struct printed_piece
+{
+    zil::real lo, hi;                   // the piece's ends in x; inner ends are values of the type
+    zil::real centre;                   // a value of the type, near the middle
+    zil::array<zil::real> coefficients; // of (x - centre)^k, k = 0..degree, values of the type
+    zil::real computed;                 // the computed polynomial's largest weighted error
+    zil::real printed;                  // the same for the coefficients as printed
+    zil::real printed_at;               // where, in x
+};
+
+struct printed_pieces
+{
+    zil::String name;
+    output_type type = double_output;
+    target_language target;
+    literal_style literals = literal_style::decimal;
+    zil::String f_text, g_text; // g_text empty without a weight
+    zil::String xmin_text, xmax_text;
+    int degree = 0;
+    error_kind kind = error_kind::absolute;
+    zil::array<printed_piece> pieces;
+    // The index is (x - base) * scale, both values of the type, then corrected against the
+    // table of the pieces' lower ends, so that rounding never picks a neighbour.
+    zil::real base, scale;
+    zil::String version, command;
+    zil::String target_text; // --split: the target reached; empty otherwise
+};
+
+// The piece whose printed error is the largest.
+int64_t worst_piece(printed_pieces const &p);
+// The bytes of the tables the function holds: coefficients, centres and lower ends.
+int64_t table_bytes(printed_pieces const &p);
+// The function in its language, header first.
+std::string pieces_code(printed_pieces const &p);
+// The JSON document: the run, the worst error and every piece with its range, coefficients
+// and errors.
+std::string pieces_json(printed_pieces const &p);

@@ -1,0 +1,314 @@
+// Each piece is an ordinary run on the piece's own range in x - centre, so that terms, the
+// weight, the type and --rounded mean for a piece what they mean for one polynomial, and a
+// piece's polynomial is the one a single run on that range prints.
+#include "run/pieces.h"
+
+#include "formats/type_rounding.h"
+#include "output/printed_pieces.h"
+#include "run/approximate.h"
+#include "run/quorvel_version.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using zil::real;
+
+namespace {
+
+// A sum that cancels to zero may leave its sign; an end or a place is then plain 0.
+real plain_zero(real const &v)
+{
+    return v == zil::real_zero() ? zil::real_zero() : v;
+}
+
+bool identifier_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The ends of n equal pieces of [xmin, xmax]: the inner ones rounded to the type, so that the
+// printed table holds them exactly; empty where two of them fall on the same value.
+zil::array<real> piece_ends(real const &xmin, real const &xmax, int n, output_type const &type)
+{
+    zil::array<real> ends;
+    ends.push(xmin);
+    for (int i = 1; i < n; i++) {
+        real const e = plain_zero(round_to_type(xmin + (xmax - xmin) * real(i) / real(n), type));
+        if (!(e > ends.last())) return {};
+        ends.push(e);
+    }
+    if (!(xmax > ends.last())) return {};
+    ends.push(xmax);
+    return ends;
+}
+
+run_result refuse(run_settings const &settings)
+{
+    if (settings.split && settings.target_error_text.count() == 0)
+        return run_failed("--split needs --target: the error every piece must reach");
+    if (settings.split && settings.pieces > 0)
+        return run_failed("--split chooses the number of pieces; --pieces fixes it");
+    if (settings.split && settings.degree == 0)
+        return run_failed("--split needs --degree: the pieces share one degree");
+    if (!settings.split && settings.target_error_text.count() > 0 && settings.degree > 0)
+        return run_failed("--target and --degree cannot be used together");
+    if (settings.denominator >= 0)
+        return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
+                          "function");
+    if (settings.form != print_form::horner)
+        return run_failed("--pieces prints each piece by Horner in x - centre: it needs --form "
+                          "horner");
+    // Constant arrays came with GLSL 1.20 and, on ES, 3.00; "any version" includes 1.00.
+    int const glsl = settings.target.glsl_version;
+    if (settings.target.kind == language::glsl && (glsl < 120 || glsl == 100))
+        return run_failed("--pieces prints constant arrays, which GLSL has from 120 and 300 es: "
+                          "it needs --glsl-version 300 es or later");
+    if (settings.plot) return run_failed("--plot draws one polynomial's error, not pieces");
+    // The table's code is plain Horner in float, double or long double: an option that would
+    // change the code or prove it is refused rather than dropped.
+    const char *other = settings.certify            ? "--certify"
+                        : settings.fma              ? "--fma"
+                        : settings.fixed.present()  ? "--fixed"
+                        : !settings.formats.empty() ? "--formats or --double-double"
+                        : settings.type.precision == half_output.precision ? "--half"
+                        : settings.literals == literal_style::hex          ? "--literals hex"
+                                                                           : nullptr;
+    if (other)
+        return run_failed("--pieces prints plain Horner tables; it cannot take %s yet", other);
+    return run_passed();
+}
+
+// The pieces' solves follow no counter of their own (one per piece would fill the terminal);
+// only a request to stop reaches them. The caller's observer is asked on the caller's thread
+// alone, and the pieces on other threads read its last answer.
+class stop_only : public solve_observer
+{
+  public:
+    explicit stop_only(solve_observer *outer) : m_outer(outer), m_caller(std::this_thread::get_id())
+    {
+    }
+    bool cancelled() override
+    {
+        if (m_outer && std::this_thread::get_id() == m_caller && m_outer->cancelled())
+            m_stopped = true;
+        return m_stopped;
+    }
+
+  private:
+    solve_observer *m_outer;
+    std::thread::id m_caller;
+    std::atomic<bool> m_stopped{false};
+};
+
+struct piece_runs
+{
+    run_result fault = run_passed();
+    printed_pieces printed;
+};
+
+// The engines the pieces share out: the run's own and one more for every two processors this
+// process may use. A piece's solve is small and keeps an engine's workers busy only in part,
+// so engines side by side use the processors better than one engine's workers do.
+int piece_engines(int64_t pieces)
+{
+    cpu_set_t set;
+    int cpus = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+    return int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus / 2)));
+}
+
+struct piece_run
+{
+    run_result result;
+    printed_piece piece;
+    zil::String centre_text;
+};
+
+// One piece as a run of its own on [lo - centre, hi - centre] in x - centre.
+void run_piece(minimax_engine &engine, run_settings const &settings, solve_observer *stop,
+               piece_run *out)
+{
+    printed_piece &piece = out->piece;
+    piece.centre = plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
+    zil::String const centre = hex_text(piece.centre);
+    run_settings one = settings;
+    one.pieces = 0;
+    one.split = false;
+    one.json = false;
+    one.plot = false;
+    one.f_text = shifted_text(settings.f_text, centre);
+    if (settings.weighted) one.g_text = shifted_text(settings.g_text, centre);
+    one.xmin_text = hex_text(piece.lo - piece.centre);
+    one.xmax_text = hex_text(piece.hi - piece.centre);
+    out->result = approximate(engine, one, stop);
+}
+
+// Every piece at the settings' degree, or with --target each at its own smallest degree,
+// which *degree then receives the largest of. The pieces are independent: they run side by
+// side on engines of their own, and the first that fails, in the order of the range, is
+// the one reported.
+piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
+                      zil::array<real> const &ends, solve_observer *observer, int *degree)
+{
+    piece_runs out;
+    stop_only stop(observer);
+    int64_t const n = ends.m_count - 1;
+    std::vector<piece_run> runs(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) {
+        runs[i].piece.lo = ends[i];
+        runs[i].piece.hi = ends[i + 1];
+    }
+    std::atomic<int64_t> next{0};
+    auto work = [&](minimax_engine &e) {
+        for (int64_t i = next++; i < n; i = next++) run_piece(e, settings, &stop, &runs[i]);
+    };
+    int const extra = piece_engines(n) - 1;
+    std::vector<std::unique_ptr<minimax_engine>> engines;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < extra; k++) {
+        engines.push_back(std::make_unique<minimax_engine>());
+        threads.emplace_back(work, std::ref(*engines.back()));
+    }
+    work(engine);
+    for (std::thread &t : threads) t.join();
+
+    *degree = 0;
+    for (int64_t i = 0; i < n; i++) {
+        run_result const &r = runs[i].result;
+        printed_piece &piece = runs[i].piece;
+        if (!r.ok) {
+            // The piece's run speaks of its own variable, which the message names.
+            out.fault =
+                run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
+                           zil::text_of(piece.lo, 8).c_str(), zil::text_of(piece.hi, 8).c_str(),
+                           zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
+            return out;
+        }
+        for (int k = 0; k <= r.coefficients.degree(); k++)
+            piece.coefficients.push(r.coefficients.m_coefficients[k]);
+        piece.computed = r.figures.computed;
+        piece.printed = r.figures.printed;
+        piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
+        out.printed.kind = r.figures.kind;
+        int const solved = r.search.present      ? r.search.chosen
+                           : settings.degree > 0 ? settings.degree
+                                                 : minimax_problem().degree;
+        *degree = std::max({*degree, solved, r.coefficients.degree()});
+        out.printed.pieces.push(static_cast<printed_piece &&>(piece));
+    }
+    return out;
+}
+
+run_result separation_fault(run_settings const &settings, int n)
+{
+    return run_failed("--pieces %d: %s cannot separate %d pieces in [%s, %s]", n,
+                      settings.type.name, n, settings.xmin_text.c_str(),
+                      settings.xmax_text.c_str());
+}
+
+// The pieces printed, with the run's own description.
+run_result printed_result(run_settings const &settings, piece_runs &runs, int degree,
+                          real const &xmin, real const &xmax)
+{
+    printed_pieces &p = runs.printed;
+    p.name = settings.name;
+    p.type = settings.type;
+    p.target = settings.target;
+    p.literals = settings.literals;
+    p.f_text = settings.f_text;
+    if (settings.weighted) p.g_text = settings.g_text;
+    p.xmin_text = settings.xmin_text;
+    p.xmax_text = settings.xmax_text;
+    p.degree = degree;
+    p.base = round_to_type(xmin, settings.type);
+    p.scale = round_to_type(real(p.pieces.m_count) / (xmax - xmin), settings.type);
+    p.version = QUORVEL_VERSION;
+    p.command = settings.command;
+    if (settings.split) p.target_text = settings.target_error_text;
+    run_result r = run_passed();
+    printed_piece const &worst = p.pieces[worst_piece(p)];
+    r.figures.kind = p.kind;
+    r.figures.printed = worst.printed;
+    r.figures.printed_at = worst.printed_at;
+    r.figures.computed = worst.computed;
+    r.code = settings.json ? pieces_json(p) : pieces_code(p);
+    return r;
+}
+
+run_result uniform_pieces(minimax_engine &engine, run_settings const &settings, real const &xmin,
+                          real const &xmax, solve_observer *observer)
+{
+    zil::array<real> const ends = piece_ends(xmin, xmax, settings.pieces, settings.type);
+    if (ends.m_count == 0) return separation_fault(settings, settings.pieces);
+    int degree = 0;
+    piece_runs runs = run_pieces(engine, settings, ends, observer, &degree);
+    if (!runs.fault.ok) return runs.fault;
+    if (settings.target_error_text.count() > 0) {
+        // Each piece found its own degree; the table has one, the worst piece's.
+        run_settings at = settings;
+        at.target_error_text = zil::String();
+        at.degree = degree;
+        runs = run_pieces(engine, at, ends, observer, &degree);
+        if (!runs.fault.ok) return runs.fault;
+    }
+    return printed_result(settings, runs, degree, xmin, xmax);
+}
+
+run_result split_pieces(minimax_engine &engine, run_settings const &settings, real const &xmin,
+                        real const &xmax, solve_observer *observer)
+{
+    real target;
+    run_result const read = read_target(settings.target_error_text, &target);
+    if (!read.ok) return read;
+    run_settings at = settings;
+    at.target_error_text = zil::String();
+    for (int n = 1; n <= max_pieces; n *= 2) {
+        zil::array<real> const ends = piece_ends(xmin, xmax, n, settings.type);
+        if (ends.m_count == 0)
+            return run_failed("--split: %s cannot separate the %d pieces that would reach the "
+                              "target %s",
+                              settings.type.name, n, settings.target_error_text.c_str());
+        int degree = 0;
+        piece_runs runs = run_pieces(engine, at, ends, observer, &degree);
+        if (!runs.fault.ok) return runs.fault;
+        printed_piece const &worst = runs.printed.pieces[worst_piece(runs.printed)];
+        if (!worst.printed.is_marker() && worst.printed <= target)
+            return printed_result(settings, runs, degree, xmin, xmax);
+    }
+    return run_failed("--split: %d pieces of degree %d do not reach the target %s", max_pieces,
+                      settings.degree, settings.target_error_text.c_str());
+}
+
+} // namespace
+
+zil::String shifted_text(zil::String const &text, zil::String const &centre)
+{
+    zil::String out;
+    const char *s = text.c_str();
+    for (int i = 0; s[i]; i++) {
+        bool const alone =
+            s[i] == 'x' && (i == 0 || !identifier_char(s[i - 1])) && !identifier_char(s[i + 1]);
+        if (!alone) {
+            out += s[i];
+            continue;
+        }
+        zil::String const x = zil::String::format("(x + (%s))", centre.c_str());
+        for (const char *c = x.c_str(); *c; c++) out += *c;
+    }
+    return out;
+}
+
+run_result approximate_pieces(minimax_engine &engine, run_settings const &settings,
+                              real const &xmin, real const &xmax, solve_observer *observer)
+{
+    run_result const refused = refuse(settings);
+    if (!refused.ok) return refused;
+    return settings.split ? split_pieces(engine, settings, xmin, xmax, observer)
+                          : uniform_pieces(engine, settings, xmin, xmax, observer);
+}
