@@ -3,6 +3,8 @@
 // against the lower ends, and Horner's scheme in x - centre.
 #include "output/printed_pieces.h"
 
+#include "zil/base/assert.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -224,7 +226,7 @@ std::string pieces_code(printed_pieces const &p)
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
-    if (!out) abort();
+    zil_assert(out && "no memory for the printed pieces");
     print_code(out, p);
     fclose(out);
     std::string code(text, size);
