@@ -249,7 +249,24 @@ rational_result minimax_engine::solve_rational(rational_problem const &problem,
     if (!look.ok) return rational_failure(look.message);
     rational_problem sampled = problem;
     sampled.samples = &look.samples;
-    return ::solve_rational(sampled, m_state->pool, observer);
+    rational_result r = ::solve_rational(sampled, m_state->pool, observer);
+    if (!r.ok || r.exact) return r;
+    // As a polynomial's result is: a scan of the error of p / q of its own, on a grid twice as
+    // fine as the exchange's, must find no error beyond the allowance above the one the
+    // exchange found (a weight that dips far below its size, x^20 + 1e-153 at 0, hides lobes
+    // the exchange's scan can miss), and its maximum is the one stated.
+    rational_peak const peak = ::rational_error(r.p, r.q, problem, m_state->pool);
+    if (!peak.ok) return rational_failure(peak.message);
+    if (peak.value > thresholds::verification_allowance(r.max_error, r.max_error))
+        return rational_failure(zil::String::format(
+            "the result could not be verified: its largest error %s at x = %s exceeds the "
+            "levelled error %s",
+            point_text(peak.value, problem.digits).c_str(),
+            point_text(peak.x, problem.digits).c_str(),
+            point_text(r.level, problem.digits).c_str()));
+    // Within that allowance the finer scan's maximum is the figure stated.
+    if (peak.value > r.max_error) r.max_error = peak.value;
+    return r;
 }
 
 rational_peak minimax_engine::rational_error(zil::polynomial<real> const &p,
