@@ -141,3 +141,20 @@ TEST(expression_series, coefficients_stop_where_a_derivative_does_not_exist)
         EXPECT_EQ(e.taylor(real(c.at), 4, out), c.exist) << c.text << " at " << c.at;
     }
 }
+
+// The first coefficient is the value the evaluation gives, signed zeros included: -x at 0 is
+// -0, so atan2(x, -x) there is pi in both (the expression fuzzer's find).
+TEST(expression_series, the_first_coefficient_is_the_value)
+{
+    for (const char *text : {"atan2(x, -x)", "atan2(-x, -x)", "atan2(0, -x)", "-x", "1/(-x+1)"}) {
+        grammar::expression e;
+        ASSERT_TRUE(e.parse(text)) << text;
+        for (double x : {0.0, 0.5, -1.0}) {
+            real out[4];
+            ASSERT_GT(e.taylor(real(x), 4, out), 0) << text << " at " << x;
+            real const v = e.eval(real(x));
+            EXPECT_TRUE(out[0] == v && out[0].is_negative() == v.is_negative())
+                << text << " at " << x;
+        }
+    }
+}

@@ -316,7 +316,9 @@ int expression::taylor(real const &x, int count, real *out) const
                 stack.push_back(run.constant(m_constants[o.m_arg]));
                 break;
             case op::minus:
-                stack.back() = run.add(run.constant(real()), stack.back(), -1);
+                // Each coefficient negated, as the evaluation negates the value: -0 stays -0
+                // (atan2(x, -x) at 0 is pi), which 0 - c would make +0.
+                for (real &c : stack.back()) c = -c;
                 break;
             case op::call1: {
                 function const &f = functions[o.m_arg];
