@@ -169,19 +169,6 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
     }
 }
 
-std::string output_of(std::string const &command)
-{
-    std::string text;
-    FILE *pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    if (pipe) {
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
-    return text;
-}
-
 std::string printed(std::vector<std::string> const &lang, bool is_float)
 {
     std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};
@@ -216,15 +203,16 @@ TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
                                  rt + ").to_bits());\n    }\n}\n";
         std::ofstream(dir + "/f.c") << c;
         std::ofstream(dir + "/f.rs") << rust;
-        EXPECT_EQ(output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir + "/fc " +
-                            dir + "/f.c 2>&1"),
+        EXPECT_EQ(cli::output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir +
+                                 "/fc " + dir + "/f.c 2>&1"),
                   "")
             << c;
-        EXPECT_EQ(output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"), "")
+        EXPECT_EQ(cli::output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"),
+                  "")
             << rust;
-        std::string const from_c = output_of(dir + "/fc");
+        std::string const from_c = cli::output_of(dir + "/fc");
         EXPECT_EQ(std::count(from_c.begin(), from_c.end(), '\n'), 2001);
-        EXPECT_EQ(output_of(dir + "/fr"), from_c);
+        EXPECT_EQ(cli::output_of(dir + "/fr"), from_c);
 
         std::vector<std::string> glsl = {"--lang", "glsl", "--glsl-version", "450"};
         if (!is_float) glsl.push_back("--double");
@@ -233,16 +221,16 @@ TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
             << "layout(std430, binding = 0) buffer values\n{\n    " << t << " v[];\n};\n"
             << printed(glsl, is_float)
             << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
-        EXPECT_NE(
-            output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?").find("status 0"),
-            std::string::npos);
+        EXPECT_NE(cli::output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?")
+                      .find("status 0"),
+                  std::string::npos);
         if (is_float) {
             std::ofstream(dir + "/f.vert")
                 << "#version 300 es\n"
                 << printed({"--lang", "glsl", "--glsl-version", "300 es"}, true)
                 << "in float x;\nout float y;\nvoid main()\n{\n    y = f(x);\n"
                 << "    gl_Position = vec4(0.0);\n}\n";
-            EXPECT_NE(output_of("glslangValidator " + dir + "/f.vert 2>&1; echo status $?")
+            EXPECT_NE(cli::output_of("glslangValidator " + dir + "/f.vert 2>&1; echo status $?")
                           .find("status 0"),
                       std::string::npos);
         }
