@@ -43,6 +43,7 @@ proof::exact_polynomial exact_of(printed_polynomial const &printed)
     p.coefficients = printed.values();
     switch (printed.form) {
     case print_form::horner:
+    case print_form::estrin:
         break;
     case print_form::terms:
         p.in_square = printed.in_z;
