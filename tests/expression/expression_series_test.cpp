@@ -143,10 +143,12 @@ TEST(expression_series, coefficients_stop_where_a_derivative_does_not_exist)
 }
 
 // The first coefficient is the value the evaluation gives, signed zeros included: -x at 0 is
-// -0, so atan2(x, -x) there is pi in both (the expression fuzzer's find).
+// -0, so atan2(x, -x) there is pi in both, and so is a product's: -x * 2 and x * -2 at 0 are
+// -0 (both the expression fuzzer's finds).
 TEST(expression_series, the_first_coefficient_is_the_value)
 {
-    for (const char *text : {"atan2(x, -x)", "atan2(-x, -x)", "atan2(0, -x)", "-x", "1/(-x+1)"}) {
+    for (const char *text : {"atan2(x, -x)", "atan2(-x, -x)", "atan2(0, -x)", "-x", "1/(-x+1)",
+                             "atan2(x, -x*2)", "atan2(x, x*-e)", "atan2(-x*x, -1)", "-x*3"}) {
         grammar::expression e;
         ASSERT_TRUE(e.parse(text)) << text;
         for (double x : {0.0, 0.5, -1.0}) {

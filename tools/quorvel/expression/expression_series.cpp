@@ -45,9 +45,13 @@ class series_run
 
     series mul(series const &a, series const &b) const
     {
+        // Each sum starts from its first product, not from +0, so that the value keeps the sign
+        // of a zero as the evaluation makes it (-x * 2 at 0 is -0, which atan2 tells from +0).
         series c = zeros(length(a, b));
-        for (int64_t k = 0; k < c.m_count; k++)
-            for (int64_t j = 0; j <= k; j++) c[k] += a[j] * b[k - j];
+        for (int64_t k = 0; k < c.m_count; k++) {
+            c[k] = a[0] * b[k];
+            for (int64_t j = 1; j <= k; j++) c[k] += a[j] * b[k - j];
+        }
         return c;
     }
 
