@@ -112,7 +112,11 @@ void check_rational(minimax_engine &engine, minimax_problem const &problem, std:
     if (!peak.ok) __builtin_trap();
     zil::real noise = zil::max(zil::ldexp(size_of(problem), -380), zil::ldexp(zil::real(1), -460));
     zil::real allowed = s.max_error + s.max_error * zil::real("1e-10") + noise;
-    if (peak.value > allowed) __builtin_trap();
+    // As for polynomials, where the weight dips (x^22 + 1e-153 under an f that is 1, where
+    // the fit is exact and the error nothing but rounding over the weight) the two
+    // measurements may differ by the rounding there.
+    if (peak.value > allowed && peak.value > rounding_at(peak.x, problem, s.p, noise))
+        __builtin_trap();
     int const probes = scan_grid_count(m + n);
     bool const negative = s.q.eval(problem.xmin).is_negative();
     for (int i = 0; i <= probes; i++) {
