@@ -220,25 +220,29 @@ PYBIND11_MODULE(_quorvel, m)
     m.attr("__version__") = quorvel::version();
 
     // A figure the proof did not state (the evaluation where it is unproven) is None.
-    auto figure = [](quorvel::number const &n) -> py::object {
-        if (n.text.empty()) return py::none();
-        return py::float_(static_cast<double>(n.value));
+    using certified = quorvel::certified_figures;
+    auto figure = [](quorvel::number certified::*which) {
+        return [which](certified const &c) -> py::object {
+            quorvel::number const &n = c.*which;
+            if (n.text.empty()) return py::none();
+            return py::float_(static_cast<double>(n.value));
+        };
     };
-    py::class_<quorvel::certified_figures>(m, "Certified", R"(The proven figures of the function as printed.
+    py::class_<certified>(m, "Certified",
+                          R"(The proven figures of the function as printed.
 
 certified: whether the error as printed is proven; lower and upper enclose its maximum over the
 whole range, evaluation bounds the rounding of the printed code in its type, total is their
 sum (None where the proof states none), cells the cells of the proof. Where certified is False,
 reason says why and where near which x. decimals holds the 40-digit texts, rounded outwards.)")
-        .def_readonly("certified", &quorvel::certified_figures::certified)
-        .def_property_readonly("lower", [=](quorvel::certified_figures const &c) { return figure(c.lower); })
-        .def_property_readonly("upper", [=](quorvel::certified_figures const &c) { return figure(c.upper); })
-        .def_property_readonly("evaluation",
-                               [=](quorvel::certified_figures const &c) { return figure(c.evaluation); })
-        .def_property_readonly("total", [=](quorvel::certified_figures const &c) { return figure(c.total); })
+        .def_readonly("certified", &certified::certified)
+        .def_property_readonly("lower", figure(&certified::lower))
+        .def_property_readonly("upper", figure(&certified::upper))
+        .def_property_readonly("evaluation", figure(&certified::evaluation))
+        .def_property_readonly("total", figure(&certified::total))
         .def_readonly("cells", &quorvel::certified_figures::cells)
         .def_readonly("reason", &quorvel::certified_figures::reason)
-        .def_property_readonly("where", [=](quorvel::certified_figures const &c) { return figure(c.where); })
+        .def_property_readonly("where", figure(&certified::where))
         .def_property_readonly("decimals",
                                [](quorvel::certified_figures const &c) {
                                    py::dict d;

@@ -135,10 +135,12 @@ TEST(certify_properties, evaluation_bound_holds_every_float_and_is_tight)
         {"1", "2", {"-d", "5", "log(x)", "log(x)"}},
     };
     for (binade const &b : runs) {
-        std::vector<std::string> const args = with(b.args, {"--float", "-r", b.xmin + ":" + b.xmax});
+        std::vector<std::string> const args =
+            with(b.args, {"--float", "-r", b.xmin + ":" + b.xmax});
         SCOPED_TRACE(testing::PrintToString(args));
         std::string const code = printed_code::run(with(args, {"--certify"}));
-        json const doc = json::parse(printed_code::run(with(args, {"--certify", "--format", "json"})));
+        json const doc =
+            json::parse(printed_code::run(with(args, {"--certify", "--format", "json"})));
         json const &c = doc["error"]["certified"];
         ASSERT_TRUE(c.is_object()) << doc.dump();
         double const bound = figure(c, "evaluation");
@@ -157,17 +159,18 @@ TEST(certify_properties, no_stated_maximum_outside_its_proven_enclosure)
 {
     std::mt19937 random(20270103);
     std::vector<std::string> const functions = {
-        "exp(x)",        "sin(3*x)",       "atan(x)+x^2", "log(2+x)",     "sqrt(3+x)",
-        "cos(x)^2",      "1/(2+x)",        "erf(x)",      "exp(-x*x)",    "tanh(2*x)",
-        "x*exp(x)",      "cbrt(5+x)",      "sinh(x)",     "atan(exp(x))", "cos(2*x)+x"};
+        "exp(x)",   "sin(3*x)",  "atan(x)+x^2", "log(2+x)",     "sqrt(3+x)",
+        "cos(x)^2", "1/(2+x)",   "erf(x)",      "exp(-x*x)",    "tanh(2*x)",
+        "x*exp(x)", "cbrt(5+x)", "sinh(x)",     "atan(exp(x))", "cos(2*x)+x"};
     std::vector<std::string> const types = {"--float", "--double", "--long-double"};
     int proven = 0;
     for (int k = 0; k < 24; k++) {
         std::string const f = functions[random() % functions.size()];
         std::string const degree = std::to_string(2 + random() % 9);
         int const left = int(random() % 3) - 1;
-        std::string const range = std::to_string(left) + ":" + std::to_string(left + 1 + int(random() % 3));
-        std::vector<std::string> args = {"-q",  "--certify", "--format", "json", types[random() % 3],
+        std::string const range =
+            std::to_string(left) + ":" + std::to_string(left + 1 + int(random() % 3));
+        std::vector<std::string> args = {"-q", "--certify", "--format", "json", types[random() % 3],
                                          "-d", degree,      "-r",       range,  f};
         if (random() % 3 == 0) args.push_back(f);
         SCOPED_TRACE(testing::PrintToString(args));

@@ -144,16 +144,17 @@ TEST(check, coefficient_lists_and_a_moved_polynomial)
     EXPECT_GT(std::stod(doc["check"]["ratio"].get<std::string>()), 40);
 
     // In float, with the suffix: 0.1f is not a float, and the note says what it is read as.
-    cli::result const floats = cli::run(
-        {"-q", "--float", "--check", write_file(dir, "floats", "1.0f\n0.1f\n"), "exp(x)"});
+    cli::result const floats =
+        cli::run({"-q", "--float", "--check", write_file(dir, "floats", "1.0f\n0.1f\n"), "exp(x)"});
     EXPECT_EQ(floats.status, 0) << floats.out;
     EXPECT_NE(floats.out.find("Checked "), std::string::npos);
     EXPECT_EQ(floats.err, "");
     cli::result const inexact = cli::run(
         {"-q", "--check", write_file(dir, "inexact", "0.10000000000000001\n1\n"), "exp(x)"});
     EXPECT_EQ(inexact.status, 0) << inexact.out;
-    EXPECT_EQ(inexact.err, "Note: " + dir + "/inexact line 1: 0.10000000000000001 is not a "
-                           "double; it is read as the type reads it, 1.0e-1\n");
+    EXPECT_EQ(inexact.err, "Note: " + dir +
+                               "/inexact line 1: 0.10000000000000001 is not a "
+                               "double; it is read as the type reads it, 1.0e-1\n");
 }
 
 TEST(check, faults_of_the_file_are_clear_errors)
@@ -174,40 +175,61 @@ TEST(check, faults_of_the_file_are_clear_errors)
         return text;
     };
     std::vector<cli::row> const rows = {
-        {{"--check", dir + "/none", "exp(x)"}, 1,
-         error("cannot read " + dir + "/none: No such file or directory"), cli::same_as_out},
-        {{"--check", dir, "exp(x)"}, 1, error("cannot read " + dir + ": Is a directory"),
+        {{"--check", dir + "/none", "exp(x)"},
+         1,
+         error("cannot read " + dir + "/none: No such file or directory"),
          cli::same_as_out},
-        {{"--check", file("word", "1.5\n2..5\n"), "exp(x)"}, 1,
-         error(dir + "/word: line 2: \"2..5\" is not a number"), cli::same_as_out},
-        {{"--check", file("empty", "\n \n"), "exp(x)"}, 1, error(dir + "/empty: no coefficients"),
+        {{"--check", dir, "exp(x)"},
+         1,
+         error("cannot read " + dir + ": Is a directory"),
          cli::same_as_out},
-        {{"--check", file("one", "3\n"), "exp(x)"}, 1,
+        {{"--check", file("word", "1.5\n2..5\n"), "exp(x)"},
+         1,
+         error(dir + "/word: line 2: \"2..5\" is not a number"),
+         cli::same_as_out},
+        {{"--check", file("empty", "\n \n"), "exp(x)"},
+         1,
+         error(dir + "/empty: no coefficients"),
+         cli::same_as_out},
+        {{"--check", file("one", "3\n"), "exp(x)"},
+         1,
          error(dir + "/one holds a constant; --check needs a degree of at least 1"),
          cli::same_as_out},
-        {{"--check", four, "-d", "3", "exp(x)"}, 1,
-         error(four + " is of degree 4, above the 3 of -d"), cli::same_as_out},
-        {{"--check", file("huge", "1\n1e309\n"), "exp(x)"}, 1,
-         error(dir + "/huge: line 2: 1e309 is beyond the range of double"), cli::same_as_out},
-        {{"--check", horner, "--float", "exp(x)"}, 1,
+        {{"--check", four, "-d", "3", "exp(x)"},
+         1,
+         error(four + " is of degree 4, above the 3 of -d"),
+         cli::same_as_out},
+        {{"--check", file("huge", "1\n1e309\n"), "exp(x)"},
+         1,
+         error(dir + "/huge: line 2: 1e309 is beyond the range of double"),
+         cli::same_as_out},
+        {{"--check", horner, "--float", "exp(x)"},
+         1,
          error(horner + ": the function is in double, the check in float: give the type's option"),
          cli::same_as_out},
-        {{"--check", file("suffix.c", "double f(double x)\n{\n    double u = 2.0f;\n"
-                                      "    return u * x + 1.0;\n}\n"),
+        {{"--check",
+          file("suffix.c", "double f(double x)\n{\n    double u = 2.0f;\n"
+                           "    return u * x + 1.0;\n}\n"),
           "exp(x)"},
-         1, error(dir + "/suffix.c: line 3: 2.0f is not a double literal"), cli::same_as_out},
+         1,
+         error(dir + "/suffix.c: line 3: 2.0f is not a double literal"),
+         cli::same_as_out},
         {{"--check", file("other.c", "double f(double x)\n{\n    return x * x * 3.0 + 1.0;\n}\n"),
           "exp(x)"},
          1,
          error(dir + "/other.c: not a form quorvel prints (Horner's rule, shifted, Chebyshev, or "
                      "odd or even terms); give the coefficients one per line instead"),
          cli::same_as_out},
-        {{"--check", file("open.c", "double f(double x)\n{\n    return x * 2.0;\n"), "exp(x)"}, 1,
-         error(dir + "/open.c: line 3: the function's body does not end"), cli::same_as_out},
-        {{"--check", horner, "--target", "1e-3", "exp(x)"}, 1,
+        {{"--check", file("open.c", "double f(double x)\n{\n    return x * 2.0;\n"), "exp(x)"},
+         1,
+         error(dir + "/open.c: line 3: the function's body does not end"),
+         cli::same_as_out},
+        {{"--check", horner, "--target", "1e-3", "exp(x)"},
+         1,
          error("--check reads the coefficients and their form from the file: leave out --target"),
          cli::same_as_out},
-        {{"--check", horner, "-d", "1/1", "exp(x)"}, 1,
+        {{"--check", horner, "-d", "1/1", "exp(x)"},
+         1,
          error("--check reads the coefficients and their form from the file: leave out a "
                "rational type (-d M/N)"),
          cli::same_as_out},

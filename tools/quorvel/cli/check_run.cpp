@@ -39,7 +39,9 @@ void refuse_check_options(run_settings const &settings)
                        : settings.plot                          ? "--plot"
                        : settings.target.kind != language::c    ? "--lang"
                                                                 : nullptr;
-    if (what) fatal_error("--check reads the coefficients and their form from the file: leave out %s", what);
+    if (what)
+        fatal_error("--check reads the coefficients and their form from the file: leave out %s",
+                    what);
     if (settings.type.precision == half_output.precision)
         fatal_error("--check proves code in float, double or long double: leave out --half");
 }
@@ -92,7 +94,7 @@ run_settings best_settings(run_settings const &given, printed_polynomial const &
     if (p.form != print_form::terms) return best;
     bool odd = true, even = true;
     for (int k : p.powers) (k % 2 ? even : odd) = false;
-    best.terms = odd ? run_settings::term_option::odd
+    best.terms = odd    ? run_settings::term_option::odd
                  : even ? run_settings::term_option::even
                         : run_settings::term_option::list;
     best.term_powers = p.powers;
@@ -102,10 +104,14 @@ run_settings best_settings(run_settings const &given, printed_polynomial const &
 const char *form_text(printed_polynomial const &p)
 {
     switch (p.form) {
-    case print_form::shifted: return "the shifted form";
-    case print_form::chebyshev: return "the Chebyshev form";
-    case print_form::terms: return "chosen terms";
-    default: return p.fma ? "Horner's rule with fma" : "Horner's rule";
+    case print_form::shifted:
+        return "the shifted form";
+    case print_form::chebyshev:
+        return "the Chebyshev form";
+    case print_form::terms:
+        return "chosen terms";
+    default:
+        return p.fma ? "Horner's rule with fma" : "Horner's rule";
     }
 }
 
@@ -125,7 +131,8 @@ check_figures measure(minimax_engine &engine, kept_run const &kept, run_result c
     result.p = in_x(p);
     printed_polynomial unlettered = p;
     sample_set s;
-    c.written = figures_of(engine, kept.problem, result, p, result.p, &unlettered, settings.json, &s);
+    c.written =
+        figures_of(engine, kept.problem, result, p, result.p, &unlettered, settings.json, &s);
     certify_request request;
     request.problem = &kept.problem;
     request.result = &result;
@@ -135,7 +142,8 @@ check_figures measure(minimax_engine &engine, kept_run const &kept, run_result c
     request.script = settings.certificate;
     request.stated = c.written.printed;
     c.proved = run_certifier(request);
-    if (!c.proved.ran) fatal_error("--check proves the error of f as an expression, which it is not");
+    if (!c.proved.ran)
+        fatal_error("--check proves the error of f as an expression, which it is not");
     c.best = best.figures.computed;
     c.best_printed = best.figures.printed;
     real const own =
@@ -146,9 +154,9 @@ check_figures measure(minimax_engine &engine, kept_run const &kept, run_result c
 
 zil::String best_line(check_figures const &c, int degree, error_kind kind, zil::String const &file)
 {
-    zil::String line = zil::String::format(
-        "Best of degree %d: maximum %s %s (as printed %s)", degree, error_name(kind),
-        figure_text(c.best).c_str(), figure_text(c.best_printed).c_str());
+    zil::String line = zil::String::format("Best of degree %d: maximum %s %s (as printed %s)",
+                                           degree, error_name(kind), figure_text(c.best).c_str(),
+                                           figure_text(c.best_printed).c_str());
     if (!c.ratio) return line;
     return line + zil::String::format("; %s is %s times the best", file.c_str(),
                                       figure_text(c.ratio).c_str());
@@ -158,8 +166,8 @@ std::string text_report(check_figures const &c, printed_polynomial const &p, int
                         run_settings const &settings, zil::String const &file)
 {
     zil::array<zil::String> lines;
-    lines.push(zil::String::format("Checked %s: %s of degree %d in %s", file.c_str(),
-                                   form_text(p), degree_of(p), settings.type.name));
+    lines.push(zil::String::format("Checked %s: %s of degree %d in %s", file.c_str(), form_text(p),
+                                   degree_of(p), settings.type.name));
     zil::array<zil::String> const report =
         report_lines(c.written, settings.type, QUORVEL_VERSION, settings.command);
     // Without the computed polynomial's line, which is the best's, and the line of the run.
@@ -194,8 +202,9 @@ std::string json_report(check_figures const &c, kept_run const &kept, printed_po
     run.certified = c.proved.figures;
     nlohmann::json doc = nlohmann::json::parse(json_result(run));
     nlohmann::json check = {{"file", file.c_str()},
-                            {"best", {{"error", zil::text_of(c.best, 40).c_str()},
-                                      {"as_printed", zil::text_of(c.best_printed, 40).c_str()}}}};
+                            {"best",
+                             {{"error", zil::text_of(c.best, 40).c_str()},
+                              {"as_printed", zil::text_of(c.best_printed, 40).c_str()}}}};
     check["ratio"] = c.ratio ? nlohmann::json(zil::text_of(c.ratio, 40).c_str()) : nlohmann::json();
     doc["check"] = check;
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -212,24 +221,27 @@ int run_check(minimax_engine &engine, run_settings const &settings, front_settin
     for (zil::String const &note : w.notes)
         fprintf(stderr, "Note: %s %s\n", file.c_str(), note.c_str());
     int const degree = degree_of(w.p);
-    if (degree < 1) fatal_error("%s holds a constant; --check needs a degree of at least 1", file.c_str());
+    if (degree < 1)
+        fatal_error("%s holds a constant; --check needs a degree of at least 1", file.c_str());
     // -d may be above the file's degree where the top power is not printed (odd terms of an
     // even degree): the best is then that of -d.
     if (settings.degree > 0 && settings.degree < degree)
-        fatal_error("%s is of degree %d, above the %d of -d", file.c_str(), degree, settings.degree);
+        fatal_error("%s is of degree %d, above the %d of -d", file.c_str(), degree,
+                    settings.degree);
     int const best_degree = settings.degree > 0 ? settings.degree : degree;
     result_file out(front.output_path);
     std::optional<result_file> script;
     if (front.certificate_path.count() > 0)
         script.emplace(front.certificate_path, result_file::kind::certificate);
     kept_run kept;
-    run_result const best = approximate(engine, best_settings(settings, w.p, best_degree), nullptr, &kept);
-    if (!best.ok) fatal_error("no best polynomial of degree %d to compare with: %s", best_degree,
-                              best.message.c_str());
+    run_result const best =
+        approximate(engine, best_settings(settings, w.p, best_degree), nullptr, &kept);
+    if (!best.ok)
+        fatal_error("no best polynomial of degree %d to compare with: %s", best_degree,
+                    best.message.c_str());
     check_figures const c = measure(engine, kept, best, w.p, settings);
-    std::string const text = settings.json
-                                 ? json_report(c, kept, w.p, best_degree, settings, file)
-                                 : text_report(c, w.p, best_degree, settings, file);
+    std::string const text = settings.json ? json_report(c, kept, w.p, best_degree, settings, file)
+                                           : text_report(c, w.p, best_degree, settings, file);
     if (script) {
         if (c.proved.script.empty())
             fatal_error("no certificate: the evaluation error of the printed code is not proven");

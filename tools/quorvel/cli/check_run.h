@@ -8,5 +8,6 @@
 // What --check cannot take; ends the program through fatal_error on one of them.
 void refuse_check_options(run_settings const &settings);
 
-// The settings checked, f and g given. Returns the exit status, or ends the program through fatal_error.
+// The settings checked, f and g given. Returns the exit status, or ends the program through
+// fatal_error.
 int run_check(minimax_engine &engine, run_settings const &settings, front_settings const &front);

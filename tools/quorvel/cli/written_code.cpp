@@ -75,7 +75,8 @@ void skip_blank(std::string const &s, size_t *i, int *line)
             for (size_t k = *i; k < stop; k++) *line += s[k] == '\n';
             *i = stop;
         } else if (s.compare(*i, 2, "//") == 0 ||
-                   (c == '#' && !(*i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[*i + 1]))))) {
+                   (c == '#' &&
+                    !(*i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[*i + 1]))))) {
             while (*i < s.size() && s[*i] != '\n') ++*i;
         } else {
             return;
@@ -122,7 +123,8 @@ bool tokenize(std::string const &s, zil::array<code_token> *out, zil::String *me
         } else if (strchr("(){},;*+-=", c)) {
             i++;
         } else {
-            *message = zil::String::format("line %d: '%c' has no place in such a function", line, c);
+            *message =
+                zil::String::format("line %d: '%c' has no place in such a function", line, c);
             return false;
         }
         out->push(t);
@@ -201,8 +203,7 @@ class code_reader
             !take_mark("{"))
             return false;
         // A constant's body marks x as unused.
-        if (at_mark("(") && m_i + 4 < m_t.m_count && m_t[m_i + 1].text == "void")
-            m_i += 5;
+        if (at_mark("(") && m_i + 4 < m_t.m_count && m_t[m_i + 1].text == "void") m_i += 5;
         return true;
     }
     // Up to the ';' that ends it.

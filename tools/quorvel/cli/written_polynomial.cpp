@@ -14,7 +14,6 @@
 
 #include "zil/math/polynomial.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -64,14 +63,10 @@ void note_inexact(std::string const &text, int line, output_type const &type,
                                     literal_text(value, type).c_str()));
 }
 
-written_polynomial failure(const char *format, ...) __attribute__((format(printf, 1, 2)));
-written_polynomial failure(const char *format, ...)
+written_polynomial failure(zil::String const &message)
 {
     written_polynomial w;
-    va_list args;
-    va_start(args, format);
-    w.message = zil::String::vformat(format, args);
-    va_end(args);
+    w.message = message;
     return w;
 }
 
@@ -197,7 +192,8 @@ factored factors_of(zil::array<code_token> const &t, output_type const &type)
     int64_t &i = f.begin;
     while (i + 5 < f.end && is_mark(t[i], "(") && t[i + 1].text == "x" &&
            (is_mark(t[i + 2], "-") || is_mark(t[i + 2], "+")) &&
-           t[i + 3].kind == code_token::number && is_mark(t[i + 4], ")") && is_mark(t[i + 5], "*")) {
+           t[i + 3].kind == code_token::number && is_mark(t[i + 4], ")") &&
+           is_mark(t[i + 5], "*")) {
         real r = value_of(t[i + 3].text, type);
         if (is_mark(t[i + 2], "+")) r = -r;
         if (f.roots.m_count > 0 && f.roots.last() == r)
@@ -228,7 +224,7 @@ printed_number number(real const &v)
 // What the symbolic reading found, from which each candidate form is made.
 struct reading
 {
-    poly q;           // the quotient in the form's variable
+    poly q;            // the quotient in the form's variable
     std::string bound; // "y" or "t" where the body declares that variable, else empty
     poly definition;   // that variable in x
     factored factors;
@@ -400,12 +396,13 @@ written_polynomial read_function(std::string const &text, output_type const &typ
 {
     zil::array<code_token> tokens;
     zil::String message;
-    if (!tokenize(text, &tokens, &message)) return failure("%s", message.c_str());
+    if (!tokenize(text, &tokens, &message)) return failure(message);
     written_code const code = read_code(tokens);
-    if (!code.ok) return failure("%s", code.message.c_str());
+    if (!code.ok) return failure(code.message);
     if (code.type != type.name)
-        return failure("the function is in %s, the check in %s: give the type's option",
-                       code.type.c_str(), type.name);
+        return failure(
+            zil::String::format("the function is in %s, the check in %s: give the type's option",
+                                code.type.c_str(), type.name));
     written_polynomial w;
     reading r;
     symbolic values(type);
@@ -413,11 +410,11 @@ written_polynomial read_function(std::string const &text, output_type const &typ
         for (code_token const &t : s.value) {
             if (t.kind != code_token::number) continue;
             if (strcasecmp(t.suffix.c_str(), suffix_of(type)) != 0)
-                return failure("line %d: %s%s is not a %s literal", t.line, t.text.c_str(),
-                               t.suffix.c_str(), type.name);
+                return failure(zil::String::format("line %d: %s%s is not a %s literal", t.line,
+                                                   t.text.c_str(), t.suffix.c_str(), type.name));
             if (value_of(t.text, type).is_marker())
-                return failure("line %d: %s is beyond the range of %s", t.line, t.text.c_str(),
-                               type.name);
+                return failure(zil::String::format("line %d: %s is beyond the range of %s", t.line,
+                                                   t.text.c_str(), type.name));
             note_inexact(t.text, t.line, type, &w.notes);
         }
         if (s.kind != form_statement::give) {
@@ -431,7 +428,7 @@ written_polynomial read_function(std::string const &text, output_type const &typ
         r.factors = factors_of(s.value, type);
         r.q = values.eval(s.value, r.factors.begin, r.factors.end);
     }
-    if (!values.ok()) return failure("an expression quorvel would not print");
+    if (!values.ok()) return failure(zil::String("an expression quorvel would not print"));
     r.fused = values.fused();
     r.q.reduce_degree();
     for (printed_polynomial &p : candidates(r, type)) {
@@ -443,8 +440,9 @@ written_polynomial read_function(std::string const &text, output_type const &typ
         w.ok = true;
         return w;
     }
-    return failure("not a form quorvel prints (Horner's rule, shifted, Chebyshev, or odd or even "
-                   "terms); give the coefficients one per line instead");
+    return failure(zil::String::format(
+        "not a form quorvel prints (Horner's rule, shifted, Chebyshev, or odd or even "
+        "terms); give the coefficients one per line instead"));
 }
 
 written_polynomial read_list(std::string const &text, output_type const &type)
@@ -470,16 +468,18 @@ written_polynomial read_list(std::string const &text, output_type const &type)
             is_literal_text(digits.substr(0, digits.size() - suffix)))
             digits.resize(digits.size() - suffix);
         if (!is_literal_text(digits))
-            return failure("line %d: \"%s\" is not a number", line, entry.c_str());
+            return failure(
+                zil::String::format("line %d: \"%s\" is not a number", line, entry.c_str()));
         real const v = value_of(digits, type);
         if (v.is_marker())
-            return failure("line %d: %s is beyond the range of %s", line, entry.c_str(), type.name);
+            return failure(zil::String::format("line %d: %s is beyond the range of %s", line,
+                                               entry.c_str(), type.name));
         note_inexact(digits, line, type, &w.notes);
         printed_number n = number(v);
         n.literal = literal_text(v, type);
         w.p.coefficients.push(n);
     }
-    if (w.p.coefficients.m_count == 0) return failure("no coefficients");
+    if (w.p.coefficients.m_count == 0) return failure(zil::String("no coefficients"));
     w.ok = true;
     return w;
 }
@@ -488,6 +488,5 @@ written_polynomial read_list(std::string const &text, output_type const &type)
 
 written_polynomial read_written(std::string const &text, output_type const &type)
 {
-    return text.find('{') != std::string::npos ? read_function(text, type)
-                                               : read_list(text, type);
+    return text.find('{') != std::string::npos ? read_function(text, type) : read_list(text, type);
 }
