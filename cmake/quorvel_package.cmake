@@ -62,7 +62,7 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/quorvelConfig.cmake
         DESTINATION ${quorvel_cmake_dir})
 
 # The pkg-config file finds its prefix from where it lies, so that one file serves the Debian
-# package's /usr and any prefix cmake --install is given. It names fplll, MPFR and GMP among
+# package's /usr and any prefix cmake --install is given. It names fplll, Arb, FLINT, MPFR and GMP among
 # the libraries, not as private ones, since the Debian package has the static library alone.
 file(RELATIVE_PATH quorvel_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in ${PROJECT_BINARY_DIR}/cmake/quorvel.pc
