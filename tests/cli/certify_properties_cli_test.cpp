@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -46,6 +47,7 @@ struct mp
 mp operator+(mp const &a, mp const &b) { mp r; mpfr_add(r.v, a.v, b.v, MPFR_RNDN); return r; }
 mp operator-(mp const &a, mp const &b) { mp r; mpfr_sub(r.v, a.v, b.v, MPFR_RNDN); return r; }
 mp operator*(mp const &a, mp const &b) { mp r; mpfr_mul(r.v, a.v, b.v, MPFR_RNDN); return r; }
+mp operator/(mp const &a, mp const &b) { mp r; mpfr_div(r.v, a.v, b.v, MPFR_RNDN); return r; }
 mp operator-(mp const &a) { mp r; mpfr_neg(r.v, a.v, MPFR_RNDN); return r; }
 mp mp_fma(mp const &a, mp const &b, mp const &c) { mp r; mpfr_fma(r.v, a.v, b.v, c.v, MPFR_RNDN); return r; }
 )";
@@ -117,9 +119,10 @@ double figure(json const &j, const char *name)
 
 } // namespace
 
-// Horner's rule with and without fma, the shifted and the Chebyshev forms, and a relative error
-// through log's zero at 1 carried as a factor, over [0.5, 1] and [1, 2]: the proven bound holds
-// every float's error, and is no more than four times the largest of them.
+// Horner's rule with and without fma, the shifted and the Chebyshev forms, a relative error
+// through log's zero at 1 carried as a factor, and rational functions p / q, over [0.5, 1] and
+// [1, 2]: the proven bound holds every float's error, and is no more than four times the
+// largest of them.
 TEST(certify_properties, evaluation_bound_holds_every_float_and_is_tight)
 {
     struct binade
@@ -133,6 +136,8 @@ TEST(certify_properties, evaluation_bound_holds_every_float_and_is_tight)
         {"0.5", "1", {"-d", "4", "--form", "shifted", "sqrt(x)"}},
         {"1", "2", {"-d", "7", "--form", "chebyshev", "exp(-x)*x"}},
         {"1", "2", {"-d", "5", "log(x)", "log(x)"}},
+        {"0.5", "1", {"-d", "3/2", "exp(x)"}},
+        {"1", "2", {"-d", "2/2", "sqrt(x)", "sqrt(x)"}},
     };
     for (binade const &b : runs) {
         std::vector<std::string> const args =
@@ -193,4 +198,42 @@ TEST(certify_properties, no_stated_maximum_outside_its_proven_enclosure)
     }
     // The property says nothing if the proofs refused every problem.
     EXPECT_GE(proven, 16);
+}
+
+// p / q as printed: the header's line after the error lines, the document's enclosure around
+// the stated maximum, 2^-20 wide; and no Gappa script, which states polynomials only.
+TEST(certify_properties, rational_functions_are_proven_as_printed)
+{
+    std::vector<std::vector<std::string>> const runs = {
+        {"-d", "3/2", "-r", "0:1", "exp(x)"},
+        {"-d", "5/4", "--odd", "atan(x)", "atan(x)"},
+        {"--float", "-d", "2/2", "-r", "1:4", "sqrt(x)", "x"},
+        {"--long-double", "-d", "4/3", "-r", "-1:1", "exp(x)"},
+    };
+    for (auto const &args : runs) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::string const code = printed_code::run(with(args, {"--certify"}));
+        size_t const line = code.find(" * Certified: error as printed <= ");
+        ASSERT_NE(line, std::string::npos) << code;
+        EXPECT_LT(code.find(" as printed: "), line);
+        EXPECT_LT(line, code.find(" * Made by quorvel"));
+        json const doc =
+            json::parse(printed_code::run(with(args, {"--certify", "--format", "json"})));
+        json const &c = doc["error"]["certified"];
+        ASSERT_TRUE(c.is_object()) << doc.dump();
+        double const stated = figure(doc["error"], "printed");
+        EXPECT_LE(stated, figure(c, "upper"));
+        EXPECT_GE(stated * (1 + 0x1p-10), figure(c, "lower"));
+        EXPECT_LE(figure(c, "upper") - figure(c, "lower"), figure(c, "upper") * 0x1p-20);
+        EXPECT_GT(figure(c, "evaluation"), 0);
+    }
+    std::string const dir = scratch_dir("certify_rational");
+    ASSERT_FALSE(dir.empty());
+    cli::expect({{"-q", "--certificate", dir + "/p.g", "-d", "2/2", "exp(x)"},
+                 1,
+                 "Error: --certificate writes Gappa scripts of polynomials; -d M/N is proven with "
+                 "--certify alone\n" +
+                     cli::hint,
+                 cli::same_as_out});
+    rmdir(dir.c_str());
 }
