@@ -146,7 +146,8 @@ printed_polynomial side_of(polynomial<real> const &c, output_type const &type)
 {
     printed_polynomial side;
     side.type = type;
-    for (int k = 0; k <= std::max(c.degree(), 0); k++) side.coefficients.push(print_number(c[k], type));
+    for (int k = 0; k <= std::max(c.degree(), 0); k++)
+        side.coefficients.push(print_number(c[k], type));
     side.centre.value = side.centre.exact = real();
     side.scale.value = side.scale.exact = real(1);
     return side;
