@@ -234,6 +234,10 @@ TEST(check, faults_of_the_file_are_clear_errors)
                "rational type (-d M/N)"),
          cli::same_as_out},
         {{"--check", "", "exp(x)"}, 1, error("--check needs a file name"), cli::same_as_out},
+        {{"--check", horner, "--lang", "rust", "exp(x)"},
+         1,
+         error("--check reads C functions and coefficient lists: leave out --lang"),
+         cli::same_as_out},
     };
     for (cli::row const &r : rows) cli::expect(r);
 }

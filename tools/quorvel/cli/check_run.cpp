@@ -37,11 +37,12 @@ void refuse_check_options(run_settings const &settings)
                        : settings.fixed.present()               ? "--fixed"
                        : !settings.formats.empty()              ? "--formats"
                        : settings.plot                          ? "--plot"
-                       : settings.target.kind != language::c    ? "--lang"
                                                                 : nullptr;
     if (what)
         fatal_error("--check reads the coefficients and their form from the file: leave out %s",
                     what);
+    if (settings.target.kind != language::c)
+        fatal_error("--check reads C functions and coefficient lists: leave out --lang");
     if (settings.type.precision == half_output.precision)
         fatal_error("--check proves code in float, double or long double: leave out --half");
 }
