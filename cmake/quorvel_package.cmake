@@ -4,8 +4,13 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The name a consumer's link gives Arb: flint-arb in Debian (-lflint-arb), arb elsewhere.
+get_filename_component(ARB_LINK_NAME ${ARB_LIBRARY} NAME_WE)
+string(REGEX REPLACE "^lib" "" ARB_LINK_NAME ${ARB_LINK_NAME})
+
 set(quorvel_library_layers zil_base zil_math quorvel_special quorvel_expression quorvel_engine quorvel_terms
-    quorvel_formats quorvel_rounding quorvel_output quorvel_run quorvel_api)
+    quorvel_formats quorvel_proof quorvel_rounding quorvel_output quorvel_run quorvel_certify
+    quorvel_api)
 set(quorvel_library_objects)
 foreach(layer ${quorvel_library_layers})
   list(APPEND quorvel_library_objects $<TARGET_OBJECTS:${layer}>)
@@ -25,12 +30,14 @@ foreach(kind static shared)
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(quorvel_${kind} PUBLIC cxx_std_17)
 endforeach()
+# The proofs of problem::certify need Arb and FLINT, shared libraries in Debian too.
 target_link_libraries(quorvel_static INTERFACE $<BUILD_INTERFACE:PkgConfig::fplll>
+                      $<BUILD_INTERFACE:${ARB_LIBRARY}> $<BUILD_INTERFACE:${FLINT_LIBRARY}>
                       $<BUILD_INTERFACE:${QUORVEL_SHARED_MPFR}> $<BUILD_INTERFACE:${QUORVEL_SHARED_GMP}>
-                      $<INSTALL_INTERFACE:fplll$<SEMICOLON>mpfr$<SEMICOLON>gmp>
+                      $<INSTALL_INTERFACE:fplll$<SEMICOLON>${ARB_LINK_NAME}$<SEMICOLON>flint$<SEMICOLON>mpfr$<SEMICOLON>gmp>
                       Threads::Threads)
-target_link_libraries(quorvel_shared PRIVATE PkgConfig::fplll ${QUORVEL_SHARED_MPFR}
-                      ${QUORVEL_SHARED_GMP} Threads::Threads)
+target_link_libraries(quorvel_shared PRIVATE PkgConfig::fplll ${ARB_LIBRARY} ${FLINT_LIBRARY}
+                      ${QUORVEL_SHARED_MPFR} ${QUORVEL_SHARED_GMP} Threads::Threads)
 set_target_properties(quorvel_shared PROPERTIES VERSION ${PROJECT_VERSION}
                       SOVERSION ${PROJECT_VERSION} CXX_VISIBILITY_PRESET hidden
                       VISIBILITY_INLINES_HIDDEN ON)
@@ -55,7 +62,7 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/quorvelConfig.cmake
         DESTINATION ${quorvel_cmake_dir})
 
 # The pkg-config file finds its prefix from where it lies, so that one file serves the Debian
-# package's /usr and any prefix cmake --install is given. It names fplll, MPFR and GMP among
+# package's /usr and any prefix cmake --install is given. It names fplll, Arb, FLINT, MPFR and GMP among
 # the libraries, not as private ones, since the Debian package has the static library alone.
 file(RELATIVE_PATH quorvel_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in ${PROJECT_BINARY_DIR}/cmake/quorvel.pc

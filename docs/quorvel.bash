@@ -1,12 +1,13 @@
 # bash completion for quorvel: its options, the values of --lang, --glsl-version, --form,
-# --format, --literals and --plot-scale, and file names after -o, --plot and --certificate.
+# --format, --literals and --plot-scale, and file names after -o, --plot, --certificate and
+# --check.
 _quorvel()
 {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-    -o | --output | --plot | --certificate)
+    -o | --output | --plot | --certificate | --check)
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
@@ -46,7 +47,7 @@ _quorvel()
         COMPREPLY=($(compgen -W '-d --degree -r --range -o --output -q --quiet --name --lang
             --glsl-version --float --double --long-double --half --progress --stats --calc --form
             --format --literals --plot --plot-scale --odd --even --terms --fix --rounded --fma
-            --formats --double-double --result --fixed --target --certify --certificate --pieces
+            --formats --double-double --result --fixed --target --certify --certificate --check --pieces
             --split -h --help -V -v --version' -- "$cur"))
     fi
 }

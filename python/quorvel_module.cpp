@@ -68,7 +68,8 @@ std::string text_of(py::handle v)
 
 quorvel::problem problem_of(std::string const &f, int degree, py::tuple interval,
                             py::object weight, std::string const &type, bool odd, bool even,
-                            py::object terms, py::object fix, bool rounded, py::object target)
+                            py::object terms, py::object fix, bool rounded, py::object target,
+                            bool certify)
 {
     quorvel::problem p;
     p.f = f;
@@ -96,6 +97,7 @@ quorvel::problem problem_of(std::string const &f, int degree, py::tuple interval
         }
     }
     p.rounded = rounded;
+    p.certify = certify;
     if (!target.is_none()) p.target = text_of(target);
     return p;
 }
@@ -217,6 +219,45 @@ PYBIND11_MODULE(_quorvel, m)
     m.attr("Error") = error_type();
     m.attr("__version__") = quorvel::version();
 
+    // A figure the proof did not state (the evaluation where it is unproven) is None.
+    using certified = quorvel::certified_figures;
+    auto figure = [](quorvel::number certified::*which) {
+        return [which](certified const &c) -> py::object {
+            quorvel::number const &n = c.*which;
+            if (n.text.empty()) return py::none();
+            return py::float_(static_cast<double>(n.value));
+        };
+    };
+    py::class_<certified>(m, "Certified",
+                          R"(The proven figures of the function as printed.
+
+certified: whether the error as printed is proven; lower and upper enclose its maximum over the
+whole range, evaluation bounds the rounding of the printed code in its type, total is their
+sum (None where the proof states none), cells the cells of the proof. Where certified is False,
+reason says why and where near which x. decimals holds the 40-digit texts, rounded outwards.)")
+        .def_readonly("certified", &certified::certified)
+        .def_property_readonly("lower", figure(&certified::lower))
+        .def_property_readonly("upper", figure(&certified::upper))
+        .def_property_readonly("evaluation", figure(&certified::evaluation))
+        .def_property_readonly("total", figure(&certified::total))
+        .def_readonly("cells", &quorvel::certified_figures::cells)
+        .def_readonly("reason", &quorvel::certified_figures::reason)
+        .def_property_readonly("where", figure(&certified::where))
+        .def_property_readonly("decimals",
+                               [](quorvel::certified_figures const &c) {
+                                   py::dict d;
+                                   d["lower"] = c.lower.text;
+                                   d["upper"] = c.upper.text;
+                                   d["evaluation"] = c.evaluation.text;
+                                   d["total"] = c.total.text;
+                                   return d;
+                               })
+        .def("__repr__", [](quorvel::certified_figures const &c) {
+            if (!c.certified) return "<quorvel.Certified no: " + c.reason + ">";
+            return "<quorvel.Certified error as printed <= " + c.upper.text.substr(0, 7) +
+                   "..., " + std::to_string(c.cells) + " cells>";
+        });
+
     py::class_<quorvel::approximation>(m, "Approximation", R"(A solved approximation.
 
 Calling it evaluates the printed function, as compiled code does, in its type: on a
@@ -282,6 +323,13 @@ number, or element by element on an array (float32 for "float", float64 for "dou
             "The reference points of the last exchange.")
         .def_property_readonly("iterations", &quorvel::approximation::iterations,
                                "The iterations of the exchange.")
+        .def_property_readonly(
+            "certified",
+            [](quorvel::approximation const &a) -> py::object {
+                if (!a.certified()) return py::none();
+                return py::cast(*a.certified());
+            },
+            "With minimax(certify=True), the proven figures (a Certified); else None.")
         .def(
             "code",
             [](quorvel::approximation const &a, std::string const &lang, std::string const &form,
@@ -326,16 +374,16 @@ number, or element by element on an array (float32 for "float", float64 for "dou
         "minimax",
         [](std::string const &f, int degree, py::tuple interval, py::object weight,
            std::string const &type, bool odd, bool even, py::object terms, py::object fix,
-           bool rounded, py::object target, py::object progress) {
+           bool rounded, py::object target, py::object progress, bool certify) {
             return solve(problem_of(f, degree, interval, weight, type, odd, even, terms, fix,
-                                    rounded, target),
+                                    rounded, target, certify),
                          progress);
         },
         py::arg("f"), py::arg("degree") = 0, py::arg("interval") = py::make_tuple(-1, 1),
         py::arg("weight") = py::none(), py::arg("type") = "double", py::arg("odd") = false,
         py::arg("even") = false, py::arg("terms") = py::none(), py::arg("fix") = py::none(),
         py::arg("rounded") = false, py::arg("target") = py::none(),
-        py::arg("progress") = py::none(),
+        py::arg("progress") = py::none(), py::arg("certify") = false,
         R"(The best polynomial approximation of f (an expression in x) in the minimax sense.
 
 degree: the degree (0: 4, or chosen by target); interval: (xmin, xmax), numbers or
@@ -344,7 +392,8 @@ itself for the relative error); type: "float", "double" or "long double"; odd, e
 terms (a list of powers) choose the powers; fix: {power: value} held coefficients;
 rounded: coefficients chosen among the type's numbers; target: the error whose smallest
 degree is searched for; progress: called as progress(iteration, error) after each
-iteration. Numbers are passed as their repr; give a text for an exact expression.
+iteration; certify: prove the figures of the function as printed (.certified), as
+quorvel --certify does. Numbers are passed as their repr; give a text for an exact expression.
 Raises quorvel.Error with quorvel's message; Ctrl-C stops the solve (KeyboardInterrupt).)");
 
     m.def(

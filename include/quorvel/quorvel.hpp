@@ -84,6 +84,9 @@ struct problem
     std::vector<fixed_coefficient> fixed;
     std::string type = "double"; // "float", "double" or "long double"
     bool rounded = false;        // coefficients chosen among the type's numbers
+    // Prove the figures of the function as printed, as --certify does (approximation::certified).
+    // The forms are then those the proofs model: Horner's rule, shifted or Chebyshev.
+    bool certify = false;
 };
 
 // How the result is printed: the language ("c", "glsl", "rust"), the form ("horner",
@@ -132,6 +135,20 @@ struct error_figures
     std::string best_form;
 };
 
+// The proven figures of the function as printed, as --certify states them: an enclosure
+// [lower, upper] of its largest error over the whole range, a bound of the error of evaluating
+// the printed code in the type, their sum (total), rounded outwards, and the cells of the
+// proof. Where the error could not be proven, certified is false, with the reason and the point
+// where; evaluation and total are empty texts where only they are unproven.
+struct certified_figures
+{
+    bool certified = false;
+    number lower, upper, evaluation, total;
+    int cells = 0;
+    std::string reason;
+    number where;
+};
+
 class approximation;
 
 // Follows and stops a solve. progress(iteration, error) is called on the solving thread after
@@ -164,6 +181,8 @@ class QUORVEL_API approximation
     error_figures const &figures() const;
     std::vector<number> const &reference() const;
     int iterations() const;
+    // With problem::certify, the proven figures; absent without it.
+    std::optional<certified_figures> const &certified() const;
 
     // The printed function as the tool prints it with the options the solve was given.
     std::string const &code() const;

@@ -7,7 +7,7 @@
 minimax() returns an Approximation; errors raise quorvel.Error (a ValueError) with
 quorvel's message; calc() is the 40-digit calculator.
 """
-from ._quorvel import Approximation, Error, __version__, calc, minimax
+from ._quorvel import Approximation, Certified, Error, __version__, calc, minimax
 
 Error.__module__ = "quorvel"
-__all__ = ["Approximation", "Error", "calc", "minimax", "__version__"]
+__all__ = ["Approximation", "Certified", "Error", "calc", "minimax", "__version__"]

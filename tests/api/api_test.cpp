@@ -225,6 +225,63 @@ TEST(api_errors, come_back_as_values_with_the_tools_messages)
               "invalid form: clenshaw (horner, shifted, chebyshev or estrin)");
 }
 
+// With certify, the result carries the proofs the tool's --certify states: the same header and
+// the same enclosure as its document, which holds the measured maximum and is at most 2^-20
+// wide, with a proven evaluation bound; without it there are none. A form the proofs do not
+// model is refused, with the tool's message.
+TEST(api_certified, are_the_tools_and_hold_the_measured_maximum)
+{
+    for (api_case const &c : table()) {
+        if (c.code.form == "estrin" || c.args[0] == "--target") continue;
+        SCOPED_TRACE(described(c.args));
+        quorvel::solve_options options;
+        options.code = c.code;
+        quorvel::problem p = problem_of(c);
+        auto const plain = quorvel::minimax(p, options);
+        ASSERT_TRUE(plain.ok()) << plain.error().message;
+        EXPECT_FALSE(plain->certified().has_value());
+        p.certify = true;
+        auto const a = quorvel::minimax(p, options);
+        ASSERT_TRUE(a.ok()) << a.error().message;
+        std::vector<std::string> args = c.args;
+        size_t const arguments = p.weight ? 2 : 1;
+        args.insert(args.end() - long(arguments), "--certify");
+        cli::result const tool = cli::run(args, 60);
+        ASSERT_EQ(tool.status, 0) << tool.out;
+        EXPECT_EQ(a->code(), tool.out);
+        ASSERT_TRUE(a->certified().has_value());
+        quorvel::certified_figures const &cert = *a->certified();
+        ASSERT_TRUE(cert.certified) << cert.reason;
+        long double const stated = a->figures().as_printed.value;
+        EXPECT_LE(cert.lower.value, stated * (1 + 0x1p-10L));
+        EXPECT_LE(stated, cert.upper.value);
+        EXPECT_LE(cert.upper.value - cert.lower.value, cert.upper.value * 0x1p-20L);
+        EXPECT_GT(cert.evaluation.value, 0);
+        // The total is absent (an empty text) where the proof states no sum.
+        if (!cert.total.text.empty()) {
+            EXPECT_GE(cert.total.value, cert.upper.value);
+        }
+        EXPECT_GE(cert.cells, 1);
+        args.insert(args.end() - long(arguments), {"--format", "json"});
+        std::string const document = cli::run(args, 60).out;
+        for (std::string const &text :
+             {cert.lower.text, cert.upper.text, cert.evaluation.text, cert.total.text})
+            if (!text.empty()) {
+                EXPECT_NE(document.find("\"" + text + "\""), std::string::npos) << text;
+            }
+    }
+    quorvel::problem p;
+    p.f = "exp(x)";
+    p.certify = true;
+    quorvel::solve_options options;
+    options.code.form = "estrin";
+    auto const refused = quorvel::minimax(p, options);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "--certify proves the Horner, shifted and Chebyshev forms "
+                                       "in float, double or long double; it cannot certify "
+                                       "--form estrin yet");
+}
+
 TEST(api_calc, is_the_tools_calculator)
 {
     for (std::string text : {"atan2(1,1)*4", "exp(1)^2", "1/0", "x+1", "2*"}) {

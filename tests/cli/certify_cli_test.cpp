@@ -204,10 +204,6 @@ TEST(certify, schemes_and_formats_it_cannot_prove_are_refused)
          1,
          refused("--fixed"),
          cli::same_as_out},
-        {{"-q", "--certify", "-d", "3/3", "exp(x)"},
-         1,
-         refused("a rational function"),
-         cli::same_as_out},
     };
     for (cli::row const &r : rows) cli::expect(r, 60);
 }

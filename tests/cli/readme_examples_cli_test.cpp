@@ -134,13 +134,14 @@ TEST(readme_examples, print_what_the_readme_shows)
 {
     std::vector<example> examples = readme_examples();
     ASSERT_FALSE(examples.empty()) << "no example found in README.md";
+    // One folder for them all, in order, so that a file one example writes is there for the
+    // next one to read (--check reads what -o wrote).
+    scratch_directory scratch;
     for (example const &e : examples) {
         SCOPED_TRACE("README.md:" + std::to_string(e.line) + ": " + e.command);
         std::vector<std::string> words = shell_words(e.command);
         ASSERT_EQ(words.front(), "quorvel");
         words.erase(words.begin());
-
-        scratch_directory scratch;
         cli::result r = cli::run(words, 60);
         bool fails = false;
         for (std::string const &line : e.expected) fails = fails || line.rfind("Error: ", 0) == 0;

@@ -4,6 +4,7 @@ Run by ctest with the module of the build on PYTHONPATH and QUORVEL_BINARY namin
 QUORVEL_SOURCE_DIR is the source tree, whose README holds an example run here.
 """
 import doctest
+import json
 import os
 import re
 import signal
@@ -55,6 +56,33 @@ def test_results_equal_the_tools(kwargs, args):
     body = out.stdout.split("{")[1]
     printed = [values.dtype.type(v) for v in re.findall(r"\d\.\d+(?:e[-+]\d+)?", body)]
     assert printed and all(np.any(np.abs(values) == p) for p in printed)
+
+
+# certify=True: the figures quorvel --certify proves, digit for digit; the measured maximum
+# lies in the enclosure, which is at most 2^-20 wide. Without it there are none.
+PROVEN = [(kwargs, args) for kwargs, args in CASES if "target" not in kwargs]
+
+
+@pytest.mark.parametrize("kwargs,args", PROVEN, ids=[" ".join(a) for _, a in PROVEN])
+def test_certified_figures_are_the_tools(kwargs, args):
+    a = quorvel.minimax(**kwargs, certify=True)
+    out = tool("--certify", "--format", "json", *args)
+    assert out.returncode == 0, out.stdout
+    doc = json.loads(out.stdout)["error"]["certified"]
+    c = a.certified
+    assert isinstance(c, quorvel.Certified) and c.certified, c
+    for name in ("lower", "upper", "evaluation", "total"):
+        assert c.decimals[name] == (doc[name] or ""), name
+        assert (getattr(c, name) is None) == (doc[name] is None), name
+    assert c.cells == doc["cells"] >= 1
+    assert c.lower <= a.error_as_printed * (1 + 2**-10)
+    assert a.error_as_printed <= c.upper
+    assert c.upper - c.lower <= c.upper * 2**-20
+    assert c.evaluation > 0 and c.reason == ""
+
+
+def test_no_certified_figures_unless_asked():
+    assert quorvel.minimax("exp(x)", degree=4).certified is None
 
 
 def test_code_printed_again_and_the_plot_are_the_tools():

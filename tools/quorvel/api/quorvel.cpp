@@ -5,6 +5,7 @@
 
 #include "api/engine_pool.h"
 #include "api/form_program.h"
+#include "certify/certify_run.h"
 #include "output/error_report.h"
 #include "run/approximate.h"
 #include "run/calculation.h"
@@ -12,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 using zil::real;
 
@@ -28,6 +30,7 @@ struct quorvel::approximation::state
     error_figures figures;
     std::vector<number> reference;
     int iterations = 0;
+    std::optional<certified_figures> certified;
     form_program program;
     int precision = 53;
 };
@@ -114,6 +117,7 @@ std::vector<std::string> arguments_of(problem const &p, code_options const &opti
     for (fixed_coefficient const &fix : p.fixed)
         add({"--fix", std::to_string(fix.power) + "=" + fix.value});
     if (p.rounded) add({"--rounded"});
+    if (p.certify) add({"--certify"});
     if (p.target) add({"--target", *p.target});
     add({p.f});
     if (p.weight) add({*p.weight});
@@ -170,6 +174,7 @@ std::optional<failure> read_problem(problem const &p, code_options const &option
         s->fixes.push(read);
     }
     s->rounded = p.rounded;
+    s->certify = p.certify;
     if (p.target) s->target_error_text = p.target->c_str();
     s->command = command_of(arguments_of(p, options));
     return std::nullopt;
@@ -209,8 +214,30 @@ error_figures figures_of(::error_figures const &e)
     return out;
 }
 
+// The run's 40-digit texts, read back for their nearest long double.
+number number_of_text(std::string const &text)
+{
+    return number{text, text.empty() ? 0.0L : static_cast<long double>(real(text.c_str()))};
+}
+
+std::optional<certified_figures> certified_of(::certified_figures const &c)
+{
+    if (!c.present) return std::nullopt;
+    certified_figures out;
+    out.certified = c.certified;
+    out.lower = number_of_text(c.lower);
+    out.upper = number_of_text(c.upper);
+    out.evaluation = number_of_text(c.evaluation);
+    out.total = number_of_text(c.total);
+    out.cells = c.cells;
+    out.reason = c.reason;
+    out.where = number_of_text(c.where);
+    return out;
+}
+
 void take_result(run_result const &r, approximation::state *s)
 {
+    s->certified = certified_of(r.certified);
     s->code = r.code;
     s->degree = std::max(r.computed.degree(), r.coefficients.degree());
     s->degree = std::max(s->degree, 0);
@@ -237,6 +264,9 @@ outcome<std::string> print(approximation::state const &s, run_settings const &se
 
 outcome<approximation> minimax(problem const &p, solve_options const &options)
 {
+    // The library links the proofs, which the tool leaves to quorvel-certify.
+    static std::once_flag proofs;
+    std::call_once(proofs, [] { run_certifier = certify_run; });
     auto s = std::make_shared<approximation::state>();
     run_settings settings;
     if (auto f = read_problem(p, options.code, &settings)) return *f;
@@ -274,6 +304,10 @@ std::vector<coefficient> const &approximation::coefficients() const
 error_figures const &approximation::figures() const { return m_state->figures; }
 std::vector<number> const &approximation::reference() const { return m_state->reference; }
 int approximation::iterations() const { return m_state->iterations; }
+std::optional<certified_figures> const &approximation::certified() const
+{
+    return m_state->certified;
+}
 std::string const &approximation::code() const { return m_state->code; }
 
 outcome<std::string> approximation::code(code_options const &options) const

@@ -4,6 +4,9 @@
 #include "proof/bound_text.h"
 #include "proof/certificate.h"
 #include "proof/gappa_script.h"
+#include "proof/rational_bound.h"
+
+#include "formats/type_rounding.h"
 
 using zil::real;
 
@@ -29,10 +32,57 @@ bool sampled_beyond(certify_request const &request, real const &x)
     minimax_problem const &problem = *request.problem;
     real const f = problem.f->value(x);
     real const g = problem.g ? problem.g->value(x) : real(1);
-    real const p = request.printed->eval(x);
+    real p = request.printed->eval(x);
+    if (request.denominator) p = p / request.denominator->eval(x);
     if (f.is_marker() || g.is_marker() || p.is_marker() || !g) return true;
     real const e = abs((p - f) / g);
     return e.is_marker() || e > request.stated;
+}
+
+// A side of p / q as the proofs take it: Horner's rule in x, or in z = x * x (times x for odd
+// powers) where both sides have powers of one parity, as the printer writes them.
+bool one_parity(printed_polynomial const &s, int *parity)
+{
+    for (int k = 0; k <= s.degree(); k++) {
+        if (s.coefficients[k].value.is_zero()) continue;
+        if (*parity >= 0 && *parity != k % 2) return false;
+        *parity = k % 2;
+    }
+    return true;
+}
+
+// q in x with its literals exact, as an expression of the language.
+std::string expression_of(zil::array<real> const &q)
+{
+    std::string text;
+    for (int64_t k = q.m_count - 1; k >= 0; k--) {
+        std::string const c = std::string("(") + hex_text(q[k]).c_str() + ")";
+        text = text.empty() ? c : "(" + text + ")*x+" + c;
+    }
+    return "(" + text + ")";
+}
+
+// The proofs of p / q: the error of p against f q weighted by g q, in expressions made here.
+proof::certificate prove_rational(certify_request const &request, proof::certify_problem c,
+                                  grammar::expression *fq, grammar::expression *gq)
+{
+    minimax_problem const &problem = *request.problem;
+    proof::exact_polynomial q = exact_of(*request.denominator);
+    int p_parity = -1, q_parity = -1;
+    c.p.in_square = q.in_square =
+        one_parity(*request.printed, &p_parity) && one_parity(*request.denominator, &q_parity);
+    std::string const q_text = expression_of(q.coefficients);
+    std::string const f_text = std::string("(") + problem.f_text.c_str() + ")*" + q_text;
+    std::string const g_text =
+        problem.g ? std::string("(") + problem.g_text.c_str() + ")*" + q_text : q_text;
+    if (!fq->parse(f_text.c_str()) || !gq->parse(g_text.c_str())) {
+        proof::certificate none;
+        none.error.reason = "f q does not parse";
+        return none;
+    }
+    c.f = fq;
+    c.g = gq;
+    return proof::certify_rational(c, q, request.type, request.relative);
 }
 
 } // namespace
@@ -79,7 +129,10 @@ certify_answer certify_run(certify_request const &request)
     c.p = exact_of(*request.printed);
     c.hints = request.result->peaks;
     for (carried_zero const &z : request.result->carried) c.zeros.push(z.x);
-    proof::certificate const proved = proof::certify_printed(c, request.type, request.relative);
+    grammar::expression fq, gq;
+    proof::certificate const proved =
+        request.denominator ? prove_rational(request, c, &fq, &gq)
+                            : proof::certify_printed(c, request.type, request.relative);
     a.line = proof::certified_line(proved, request.type);
     certified_figures &t = a.figures;
     t.present = true;
@@ -112,7 +165,7 @@ certify_answer certify_run(certify_request const &request)
         t.reason = proved.error.reason;
         t.where = digits_of(proved.error.where, proof::rounding::up);
     }
-    if (request.script && proved.evaluation.certified)
+    if (request.script && proved.evaluation.certified && !request.denominator)
         a.script = proof::gappa_script(c.p, request.type, c.xmin, c.xmax, proved.evaluation);
     return a;
 }

@@ -72,18 +72,6 @@ class run_observer : public solve_observer
     int m_width = 0;
 };
 
-// The failure of a run as the program's error, after the parser's line where it has one; a
-// text that does not parse is shown on standard error with the place and the fault.
-void end_on_failure(run_result const &r)
-{
-    if (r.ok) return;
-    if (r.parser_line.count() > 0)
-        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position, r.parse_fault.c_str())
-                  .c_str(),
-              stderr);
-    fatal_parse_error(r.parser_line, "%s", r.message.c_str());
-}
-
 void print_error_value(real const &e)
 {
     char text[64];
@@ -152,6 +140,17 @@ void write_file(zil::String const &path, std::string const &text, result_file::k
 }
 
 } // namespace
+
+// A text that does not parse is shown on standard error with the place and the fault.
+void end_on_failure(run_result const &r)
+{
+    if (r.ok) return;
+    if (r.parser_line.count() > 0)
+        fputs(parse_diagnostic(r.parsed_text.c_str(), r.parse_position, r.parse_fault.c_str())
+                  .c_str(),
+              stderr);
+    fatal_parse_error(r.parser_line, "%s", r.message.c_str());
+}
 
 void check_run_settings(run_settings const &settings)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/minimax.h"
+#include "run/run_result.h"
 #include "run/run_settings.h"
 
 #include "zil/base/string.h"
@@ -15,6 +16,7 @@ struct front_settings
     zil::String output_path;      // -o: empty (or "-") for standard output
     zil::String plot_path;        // --plot: where the SVG goes; empty for none
     zil::String certificate_path; // --certificate: where the Gappa script goes; empty for none
+    zil::String check_path;       // --check: the file of the polynomial to check; empty for none
     bool show_stats = false;
     bool show_progress = false;
     bool quiet = false;      // no "Iteration: N" counter on standard error
@@ -24,6 +26,9 @@ struct front_settings
 // The checks of the settings that come before the arguments are counted; a JSON run's
 // standard output is diverted first. Ends the program through fatal_error on a fault.
 void check_run_settings(run_settings const &settings);
+
+// A run's failure as the program's error, after the parser's diagnostic where it has one.
+void end_on_failure(run_result const &r);
 
 // The run of settings that hold f and g; returns the exit status, or ends the program through
 // fatal_error.

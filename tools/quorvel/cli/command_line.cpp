@@ -2,6 +2,7 @@
 #include "cli/approximation_run.h"
 #include "cli/calculator.h"
 #include "cli/certify_handoff.h"
+#include "cli/check_run.h"
 #include "cli/fatal_error.h"
 #include "cli/help_text.h"
 #include "cli/result_output.h"
@@ -59,6 +60,7 @@ enum option_code {
     opt_certificate,
     opt_pieces,
     opt_split,
+    opt_check,
 };
 
 void register_options(zil::getopt &parser)
@@ -99,6 +101,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_certificate, "certificate", true);
     parser.add_opt(opt_pieces, "pieces", true);
     parser.add_opt(opt_split, "split", false);
+    parser.add_opt(opt_check, "check", true);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -279,6 +282,17 @@ int start_run(minimax_engine &engine, run_settings &settings, front_settings con
     return run_approximation(engine, settings, front);
 }
 
+// --check: the same order of checks, with its own refusals first.
+int start_check(minimax_engine &engine, run_settings &settings, front_settings const &front,
+                int argc, char **argv, int first)
+{
+    engine.start();
+    refuse_check_options(settings);
+    check_run_settings(settings);
+    read_arguments(settings, argc, argv, first);
+    return run_check(engine, settings, front);
+}
+
 } // namespace
 
 int run_command_line(minimax_engine &engine, int argc, char **argv)
@@ -300,6 +314,8 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             // The formats' arithmetic is the type of the code, whatever type option came too.
             if (!settings.formats.empty()) settings.type = settings.formats.arithmetic();
             if (settings.certify && !run_certifier) hand_to_certifier(typed.data());
+            if (front.check_path.count() > 0)
+                return start_check(engine, settings, front, argc, argv, parser.index);
             return start_run(engine, settings, front, argc, argv, parser.index);
         case opt_degree:
             if (strchr(parser.arg, '/'))
@@ -416,6 +432,11 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
         case opt_certificate:
             front.certificate_path = non_empty(parser.arg, "--certificate", "a file name");
             settings.certify = settings.certificate = true;
+            break;
+        case opt_check:
+            // The proofs are the check's figures, so it runs where they are linked.
+            front.check_path = non_empty(parser.arg, "--check", "a file name");
+            settings.certify = true;
             break;
         case opt_pieces:
             settings.pieces = read_pieces(parser.arg);

@@ -31,18 +31,23 @@ certificate certify_printed(certify_problem const &problem, output_type const &t
     certificate c;
     c.error = certify_error(problem, settings);
     c.evaluation = certify_evaluation(problem.p, type, problem.xmin, problem.xmax);
+    add_totals(c, type, relative);
+    return c;
+}
+
+void add_totals(certificate &c, output_type const &type, bool relative)
+{
     c.total = marker();
     c.total_ulps = marker();
-    if (!c.error.certified || !c.evaluation.certified) return c;
+    if (!c.error.certified || !c.evaluation.certified) return;
     if (!relative) {
         c.total = outwards(c.error.upper + c.evaluation.absolute);
-        return c;
+        return;
     }
-    if (c.evaluation.relative.is_marker()) return c;
+    if (c.evaluation.relative.is_marker()) return;
     real const e = c.error.upper;
     c.total = outwards(e + c.evaluation.relative * (real(1) + e));
     c.total_ulps = outwards(zil::ldexp(c.total, type.precision));
-    return c;
 }
 
 std::string certified_line(certificate const &c, output_type const &type)

@@ -27,6 +27,10 @@ struct certificate
 certificate certify_printed(certify_problem const &problem, output_type const &type, bool relative,
                             certify_settings const &settings = {});
 
+// The totals of a certificate whose two proofs are made: |computed - f| from both, relative
+// where the error is (the marker where a proof failed or p may vanish).
+void add_totals(certificate &c, output_type const &type, bool relative);
+
 // One line for the header: "Certified: error as printed <= 3.90656e-4, evaluation in double
 // <= 2.7e-16 (1.2 ulp); proved over 38 cells", or "Certified: no; <reason> near x = <where>".
 std::string certified_line(certificate const &c, output_type const &type);

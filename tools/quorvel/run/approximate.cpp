@@ -86,16 +86,17 @@ run_result check_fixed(run_settings const &settings)
 }
 
 // The proofs model the evaluation of Horner's rule, the shifted and the Chebyshev forms (with
-// or without fused multiply-adds) in float, double and long double: a figure they state of any
-// other code would be no proof of it, so the other schemes, formats and rational functions are
-// refused rather than certified wrongly.
+// or without fused multiply-adds) in float, double and long double, and p / q by Horner's rule
+// per side: a figure they state of any other code would be no proof of it, so the other schemes
+// and formats are refused rather than certified wrongly.
 run_result check_certify(run_settings const &settings)
 {
     if (!settings.certify) return run_passed();
     const char *what = nullptr;
-    if (settings.denominator >= 0)
-        what = "a rational function";
-    else if (settings.form == print_form::estrin)
+    if (settings.denominator >= 0 && settings.certificate)
+        return run_failed("--certificate writes Gappa scripts of polynomials; -d M/N is proven "
+                          "with --certify alone");
+    if (settings.form == print_form::estrin)
         what = "--form estrin";
     else if (settings.fixed.present())
         what = "--fixed";

@@ -20,6 +20,8 @@ struct certify_request
     minimax_problem const *problem = nullptr;
     minimax_result const *result = nullptr;
     printed_polynomial const *printed = nullptr;
+    // A rational function printed as p / q: printed is p, this q (both by Horner's rule).
+    printed_polynomial const *denominator = nullptr;
     output_type type = double_output;
     bool relative = false;
     bool script = false; // --certificate: the Gappa script too

@@ -6,6 +6,7 @@
 #include "formats/type_rounding.h"
 #include "output/json_result.h"
 #include "output/printed_rational.h"
+#include "run/certify_hook.h"
 #include "run/printed_figures.h"
 #include "run/rational_rounding.h"
 #include "run/quorvel_version.h"
@@ -140,6 +141,41 @@ zil::array<zil::String> rational_report(error_figures const &e, run_settings con
     return lines;
 }
 
+// p and q as the proofs take them: Horner's rule over the printed values.
+printed_polynomial side_of(polynomial<real> const &c, output_type const &type)
+{
+    printed_polynomial side;
+    side.type = type;
+    for (int k = 0; k <= std::max(c.degree(), 0); k++)
+        side.coefficients.push(print_number(c[k], type));
+    side.centre.value = side.centre.exact = real();
+    side.scale.value = side.scale.exact = real(1);
+    return side;
+}
+
+// --certify: the proofs of p / q as printed, with the solve's reference and the printed peak as
+// the places to look first.
+certify_answer certify_quotient(minimax_problem const &problem, run_settings const &settings,
+                                rational_result const &solved, polynomial<real> const &p,
+                                polynomial<real> const &q, rational_peak const &peak)
+{
+    if (!run_certifier) return {};
+    printed_polynomial const numerator = side_of(p, settings.type);
+    printed_polynomial const denominator = side_of(q, settings.type);
+    minimax_result hints;
+    hints.peaks = solved.reference;
+    hints.peaks.push(peak.x);
+    certify_request request;
+    request.problem = &problem;
+    request.result = &hints;
+    request.printed = &numerator;
+    request.denominator = &denominator;
+    request.type = settings.type;
+    request.relative = problem.g && problem.g == problem.f;
+    request.stated = peak.value;
+    return run_certifier(request);
+}
+
 } // namespace
 
 run_result approximate_rational(minimax_engine &engine, minimax_problem const &problem,
@@ -205,6 +241,20 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
 
     run_result out = run_passed();
     out.figures = e;
+    certify_answer proved;
+    if (settings.certify) {
+        proved = certify_quotient(problem, settings, solved, f.coefficients, q, printed);
+        if (!proved.ran)
+            return run_failed("--certify needs the proofs, which this build of quorvel lacks");
+        if (proved.verdict != certify_answer::verdict::agrees)
+            return run_failed("p / q as printed %s near x = %s: a feature the samples missed (a "
+                              "pole or a spike)",
+                              proved.verdict == certify_answer::verdict::exceeded
+                                  ? "exceeds the measured maximum"
+                                  : "is not bounded",
+                              zil::text_of(proved.at, 6).c_str());
+        out.certified = proved.figures;
+    }
     if (settings.json) {
         run_description run;
         run.version = QUORVEL_VERSION;
@@ -225,6 +275,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         run.rounded = settings.rounded;
         run.denominator_degree = settings.denominator;
         run.denominator = denominator;
+        run.certified = proved.figures;
         out.code = json_result(run);
         return out;
     }
@@ -232,6 +283,12 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     if (solved.note.count() > 0) f.header.push(solved.note);
     if (rounding_note.count() > 0) f.header.push(rounding_note);
     f.report = rational_report(e, settings);
+    if (settings.certify) {
+        // After the error lines, before the line that says how to make it again.
+        zil::String const made = f.report.last();
+        f.report.last() = zil::String(proved.line.c_str());
+        f.report.push(made);
+    }
     out.code = rational_code(f, q, settings.target);
     return out;
 }

@@ -348,6 +348,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
                                   : "is not bounded",
                               zil::text_of(proved.at, 6).c_str());
         r.certificate = proved.script;
+        r.certified = proved.figures;
     }
     if (settings.json) {
         run_description run = describe(problem, result, settings, printed, r.figures, search);

@@ -39,6 +39,8 @@ struct run_result
     std::string plot;
     // --certificate: the Gappa script of the printed code's evaluation.
     std::string certificate;
+    // --certify: the proven figures (present), as the header and the document state them.
+    certified_figures certified;
     // What a library caller reads beside the text: the function as printed (its form, with
     // the literals' values), the coefficients of the powers of x as the type holds them, the
     // computed polynomial in x (the rounded one with --rounded), its reference points and
