@@ -53,10 +53,11 @@ template <class F> int fewest_digits_of(real const &value)
 }
 
 // A length below which no decimal at all reads back to the value, so neither does the
-// nearest: for float and double the C library's shortest text that reads back, one digit
-// less, since it is the shortest in characters and an exponent one character longer may
-// have cost it the one digit. Each length tried reads a text into real at 512 bits, the
-// printing's largest cost: a double's literal takes one or two reads in place of up to 16.
+// nearest: for float and double the digits of the C library's shortest text that reads back.
+// It is the shortest in characters, which is also the shortest in digits: an exponent's text
+// grows a digit only at 1e100 and 1e-100, and beside those the decimal of fewest digits is
+// 1e100 or 1e-99 itself. Each length tried reads a text into real at 512 bits, the printing's
+// largest cost: a double's literal takes one read in place of up to 16.
 int fewest_possible_digits(real const &value, output_type const &type)
 {
     if (value.is_zero() || value.is_marker()) return 1;
@@ -69,7 +70,7 @@ int fewest_possible_digits(real const &value, output_type const &type)
         digits = fewest_digits_of<double>(value);
     else if (is(float_output))
         digits = fewest_digits_of<float>(value);
-    return digits > 1 ? digits - 1 : 1;
+    return digits;
 }
 
 } // namespace
