@@ -39,13 +39,26 @@ def time_once(cmd):
 
 def time_runs(cmd, runs, warmup=0):
     """`runs` timed processes after `warmup` untimed ones: the median, spread and CPU time."""
+    return time_alternating([cmd], runs, warmup)[0]
+
+
+def time_alternating(cmds, runs, warmup=0):
+    """time_runs of each command, taking turns run by run so that a change of the machine's
+    load falls on all of them alike."""
     for _ in range(warmup):
-        time_once(cmd)
-    walls, cpus = [], []
+        for cmd in cmds:
+            time_once(cmd)
+    times = [([], []) for _ in cmds]
     for _ in range(runs):
-        wall, cpu = time_once(cmd)
-        walls.append(wall)
-        cpus.append(cpu)
+        for cmd, (walls, cpus) in zip(cmds, times):
+            wall, cpu = time_once(cmd)
+            walls.append(wall)
+            cpus.append(cpu)
+    return [timing(walls, cpus) for walls, cpus in times]
+
+
+def timing(walls, cpus):
+    """The figures of a set of timed runs."""
     return {
         "median": statistics.median(walls),
         "min": min(walls),

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mpfr.h>
 #include <random>
 #include <string>
@@ -210,23 +211,26 @@ template <class F> std::vector<std::string> sample_values(std::mt19937_64 &rando
     return hex;
 }
 
+template <class F> void check_literal(output_type const &type, std::string const &hex)
+{
+    // real reads the magnitude; the sign is the expression language's operator.
+    bool const negative = hex[0] == '-';
+    real const value = negative ? -real(hex.c_str() + 1) : real(hex.c_str());
+    ASSERT_TRUE(same_bits(round_to_type(value, type), value)) << hex;
+    std::string const literal = literal_text(value, type).c_str();
+    ASSERT_TRUE(reads_back<F>(literal.c_str(), hex.c_str())) << hex << " printed " << literal;
+    int const n = significant_digits(literal);
+    for (int shorter = 1; shorter < n; shorter++)
+        ASSERT_FALSE(reads_back<F>(digits_of<F>(hex.c_str(), shorter).c_str(), hex.c_str()))
+            << hex << " printed " << literal << ", and " << shorter << " digits read back";
+    std::string const in_hex = literal_text(value, type, literal_style::hex).c_str();
+    ASSERT_TRUE(reads_back<F>(in_hex.c_str(), hex.c_str())) << hex << " in hex " << in_hex;
+}
+
 template <class F> void check_literals(output_type const &type, int count)
 {
     std::mt19937_64 random(type.precision);
-    for (std::string const &hex : sample_values<F>(random, count)) {
-        // real reads the magnitude; the sign is the expression language's operator.
-        bool const negative = hex[0] == '-';
-        real const value = negative ? -real(hex.c_str() + 1) : real(hex.c_str());
-        ASSERT_TRUE(same_bits(round_to_type(value, type), value)) << hex;
-        std::string const literal = literal_text(value, type).c_str();
-        ASSERT_TRUE(reads_back<F>(literal.c_str(), hex.c_str())) << hex << " printed " << literal;
-        int const n = significant_digits(literal);
-        for (int shorter = 1; shorter < n; shorter++)
-            ASSERT_FALSE(reads_back<F>(digits_of<F>(hex.c_str(), shorter).c_str(), hex.c_str()))
-                << hex << " printed " << literal << ", and " << shorter << " digits read back";
-        std::string const in_hex = literal_text(value, type, literal_style::hex).c_str();
-        ASSERT_TRUE(reads_back<F>(in_hex.c_str(), hex.c_str())) << hex << " in hex " << in_hex;
-    }
+    for (std::string const &hex : sample_values<F>(random, count)) check_literal<F>(type, hex);
 }
 
 TEST(literal_text, reads_back_with_no_shorter_text_that_does)
@@ -234,4 +238,37 @@ TEST(literal_text, reads_back_with_no_shorter_text_that_does)
     check_literals<float>(float_output, 4000);
     check_literals<double>(double_output, 4000);
     check_literals<long double>(long_double_output, 1500);
+}
+
+// The values of a type next to a decimal text (two steps either way): where the exponent's
+// text grows a digit (1e100 against 9.9e99), where short decimals meet the rounding boundary
+// (1e23, whose double is not the nearest to 1e23 of 23 digits), the ends of the range.
+template <class F> void check_literals_near(output_type const &type, const char *text)
+{
+    F const centre = read_c<F>(text);
+    F below = centre, above = centre;
+    std::vector<F> values{centre};
+    for (int step = 0; step < 2; step++) {
+        below = std::nextafter(below, F(0));
+        above = std::nextafter(above, std::numeric_limits<F>::infinity());
+        values.push_back(below);
+        if (std::isfinite(above)) values.push_back(above);
+    }
+    char hex[64];
+    for (F v : values) {
+        if (v == F(0)) continue; // below the smallest subnormal
+        snprintf(hex, sizeof hex, "%La", static_cast<long double>(v));
+        check_literal<F>(type, hex);
+    }
+}
+
+TEST(literal_text, shortest_beside_decade_and_range_boundaries)
+{
+    for (const char *text : {"1e100", "9.9e99", "1e99", "1e-100", "9.9e-101", "1e-99", "1e23",
+                             "9.5e22", "1e-10", "5e-324", "2.2250738585072014e-308",
+                             "1.7976931348623157e308"})
+        check_literals_near<double>(double_output, text);
+    for (const char *text :
+         {"1e10", "9.9e9", "1e-10", "1e38", "3.4028235e38", "1.4e-45", "1.17549435e-38"})
+        check_literals_near<float>(float_output, text);
 }

@@ -11,6 +11,7 @@
 #include "engine/matrix.h"
 
 #include "zil/base/stopwatch.h"
+#include "zil/math/real_in_place.h"
 #include "zil/math/real_math.h"
 
 #include <algorithm>
@@ -24,14 +25,22 @@ real exchange::p_at(real const &t) const
     if (m_chebyshev) {
         // Clenshaw's recurrence: stable for any degree, unlike the monomial form of a
         // Chebyshev series whose coefficients grow like (1 + sqrt 2)^n.
+        // Each step writes its b_k over b_(k+2), which it no longer needs, and the three
+        // values rotate by their pointers: copying a value just computed waits on its stores.
         real two_t = t * 2;
-        real b1, b2;
+        real values[3];
+        real *b1 = &values[0], *b2 = &values[1], *b = &values[2];
         for (int k = m_n; k >= 1; k--) {
-            real b = two_t * b1 - b2 + m_coefficients[k];
-            b2 = b1;
-            b1 = b;
+            zil::detail::multiply(*b, two_t, *b1);
+            *b -= *b2;
+            *b += m_coefficients[k];
+            std::swap(b2, b1);
+            std::swap(b1, b);
         }
-        return t * b1 - b2 + m_coefficients[0];
+        real result = t * *b1;
+        result -= *b2;
+        result += m_coefficients[0];
+        return result;
     }
     real u = to_x(t) / m_unit;
     real acc = m_dense[m_top];

@@ -4,6 +4,7 @@
 
 #include "zil/math/real_special.h"
 
+#include <charconv>
 #include <cstring>
 
 using zil::real;
@@ -31,6 +32,45 @@ zil::String with_fraction(const char *text)
         if (*c == '.' && !(c[1] >= '0' && c[1] <= '9')) out += '0';
     }
     return out;
+}
+
+// Significant digits of a scientific text: those before the exponent.
+int mantissa_digits(char const *begin, char const *end)
+{
+    int count = 0;
+    for (char const *c = begin; c < end && *c != 'e'; c++) count += *c >= '0' && *c <= '9';
+    return count;
+}
+
+template <class F> int fewest_digits_of(real const &value)
+{
+    F const v = static_cast<F>(static_cast<double>(value));
+    if (!same_bits(real(static_cast<double>(v)), value)) return 1;
+    char text[64];
+    std::to_chars_result const r =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+    return r.ec == std::errc() ? mantissa_digits(text, r.ptr) : 1;
+}
+
+// A length below which no decimal at all reads back to the value, so neither does the
+// nearest: for float and double the digits of the C library's shortest text that reads back.
+// It is the shortest in characters, which is also the shortest in digits: an exponent's text
+// grows a digit only at 1e100 and 1e-100, and beside those the decimal of fewest digits is
+// 1e100 or 1e-99 itself. Each length tried reads a text into real at 512 bits, the printing's
+// largest cost: a double's literal takes one read in place of up to 16.
+int fewest_possible_digits(real const &value, output_type const &type)
+{
+    if (value.is_zero() || value.is_marker()) return 1;
+    auto is = [&](output_type const &t) {
+        return type.precision == t.precision && type.min_exponent == t.min_exponent &&
+               type.max_exponent == t.max_exponent;
+    };
+    int digits = 1;
+    if (is(double_output))
+        digits = fewest_digits_of<double>(value);
+    else if (is(float_output))
+        digits = fewest_digits_of<float>(value);
+    return digits;
 }
 
 } // namespace
@@ -81,7 +121,8 @@ zil::String literal_text(real const &value, output_type const &type, literal_sty
     // the type nearest to the decimal. Reading into real first rounds twice, but a decimal of
     // at most 21 digits that is not itself a midpoint of the type lies far more than 2^-512
     // from every one.
-    for (int digits = 1; digits < type.literal_digits; digits++) {
+    for (int digits = fewest_possible_digits(value, type); digits < type.literal_digits;
+         digits++) {
         value.write_text(buffer, digits);
         if (same_bits(round_to_type(real(buffer), type), value)) return with_fraction(buffer);
     }
