@@ -465,8 +465,9 @@ std::vector<real> arc_sine_edges()
     real const half(0.5);
     real const below_half = half - zil::ldexp(real(1), -513);
     real const above_half = half + zil::ldexp(real(1), -512);
-    std::vector<real> xs = {real(0.0), real(-0.0), half, below_half, above_half, real(1),
-                            real(-1), make(false, -1000), real(1e-300), real(0.25)};
+    std::vector<real> xs = {real(0.0),    real(-0.0), half,     below_half,
+                            above_half,   real(1),    real(-1), make(false, -1000),
+                            real(1e-300), real(0.25)};
     for (int k : {1, 2, 3, 8, 30, 100, 255, 256, 257, 400, 511, 512})
         xs.push_back(real(1) - zil::ldexp(real(1), -k));
     argument_source source(0xa51e);
@@ -507,12 +508,11 @@ TEST(real_hyperbolic, match_the_two_exponentials_at_their_edges)
     // ln 2 (a reduced argument near zero, of either sign), large ones where e^-|x| is tiny
     // or leaves the range, and random ones of every scale.
     real const half(0.5), step = zil::ldexp(real(1), -513);
-    std::vector<real> xs = {real(0.0),    real(-0.0),   real(1e-40),   make(false, -1000),
-                            half,         half - step,  half + step,   zil::real_ln2(),
-                            real(600),    real(1e8),    real(744261116.0), real(744261117.0),
-                            real(1e300),  marker()};
-    for (int k : {1, 2, 7, 100, 1000})
-        xs.push_back(zil::real_ln2() * k);
+    std::vector<real> xs = {real(0.0),   real(-0.0),  real(1e-40),       make(false, -1000),
+                            half,        half - step, half + step,       zil::real_ln2(),
+                            real(600),   real(1e8),   real(744261116.0), real(744261117.0),
+                            real(1e300), marker()};
+    for (int k : {1, 2, 7, 100, 1000}) xs.push_back(zil::real_ln2() * k);
     argument_source source(0xc05e);
     for (int i = 0; i < 60; ++i) xs.push_back(source.uniform(i < 30 ? 1 : 800));
     for (int i = 0; i < 20; ++i) xs.push_back(source.draw(-300, 30, true));

@@ -9,8 +9,8 @@
 #include "zil/math/real_special.h"
 
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace zil {

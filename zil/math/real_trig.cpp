@@ -201,7 +201,7 @@ class arc_sine_coefficients
     struct entry
     {
         real numerator;
-        real inverse;   // reciprocal(real(j) * denominator)
+        real inverse; // reciprocal(real(j) * denominator)
         real denominator;
     };
 
