@@ -212,8 +212,10 @@ int main(int argc, char **argv)
     for (auto const &[name, time] : reporter.m_times) {
         if (name.rfind("real/", 0) != 0) continue;
         auto const other = reporter.m_times.find("mpfr/" + name.substr(5));
+        // The operation's name without the warm-up suffix the library appends.
+        std::string const operation = name.substr(5, name.find('/', 5) - 5);
         if (other != reporter.m_times.end())
-            std::printf("  %-6s %6.3f\n", name.c_str() + 5, time / other->second);
+            std::printf("  %-6s %6.3f\n", operation.c_str(), time / other->second);
     }
     benchmark::Shutdown();
     return 0;

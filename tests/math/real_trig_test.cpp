@@ -459,7 +459,7 @@ real literal_tanh(real const &x)
 
 // Where the arc sine changes method or its series is longest: tiny arguments, 1/2 and its
 // neighbours (the longest series), 1 - 2^-k up to the last bit (the square root's argument
-// near zero), random points of the domain.
+// near zero), ties of a term with the sum's grid, random points of the domain.
 std::vector<real> arc_sine_edges()
 {
     real const half(0.5);
@@ -470,6 +470,30 @@ std::vector<real> arc_sine_edges()
                             real(1e-300), real(0.25)};
     for (int k : {1, 2, 3, 8, 30, 100, 255, 256, 257, 400, 511, 512})
         xs.push_back(real(1) - zil::ldexp(real(1), -k));
+    // Arguments whose series meets a term that a product short of one truncation places
+    // within a few units of a multiple of the sum's last place, where only the term with
+    // every truncation gives the sum's bits.
+    for (char const *tie : {
+             "0x1."
+             "de59dc1c80eeb917e1b8f607b6e0a68ce09c63d6b8771f9a636a41d14ff18317cf6f5ea1c03171618d8d9"
+             "fd3480a5a2872b978cf543f3a9f9af9455388cad6f7p-2",
+             "0x1."
+             "a8991647dca6aa4af61fbfa3e5d50f4d9f5114f75e766faaa26b26445de63bac47db6c121f6cb4c5149f0"
+             "0baac004e4d2a153bdcd7d9dbddddc208b2aa1ab037p-2",
+             "0x1."
+             "b78013d68811b44ede125cddbe71fde70f7dd1cb52102c69acdac245d0b8908b0878a8217b465da644006"
+             "2b84e2dc5fba857dc13fe708533bee764a2d5f26a1fp-2",
+             "0x1."
+             "fecc918267a61c535c912e2e36fa80c941ed5a487bd7220d89cb690ef784dea0b049d15f655e23a68057d"
+             "dbed05f3f50615226bf74633aa855bed207b0e03cdcp-2",
+             "0x1."
+             "90e3114c79f592cb2900b3349075fe4be196ce4e469f5185a1c94d25cc3eaf475dba57871d796ea05f8f6"
+             "30a8aa4545f0e01359dc112f6bf2fe3317c8045c4a2p-2",
+             "0x1."
+             "548835ce0fd758a0a40eac90d483cd5cbf773c45f583f5ee8ca26a4a711d30fcdb0e08f23f28b85dfa544"
+             "dacaa73278b1c9d4e107409b6d5fe3f8f277b860767p-2",
+         })
+        xs.push_back(real(tie));
     argument_source source(0xa51e);
     for (int i = 0; i < 60; ++i) xs.push_back(source.uniform(1));
     for (int i = 0; i < 20; ++i) xs.push_back(source.draw(-60, -1, true));

@@ -193,8 +193,9 @@ namespace {
 // denominator_g is the central binomial coefficient C(2g, g) carried as a quotient of two running
 // products. A quotient of real is the product with the divisor's reciprocal, so keeping
 // numerator_g and the reciprocal of real(j) denominator_g gives the bits of that division with
-// two products a term in place of a reciprocal's ten. Entries are made on first use, in order
-// (each product continues the previous one's), and never change after.
+// two products a term in place of a reciprocal's ten; their product, kept too, gives a term
+// within a few units that the sum mostly cannot tell apart (see term_settles). Entries are made
+// on first use, in order (each product continues the previous one's), and never change after.
 class arc_sine_coefficients
 {
   public:
@@ -203,6 +204,7 @@ class arc_sine_coefficients
         real numerator;
         real inverse; // reciprocal(real(j) * denominator)
         real denominator;
+        real combined; // numerator * inverse
     };
 
     // An argument of at most 1/2 ends its series before g = 260 (each term is at most a quarter
@@ -237,6 +239,7 @@ class arc_sine_coefficients
                 e.denominator = previous.denominator * real(g * g);
             }
             e.inverse = reciprocal(real(j) * e.denominator);
+            e.combined = e.numerator * e.inverse;
         }
         m_made.store(made, std::memory_order_release);
     }
@@ -252,6 +255,35 @@ arc_sine_coefficients &arc_sine_table()
     return table;
 }
 
+// Whether adding u to the positive sum gives the bits that adding the term of the series
+// would, for a positive u within 8 units of its last place of that term. Each product
+// truncates by less than 2^-512 of itself, so power * (numerator * inverse) and
+// (numerator * power) * inverse both lie below the exact product of the three by less than
+// 2^-511 of it: within 4 units of each other. A sum of magnitudes reads of its smaller
+// operand only the multiple of the larger one's last place below it, and drops it whole from
+// a gap of 512 exponents on. Every value within 8 units of u gives the same sum when the
+// fraction bits 3 up to the gap (or to 512) are neither all zeros nor all ones: none then
+// leaves u's binade or crosses a multiple of the sum's last place.
+bool term_settles(real const &u, real const &sum)
+{
+    if (u.is_zero() || sum.is_zero()) return false;
+    int64_t const gap = int64_t(sum.exponent_field()) - int64_t(u.exponent_field());
+    if (gap < 5) return false;
+    int const end = gap < 32 * real::words ? int(gap) : 32 * real::words;
+    uint32_t ones = 0, zeros = 0;
+    // The fraction's bits from the least significant up, a word at a time.
+    for (int bit = 0; bit < end; bit += 32) {
+        uint32_t mask = ~uint32_t(0);
+        if (bit == 0) mask &= ~uint32_t(7);
+        if (end - bit < 32) mask &= (uint32_t(1) << (end - bit)) - 1;
+        uint32_t const w = u.m_mantissa[real::words - 1 - bit / 32];
+        ones |= w & mask;
+        zeros |= ~w & mask;
+        if (ones != 0 && zeros != 0) return true;
+    }
+    return false;
+}
+
 // asin(a) for 0 <= a <= 1/2: a + sum C(2g, g) a^j / (j 2^(j-1)), j = 2g + 1.
 real arc_sine_series(real const &a)
 {
@@ -263,13 +295,22 @@ real arc_sine_series(real const &a)
     real a2{real::uninitialized_t{}};
     detail::square(a2, a);
     real u{real::uninitialized_t{}};
+    // u / 2^(j - 1), in place.
+    auto const halve = [&u](int j) {
+        if (!u.is_zero()) u.set_exponent(u.sign_bit(), int64_t(u.exponent_field()) - (j - 1));
+    };
     int g = 1;
     for (int j = 3;; j += 2, ++g) {
         detail::multiply(power, power, a2);
         if (g < arc_sine_coefficients::capacity) [[likely]] {
             auto const &c = table[g - 1];
-            detail::multiply(u, c.numerator, power);
-            detail::multiply(u, u, c.inverse);
+            detail::multiply(u, power, c.combined);
+            halve(j);
+            if (!term_settles(u, *sum)) {
+                detail::multiply(u, c.numerator, power);
+                detail::multiply(u, u, c.inverse);
+                halve(j);
+            }
         } else {
             // Past the table (never for an argument within the domain): the running products
             // continued from its last entry.
@@ -280,8 +321,8 @@ real arc_sine_series(real const &a)
                 denominator = denominator * real(h * h);
             }
             u = (numerator * power) / (real(j) * denominator);
+            halve(j);
         }
-        if (!u.is_zero()) u.set_exponent(u.sign_bit(), int64_t(u.exponent_field()) - (j - 1));
         detail::add(*next, *sum, u);
         if (*next == *sum) break;
         std::swap(sum, next);
