@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -524,6 +526,41 @@ TEST(real_asin, stays_close_to_mpfr_at_its_edges)
         // acos near 1 is the small 2 asin(sqrt((1 - x) / 2)) itself.
         EXPECT_LE(error_units(zil::acos(x), exact), 300.0) << hex(x);
     }
+}
+
+// Run in a fresh process, where the table of the arc sine's coefficients is still empty:
+// eight threads released at once extend it, each from arguments in its own order (short
+// series first or the longest first); every result must be the literal series'.
+[[noreturn]] void arc_sine_from_threads()
+{
+    constexpr int thread_count = 8;
+    std::vector<real> const xs = arc_sine_edges();
+    std::latch start(thread_count);
+    std::vector<std::vector<real>> results(thread_count, std::vector<real>(xs.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (size_t k = 0; k < xs.size(); ++k) {
+                size_t const i = t % 2 ? xs.size() - 1 - k : (k + size_t(t) * 7) % xs.size();
+                results[t][i] = zil::asin(xs[i]);
+            }
+        });
+    }
+    for (auto &thread : threads) thread.join();
+    for (size_t i = 0; i < xs.size(); ++i) {
+        real const expected = literal_asin_or_acos(xs[i], true);
+        for (int t = 0; t < thread_count; ++t)
+            if (!same_bits(results[t][i], expected)) std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST(real_asin, concurrent_first_use_agrees)
+{
+    // The threadsafe style re-executes the test binary for this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(arc_sine_from_threads(), testing::ExitedWithCode(0), "");
 }
 
 TEST(real_hyperbolic, match_the_two_exponentials_at_their_edges)

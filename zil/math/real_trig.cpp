@@ -207,8 +207,8 @@ class arc_sine_coefficients
         real combined; // numerator * inverse
     };
 
-    // An argument of at most 1/2 ends its series before g = 260 (each term is at most a quarter
-    // of the previous one); the capacity leaves room, and terms past it are formed directly.
+    // An argument of at most 1/2 ends its series by g = 249 (1/2 itself, the longest); the
+    // capacity leaves room, and terms past it are formed directly.
     static constexpr int capacity = 320;
 
     // Entry g - 1, for g < capacity.
