@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mpfr.h>
 #include <random>
 #include <string>
@@ -20,20 +21,29 @@ namespace {
 constexpr int operand_count = 256;
 constexpr mpfr_prec_t precision = 513;
 
-// Operands in [1, 2) × 2^(-8..8) with random fractions, shared by both sides.
+// Operands in [1, 2) × 2^(lowest..highest) with random fractions, shared by both sides.
+// The reals lie one after another from a 64-byte boundary, as in an array of them: where
+// a heap block happens to start moved real's add and sub between 11 and 26 ns from one link
+// of the same code to another, through the limbs that straddle cache lines.
 struct operands
 {
-    std::vector<real> reals;
+    struct alignas(64) storage
+    {
+        real values[operand_count];
+    };
+    std::unique_ptr<storage> block = std::make_unique<storage>();
+    real *reals = block->values;
     std::vector<mpfr_t> mpfrs;
 
-    explicit operands(uint64_t seed, bool positive_only)
-        : reals(operand_count), mpfrs(operand_count)
+    explicit operands(uint64_t seed, bool positive_only, int lowest = -8, int highest = 8)
+        : mpfrs(operand_count)
     {
         std::mt19937_64 random(seed);
         for (int i = 0; i < operand_count; ++i) {
             real &r = reals[i];
             for (auto &w : r.m_mantissa) w = uint32_t(random());
-            r.m_signexp = uint32_t(int(real::bias) + int(random() % 17) - 8);
+            int const span = highest - lowest + 1;
+            r.m_signexp = uint32_t(int(real::bias) + lowest + int(random() % unsigned(span)));
             if (!positive_only && random() % 2) r.m_signexp |= real::sign_mask;
             mpfr_init2(mpfrs[i], precision);
             real_test::to_mpfr(mpfrs[i], r);
@@ -60,11 +70,18 @@ operands &positive()
     static operands values(3, true);
     return values;
 }
-
-template <class Op> void real_binary(benchmark::State &state, Op op)
+// The arc sine's and arc cosine's domain: [1/16, 1), both sides of the 1/2 where they change
+// method.
+operands &below_one()
 {
-    auto &a = left().reals;
-    auto &b = right().reals;
+    static operands values(4, true, -4, -1);
+    return values;
+}
+
+template <class Op> void real_binary(benchmark::State &state, Op op, operands &first)
+{
+    real const *a = first.reals;
+    real const *b = right().reals;
     int i = 0;
     for (auto _ : state) {
         real r = op(a[i], b[i]);
@@ -73,9 +90,9 @@ template <class Op> void real_binary(benchmark::State &state, Op op)
     }
 }
 
-template <class Op> void mpfr_binary(benchmark::State &state, Op op)
+template <class Op> void mpfr_binary(benchmark::State &state, Op op, operands &first)
 {
-    auto &a = left().mpfrs;
+    auto &a = first.mpfrs;
     auto &b = right().mpfrs;
     mpfr_t r;
     mpfr_init2(r, precision);
@@ -88,9 +105,9 @@ template <class Op> void mpfr_binary(benchmark::State &state, Op op)
     mpfr_clear(r);
 }
 
-template <class Op> void real_unary(benchmark::State &state, Op op)
+template <class Op> void real_unary(benchmark::State &state, Op op, operands &arguments)
 {
-    auto &a = positive().reals;
+    real const *a = arguments.reals;
     int i = 0;
     for (auto _ : state) {
         real r = op(a[i]);
@@ -99,9 +116,9 @@ template <class Op> void real_unary(benchmark::State &state, Op op)
     }
 }
 
-template <class Op> void mpfr_unary(benchmark::State &state, Op op)
+template <class Op> void mpfr_unary(benchmark::State &state, Op op, operands &arguments)
 {
-    auto &a = positive().mpfrs;
+    auto &a = arguments.mpfrs;
     mpfr_t r;
     mpfr_init2(r, precision);
     int i = 0;
@@ -118,29 +135,32 @@ template <class Op> void mpfr_unary(benchmark::State &state, Op op)
 constexpr double warm_up = 0.1;
 
 // Each operation registers a real and an MPFR benchmark under "<side>/<name>".
+// The first operands of a binary operation are signed unless given (pow takes positive bases).
 void register_binary(char const *name, real (*real_op)(real const &, real const &),
-                     int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t))
+                     int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t),
+                     operands &(*first)() = left)
 {
-    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op](
+    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op, first](
                                                                             benchmark::State &s) {
-        real_binary(s, real_op);
+        real_binary(s, real_op, first());
     })->MinWarmUpTime(warm_up);
-    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op](
+    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op, first](
                                                                             benchmark::State &s) {
-        mpfr_binary(s, mpfr_op);
+        mpfr_binary(s, mpfr_op, first());
     })->MinWarmUpTime(warm_up);
 }
 
 void register_unary(char const *name, real (*real_op)(real const &),
-                    int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t))
+                    int (*mpfr_op)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t),
+                    operands &(*arguments)() = positive)
 {
-    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op](
+    benchmark::RegisterBenchmark((std::string("real/") + name).c_str(), [real_op, arguments](
                                                                             benchmark::State &s) {
-        real_unary(s, real_op);
+        real_unary(s, real_op, arguments());
     })->MinWarmUpTime(warm_up);
-    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op](
+    benchmark::RegisterBenchmark((std::string("mpfr/") + name).c_str(), [mpfr_op, arguments](
                                                                             benchmark::State &s) {
-        mpfr_unary(s, mpfr_op);
+        mpfr_unary(s, mpfr_op, arguments());
     })->MinWarmUpTime(warm_up);
 }
 
@@ -175,7 +195,15 @@ int main(int argc, char **argv)
     register_unary("exp", &zil::exp, &mpfr_exp);
     register_unary("log", &zil::log, &mpfr_log);
     register_unary("sin", &zil::sin, &mpfr_sin);
+    register_unary("cos", &zil::cos, &mpfr_cos);
+    register_unary("tan", &zil::tan, &mpfr_tan);
     register_unary("atan", &zil::atan, &mpfr_atan);
+    register_unary("asin", &zil::asin, &mpfr_asin, below_one);
+    register_unary("acos", &zil::acos, &mpfr_acos, below_one);
+    register_unary("sinh", &zil::sinh, &mpfr_sinh);
+    register_unary("cosh", &zil::cosh, &mpfr_cosh);
+    register_unary("tanh", &zil::tanh, &mpfr_tanh);
+    register_binary("pow", &zil::pow, &mpfr_pow, positive);
 
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
@@ -184,8 +212,10 @@ int main(int argc, char **argv)
     for (auto const &[name, time] : reporter.m_times) {
         if (name.rfind("real/", 0) != 0) continue;
         auto const other = reporter.m_times.find("mpfr/" + name.substr(5));
+        // The operation's name without the warm-up suffix the library appends.
+        std::string const operation = name.substr(5, name.find('/', 5) - 5);
         if (other != reporter.m_times.end())
-            std::printf("  %-6s %6.3f\n", name.c_str() + 5, time / other->second);
+            std::printf("  %-6s %6.3f\n", operation.c_str(), time / other->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -391,6 +393,196 @@ real literal_atan_small(real const &x)
         real const next = sum + power / real(j);
         if (next == sum) return sum;
         sum = next;
+    }
+}
+
+// asin and acos as first written: every coefficient of the series a quotient of the running
+// products of its central binomial coefficient, divided afresh at each term.
+real literal_arc_sine_series(real const &a)
+{
+    real sum = a, power = a;
+    real const a2 = a * a;
+    real numerator(2.0), denominator(1.0);
+    int g = 1;
+    for (int j = 3;; j += 2) {
+        power = power * a2;
+        real const u = zil::ldexp((numerator * power) / (real(j) * denominator), -(j - 1));
+        real const next = sum + u;
+        if (next == sum) return sum;
+        sum = next;
+        ++g;
+        numerator = numerator * real(2 * g * j);
+        denominator = denominator * real(g * g);
+    }
+}
+
+real literal_asin_or_acos(real const &x, bool arc_sine)
+{
+    real a = zil::fabs(x);
+    bool const small = a < real(0.5);
+    if (!small) a = zil::sqrt((real(1) - a) / 2);
+    real s = literal_arc_sine_series(a);
+    if (x.is_negative()) s = -s;
+    if (small) return arc_sine ? s : zil::real_pi_2() - s;
+    real const w = x.is_negative() ? zil::real_pi() : real();
+    return arc_sine ? (zil::real_pi_2() - w) - s * 2 : w + s * 2;
+}
+
+// The hyperbolic functions from two separate exponentials, as first written.
+real literal_sinh(real const &x)
+{
+    if (zil::fabs(x) < real(0.5))
+        return (zil::exp_minus(x, real(1)) - zil::exp_minus(-x, real(1))) / 2;
+    real const a = zil::exp(x), b = zil::exp(-x);
+    if (a.is_marker() || b.is_marker()) return x.is_negative() ? marker(true) : marker();
+    return (a - b) / 2;
+}
+
+real literal_cosh(real const &x)
+{
+    real const a = zil::exp(x), b = zil::exp(-x);
+    if (a.is_marker() || b.is_marker()) return marker();
+    return (a + b) / 2;
+}
+
+real literal_tanh(real const &x)
+{
+    real const one = x.is_negative() ? real(-1) : real(1);
+    if (zil::fabs(x) < real(0.5)) {
+        real const a = zil::exp_minus(x, real(1)), b = zil::exp_minus(-x, real(1));
+        return (a - b) / ((a + b) + real(2));
+    }
+    real const a = zil::exp(x), b = zil::exp(-x);
+    if (a.is_marker() || b.is_marker()) return one;
+    real const denominator = zil::reciprocal(a + b);
+    if (denominator.is_zero()) return one;
+    return (a - b) * denominator;
+}
+
+// Where the arc sine changes method or its series is longest: tiny arguments, 1/2 and its
+// neighbours (the longest series), 1 - 2^-k up to the last bit (the square root's argument
+// near zero), ties of a term with the sum's grid, random points of the domain.
+std::vector<real> arc_sine_edges()
+{
+    real const half(0.5);
+    real const below_half = half - zil::ldexp(real(1), -513);
+    real const above_half = half + zil::ldexp(real(1), -512);
+    std::vector<real> xs = {real(0.0),    real(-0.0), half,     below_half,
+                            above_half,   real(1),    real(-1), make(false, -1000),
+                            real(1e-300), real(0.25)};
+    for (int k : {1, 2, 3, 8, 30, 100, 255, 256, 257, 400, 511, 512})
+        xs.push_back(real(1) - zil::ldexp(real(1), -k));
+    // Arguments whose series meets a term that a product short of one truncation places
+    // within a few units of a multiple of the sum's last place, where only the term with
+    // every truncation gives the sum's bits.
+    for (char const *tie : {
+             "0x1."
+             "de59dc1c80eeb917e1b8f607b6e0a68ce09c63d6b8771f9a636a41d14ff18317cf6f5ea1c03171618d8d9"
+             "fd3480a5a2872b978cf543f3a9f9af9455388cad6f7p-2",
+             "0x1."
+             "a8991647dca6aa4af61fbfa3e5d50f4d9f5114f75e766faaa26b26445de63bac47db6c121f6cb4c5149f0"
+             "0baac004e4d2a153bdcd7d9dbddddc208b2aa1ab037p-2",
+             "0x1."
+             "b78013d68811b44ede125cddbe71fde70f7dd1cb52102c69acdac245d0b8908b0878a8217b465da644006"
+             "2b84e2dc5fba857dc13fe708533bee764a2d5f26a1fp-2",
+             "0x1."
+             "fecc918267a61c535c912e2e36fa80c941ed5a487bd7220d89cb690ef784dea0b049d15f655e23a68057d"
+             "dbed05f3f50615226bf74633aa855bed207b0e03cdcp-2",
+             "0x1."
+             "90e3114c79f592cb2900b3349075fe4be196ce4e469f5185a1c94d25cc3eaf475dba57871d796ea05f8f6"
+             "30a8aa4545f0e01359dc112f6bf2fe3317c8045c4a2p-2",
+             "0x1."
+             "548835ce0fd758a0a40eac90d483cd5cbf773c45f583f5ee8ca26a4a711d30fcdb0e08f23f28b85dfa544"
+             "dacaa73278b1c9d4e107409b6d5fe3f8f277b860767p-2",
+         })
+        xs.push_back(real(tie));
+    argument_source source(0xa51e);
+    for (int i = 0; i < 60; ++i) xs.push_back(source.uniform(1));
+    for (int i = 0; i < 20; ++i) xs.push_back(source.draw(-60, -1, true));
+    return xs;
+}
+
+TEST(real_asin, matches_the_literal_series_at_its_edges)
+{
+    for (real const &x : arc_sine_edges()) {
+        for (real const &y : {x, -x}) {
+            ASSERT_TRUE(same_bits(zil::asin(y), literal_asin_or_acos(y, true))) << hex(y);
+            ASSERT_TRUE(same_bits(zil::acos(y), literal_asin_or_acos(y, false))) << hex(y);
+        }
+    }
+}
+
+TEST(real_asin, stays_close_to_mpfr_at_its_edges)
+{
+    // The longest series (at 1/2) leaves some 250 truncated units; near 1 the result is
+    // pi/2 less twice a small arc sine, which keeps its relative accuracy.
+    for (real const &x : arc_sine_edges()) {
+        if (x.is_zero()) continue;
+        mpfr_value arg(oracle_bits), exact(oracle_bits);
+        to_mpfr(arg, x);
+        mpfr_asin(exact, arg, MPFR_RNDN);
+        EXPECT_LE(error_units(zil::asin(x), exact), 300.0) << hex(x);
+        mpfr_acos(exact, arg, MPFR_RNDN);
+        // acos near 1 is the small 2 asin(sqrt((1 - x) / 2)) itself.
+        EXPECT_LE(error_units(zil::acos(x), exact), 300.0) << hex(x);
+    }
+}
+
+// Run in a fresh process, where the table of the arc sine's coefficients is still empty:
+// eight threads released at once extend it, each from arguments in its own order (short
+// series first or the longest first); every result must be the literal series'.
+[[noreturn]] void arc_sine_from_threads()
+{
+    constexpr int thread_count = 8;
+    std::vector<real> const xs = arc_sine_edges();
+    std::latch start(thread_count);
+    std::vector<std::vector<real>> results(thread_count, std::vector<real>(xs.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (size_t k = 0; k < xs.size(); ++k) {
+                size_t const i = t % 2 ? xs.size() - 1 - k : (k + size_t(t) * 7) % xs.size();
+                results[t][i] = zil::asin(xs[i]);
+            }
+        });
+    }
+    for (auto &thread : threads) thread.join();
+    for (size_t i = 0; i < xs.size(); ++i) {
+        real const expected = literal_asin_or_acos(xs[i], true);
+        for (int t = 0; t < thread_count; ++t)
+            if (!same_bits(results[t][i], expected)) std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST(real_asin, concurrent_first_use_agrees)
+{
+    // The threadsafe style re-executes the test binary for this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(arc_sine_from_threads(), testing::ExitedWithCode(0), "");
+}
+
+TEST(real_hyperbolic, match_the_two_exponentials_at_their_edges)
+{
+    // Tiny arguments, both sides of 1/2 (where sinh and tanh change method), multiples of
+    // ln 2 (a reduced argument near zero, of either sign), large ones where e^-|x| is tiny
+    // or leaves the range, and random ones of every scale.
+    real const half(0.5), step = zil::ldexp(real(1), -513);
+    std::vector<real> xs = {real(0.0),   real(-0.0),  real(1e-40),       make(false, -1000),
+                            half,        half - step, half + step,       zil::real_ln2(),
+                            real(600),   real(1e8),   real(744261116.0), real(744261117.0),
+                            real(1e300), marker()};
+    for (int k : {1, 2, 7, 100, 1000}) xs.push_back(zil::real_ln2() * k);
+    argument_source source(0xc05e);
+    for (int i = 0; i < 60; ++i) xs.push_back(source.uniform(i < 30 ? 1 : 800));
+    for (int i = 0; i < 20; ++i) xs.push_back(source.draw(-300, 30, true));
+    for (real const &x : xs) {
+        for (real const &y : {x, -x}) {
+            ASSERT_TRUE(same_bits(zil::sinh(y), literal_sinh(y))) << hex(y);
+            ASSERT_TRUE(same_bits(zil::cosh(y), literal_cosh(y))) << hex(y);
+            ASSERT_TRUE(same_bits(zil::tanh(y), literal_tanh(y))) << hex(y);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace zil {
@@ -143,14 +144,84 @@ real exp_minus(real const &x, real const &y)
     return detail::div_by_factorial(s, n);
 }
 
-real exp(real const &x)
+namespace {
+
+// exp's reduction x = k ln 2 + r; false where the result saturates whatever r is, with that
+// result in `saturated`.
+bool reduce_for_exp(real const &x, int &k, real &r, real &saturated)
 {
     // x * log2e is the quotient x / ln 2 itself: a quotient is the product with the reciprocal.
     double const quotient = double(x * real_log2e());
-    if (!(std::fabs(quotient) < exp_reduction_limit)) return saturated_exp(quotient);
-    int const k = int(quotient);
-    real const r = x - real(k) * real_ln2();
+    if (!(std::fabs(quotient) < exp_reduction_limit)) {
+        saturated = saturated_exp(quotient);
+        return false;
+    }
+    k = int(quotient);
+    r = x - real(k) * real_ln2();
+    return true;
+}
+
+// Whether b is a with the other sign, bit for bit.
+bool negation_of(real const &a, real const &b)
+{
+    return (a.m_signexp ^ b.m_signexp) == real::sign_mask &&
+           std::memcmp(a.m_mantissa, b.m_mantissa, sizeof a.m_mantissa) == 0;
+}
+
+} // namespace
+
+real exp(real const &x)
+{
+    int k;
+    real r{real::uninitialized_t{}};
+    real saturated{real::uninitialized_t{}};
+    if (!reduce_for_exp(x, k, r, saturated)) return saturated;
     return scaled(exp_minus(r, real_zero()), k);
+}
+
+void exp_minus_pair(real const &x, real const &y, real &plus, real &minus)
+{
+    // The powers of -x are those of x with the sign of every odd one flipped (the product's
+    // sign is apart from its magnitude), so one chain of powers serves both sums; each sum
+    // stops where exp_minus would, at its own term.
+    real sums[2] = {real_one() - y, real{real::uninitialized_t{}}};
+    sums[1] = sums[0];
+    unsigned ends[2] = {0, 0};
+    real t = x;
+    real next{real::uninitialized_t{}};
+    for (unsigned n = 1;; ++n) {
+        for (int side = 0; side < 2; ++side) {
+            if (ends[side] != 0) continue;
+            bool const flip = side == 1 && n % 2 == 1;
+            if (flip) t.m_signexp ^= real::sign_mask;
+            detail::add(next, sums[side], t);
+            if (flip) t.m_signexp ^= real::sign_mask;
+            if (next == sums[side])
+                ends[side] = n;
+            else
+                detail::multiply(sums[side], next, int(n + 1));
+        }
+        if (ends[0] != 0 && ends[1] != 0) break;
+        detail::multiply(t, t, x);
+    }
+    plus = detail::div_by_factorial(sums[0], ends[0]);
+    minus = detail::div_by_factorial(sums[1], ends[1]);
+}
+
+void exp_pair(real const &x, real &plus, real &minus)
+{
+    int k, k_minus;
+    real r{real::uninitialized_t{}}, r_minus{real::uninitialized_t{}};
+    real const negated = -x;
+    if (!reduce_for_exp(x, k, r, plus) || !reduce_for_exp(negated, k_minus, r_minus, minus) ||
+        !negation_of(r, r_minus)) [[unlikely]] {
+        plus = exp(x);
+        minus = exp(negated);
+        return;
+    }
+    exp_minus_pair(r, real_zero(), plus, minus);
+    plus = scaled(plus, k);
+    minus = scaled(minus, k_minus);
 }
 
 real exp2(real const &x)

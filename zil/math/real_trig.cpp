@@ -10,6 +10,8 @@
 #include "zil/math/real_special.h"
 #include "zil/math/real_trig_reduce.h"
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace zil {
@@ -186,27 +188,146 @@ real tan(real const &x)
 
 namespace {
 
-// asin(a) for 0 <= a <= 1/2: a + sum C(2g, g) a^j / (j 2^(j-1)), j = 2g + 1, with the central
-// binomial coefficient carried as the quotient numerator / denominator.
+// The coefficients of the arc sine's series depend on the term alone: the j-th term is
+// scaled(numerator_g power / (real(j) denominator_g), -(j - 1)), j = 2g + 1, where numerator_g /
+// denominator_g is the central binomial coefficient C(2g, g) carried as a quotient of two running
+// products. A quotient of real is the product with the divisor's reciprocal, so keeping
+// numerator_g and the reciprocal of real(j) denominator_g gives the bits of that division with
+// two products a term in place of a reciprocal's ten; their product, kept too, gives a term
+// within a few units that the sum mostly cannot tell apart (see term_settles). Entries are made
+// on first use, in order (each product continues the previous one's), and never change after.
+class arc_sine_coefficients
+{
+  public:
+    struct entry
+    {
+        real numerator;
+        real inverse; // reciprocal(real(j) * denominator)
+        real denominator;
+        real combined; // numerator * inverse
+    };
+
+    // An argument of at most 1/2 ends its series by g = 249 (1/2 itself, the longest); the
+    // capacity leaves room, and terms past it are formed directly.
+    static constexpr int capacity = 320;
+
+    // Entry g - 1, for g < capacity.
+    entry const &operator[](int index)
+    {
+        if (index >= m_made.load(std::memory_order_acquire)) [[unlikely]]
+            make_through(index);
+        return m_entries[index];
+    }
+
+  private:
+    void make_through(int index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int made = m_made.load(std::memory_order_relaxed);
+        // At least a few dozen at once: a short series asks for the next entry soon after.
+        int const last = index + 32 < capacity ? index + 32 : capacity - 1;
+        for (; made <= last; ++made) {
+            entry &e = m_entries[made];
+            int const g = made + 1, j = 2 * g + 1;
+            if (made == 0) {
+                e.numerator = real(2.0);
+                e.denominator = real(1.0);
+            } else {
+                // The running products of the series, steps g - 1 to g.
+                entry const &previous = m_entries[made - 1];
+                e.numerator = previous.numerator * real(2 * g * (j - 2));
+                e.denominator = previous.denominator * real(g * g);
+            }
+            e.inverse = reciprocal(real(j) * e.denominator);
+            e.combined = e.numerator * e.inverse;
+        }
+        m_made.store(made, std::memory_order_release);
+    }
+
+    entry m_entries[capacity];
+    std::atomic<int> m_made{0};
+    std::mutex m_mutex;
+};
+
+arc_sine_coefficients &arc_sine_table()
+{
+    static arc_sine_coefficients table;
+    return table;
+}
+
+// Whether adding u to the positive sum gives the bits that adding the term of the series
+// would, for a positive u within 8 units of its last place of that term. Each product
+// truncates by less than 2^-512 of itself, so power * (numerator * inverse) and
+// (numerator * power) * inverse both lie below the exact product of the three by less than
+// 2^-511 of it: within 4 units of each other. A sum of magnitudes reads of its smaller
+// operand only the multiple of the larger one's last place below it, and drops it whole from
+// a gap of 512 exponents on. Every value within 8 units of u gives the same sum when the
+// fraction bits 3 up to the gap (or to 512) are neither all zeros nor all ones: none then
+// leaves u's binade or crosses a multiple of the sum's last place.
+bool term_settles(real const &u, real const &sum)
+{
+    if (u.is_zero() || sum.is_zero()) return false;
+    int64_t const gap = int64_t(sum.exponent_field()) - int64_t(u.exponent_field());
+    if (gap < 5) return false;
+    int const end = gap < 32 * real::words ? int(gap) : 32 * real::words;
+    uint32_t ones = 0, zeros = 0;
+    // The fraction's bits from the least significant up, a word at a time.
+    for (int bit = 0; bit < end; bit += 32) {
+        uint32_t mask = ~uint32_t(0);
+        if (bit == 0) mask &= ~uint32_t(7);
+        if (end - bit < 32) mask &= (uint32_t(1) << (end - bit)) - 1;
+        uint32_t const w = u.m_mantissa[real::words - 1 - bit / 32];
+        ones |= w & mask;
+        zeros |= ~w & mask;
+        if (ones != 0 && zeros != 0) return true;
+    }
+    return false;
+}
+
+// asin(a) for 0 <= a <= 1/2: a + sum C(2g, g) a^j / (j 2^(j-1)), j = 2g + 1.
 real arc_sine_series(real const &a)
 {
-    real sum = a;
+    arc_sine_coefficients &table = arc_sine_table();
+    // In place (see real_in_place.h), the sum and its successor trading places.
+    real sums[2] = {a, real()};
+    real *sum = &sums[0], *next = &sums[1];
     real power = a;
-    real const a2 = a * a;
-    real numerator(2.0);
-    real denominator(1.0);
+    real a2{real::uninitialized_t{}};
+    detail::square(a2, a);
+    real u{real::uninitialized_t{}};
+    // u / 2^(j - 1), in place.
+    auto const halve = [&u](int j) {
+        if (!u.is_zero()) u.set_exponent(u.sign_bit(), int64_t(u.exponent_field()) - (j - 1));
+    };
     int g = 1;
-    for (int j = 3;; j += 2) {
-        power = power * a2;
-        real const u = scaled((numerator * power) / (real(j) * denominator), -(j - 1));
-        real const next = sum + u;
-        if (next == sum) break;
-        sum = next;
-        ++g;
-        numerator = numerator * real(2 * g * j);
-        denominator = denominator * real(g * g);
+    for (int j = 3;; j += 2, ++g) {
+        detail::multiply(power, power, a2);
+        if (g < arc_sine_coefficients::capacity) [[likely]] {
+            auto const &c = table[g - 1];
+            detail::multiply(u, power, c.combined);
+            halve(j);
+            if (!term_settles(u, *sum)) {
+                detail::multiply(u, c.numerator, power);
+                detail::multiply(u, u, c.inverse);
+                halve(j);
+            }
+        } else {
+            // Past the table (never for an argument within the domain): the running products
+            // continued from its last entry.
+            auto const &last = table[arc_sine_coefficients::capacity - 1];
+            real numerator = last.numerator, denominator = last.denominator;
+            for (int h = arc_sine_coefficients::capacity + 1; h <= g; ++h) {
+                numerator = numerator * real(2 * h * (2 * h - 1));
+                denominator = denominator * real(h * h);
+            }
+            u = (numerator * power) / (real(j) * denominator);
+            halve(j);
+        }
+        detail::add(*next, *sum, u);
+        if (*next == *sum) break;
+        std::swap(sum, next);
     }
-    return sum;
+    return *sum;
 }
 
 // The routine shared by asin and acos. For a >= 1/2 it uses
@@ -335,33 +456,35 @@ real atan2(real const &y, real const &x)
 
 real sinh(real const &x)
 {
+    real a{real::uninitialized_t{}}, b{real::uninitialized_t{}};
     // Near zero e^x - 1 and e^-x - 1 avoid the cancellation of e^x - e^-x.
-    if (fabs(x) < one_half()) return (exp_minus(x, real_one()) - exp_minus(-x, real_one())) / 2;
-    real const a = exp(x);
-    real const b = exp(-x);
+    if (fabs(x) < one_half()) {
+        exp_minus_pair(x, real_one(), a, b);
+        return (a - b) / 2;
+    }
+    exp_pair(x, a, b);
     if (a.is_marker() || b.is_marker()) return real_marker(x.sign_bit());
     return (a - b) / 2;
 }
 
 real cosh(real const &x)
 {
-    real const a = exp(x);
-    real const b = exp(-x);
+    real a{real::uninitialized_t{}}, b{real::uninitialized_t{}};
+    exp_pair(x, a, b);
     if (a.is_marker() || b.is_marker()) return real_marker(0);
     return (a + b) / 2;
 }
 
 real tanh(real const &x)
 {
+    real a{real::uninitialized_t{}}, b{real::uninitialized_t{}};
     if (fabs(x) < one_half()) {
-        real const a = exp_minus(x, real_one());
-        real const b = exp_minus(-x, real_one());
+        exp_minus_pair(x, real_one(), a, b);
         return (a - b) / ((a + b) + real_two());
     }
     // Once e^|x| leaves the range, or only its reciprocal does (ln(max) - ln 2 < |x|), the
     // quotient would lose every bit; tanh is +-1 to every bit long before.
-    real const a = exp(x);
-    real const b = exp(-x);
+    exp_pair(x, a, b);
     if (a.is_marker() || b.is_marker()) return with_sign_of(real_one(), x);
     real const denominator = reciprocal(a + b);
     if (denominator.is_zero()) return with_sign_of(real_one(), x);
