@@ -183,4 +183,120 @@ TEST(rational_cli, a_rational_f_of_the_type_comes_back_exactly)
     EXPECT_LT(printed_figure(r.out), 1e-100) << r.out;
 }
 
+// The lines of a text that start with `prefix`.
+std::vector<std::string> lines_starting(std::string const &text, const char *prefix)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// --progress: one (p)/(q) line per exchange step before the last, q's constant coefficient 1,
+// each an expression that the calculator reads back and that is near f at a point inside the
+// range (the steps before convergence are close to the best already).
+TEST(rational_cli, progress_prints_each_step_as_an_expression_of_x)
+{
+    struct progress_case
+    {
+        std::vector<std::string> args;
+        const char *x, *f; // a point and f there, for the calculator
+        double near;
+    };
+    const progress_case cases[] = {
+        {{"-d", "4/4", "exp(x)"}, "0.3", "exp(0.3)", 1e-8},
+        {{"-d", "5/4", "--odd", "atan(x)", "atan(x)"}, "0.7", "atan(0.7)", 1e-5},
+        {{"-d", "3/3", "-r", "0:1", "--terms", "1,2,3", "log1p(x)", "log1p(x)"},
+         "0.5",
+         "log1p(0.5)",
+         1e-6},
+    };
+    for (progress_case const &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-q", "--progress"});
+        cli::result r = cli::run(args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> json_args = c.args;
+        json_args.insert(json_args.begin(), {"-q", "--format", "json"});
+        cli::result json = cli::run(json_args);
+        ASSERT_EQ(json.status, 0) << json.out;
+        size_t const at = json.out.find("\"iterations\": ");
+        ASSERT_NE(at, std::string::npos) << json.out;
+        int const iterations = std::atoi(json.out.c_str() + at + 14);
+        std::vector<std::string> steps = lines_starting(r.out, "(");
+        ASSERT_EQ(steps.size(), size_t(iterations - 1)) << r.out;
+        ASSERT_GE(steps.size(), 1u) << r.out;
+        for (std::string const &step : steps) {
+            EXPECT_NE(step.find(")/(1.0"), std::string::npos) << step;
+            std::string at_x;
+            for (char ch : step) at_x += ch == 'x' ? std::string("(") + c.x + ")" : std::string(1, ch);
+            cli::result value = cli::run({"--calc", at_x + "-" + c.f});
+            ASSERT_EQ(value.status, 0) << at_x << value.out;
+            EXPECT_LT(std::fabs(std::strtod(value.out.c_str(), nullptr)), c.near) << step;
+        }
+    }
+}
+
+// --target with -d M/N: one type of each cost up to M/N, the first whose computed error
+// reaches the target is printed with the types tried in its header; none reaching it is an
+// error naming the last error.
+TEST(rational_cli, target_chooses_the_cheapest_type_that_reaches_it)
+{
+    struct target_case
+    {
+        std::vector<std::string> args;
+        const char *chosen;
+        std::vector<const char *> tried;
+    };
+    const target_case cases[] = {
+        {{"-d", "6/6", "--target", "1e-9", "exp(x)"},
+         "type 4/4",
+         {"0/1", "1/1", "2/1", "2/2", "3/2", "3/3", "4/3", "4/4"}},
+        {{"-d", "7/8", "--odd", "--target", "1e-9", "tanh(x)", "tanh(x)"},
+         "type 5/4",
+         {"1/2", "3/2", "5/2", "5/4"}},
+    };
+    for (target_case const &c : cases) {
+        cli::result r = cli::run(c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("with a rational function p(x) / q(x) of ") + c.chosen + "."),
+                  std::string::npos)
+            << r.out;
+        std::vector<std::string> tried = lines_starting(r.out, " * Type ");
+        ASSERT_EQ(tried.size(), c.tried.size() + 1) << r.out;
+        for (size_t i = 0; i < c.tried.size(); i++) {
+            std::string const line = tried[i];
+            EXPECT_EQ(line.rfind(std::string(" * Type ") + c.tried[i] + ": error ", 0), 0u) << line;
+            double const error = std::strtod(line.c_str() + line.find("error ") + 6, nullptr);
+            EXPECT_EQ(error <= 1e-9, i + 1 == c.tried.size()) << line;
+        }
+        EXPECT_NE(tried.back().find(" is the cheapest tried whose error reaches the target 1e-9."),
+                  std::string::npos)
+            << tried.back();
+        EXPECT_LE(printed_figure(r.out), 1e-9) << r.out;
+    }
+    const std::string e = "Error: ";
+    const cli::row rows[] = {
+        {{"-q", "-d", "2/2", "--target", "1e-12", "exp(x)"},
+         1,
+         e + "no type up to 2/2 reaches the target 1e-12: the error of 2/2 is 8.69e-5\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--terms", "1,2,3", "--target", "1e-6", "-r", "0:1", "log1p(x)"},
+         1,
+         e + "--target chooses the type; --terms fixes the powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--target", "-1", "exp(x)"},
+         1,
+         e + "invalid target: must be positive and finite\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r);
+}
+
 } // namespace

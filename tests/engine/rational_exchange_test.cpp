@@ -147,7 +147,7 @@ TEST(rational_exchange, reaches_the_published_best_errors)
 
 // Types, weights and ranges of every kind, each checked like the published ones: a weight, a
 // relative error through the zero of f (the constant term goes), odd and even kernels on half a
-// symmetric range, wide and steep ranges, and high types.
+// symmetric range, wide and steep ranges, peaks crowding at an end, and high types.
 TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_types)
 {
     minimax_engine engine;
@@ -159,6 +159,9 @@ TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_type
         {"cos(x)", nullptr, 0, 1, powers(0, 4, 2), powers(0, 4, 2), cos, nullptr, 0},
         {"log(x)", nullptr, 0.01, 100, powers(0, 6), powers(0, 6), log, nullptr, 0},
         {"sqrt(x)", "sqrt(x)", 1e-4, 1, powers(0, 3), powers(0, 3), sqrt, nullptr, 0},
+        // Its peaks crowd at 0 far below the grid's first spacing, which the grid's grading
+        // there reaches.
+        {"sqrt(x)", nullptr, 0, 1, powers(0, 4), powers(0, 4), sqrt, nullptr, 0},
         {"atan(exp(1+x))", nullptr, -1, 1, powers(0, 5), powers(0, 3), atan_exp_1px, nullptr, 0},
         {"exp(x)", nullptr, -10, 10, powers(0, 10), powers(0, 10), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 16), powers(0, 16), exp, nullptr, 0},

@@ -27,6 +27,8 @@ constexpr int exchange_limit = 80;
 // exchange then reaches in a few steps; more steps or points cost more than they save.
 constexpr int lawson_steps = 10;
 constexpr int start_stride = 8;
+// Gradings of the grid at each end: each reaches 2^-128 of the gap it starts from.
+constexpr int grading_limit = 4;
 
 // An extremum of the error, with its sign.
 struct extremum
@@ -72,7 +74,10 @@ class rational_exchange
     real error_at(real const &x) const;
 
     bool sample_grid(rational_result &out);
+    bool grade_end(bool low, rational_result &out);
+    bool crowded_end(zil::array<extremum> const &alternation, bool low) const;
     void start_fit();
+    zil::array<real> filled_reference(zil::array<extremum> const &alternation) const;
     bool level_at(zil::array<real> const &x);
     bool level_from_branches(zil::array<real> const &x);
     bool single_exchange(zil::array<real> &reference, zil::array<extremum> const &peaks) const;
@@ -91,8 +96,10 @@ class rational_exchange
     int m_shift = 0;
     int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
     bool m_chebyshev = true;
+    int m_graded[2] = {0, 0}; // how often each end's grid was graded, the low one first
     // The grid, with f, |g| and both bases at each point (point i's row at i * count).
     zil::array<real> m_x, m_f, m_w, m_phi, m_psi;
+    zil::array<bool> m_added; // a point of a graded end, not of the Chebyshev grid
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
@@ -172,6 +179,7 @@ bool rational_exchange::sample_grid(rational_result &out)
     m_psi.resize(count * m_nb);
     zil::array<bool> bad;
     bad.resize(count, false);
+    m_added.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; i++) {
             real const &t = grid[i];
@@ -200,6 +208,127 @@ bool rational_exchange::sample_grid(rational_result &out)
     return true;
 }
 
+// Whether a peak of the alternation lies strictly between an end of the range and the grid's
+// first point beside it: the peaks crowd there beyond what the grid resolves (sqrt(x) on [0,
+// 1], whose peaks near 0 shrink geometrically), and more of them may hide in that interval.
+bool rational_exchange::crowded_end(zil::array<extremum> const &alternation, bool low) const
+{
+    int64_t const count = m_x.m_count;
+    real const &end = low ? m_x[0] : m_x[count - 1];
+    real const &next = low ? m_x[1] : m_x[count - 2];
+    for (extremum const &e : alternation)
+        if (e.x != end && (low ? e.x < next : e.x > next)) return true;
+    return false;
+}
+
+// Points between one end and its neighbour on the grid, in geometric steps towards the end
+// (each a quarter of the gap before it, to 2^-128 of the first gap), with f, |g| and the bases
+// at each, merged into the grid in order.
+bool rational_exchange::grade_end(bool low, rational_result &out)
+{
+    constexpr int graded_points = 96;
+    int64_t const count = m_x.m_count;
+    real const end = low ? m_x[0] : m_x[count - 1];
+    real gap = low ? m_x[1] - end : end - m_x[count - 2];
+    zil::array<real> added;
+    for (int k = 0; k < graded_points; k++) {
+        gap = zil::ldexp(gap, -1);
+        real const x = low ? end + gap : end - gap;
+        if (x == end) break;
+        added.push(x);
+    }
+    int64_t const more = added.m_count;
+    zil::array<real> f, w, phi, psi;
+    f.resize(more);
+    w.resize(more);
+    phi.resize(more * m_na);
+    psi.resize(more * m_nb);
+    in_slices(m_pool, more, [&](int, int64_t begin, int64_t end_at) {
+        for (int64_t i = begin; i < end_at; i++) {
+            f[i] = finite_value(*m_problem.f, added[i], m_problem.xmin, m_problem.xmax);
+            w[i] = scale_at(added[i]);
+            basis(m_problem.numerator, added[i], &phi[i * m_na]);
+            basis(m_problem.denominator, added[i], &psi[i * m_nb]);
+        }
+    });
+    for (int64_t i = 0; i < more; i++) {
+        if (!f[i].is_marker() && !w[i].is_marker()) continue;
+        out.message = not_finite_message(m_problem.names, added[i], real());
+        return false;
+    }
+    // The low end's points go in after its first point, nearest it first; the high end's
+    // before its last, nearest it last.
+    zil::array<real> x, nf, nw, nphi, npsi;
+    zil::array<bool> nadded;
+    auto take_grid = [&](int64_t i) {
+        x.push(m_x[i]);
+        nadded.push(m_added[i]);
+        nf.push(m_f[i]);
+        nw.push(m_w[i]);
+        for (int j = 0; j < m_na; j++) nphi.push(m_phi[i * m_na + j]);
+        for (int k = 0; k < m_nb; k++) npsi.push(m_psi[i * m_nb + k]);
+    };
+    auto take_added = [&](int64_t i) {
+        x.push(added[i]);
+        nadded.push(true);
+        nf.push(f[i]);
+        nw.push(w[i]);
+        for (int j = 0; j < m_na; j++) nphi.push(phi[i * m_na + j]);
+        for (int k = 0; k < m_nb; k++) npsi.push(psi[i * m_nb + k]);
+    };
+    if (low) {
+        take_grid(0);
+        for (int64_t i = more - 1; i >= 0; i--) take_added(i);
+        for (int64_t i = 1; i < count; i++) take_grid(i);
+    } else {
+        for (int64_t i = 0; i + 1 < count; i++) take_grid(i);
+        for (int64_t i = 0; i < more; i++) take_added(i);
+        take_grid(count - 1);
+    }
+    m_x = x;
+    m_f = nf;
+    m_w = nw;
+    m_phi = nphi;
+    m_psi = npsi;
+    m_added = nadded;
+    m_graded[low ? 0 : 1]++;
+    return true;
+}
+
+// The points of an alternation, and where it has fewer than the reference holds, grid points
+// in the middle of its widest gaps counted in grid points (the grid is densest where the peaks
+// crowd): a first reference that keeps what the start found, which Chebyshev points would
+// throw away.
+zil::array<real> rational_exchange::filled_reference(zil::array<extremum> const &alternation) const
+{
+    zil::array<int64_t> at;
+    int64_t i = 0;
+    for (extremum const &e : alternation) {
+        while (i + 1 < m_x.m_count && m_x[i] < e.x) i++;
+        // The grid point nearest the peak, once: two peaks in one interval share one point.
+        int64_t k = i > 0 && e.x - m_x[i - 1] < m_x[i] - e.x ? i - 1 : i;
+        if (at.m_count == 0 || at.last() < k) at.push(k);
+    }
+    while (at.m_count < m_refs) {
+        // The gap before the first point, between two, or after the last.
+        int64_t best = -1, width = -1;
+        for (int64_t g = 0; g <= at.m_count; g++) {
+            int64_t const lo = g == 0 ? -1 : at[g - 1];
+            int64_t const hi = g == at.m_count ? m_x.m_count : at[g];
+            if (hi - lo > width) width = hi - lo, best = g;
+        }
+        if (width < 2) break;
+        int64_t const lo = best == 0 ? -1 : at[best - 1];
+        int64_t const hi = best == at.m_count ? m_x.m_count : at[best];
+        at.push(0);
+        for (int64_t g = at.m_count - 1; g > best; g--) at[g] = at[g - 1];
+        at[best] = best == 0 ? 0 : (best + 1 == at.m_count ? m_x.m_count - 1 : (lo + hi) / 2);
+    }
+    zil::array<real> reference;
+    for (int64_t k : at) reference.push(m_x[k]);
+    return reference;
+}
+
 // A linearised least-squares fit on some of the grid's points, min sum l_i ((p - f q) / (|g|
 // q_last))^2 with q_last the previous step's q (Sanathanan and Koerner) and Lawson's weights
 // l_i growing with the error: near the best fit, whose error nearly equioscillates, so that
@@ -208,9 +337,10 @@ void rational_exchange::start_fit()
 {
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
+    // Every point of a graded end is a row: there the peaks crowd beyond the stride.
     zil::array<int64_t> rows;
-    for (int64_t i = 0; i < count; i += start_stride) rows.push(i);
-    if (rows.last() != count - 1) rows.push(count - 1);
+    for (int64_t i = 0, grid = 0; i < count; i++)
+        if (m_added[i] || grid++ % start_stride == 0 || i == count - 1) rows.push(i);
     int64_t const used = rows.m_count;
     zil::array<real> lawson, q_last, rows_of;
     lawson.resize(used, zil::real_one() / real(static_cast<int>(used)));
@@ -531,6 +661,19 @@ rational_result rational_exchange::run(solve_observer *observer)
     real const noise = zil::ldexp(size, -thresholds::noise_bits);
     m_noise = noise;
     if (!scan(alternation, largest, out)) return out;
+    // Peaks crowding at an end beyond the grid (sqrt(x) at 0): the start fitted again with
+    // that end graded, so that its reference reaches into the crowd from the first step.
+    for (int again = 0; again < grading_limit; again++) {
+        bool graded = false;
+        for (bool low : {true, false}) {
+            if (!crowded_end(alternation, low)) continue;
+            if (!grade_end(low, out)) return out;
+            graded = true;
+        }
+        if (!graded) break;
+        start_fit();
+        if (!scan(alternation, largest, out)) return out;
+    }
     m_h = real();
     // f is itself of the type (or lower): the fit is exact to the working precision.
     bool exact = largest <= noise;
@@ -540,13 +683,13 @@ rational_result rational_exchange::run(solve_observer *observer)
         m_h = sum / real(m_refs);
     }
     zil::array<real> reference;
-    if (!exact && alternation.m_count == m_refs)
-        for (extremum const &e : alternation) reference.push(e.x);
-    else if (!exact) {
-        zil::array<real> points = chebyshev_grid(m_refs - 1);
-        for (real const &t : points) reference.push(m_center + m_half * t);
-    }
+    if (!exact) reference = filled_reference(alternation);
+    bool converged = false;
     for (int step = 0; !exact && step < exchange_limit; step++) {
+        if (observer && observer->cancelled()) {
+            out.message = "cancelled";
+            return out;
+        }
         if (observer) observer->iteration(step);
         out.iterations = step + 1;
         if (!level_from_branches(reference)) {
@@ -556,8 +699,25 @@ rational_result rational_exchange::run(solve_observer *observer)
             return out;
         }
         if (!scan(alternation, largest, out)) return out;
+        // A few gradings of each end reach peaks far below the grid's first spacing.
+        bool graded = false;
+        for (bool low : {true, false}) {
+            if (m_graded[low ? 0 : 1] >= grading_limit || !crowded_end(alternation, low)) continue;
+            if (!grade_end(low, out)) return out;
+            graded = true;
+        }
+        if (graded && !scan(alternation, largest, out)) return out;
         if (observer) observer->error(largest);
-        if (largest - zil::fabs(m_h) <= m_epsilon * zil::fabs(m_h) + noise) break;
+        if (largest - zil::fabs(m_h) <= m_epsilon * zil::fabs(m_h) + noise) {
+            converged = true;
+            break;
+        }
+        if (observer) {
+            rational_result now;
+            in_powers_of_x(now);
+            if (m_shift > 0) now.p = now.p.times_root(real(), m_shift);
+            observer->rational_estimate(now.p, now.q);
+        }
         if (alternation.m_count < m_refs && single_exchange(reference, alternation)) continue;
         if (alternation.m_count < m_refs) {
             out.message = zil::String::format(
@@ -566,13 +726,14 @@ rational_result rational_exchange::run(solve_observer *observer)
                 type_text().c_str(), static_cast<int>(alternation.m_count), m_refs);
             return out;
         }
-        if (step + 1 == exchange_limit) {
-            out.message = zil::String::format("the rational exchange of type %s did not converge",
-                                              type_text().c_str());
-            return out;
-        }
         reference.clear();
         for (extremum const &e : alternation) reference.push(e.x);
+    }
+    // The last step's single exchange, too, leaves a reference that was never levelled.
+    if (!exact && !converged) {
+        out.message = zil::String::format("the rational exchange of type %s did not converge",
+                                          type_text().c_str());
+        return out;
     }
     in_powers_of_x(out);
     out.exact = exact;

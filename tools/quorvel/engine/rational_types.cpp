@@ -122,6 +122,7 @@ rational_result solve_rational(rational_problem const &problem, worker_pool &poo
     constexpr int lower_type_limit = 24;
     rational_result r = solve_type(problem, pool, observer);
     if (r.ok && !r.exact) return r;
+    if (observer && observer->cancelled()) return r;
     int const na = static_cast<int>(problem.numerator.m_count);
     int const nb = static_cast<int>(problem.denominator.m_count);
     struct prefix

@@ -2,15 +2,22 @@
 // of the function as printed, and its text.
 #include "run/rational_run.h"
 
+#include "engine/function_limits.h"
 #include "engine/messages.h"
+#include "engine/thresholds.h"
 #include "formats/type_rounding.h"
 #include "output/json_result.h"
 #include "output/printed_rational.h"
+#include "output/svg_plot.h"
 #include "run/printed_figures.h"
+#include "run/approximate.h"
 #include "run/rational_rounding.h"
+#include "run/result_report.h"
 #include "run/quorvel_version.h"
 
 #include "zil/math/real_math.h"
+
+#include <algorithm>
 
 using zil::polynomial;
 using zil::real;
@@ -56,13 +63,80 @@ run_result refused_options(run_settings const &settings)
     if (settings.form != print_form::horner)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
-    if (settings.plot) return run_failed("--plot is for polynomials, not -d M/N");
     if (settings.fma) return run_failed("--fma is for polynomials, not -d M/N");
     if (!settings.formats.empty()) return run_failed("--formats is for polynomials, not -d M/N");
     if (settings.fixed.present()) return run_failed("--fixed is for polynomials, not -d M/N");
-    if (settings.target_error_text.count() > 0)
-        return run_failed("--target chooses a polynomial's degree, not -d M/N");
     return run_passed();
+}
+
+// The signed weighted error of p / q at x; the marker where it is not finite.
+real rational_error_at(minimax_problem const &problem, polynomial<real> const &p,
+                       polynomial<real> const &q, real const &at)
+{
+    real x = at;
+    // A weight that vanishes at 0 with f and p: the error there is its limit, which a point
+    // this close to 0 gives to far below any figure drawn.
+    if (x.is_zero() && weight_at(problem, x).is_zero())
+        x = zil::ldexp(zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax)),
+                       -thresholds::zero_point_bits);
+    real const f = problem.f->value(x);
+    real const w = weight_at(problem, x);
+    real const d = q.eval(x);
+    if (f.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
+    return (p.eval(x) / d - f) / w;
+}
+
+// --plot: the errors of the computed and of the printed p / q at evenly spaced samples, with
+// the printed function's worst point among them, and the reference on the computed curve (with
+// its mirror image where an odd or even form was solved on half the range).
+error_plot rational_plot(minimax_engine &engine, minimax_problem const &problem,
+                         run_settings const &settings, rational_result const &solved,
+                         polynomial<real> const &p, polynomial<real> const &q,
+                         error_figures const &e, bool half)
+{
+    constexpr int count = 1000;
+    zil::array<real> x;
+    for (int i = 0; i <= count; i++)
+        x.push(problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count));
+    if (!e.printed.is_marker() && e.printed_at > problem.xmin && e.printed_at < problem.xmax) {
+        x.push(e.printed_at);
+        std::sort(x.begin(), x.end());
+    }
+    zil::array<real> reference = solved.reference;
+    if (half)
+        for (real const &r : solved.reference)
+            if (r > real()) reference.push(-r);
+    std::sort(reference.begin(), reference.end());
+    int64_t const samples = x.m_count;
+    for (real const &r : reference) x.push(r);
+    zil::array<real> computed, printed;
+    computed.resize(x.m_count);
+    printed.resize(x.m_count);
+    engine.run(sample_slices, [&](int k) {
+        for (int64_t i = k; i < x.m_count; i += sample_slices) {
+            computed[i] = rational_error_at(problem, solved.p, solved.q, x[i]);
+            printed[i] = rational_error_at(problem, p, q, x[i]);
+        }
+    });
+    error_plot plot;
+    plot.title = zil::String::format("f(x) = %s", problem.f_text.c_str());
+    if (problem.g) plot.title = plot.title + ", g(x) = " + problem.g_text;
+    plot.title = plot.title + zil::String::format(" on [ %s, %s ], type %d/%d",
+                                                  settings.xmin_text.c_str(),
+                                                  settings.xmax_text.c_str(), settings.degree,
+                                                  settings.denominator);
+    plot.error_label = error_name(e.kind);
+    plot.xmin = problem.xmin;
+    plot.xmax = problem.xmax;
+    plot.level = solved.level;
+    plot.log_scale = settings.plot_log;
+    plot.rational = true;
+    for (int64_t i = 0; i < samples; i++) {
+        plot.computed.push({x[i], computed[i]});
+        plot.printed.push({x[i], printed[i]});
+    }
+    for (int64_t i = samples; i < x.m_count; i++) plot.reference.push({x[i], computed[i]});
+    return plot;
 }
 
 // Each coefficient rounded once to the type; q's constant coefficient is 1, exactly.
@@ -142,28 +216,111 @@ zil::array<zil::String> rational_report(error_figures const &e, run_settings con
 
 } // namespace
 
-run_result approximate_rational(minimax_engine &engine, minimax_problem const &problem,
-                                run_settings const &settings, solve_observer *observer)
+namespace {
+
+// The problem of the settings' type, and whether an odd or even form on a symmetric range is
+// solved on [0, xmax]: its error is odd or even too, and the best one there is the best on the
+// whole range.
+run_result rational_problem_of(minimax_problem const &problem, run_settings const &settings,
+                               rational_problem &r, bool &half)
 {
-    run_result checked = refused_options(settings);
-    if (!checked.ok) return checked;
-    rational_problem r;
     r.f = problem.f;
     r.g = problem.g;
     r.xmin = problem.xmin;
     r.xmax = problem.xmax;
     r.digits = problem.digits;
     r.names = names_of(problem);
-    checked = rational_powers(settings, r);
+    run_result const checked = rational_powers(settings, r);
     if (!checked.ok) return checked;
-    // An odd or even form on a symmetric range: its error is odd or even too, and the best one
-    // on [0, xmax] is the best on the whole range.
-    bool const half = (settings.terms == run_settings::term_option::odd ||
-                       settings.terms == run_settings::term_option::even) &&
-                      problem.xmin == -problem.xmax;
+    half = (settings.terms == run_settings::term_option::odd ||
+            settings.terms == run_settings::term_option::even) &&
+           problem.xmin == -problem.xmax;
     if (half) r.xmin = real();
-    rational_result solved = engine.solve_rational(r, observer);
-    if (!solved.ok) return run_failed("%s", solved.message.c_str());
+    return run_passed();
+}
+
+// The types --target tries with -d M/N: one of each cost i + j up to M + N, j the share N / (M +
+// N) of it rounded down (at least 1), both within M and N; with --odd i odd and j even (at least
+// 2), with --even both even.
+zil::array<zil::array<int>> target_types(run_settings const &settings)
+{
+    using option = run_settings::term_option;
+    int const m = settings.degree, n = settings.denominator;
+    bool const odd = settings.terms == option::odd, even = settings.terms == option::even;
+    int const step = odd || even ? 2 : 1;
+    zil::array<zil::array<int>> types;
+    for (int cost = 1; cost <= m + n; cost++) {
+        int j = cost * n / (m + n);
+        j -= j % step;
+        j = std::max(j, step);
+        int const i = cost - j;
+        if (i < 0 || i > m || j > n) continue;
+        if ((odd && i % 2 == 0) || (even && i % 2 == 1)) continue;
+        zil::array<int> type;
+        type.push(i);
+        type.push(j);
+        types.push(type);
+    }
+    return types;
+}
+
+} // namespace
+
+run_result approximate_rational(minimax_engine &engine, minimax_problem const &problem,
+                                run_settings const &asked, solve_observer *observer)
+{
+    run_result checked = refused_options(asked);
+    if (!checked.ok) return checked;
+    run_settings settings = asked;
+    rational_problem r;
+    bool half = false;
+    rational_result solved;
+    zil::array<zil::String> search_lines;
+    if (asked.target_error_text.count() > 0) {
+        real target;
+        checked = read_target(asked.target_error_text, &target);
+        if (!checked.ok) return checked;
+        if (asked.terms == run_settings::term_option::list)
+            return run_failed("--target chooses the type; --terms fixes the powers");
+        bool reached = false;
+        for (zil::array<int> const &type : target_types(asked)) {
+            settings.degree = type[0];
+            settings.denominator = type[1];
+            r = rational_problem();
+            checked = rational_problem_of(problem, settings, r, half);
+            if (!checked.ok) return checked;
+            solved = engine.solve_rational(r, observer);
+            if (observer && observer->cancelled()) return run_failed("cancelled");
+            if (!solved.ok) {
+                search_lines.push(zil::String::format("Type %d/%d: no result: %s", type[0],
+                                                      type[1], solved.message.c_str()));
+                continue;
+            }
+            search_lines.push(zil::String::format("Type %d/%d: error %s", type[0], type[1],
+                                                  figure_text(solved.max_error).c_str()));
+            if (solved.max_error <= target) {
+                reached = true;
+                break;
+            }
+        }
+        if (!reached && solved.ok)
+            return run_failed("no type up to %d/%d reaches the target %s: the error of %d/%d is %s",
+                              asked.degree, asked.denominator, asked.target_error_text.c_str(),
+                              settings.degree, settings.denominator,
+                              figure_text(solved.max_error).c_str());
+        if (!reached)
+            return run_failed("no type up to %d/%d reaches the target %s: %s", asked.degree,
+                              asked.denominator, asked.target_error_text.c_str(),
+                              search_lines.m_count ? search_lines.last().c_str() : "none tried");
+        search_lines.push(zil::String::format(
+            "Type %d/%d is the cheapest tried whose error reaches the target %s.",
+            settings.degree, settings.denominator, asked.target_error_text.c_str()));
+    } else {
+        checked = rational_problem_of(problem, settings, r, half);
+        if (!checked.ok) return checked;
+        solved = engine.solve_rational(r, observer);
+        if (!solved.ok) return run_failed("%s", solved.message.c_str());
+    }
 
     printed_function f;
     f.name = settings.name;
@@ -205,24 +362,18 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
 
     run_result out = run_passed();
     out.figures = e;
+    if (settings.plot)
+        out.plot = svg_plot(
+            rational_plot(engine, problem, settings, solved, f.coefficients, q, e, half));
     if (settings.json) {
-        run_description run;
-        run.version = QUORVEL_VERSION;
-        run.command = settings.command;
-        run.f_text = problem.f_text;
-        if (problem.g) run.g_text = problem.g_text;
-        run.xmin_text = settings.xmin_text;
-        run.xmax_text = settings.xmax_text;
-        run.xmin = problem.xmin;
-        run.xmax = problem.xmax;
+        printed_polynomial shown;
+        shown.type = settings.type;
+        shown.coefficients = numerator;
+        run_description run = describe_run(problem, settings, shown, e);
         run.degree = settings.degree;
-        run.printed.type = settings.type;
-        run.printed.coefficients = numerator;
-        run.figures = e;
         run.reference = solved.reference;
         run.iterations = solved.iterations;
         run.rational = true;
-        run.rounded = settings.rounded;
         run.denominator_degree = settings.denominator;
         run.denominator = denominator;
         out.code = json_result(run);
@@ -230,6 +381,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     }
     f.header = rational_header(problem, settings, settings.degree, settings.denominator);
     if (solved.note.count() > 0) f.header.push(solved.note);
+    for (zil::String const &line : search_lines) f.header.push(line);
     if (rounding_note.count() > 0) f.header.push(rounding_note);
     f.report = rational_report(e, settings);
     out.code = rational_code(f, q, settings.target);
