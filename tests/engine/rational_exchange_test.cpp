@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,8 @@ TEST(rational_exchange, degenerate_types_end_in_the_answer_or_a_message)
         {"1/(1+25*x^2)", 4, 4, 0, 2, "f is itself rational of type 0/2."},
         {"x/(2+x)", 3, 3, 1, 1, "f is itself rational of type 1/1."},
         {"x^2", 1, 1, 0, 0, "The best of type 1/1 is of type 0/0 (a defect)."},
+        // Found at 6/6 only with a pole-zero pair on the range: the exact lower type instead.
+        {"x^3", 6, 6, 3, 0, "f is itself rational of type 3/0."},
     };
     for (degenerate const &c : cases) {
         parsed_problem p(c.f, nullptr, -1, 1, 1);
@@ -226,6 +230,32 @@ TEST(rational_exchange, degenerate_types_end_in_the_answer_or_a_message)
         EXPECT_EQ(r.q.degree(), c.q_degree) << c.f;
         EXPECT_EQ(std::string(r.note.c_str()), c.note) << c.f;
     }
+}
+
+// A type beyond what the working precision resolves on a narrow range (the best error of exp
+// at 8/8 on [-1e-6, 1e-6] is near 1e-79, its steps' p / q near the rounding): the exchange's
+// p / q has a pole on the range beside a zero of p, which the message names as a Froissart
+// doublet with a lower type that works, rather than a pole alone.
+TEST(rational_exchange, a_froissart_doublet_is_named_with_a_lower_type)
+{
+    minimax_engine engine;
+    parsed_problem p("exp(x)", nullptr, -1e-6, 1e-6, 1);
+    rational_case c{"exp(x)", nullptr, -1e-6, 1e-6, powers(0, 8), powers(0, 8), nullptr, nullptr, 0};
+    rational_result r = solve(engine, p, c);
+    ASSERT_FALSE(r.ok);
+    std::string const m = r.message.c_str();
+    std::string const head = "the rational function of type 8/8 found has a near-cancelling "
+                             "pole-zero pair, the pole at x = ";
+    ASSERT_EQ(m.rfind(head, 0), 0u) << m;
+    size_t const zero_at = m.find(" and the zero at x = ");
+    ASSERT_NE(zero_at, std::string::npos) << m;
+    std::string const pole = m.substr(head.size(), zero_at - head.size());
+    std::string const zero = m.substr(zero_at + 21, pole.size());
+    EXPECT_EQ(pole, zero) << m;
+    double const x = std::strtod(pole.c_str(), nullptr);
+    EXPECT_LE(std::fabs(x), 1e-6) << m;
+    EXPECT_NE(m.find("): a Froissart doublet; type "), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - 6), " works") << m;
 }
 
 } // namespace

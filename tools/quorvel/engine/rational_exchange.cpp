@@ -7,6 +7,7 @@
 #include "engine/function_limits.h"
 #include "engine/grid.h"
 #include "engine/linear_solve.h"
+#include "engine/rational_doublets.h"
 #include "engine/matrix.h"
 #include "engine/thresholds.h"
 
@@ -84,6 +85,7 @@ class rational_exchange
     bool scan(zil::array<extremum> &alternation, real &largest, rational_result &out);
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
     bool positive_denominator() const;
+    zil::String pole_message(real const &level) const;
     void in_powers_of_x(rational_result &out) const;
     zil::polynomial<real> without_noise(zil::polynomial<real> s) const;
     zil::String type_text() const;
@@ -540,9 +542,10 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
         }
     });
     if (!positive_denominator()) {
-        out.message = zil::String::format(
-            "no rational function of type %s without a pole on the range was found",
-            type_text().c_str());
+        real sampled;
+        for (int64_t i = 0; i < count; i++)
+            if (!pole[i]) sampled = zil::max(sampled, zil::fabs(s.error[i]));
+        out.message = pole_message(zil::max(zil::fabs(m_h), sampled));
         return false;
     }
     error_scan::request r;
@@ -582,6 +585,23 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
         last_negative = p.e.is_negative();
     }
     return true;
+}
+
+// Where q changes sign on the range: a pole beside a zero of p with a tiny residue is a
+// Froissart doublet, which the message names (a lower type has the function without it);
+// otherwise no p / q without a pole was found.
+zil::String rational_exchange::pole_message(real const &level) const
+{
+    rational_result now;
+    in_powers_of_x(now);
+    if (m_shift > 0) now.p = now.p.times_root(real(), m_shift);
+    doublet const d = find_doublet(now.p, now.q, m_problem.xmin, m_problem.xmax, level);
+    if (d.found)
+        return zil::String::format("the rational function of type %s found has %s",
+                                   type_text().c_str(), doublet_text(d).c_str());
+    return zil::String::format(
+        "no rational function of type %s without a pole on the range was found",
+        type_text().c_str());
 }
 
 // q keeps one sign on the closed range: at every sample, and at the refined minima of |q|

@@ -2,8 +2,9 @@
 // powers, for the weighted error (p / q - f) / |g| on the closed range.
 //
 // What it decides: the rational function whose error equioscillates at as many points as it has
-// free coefficients plus one, with q positive on the whole range, or that none was reached (a
-// defect, a pole, no convergence), with a message naming the type that fails and why. What it
+// free coefficients plus one, with q positive on the whole range and no Froissart doublet (a
+// pole beside a zero of p with a tiny residue), or that none was reached (a defect, a pole, a
+// doublet, no convergence), with a message naming the type that fails and why. What it
 // costs: f and g once on a Chebyshev grid of 32 samples per alternation; a start by
 // linearised, Lawson-reweighted least squares on that grid (a few dozen small normal
 // systems); then per exchange step a Newton solve of the levelled equations at the reference

@@ -6,6 +6,7 @@
 #include "engine/error_scan.h"
 #include "engine/function_limits.h"
 #include "engine/grid.h"
+#include "engine/rational_doublets.h"
 #include "engine/thresholds.h"
 
 #include "zil/math/real_math.h"
@@ -109,6 +110,37 @@ zil::String type_of(rational_result const &r)
     return zil::String::format("%d/%d", std::max(r.p.degree(), 0), std::max(r.q.degree(), 0));
 }
 
+// A result with a Froissart doublet is, to within the pair's effect, of the type one power
+// lower on each side: where that type's best alternates at enough points to be the best of
+// the type asked for, it is the answer; otherwise the doublet is an error naming the pair and
+// the lower type, which the caller can ask for.
+rational_result without_doublet(rational_problem const &problem, worker_pool &pool,
+                                rational_result const &r)
+{
+    doublet const d = find_doublet(r.p, r.q, problem.xmin, problem.xmax, r.level);
+    if (!d.found) return r;
+    int const na = static_cast<int>(problem.numerator.m_count);
+    int const nb = static_cast<int>(problem.denominator.m_count);
+    zil::String const pair = doublet_text(d);
+    rational_result lower;
+    if (na > 1 && nb > 1) lower = solve_type(of_lower_type(problem, na - 1, nb - 1), pool, nullptr);
+    if (lower.ok && !find_doublet(lower.p, lower.q, problem.xmin, problem.xmax, lower.level).found &&
+        lower.alternations >= needed_alternations(problem, lower)) {
+        lower.note = zil::String::format("The best of type %d/%d found has %s; it is of type %s "
+                                         "(a defect).",
+                                         problem.numerator.last(), problem.denominator.last(),
+                                         pair.c_str(), type_of(lower).c_str());
+        return lower;
+    }
+    rational_result failed;
+    failed.message = zil::String::format("the rational function of type %d/%d found has %s",
+                                         problem.numerator.last(), problem.denominator.last(),
+                                         pair.c_str());
+    if (lower.ok)
+        failed.message = failed.message + zil::String::format("; type %s works", type_of(lower).c_str());
+    return failed;
+}
+
 } // namespace
 
 // The type asked for, then where its fit is exact the lowest type that is exact too (the same
@@ -121,7 +153,7 @@ rational_result solve_rational(rational_problem const &problem, worker_pool &poo
 {
     constexpr int lower_type_limit = 24;
     rational_result r = solve_type(problem, pool, observer);
-    if (r.ok && !r.exact) return r;
+    if (r.ok && !r.exact) return without_doublet(problem, pool, r);
     if (observer && observer->cancelled()) return r;
     int const na = static_cast<int>(problem.numerator.m_count);
     int const nb = static_cast<int>(problem.denominator.m_count);
@@ -133,21 +165,33 @@ rational_result solve_rational(rational_problem const &problem, worker_pool &poo
     for (int i = 1; i <= na; i++)
         for (int j = 1; j <= nb; j++)
             if (i + j < na + nb) lower.push({i, j});
-    // Exact: the smallest first; a defect: the largest first, nearest the type asked for.
-    bool const exact = r.ok;
-    std::stable_sort(lower.begin(), lower.end(), [&](prefix const &a, prefix const &b) {
-        return exact ? a.i + a.j < b.i + b.j : a.i + a.j > b.i + b.j;
-    });
+    // Exact: the smallest first, the lowest type that is exact too.
+    auto lowest_exact = [&](rational_result const &fallback) {
+        zil::array<prefix> rising = lower;
+        std::stable_sort(rising.begin(), rising.end(),
+                         [](prefix const &a, prefix const &b) { return a.i + a.j < b.i + b.j; });
+        for (int64_t k = 0; k < rising.m_count && k < lower_type_limit; k++) {
+            rational_result s =
+                solve_type(of_lower_type(problem, rising[k].i, rising[k].j), pool, nullptr);
+            if (!s.ok || !s.exact) continue;
+            s.note = zil::String::format("f is itself rational of type %s.", type_of(s).c_str());
+            return s;
+        }
+        return fallback;
+    };
+    if (r.ok) return lowest_exact(r);
+    // A failure: the largest first, nearest the type asked for, for a defect; a lower type
+    // that is exact (x^3 at 6/6, whose p / q at 6/6 the exchange may find only with a
+    // doublet) makes f rational, and its lowest exact type the answer.
+    std::stable_sort(lower.begin(), lower.end(),
+                     [](prefix const &a, prefix const &b) { return a.i + a.j > b.i + b.j; });
     zil::String works;
     for (int64_t k = 0; k < lower.m_count && k < lower_type_limit; k++) {
         rational_result s = solve_type(of_lower_type(problem, lower[k].i, lower[k].j), pool, nullptr);
         if (!s.ok) continue;
-        if (exact) {
-            if (!s.exact) continue;
-            s.note = zil::String::format("f is itself rational of type %s.", type_of(s).c_str());
-            return s;
-        }
-        if (s.alternations >= needed_alternations(problem, s)) {
+        if (s.exact) return lowest_exact(s);
+        if (s.alternations >= needed_alternations(problem, s) &&
+            !find_doublet(s.p, s.q, problem.xmin, problem.xmax, s.level).found) {
             s.note = zil::String::format("The best of type %d/%d is of type %s (a defect).",
                                          problem.numerator.last(), problem.denominator.last(),
                                          type_of(s).c_str());
@@ -155,7 +199,6 @@ rational_result solve_rational(rational_problem const &problem, worker_pool &poo
         }
         if (works.count() == 0) works = type_of(s);
     }
-    if (exact) return r;
     if (works.count() > 0)
         r.message = r.message + zil::String::format("; type %s works", works.c_str());
     return r;
