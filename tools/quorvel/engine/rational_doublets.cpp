@@ -5,6 +5,8 @@
 #include "zil/math/real_math.h"
 
 #include <cmath>
+#include <complex>
+#include <vector>
 
 using zil::real;
 
@@ -40,8 +42,8 @@ cplx operator*(cplx const &a, cplx const &b)
 }
 cplx operator/(cplx const &a, cplx const &b)
 {
-    real const d = b.re * b.re + b.im * b.im;
-    return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+    real const inverse = zil::real_one() / (b.re * b.re + b.im * b.im);
+    return {(a.re * b.re + a.im * b.im) * inverse, (a.im * b.re - a.re * b.im) * inverse};
 }
 real magnitude(cplx const &a)
 {
@@ -58,6 +60,46 @@ void value_and_slope(zil::array<real> const &c, cplx const &z, cplx &value, cplx
         slope = slope * z + value;
         value = value * z + cplx{c[k], real()};
     }
+}
+
+// The zeros to double precision first, by the same iteration in double from a circle of the
+// given radius, turned off the real axis so that no two start alike: each step in the working
+// precision costs as much as hundreds in double, and from there a few reach its precision.
+// The circle itself where double cannot hold the coefficients.
+std::vector<std::complex<double>> double_zeros(zil::array<real> const &c, double radius)
+{
+    int const n = static_cast<int>(c.m_count) - 1;
+    std::vector<std::complex<double>> z, a;
+    for (int k = 0; k < n; k++) {
+        double const angle = 6.283185307179586 * k / n + 0.4;
+        z.push_back(std::polar(radius, angle));
+    }
+    for (real const &v : c) a.push_back(static_cast<double>(v / c[n]));
+    for (std::complex<double> const &v : a)
+        if (!std::isfinite(v.real())) return z;
+    std::vector<std::complex<double>> start = z;
+    for (int step = 0; step < 500; step++) {
+        bool moved = false;
+        for (int k = 0; k < n; k++) {
+            std::complex<double> value = a[n], slope = 0;
+            for (int j = n - 1; j >= 0; j--) {
+                slope = slope * z[k] + value;
+                value = value * z[k] + a[j];
+            }
+            if (value == 0.0 || slope == 0.0) continue;
+            std::complex<double> const ratio = value / slope;
+            std::complex<double> sum = 0;
+            for (int j = 0; j < n; j++)
+                if (j != k && z[k] != z[j]) sum += 1.0 / (z[k] - z[j]);
+            std::complex<double> const w = ratio / (1.0 - ratio * sum);
+            z[k] -= w;
+            if (std::abs(w) > 1e-15 * std::fmax(1.0, std::abs(z[k]))) moved = true;
+        }
+        if (!moved) break;
+    }
+    for (std::complex<double> const &v : z)
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return start;
+    return z;
 }
 
 // The distance from z to the segment [lo, hi] of the real line.
@@ -90,13 +132,16 @@ zil::array<complex_root> polynomial_zeros(zil::polynomial<real> const &s, real c
     }
     if (!(radius > 0) || !std::isfinite(radius)) radius = 1;
     zil::array<cplx> z;
-    for (int k = 0; k < n; k++) {
-        double const angle = 6.283185307179586 * k / n + 0.4;
-        z.push({real(radius * std::cos(angle)), real(radius * std::sin(angle))});
-    }
+    for (std::complex<double> const &start : double_zeros(c, radius))
+        z.push({real(start.real()), real(start.imag())});
+    // A zero whose correction fell below the tolerance is left where it is: the others'
+    // iteration needs it only as it stands.
+    zil::array<bool> settled;
+    settled.resize(n, false);
     for (int step = 0; step < aberth_limit; step++) {
         bool moved = false;
         for (int k = 0; k < n; k++) {
+            if (settled[k]) continue;
             cplx value, slope;
             value_and_slope(c, z[k], value, slope);
             if (value.re.is_zero() && value.im.is_zero()) continue;
@@ -112,7 +157,10 @@ zil::array<complex_root> polynomial_zeros(zil::polynomial<real> const &s, real c
             cplx const w = ratio / (cplx{zil::real_one(), real()} - ratio * sum);
             z[k] = z[k] - w;
             real const size = zil::max(zil::real_one(), magnitude(z[k]));
-            if (magnitude(w) > zil::ldexp(size, -converged_bits)) moved = true;
+            if (magnitude(w) > zil::ldexp(size, -converged_bits))
+                moved = true;
+            else
+                settled[k] = true;
         }
         if (!moved) break;
     }

@@ -25,8 +25,10 @@ constexpr int newton_limit = 60;
 constexpr int exchange_limit = 80;
 // Reweighted least-squares steps of the start, on every start_stride-th point of the grid (four
 // per alternation): the start need only put the reference near the best one, which the
-// exchange then reaches in a few steps; more steps or points cost more than they save.
-constexpr int lawson_steps = 10;
+// exchange then reaches in a few steps; more steps or points cost more than they save. A grid
+// graded at an end (peaks crowding there) takes more, to reach into the crowd.
+constexpr int lawson_steps = 6;
+constexpr int graded_lawson_steps = 10;
 constexpr int start_stride = 8;
 // Gradings of the grid at each end: each reaches 2^-128 of the gap it starts from.
 constexpr int grading_limit = 4;
@@ -77,7 +79,7 @@ class rational_exchange
     bool sample_grid(rational_result &out);
     bool grade_end(bool low, rational_result &out);
     bool crowded_end(zil::array<extremum> const &alternation, bool low) const;
-    void start_fit();
+    void start_fit(int steps);
     zil::array<real> filled_reference(zil::array<extremum> const &alternation) const;
     bool level_at(zil::array<real> const &x);
     bool level_from_branches(zil::array<real> const &x);
@@ -335,7 +337,7 @@ zil::array<real> rational_exchange::filled_reference(zil::array<extremum> const 
 // q_last))^2 with q_last the previous step's q (Sanathanan and Koerner) and Lawson's weights
 // l_i growing with the error: near the best fit, whose error nearly equioscillates, so that
 // its peaks make a reference close to the best one.
-void rational_exchange::start_fit()
+void rational_exchange::start_fit(int steps)
 {
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
@@ -351,7 +353,7 @@ void rational_exchange::start_fit()
     rows_of.resize(used * width); // row r of the scaled system, its right-hand side last
     m_a.resize(m_na);
     m_b.resize(m_nb);
-    for (int step = 0; step < lawson_steps; step++) {
+    for (int step = 0; step < steps; step++) {
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
             real *row = &rows_of[r * width];
@@ -387,7 +389,7 @@ void rational_exchange::start_fit()
             if (q.is_zero()) return;
             q_last[r] = zil::fabs(q);
             // The first steps settle q; Lawson's weights then move the fit towards the best.
-            if (step >= lawson_steps / 4) lawson[r] *= zil::fabs((p / q - m_f[i]) / m_w[i]);
+            if (step >= steps / 4) lawson[r] *= zil::fabs((p / q - m_f[i]) / m_w[i]);
             total += lawson[r];
         }
         if (total.is_zero()) return;
@@ -673,7 +675,7 @@ rational_result rational_exchange::run(solve_observer *observer)
 {
     rational_result out;
     if (!sample_grid(out)) return out;
-    start_fit();
+    start_fit(lawson_steps);
     zil::array<extremum> alternation;
     real largest;
     real size;
@@ -691,7 +693,7 @@ rational_result rational_exchange::run(solve_observer *observer)
             graded = true;
         }
         if (!graded) break;
-        start_fit();
+        start_fit(graded_lawson_steps);
         if (!scan(alternation, largest, out)) return out;
     }
     m_h = real();

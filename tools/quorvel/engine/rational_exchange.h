@@ -45,6 +45,13 @@ struct rational_problem
     // coefficients, which is the exchange's grid too: their values are taken, not evaluated
     // again. Null: none.
     sampled_values const *samples = nullptr;
+    // f and |g| on the grid that measures p / q (rational_error), filled by the first
+    // measurement and read by the next ones (the exchange's result, then the function as
+    // printed): null, none kept.
+    struct measured_values
+    {
+        zil::array<zil::real> x, f, w;
+    } *measured = nullptr;
 };
 
 struct rational_result

@@ -212,29 +212,65 @@ rational_peak rational_error(zil::polynomial<real> const &p, zil::polynomial<rea
     zil::array<real> grid = chebyshev_grid(2 * scan_grid_count(n));
     real const center = (problem.xmax + problem.xmin) / 2, half = (problem.xmax - problem.xmin) / 2;
     real const unit = zil::max(zil::fabs(problem.xmin), zil::fabs(problem.xmax));
-    std::function<real(real const &)> error = [&](real const &at) {
-        real x = at;
-        // A weight that vanishes at 0 with f and p: the error there is its limit, which a
-        // point this close to 0 gives to far below any output.
-        if (x.is_zero() && problem.g && problem.g->value(x).is_zero())
-            x = zil::ldexp(unit, -thresholds::zero_point_bits);
-        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
-        real w = problem.g ? zil::fabs(finite_value(*problem.g, x, problem.xmin, problem.xmax))
-                           : zil::real_one();
+    // A weight that vanishes at 0 with f and p: the error there is its limit, which a point
+    // this close to 0 gives to far below any output.
+    auto point_of = [&](real const &at) {
+        if (at.is_zero() && problem.g && problem.g->value(at).is_zero())
+            return zil::ldexp(unit, -thresholds::zero_point_bits);
+        return at;
+    };
+    auto error_of = [&](real const &x, real const &f, real const &w) {
         real d = q.eval(x);
         if (f.is_marker() || w.is_marker() || w.is_zero() || d.is_zero()) return not_finite();
         return (p.eval(x) / d - f) / w;
+    };
+    std::function<real(real const &)> error = [&](real const &at) {
+        real const x = point_of(at);
+        real f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+        real w = problem.g ? zil::fabs(finite_value(*problem.g, x, problem.xmin, problem.xmax))
+                           : zil::real_one();
+        return error_of(x, f, w);
     };
     error_scan::samples s;
     int64_t const count = grid.m_count;
     s.at.resize(count);
     s.error.resize(count);
+    // f and |g| at the samples: kept from the last measurement on this grid, or every other one
+    // from the exchange's grid (half as fine, the same points), or evaluated.
+    rational_problem::measured_values *kept = problem.measured;
+    bool const reuse = kept && kept->x.m_count == count;
+    sampled_values const *coarse = problem.samples;
+    bool const halves = coarse && 2 * (coarse->x.m_count - 1) == count - 1;
+    if (kept && !reuse) {
+        kept->x.resize(count);
+        kept->f.resize(count);
+        kept->w.resize(count);
+    }
     in_slices(pool, count, [&](int, int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; i++) {
             real const &t = grid[i];
             s.at[i] = t == real(-1) ? problem.xmin
                                     : (t == real(1) ? problem.xmax : center + half * t);
-            s.error[i] = error(s.at[i]);
+            real const x = point_of(s.at[i]);
+            real f, w;
+            if (reuse && kept->x[i] == x) {
+                f = kept->f[i];
+                w = kept->w[i];
+            } else if (halves && i % 2 == 0 && coarse->x[i / 2] == x) {
+                f = coarse->f[i / 2];
+                w = problem.g ? zil::fabs(coarse->g[i / 2]) : zil::real_one();
+                if (problem.g && coarse->g[i / 2].is_marker()) w = not_finite();
+            } else {
+                f = finite_value(*problem.f, x, problem.xmin, problem.xmax);
+                w = problem.g ? zil::fabs(finite_value(*problem.g, x, problem.xmin, problem.xmax))
+                              : zil::real_one();
+            }
+            if (kept && !reuse) {
+                kept->x[i] = x;
+                kept->f[i] = f;
+                kept->w[i] = w;
+            }
+            s.error[i] = error_of(x, f, w);
         }
     });
     for (int64_t i = 0; i < count; i++) {

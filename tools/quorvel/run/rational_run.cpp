@@ -9,8 +9,8 @@
 #include "output/json_result.h"
 #include "output/printed_rational.h"
 #include "output/svg_plot.h"
-#include "run/printed_figures.h"
 #include "run/approximate.h"
+#include "run/printed_figures.h"
 #include "run/rational_rounding.h"
 #include "run/result_report.h"
 #include "run/quorvel_version.h"
@@ -157,8 +157,9 @@ bool rounded_side(polynomial<real> const &c, output_type const &type, polynomial
 // A running bound of the error of evaluating p / q in the type by Horner's rule, weighted like
 // the error, over the samples: each side loses at most 2 d u times its sum of |c_k| |x|^k, and
 // the quotient adds u of itself.
-real evaluation_bound_of(polynomial<real> const &p, polynomial<real> const &q,
-                         minimax_problem const &problem, output_type const &type)
+real evaluation_bound_of(minimax_engine &engine, polynomial<real> const &p,
+                         polynomial<real> const &q, minimax_problem const &problem,
+                         output_type const &type)
 {
     real const u = zil::ldexp(real(1), -type.precision);
     auto magnitude = [](polynomial<real> const &s, real const &x) {
@@ -166,20 +167,26 @@ real evaluation_bound_of(polynomial<real> const &p, polynomial<real> const &q,
         for (int k = s.degree(); k >= 0; k--) sum = sum * zil::fabs(x) + zil::fabs(s[k]);
         return sum;
     };
-    real worst;
     int const count = 2000;
-    for (int i = 0; i <= count; i++) {
-        real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
-        real w = weight_at(problem, x);
-        real qx = q.eval(x);
-        if (w.is_zero() || qx.is_zero()) continue;
-        real v = p.eval(x) / qx;
-        real dp = magnitude(p, x) * u * real(2 * std::max(p.degree(), 1));
-        real dq = magnitude(q, x) * u * real(2 * std::max(q.degree(), 1));
-        real bound = (dp + zil::fabs(v) * dq) / zil::fabs(qx) + zil::fabs(v) * u;
-        worst = zil::max(worst, bound / w);
-    }
-    return worst;
+    // A slice of the samples to each job, the largest of each slice kept apart and compared
+    // after, so that the figure is the same however the jobs run.
+    real worst[sample_slices];
+    engine.run(sample_slices, [&](int k) {
+        for (int i = k; i <= count; i += sample_slices) {
+            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
+            real w = weight_at(problem, x);
+            real qx = q.eval(x);
+            if (w.is_zero() || qx.is_zero()) continue;
+            real v = p.eval(x) / qx;
+            real dp = magnitude(p, x) * u * real(2 * std::max(p.degree(), 1));
+            real dq = magnitude(q, x) * u * real(2 * std::max(q.degree(), 1));
+            real bound = (dp + zil::fabs(v) * dq) / zil::fabs(qx) + zil::fabs(v) * u;
+            worst[k] = zil::max(worst[k], bound / w);
+        }
+    });
+    real largest;
+    for (real const &w : worst) largest = zil::max(largest, w);
+    return largest;
 }
 
 zil::array<zil::String> rational_header(minimax_problem const &problem,
@@ -222,8 +229,10 @@ namespace {
 // solved on [0, xmax]: its error is odd or even too, and the best one there is the best on the
 // whole range.
 run_result rational_problem_of(minimax_problem const &problem, run_settings const &settings,
-                               rational_problem &r, bool &half)
+                               rational_problem &r, bool &half,
+                               rational_problem::measured_values *measured)
 {
+    r.measured = measured;
     r.f = problem.f;
     r.g = problem.g;
     r.xmin = problem.xmin;
@@ -273,6 +282,8 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     if (!checked.ok) return checked;
     run_settings settings = asked;
     rational_problem r;
+    // f and |g| where the result is measured, kept for the measurements of the printed p / q.
+    rational_problem::measured_values measured;
     bool half = false;
     rational_result solved;
     zil::array<zil::String> search_lines;
@@ -287,7 +298,8 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
             settings.degree = type[0];
             settings.denominator = type[1];
             r = rational_problem();
-            checked = rational_problem_of(problem, settings, r, half);
+            measured = rational_problem::measured_values();
+            checked = rational_problem_of(problem, settings, r, half, &measured);
             if (!checked.ok) return checked;
             solved = engine.solve_rational(r, observer);
             if (observer && observer->cancelled()) return run_failed("cancelled");
@@ -316,7 +328,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
             "Type %d/%d is the cheapest tried whose error reaches the target %s.",
             settings.degree, settings.denominator, asked.target_error_text.c_str()));
     } else {
-        checked = rational_problem_of(problem, settings, r, half);
+        checked = rational_problem_of(problem, settings, r, half, &measured);
         if (!checked.ok) return checked;
         solved = engine.solve_rational(r, observer);
         if (!solved.ok) return run_failed("%s", solved.message.c_str());
@@ -357,7 +369,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     }
     e.printed = printed.value;
     e.printed_at = printed.x;
-    e.bound.value = evaluation_bound_of(f.coefficients, q, problem, settings.type);
+    e.bound.value = evaluation_bound_of(engine, f.coefficients, q, problem, settings.type);
     e.best_bound = e.bound;
 
     run_result out = run_passed();
