@@ -25,12 +25,10 @@ constexpr int newton_limit = 60;
 constexpr int exchange_limit = 80;
 // Reweighted least-squares steps of the start, on every start_stride-th point of the grid (four
 // per alternation): the start need only put the reference near the best one, which the
-// exchange then reaches in a few steps; more steps or points cost more than they save. A grid
-// graded at an end (peaks crowding there) takes more, to reach into the crowd.
+// exchange then reaches in a few steps; more steps or points cost more than they save.
 constexpr int lawson_steps = 6;
-constexpr int graded_lawson_steps = 10;
 constexpr int start_stride = 8;
-// Gradings of the grid at each end: each reaches 2^-128 of the gap it starts from.
+// Gradings of the grid at each end: each reaches 2^-96 of the gap it starts from.
 constexpr int grading_limit = 4;
 
 // An extremum of the error, with its sign.
@@ -103,7 +101,6 @@ class rational_exchange
     int m_graded[2] = {0, 0}; // how often each end's grid was graded, the low one first
     // The grid, with f, |g| and both bases at each point (point i's row at i * count).
     zil::array<real> m_x, m_f, m_w, m_phi, m_psi;
-    zil::array<bool> m_added; // a point of a graded end, not of the Chebyshev grid
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
@@ -183,7 +180,6 @@ bool rational_exchange::sample_grid(rational_result &out)
     m_psi.resize(count * m_nb);
     zil::array<bool> bad;
     bad.resize(count, false);
-    m_added.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; i++) {
             real const &t = grid[i];
@@ -226,17 +222,17 @@ bool rational_exchange::crowded_end(zil::array<extremum> const &alternation, boo
 }
 
 // Points between one end and its neighbour on the grid, in geometric steps towards the end
-// (each a quarter of the gap before it, to 2^-128 of the first gap), with f, |g| and the bases
+// (each a quarter of the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
 // at each, merged into the grid in order.
 bool rational_exchange::grade_end(bool low, rational_result &out)
 {
-    constexpr int graded_points = 96;
+    constexpr int graded_points = 48;
     int64_t const count = m_x.m_count;
     real const end = low ? m_x[0] : m_x[count - 1];
     real gap = low ? m_x[1] - end : end - m_x[count - 2];
     zil::array<real> added;
     for (int k = 0; k < graded_points; k++) {
-        gap = zil::ldexp(gap, -1);
+        gap = zil::ldexp(gap, -2);
         real const x = low ? end + gap : end - gap;
         if (x == end) break;
         added.push(x);
@@ -263,10 +259,8 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     // The low end's points go in after its first point, nearest it first; the high end's
     // before its last, nearest it last.
     zil::array<real> x, nf, nw, nphi, npsi;
-    zil::array<bool> nadded;
     auto take_grid = [&](int64_t i) {
         x.push(m_x[i]);
-        nadded.push(m_added[i]);
         nf.push(m_f[i]);
         nw.push(m_w[i]);
         for (int j = 0; j < m_na; j++) nphi.push(m_phi[i * m_na + j]);
@@ -274,7 +268,6 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     };
     auto take_added = [&](int64_t i) {
         x.push(added[i]);
-        nadded.push(true);
         nf.push(f[i]);
         nw.push(w[i]);
         for (int j = 0; j < m_na; j++) nphi.push(phi[i * m_na + j]);
@@ -294,7 +287,6 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     m_w = nw;
     m_phi = nphi;
     m_psi = npsi;
-    m_added = nadded;
     m_graded[low ? 0 : 1]++;
     return true;
 }
@@ -341,10 +333,9 @@ void rational_exchange::start_fit(int steps)
 {
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
-    // Every point of a graded end is a row: there the peaks crowd beyond the stride.
     zil::array<int64_t> rows;
-    for (int64_t i = 0, grid = 0; i < count; i++)
-        if (m_added[i] || grid++ % start_stride == 0 || i == count - 1) rows.push(i);
+    for (int64_t i = 0; i < count; i += start_stride) rows.push(i);
+    if (rows.last() != count - 1) rows.push(count - 1);
     int64_t const used = rows.m_count;
     zil::array<real> lawson, q_last, rows_of;
     lawson.resize(used, zil::real_one() / real(static_cast<int>(used)));
@@ -683,8 +674,9 @@ rational_result rational_exchange::run(solve_observer *observer)
     real const noise = zil::ldexp(size, -thresholds::noise_bits);
     m_noise = noise;
     if (!scan(alternation, largest, out)) return out;
-    // Peaks crowding at an end beyond the grid (sqrt(x) at 0): the start fitted again with
-    // that end graded, so that its reference reaches into the crowd from the first step.
+    // Peaks crowding at an end beyond the grid (sqrt(x) at 0): that end graded and the start
+    // scanned again, so that the first reference reaches into the crowd; fitting the start
+    // again on the graded grid costs more steps than it saves.
     for (int again = 0; again < grading_limit; again++) {
         bool graded = false;
         for (bool low : {true, false}) {
@@ -693,7 +685,6 @@ rational_result rational_exchange::run(solve_observer *observer)
             graded = true;
         }
         if (!graded) break;
-        start_fit(graded_lawson_steps);
         if (!scan(alternation, largest, out)) return out;
     }
     m_h = real();
