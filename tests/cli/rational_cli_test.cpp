@@ -54,6 +54,19 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
          mpfr_functions::log,
          false,
          "float"},
+        // p and q in t = x - m, the centre m in the type.
+        {{"-d", "4/4", "--form", "shifted", "-r", "1:3", "log(x)"},
+         1,
+         3,
+         mpfr_functions::log,
+         false,
+         "double"},
+        {{"-d", "3/3", "--float", "--form", "shifted", "-r", "100:104", "log(x)"},
+         100,
+         104,
+         mpfr_functions::log,
+         false,
+         "float"},
     };
     int const samples = 257;
     for (compiled_case const &c : cases) {
@@ -131,6 +144,17 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
         {{"-d", "3/3", "--fixed", "1.15", "-r", "0:0.5", "exp(x)/4"},
          1,
          e + "--fixed is for polynomials, not -d M/N\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "5/4", "--odd", "--form", "shifted", "atan(x)"},
+         1,
+         e + "--form shifted with -d M/N takes every power: x - m has none of the parity or the "
+             "gaps of --odd\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--rounded", "--form", "shifted", "exp(x)"},
+         1,
+         e + "--rounded chooses the coefficients of the powers of x: it needs --form horner\n" +
+             cli::hint,
          cli::same_as_out},
         {{"-d", "3/3", "--form", "chebyshev", "exp(x)"},
          1,
@@ -297,6 +321,24 @@ TEST(rational_cli, target_chooses_the_cheapest_type_that_reaches_it)
          cli::same_as_out},
     };
     for (cli::row const &r : rows) cli::expect(r);
+}
+
+// --form shifted: the function declares t = x - m and evaluates p and q in t, q's constant
+// coefficient 1; far from 0 the printed function is closer than Horner's in x, whose
+// coefficients of x cancel in the type.
+TEST(rational_cli, shifted_form_is_in_x_minus_the_centre_and_closer_far_from_zero)
+{
+    std::vector<std::string> const args = {"-q", "--float", "-d", "3/3", "-r", "100:104", "log(x)"};
+    cli::result horner = cli::run(args);
+    std::vector<std::string> shifted_args = args;
+    shifted_args.insert(shifted_args.begin(), {"--form", "shifted"});
+    cli::result shifted = cli::run(shifted_args);
+    ASSERT_EQ(horner.status, 0) << horner.out;
+    ASSERT_EQ(shifted.status, 0) << shifted.out;
+    EXPECT_NE(shifted.out.find("    float t = x - 1.02e+2f;\n"), std::string::npos) << shifted.out;
+    EXPECT_NE(shifted.out.find(") * t + 1.0f;\n    return p / q;\n"), std::string::npos)
+        << shifted.out;
+    EXPECT_GE(printed_figure(horner.out), 5 * printed_figure(shifted.out)) << shifted.out;
 }
 
 } // namespace

@@ -60,9 +60,15 @@ run_result rational_powers(run_settings const &settings, rational_problem &r)
 run_result refused_options(run_settings const &settings)
 {
     if (settings.fixes.m_count > 0) return run_failed("--fix is for polynomials, not -d M/N");
-    if (settings.form != print_form::horner)
+    if (settings.form != print_form::horner && settings.form != print_form::shifted)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
+    if (settings.form == print_form::shifted && settings.terms != run_settings::term_option::none)
+        return run_failed("--form shifted with -d M/N takes every power: x - m has none of the "
+                          "parity or the gaps of --%s",
+                          settings.terms == run_settings::term_option::odd    ? "odd"
+                          : settings.terms == run_settings::term_option::even ? "even"
+                                                                               : "terms");
     if (settings.fma) return run_failed("--fma is for polynomials, not -d M/N");
     if (!settings.formats.empty()) return run_failed("--formats is for polynomials, not -d M/N");
     if (settings.fixed.present()) return run_failed("--fixed is for polynomials, not -d M/N");
@@ -139,6 +145,16 @@ error_plot rational_plot(minimax_engine &engine, minimax_problem const &problem,
     return plot;
 }
 
+// s(x) as a polynomial in t = x - m, or (from_t) a polynomial in t as one in x, exactly to the
+// working precision.
+polynomial<real> shifted_by(polynomial<real> const &s, real const &m)
+{
+    polynomial<real> y;
+    y.m_coefficients.push(m);
+    y.m_coefficients.push(zil::real_one());
+    return s.degree() < 0 ? s : s.eval(y);
+}
+
 // Each coefficient rounded once to the type; q's constant coefficient is 1, exactly.
 bool rounded_side(polynomial<real> const &c, output_type const &type, polynomial<real> &out,
                   zil::array<printed_number> &numbers)
@@ -155,11 +171,12 @@ bool rounded_side(polynomial<real> const &c, output_type const &type, polynomial
 }
 
 // A running bound of the error of evaluating p / q in the type by Horner's rule, weighted like
-// the error, over the samples: each side loses at most 2 d u times its sum of |c_k| |x|^k, and
-// the quotient adds u of itself.
+// the error, over the samples: each side loses at most 2 d u times its sum of |c_k| |t|^k, t
+// the variable p and q are printed in (x - centre, the centre 0 for Horner in x; the rounding
+// of x - m moves each side by at most d u of that sum too), and the quotient adds u of itself.
 real evaluation_bound_of(minimax_engine &engine, polynomial<real> const &p,
-                         polynomial<real> const &q, minimax_problem const &problem,
-                         output_type const &type)
+                         polynomial<real> const &q, real const &centre,
+                         minimax_problem const &problem, output_type const &type)
 {
     real const u = zil::ldexp(real(1), -type.precision);
     auto magnitude = [](polynomial<real> const &s, real const &x) {
@@ -173,8 +190,9 @@ real evaluation_bound_of(minimax_engine &engine, polynomial<real> const &p,
     real worst[sample_slices];
     engine.run(sample_slices, [&](int k) {
         for (int i = k; i <= count; i += sample_slices) {
-            real x = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
-            real w = weight_at(problem, x);
+            real const at = problem.xmin + (problem.xmax - problem.xmin) * real(i) / real(count);
+            real w = weight_at(problem, at);
+            real const x = at - centre; // p and q's variable: x, or x - m shifted
             real qx = q.eval(x);
             if (w.is_zero() || qx.is_zero()) continue;
             real v = p.eval(x) / qx;
@@ -337,11 +355,33 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     printed_function f;
     f.name = settings.name;
     f.type = settings.type;
+    // --form shifted: p and q in t = x - m, m the centre of the range in the type, q(m) = 1;
+    // measured as the polynomials in x those printed coefficients make.
+    bool const shifted = settings.form == print_form::shifted;
+    printed_number centre = print_number(real(), settings.type);
+    polynomial<real> solved_p = solved.p, solved_q = solved.q;
+    if (shifted) {
+        centre = print_number(round_to_type(zil::ldexp(problem.xmin + problem.xmax, -1),
+                                            settings.type),
+                              settings.type);
+        solved_p = shifted_by(solved.p, centre.value);
+        solved_q = shifted_by(solved.q, centre.value);
+        real const unit = solved_q[0];
+        for (real &c : solved_p.m_coefficients) c /= unit;
+        for (real &c : solved_q.m_coefficients) c /= unit;
+        solved_q.m_coefficients[0] = zil::real_one();
+    }
     zil::array<printed_number> numerator, denominator;
     polynomial<real> q;
-    if (!rounded_side(solved.p, settings.type, f.coefficients, numerator) ||
-        !rounded_side(solved.q, settings.type, q, denominator))
+    if (!rounded_side(solved_p, settings.type, f.coefficients, numerator) ||
+        !rounded_side(solved_q, settings.type, q, denominator))
         return run_failed("a coefficient of p or q is beyond the range of %s", settings.type.name);
+    // The printed p and q in x, which the measurements take.
+    polynomial<real> p_in_x = f.coefficients, q_in_x = q;
+    if (shifted) {
+        p_in_x = shifted_by(f.coefficients, -centre.value);
+        q_in_x = shifted_by(q, -centre.value);
+    }
 
     error_figures e;
     e.kind = !problem.g ? error_kind::absolute
@@ -349,7 +389,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
                                                                      : error_kind::weighted);
     e.level = solved.level;
     e.computed = solved.max_error;
-    rational_peak printed = engine.rational_error(f.coefficients, q, r);
+    rational_peak printed = engine.rational_error(p_in_x, q_in_x, r);
     if (!printed.ok) return run_failed("p / q as printed: %s", printed.message.c_str());
     zil::String rounding_note;
     if (settings.rounded) {
@@ -369,18 +409,24 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     }
     e.printed = printed.value;
     e.printed_at = printed.x;
-    e.bound.value = evaluation_bound_of(engine, f.coefficients, q, problem, settings.type);
+    e.bound.value =
+        evaluation_bound_of(engine, f.coefficients, q, centre.value, problem, settings.type);
+    e.bound.form = settings.form;
     e.best_bound = e.bound;
 
     run_result out = run_passed();
     out.figures = e;
     if (settings.plot)
         out.plot = svg_plot(
-            rational_plot(engine, problem, settings, solved, f.coefficients, q, e, half));
+            rational_plot(engine, problem, settings, solved, p_in_x, q_in_x, e, half));
     if (settings.json) {
         printed_polynomial shown;
         shown.type = settings.type;
         shown.coefficients = numerator;
+        if (shifted) {
+            shown.form = print_form::shifted;
+            shown.centre = centre;
+        }
         run_description run = describe_run(problem, settings, shown, e);
         run.degree = settings.degree;
         run.reference = solved.reference;
@@ -396,6 +442,6 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     for (zil::String const &line : search_lines) f.header.push(line);
     if (rounding_note.count() > 0) f.header.push(rounding_note);
     f.report = rational_report(e, settings);
-    out.code = rational_code(f, q, settings.target);
+    out.code = rational_code(f, q, settings.target, shifted ? &centre.value : nullptr);
     return out;
 }
