@@ -21,6 +21,9 @@ namespace {
 
 // Newton steps on the levelled equations: from the last step's solution a few suffice.
 constexpr int newton_limit = 60;
+// A level solved to 2^-64 of the gap between the last scan's largest error and the level
+// moves the next reference by far less than that gap moves it.
+constexpr int gap_bits = 64;
 // Exchange steps: converged runs need a dozen or two.
 constexpr int exchange_limit = 80;
 // Reweighted least-squares steps of the start, on every start_stride-th point of the grid (four
@@ -94,6 +97,9 @@ class rational_exchange
     worker_pool &m_pool;
     real m_center, m_half, m_unit, m_epsilon, m_tolerance;
     real m_noise; // the rounding of the weighted errors, 2^-440 of the largest |f / g|
+    // How far the last scan's largest error stood above the level: a step far from converged
+    // needs its level to a small part of that only, the last one to the rounding.
+    real m_gap;
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
     int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
@@ -427,7 +433,9 @@ bool rational_exchange::level_at(zil::array<real> const &x)
         m_h += rhs[n - 1];
         // The level is known to the rounding of the equations, which are of the size of f.
         if (zil::fabs(rhs[n - 1]) <=
-            zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits) + m_noise)
+            zil::max(zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits),
+                     zil::ldexp(m_gap, -gap_bits)) +
+                m_noise)
             return true;
     }
     return false;
@@ -695,6 +703,7 @@ rational_result rational_exchange::run(solve_observer *observer)
         for (int i = 0; i < m_refs; i++) sum += i % 2 ? -alternation[i].e : alternation[i].e;
         m_h = sum / real(m_refs);
     }
+    m_gap = largest - zil::fabs(m_h);
     zil::array<real> reference;
     if (!exact) reference = filled_reference(alternation);
     bool converged = false;
@@ -712,6 +721,7 @@ rational_result rational_exchange::run(solve_observer *observer)
             return out;
         }
         if (!scan(alternation, largest, out)) return out;
+        m_gap = largest - zil::fabs(m_h);
         // A few gradings of each end reach peaks far below the grid's first spacing.
         bool graded = false;
         for (bool low : {true, false}) {
