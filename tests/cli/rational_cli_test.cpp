@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,13 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
          mpfr_functions::log,
          false,
          "float"},
+        // p's coefficient of x fixed at 1 (q(0) = 1): the kernel's slope at 0 exact.
+        {{"-d", "5/4", "--odd", "--fix", "1=1", "sin(x)", "sin(x)"},
+         -1,
+         1,
+         mpfr_functions::sin,
+         true,
+         "double"},
         // p and q in t = x - m, the centre m in the type.
         {{"-d", "4/4", "--form", "shifted", "-r", "1:3", "log(x)"},
          1,
@@ -73,6 +81,9 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
         cli::result r = cli::run(c.args);
         ASSERT_EQ(r.status, 0) << c.args[2] << r.err;
         EXPECT_NE(r.out.find("return p / q;"), std::string::npos) << r.out;
+        if (std::find(c.args.begin(), c.args.end(), "--fix") != c.args.end()) {
+            EXPECT_NE(r.out.find(" * z + 1.0) * x;\n"), std::string::npos) << r.out;
+        }
         double const stated = printed_figure(r.out);
         std::string program =
             "#include <stdio.h>\n" + r.out +
@@ -128,9 +139,35 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
          1,
          e + "invalid degree: --odd needs an odd numerator degree, not 4\n" + cli::hint,
          cli::same_as_out},
-        {{"-d", "3/3", "--fix", "0=1", "exp(x)"},
+        {{"-d", "3/3", "--fix", "5=1", "exp(x)"},
          1,
-         e + "--fix is for polynomials, not -d M/N\n" + cli::hint,
+         e + "invalid fixed coefficient: x^5 is not among the numerator's powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "5/4", "--odd", "--fix", "2=1", "atan(x)"},
+         1,
+         e + "invalid fixed coefficient: x^2 is not among the numerator's powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--fix", "0=1", "--fix", "0=2", "exp(x)"},
+         1,
+         e + "invalid fixed coefficient: x^0 is fixed to two values\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "0/3", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "invalid fixed coefficient: p needs a power that is not fixed\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--form", "shifted", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--fix holds a coefficient of x: with -d M/N it takes no --form shifted\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--target", "1e-6", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--target chooses the type; --fix holds a power of it\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--rounded", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--rounded chooses every coefficient of p: with -d M/N it takes no --fix\n" +
+             cli::hint,
          cli::same_as_out},
         // The formats and schemes of polynomials too; --double-double is --formats dd.
         {{"-d", "3/3", "--fma", "exp(x)"},

@@ -42,6 +42,9 @@ struct rational_case
     mpfr_functions::function mf, mg; // g null with f's: relative
     double best;                     // the best error, where a reference gives one; 0: none
     int dropped = 0; // p's constant term, which a relative error through f's zero at 0 drops
+    // p's coefficients held fixed, by power (none of the numerator's list).
+    std::vector<int> fixed_powers = {};
+    std::vector<double> fixed_values = {};
 };
 
 rational_result solve(minimax_engine &engine, parsed_problem &p, rational_case const &c)
@@ -53,6 +56,8 @@ rational_result solve(minimax_engine &engine, parsed_problem &p, rational_case c
     r.xmax = c.xmax;
     for (int k : c.numerator) r.numerator.push(k);
     for (int k : c.denominator) r.denominator.push(k);
+    for (int k : c.fixed_powers) r.fixed_powers.push(k);
+    for (double v : c.fixed_values) r.fixed_values.push(real(v));
     r.names = names_of(p.problem);
     return engine.solve_rational(r);
 }
@@ -92,6 +97,8 @@ void expect_verified(rational_case const &c, rational_result const &r)
 {
     ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
     EXPECT_EQ(r.q[0], real(1)) << c.f;
+    for (size_t k = 0; k < c.fixed_powers.size(); k++)
+        EXPECT_EQ(r.p[c.fixed_powers[k]], real(c.fixed_values[k])) << c.f;
     double level = static_cast<double>(r.level);
     if (c.best > 0) {
         EXPECT_NEAR(level, c.best, c.best * 1e-11) << c.f;
@@ -169,6 +176,11 @@ TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_type
         {"exp(x)", nullptr, -1, 1, powers(0, 16), powers(0, 16), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 3), powers(0, 2), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 0), powers(0, 2), exp, nullptr, 0},
+        // Fixed coefficients of p (q(0) = 1): exp exact at 0, an odd kernel with slope 1 at 0
+        // under a relative error through f's zero, and a fixed top power.
+        {"exp(x)", nullptr, -1, 1, powers(1, 3), powers(0, 3), exp, nullptr, 0, 0, {0}, {1}},
+        {"sin(x)", "sin(x)", 0, 1, {3, 5}, powers(0, 4, 2), sin, nullptr, 0, 0, {1}, {1}},
+        {"exp(x)", nullptr, -1, 1, powers(0, 3), powers(0, 4), exp, nullptr, 0, 0, {4}, {0.001}},
     };
     for (rational_case const &c : cases) {
         parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);

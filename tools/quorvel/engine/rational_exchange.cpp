@@ -53,7 +53,8 @@ class rational_exchange
         m_na = static_cast<int>(problem.numerator.m_count);
         m_nb = static_cast<int>(problem.denominator.m_count);
         m_refs = m_na + m_nb;
-        m_chebyshev = contiguous(problem.numerator) && contiguous(problem.denominator);
+        m_chebyshev = contiguous(problem.numerator) && contiguous(problem.denominator) &&
+                      problem.fixed_powers.m_count == 0;
         m_epsilon = zil::pow(real(10), real(-2 - problem.digits));
         m_tolerance = zil::sqrt(m_epsilon) / 64;
     }
@@ -76,6 +77,8 @@ class rational_exchange
     real scale_at(real const &x) const;
     // The weighted error of the current p / q at x, the marker where it is not finite.
     real error_at(real const &x) const;
+    // The fixed terms of p at x: zero where none are fixed.
+    real fixed_at(real const &x) const;
 
     bool sample_grid(rational_result &out);
     bool grade_end(bool low, rational_result &out);
@@ -107,6 +110,7 @@ class rational_exchange
     int m_graded[2] = {0, 0}; // how often each end's grid was graded, the low one first
     // The grid, with f, |g| and both bases at each point (point i's row at i * count).
     zil::array<real> m_x, m_f, m_w, m_phi, m_psi;
+    zil::array<real> m_fix; // p's fixed terms at each point
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
@@ -158,6 +162,14 @@ real rational_exchange::scale_at(real const &x) const
     return zil::fabs(g);
 }
 
+real rational_exchange::fixed_at(real const &x) const
+{
+    real sum;
+    for (int64_t k = 0; k < m_problem.fixed_powers.m_count; k++)
+        sum += m_problem.fixed_values[k] * zil::pow(x, real(m_problem.fixed_powers[k]));
+    return sum;
+}
+
 real rational_exchange::error_at(real const &x) const
 {
     real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
@@ -165,13 +177,14 @@ real rational_exchange::error_at(real const &x) const
     if (f.is_marker() || w.is_marker()) return not_finite();
     real q = side_value(m_problem.denominator, m_b, x);
     if (q.is_zero()) return not_finite();
-    return (side_value(m_problem.numerator, m_a, x) / q - f) / w;
+    return ((side_value(m_problem.numerator, m_a, x) + fixed_at(x)) / q - f) / w;
 }
 
 zil::String rational_exchange::type_text() const
 {
-    return zil::String::format("%d/%d", m_problem.numerator.last() + m_shift,
-                              m_problem.denominator.last());
+    int top = m_problem.numerator.last();
+    if (m_problem.fixed_powers.m_count > 0) top = std::max(top, m_problem.fixed_powers.last());
+    return zil::String::format("%d/%d", top + m_shift, m_problem.denominator.last());
 }
 
 // f, |g| and the bases on 32 samples per alternation of the Chebyshev grid.
@@ -184,6 +197,7 @@ bool rational_exchange::sample_grid(rational_result &out)
     m_w.resize(count);
     m_phi.resize(count * m_na);
     m_psi.resize(count * m_nb);
+    m_fix.resize(count);
     zil::array<bool> bad;
     bad.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
@@ -202,6 +216,7 @@ bool rational_exchange::sample_grid(rational_result &out)
                 m_w[i] = scale_at(x);
             }
             bad[i] = m_f[i].is_marker() || m_w[i].is_marker();
+            m_fix[i] = fixed_at(x);
             basis(m_problem.numerator, x, &m_phi[i * m_na]);
             basis(m_problem.denominator, x, &m_psi[i * m_nb]);
         }
@@ -244,7 +259,8 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
         added.push(x);
     }
     int64_t const more = added.m_count;
-    zil::array<real> f, w, phi, psi;
+    zil::array<real> f, w, phi, psi, fix;
+    fix.resize(more);
     f.resize(more);
     w.resize(more);
     phi.resize(more * m_na);
@@ -253,6 +269,7 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
         for (int64_t i = begin; i < end_at; i++) {
             f[i] = finite_value(*m_problem.f, added[i], m_problem.xmin, m_problem.xmax);
             w[i] = scale_at(added[i]);
+            fix[i] = fixed_at(added[i]);
             basis(m_problem.numerator, added[i], &phi[i * m_na]);
             basis(m_problem.denominator, added[i], &psi[i * m_nb]);
         }
@@ -264,9 +281,10 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     }
     // The low end's points go in after its first point, nearest it first; the high end's
     // before its last, nearest it last.
-    zil::array<real> x, nf, nw, nphi, npsi;
+    zil::array<real> x, nf, nw, nphi, npsi, nfix;
     auto take_grid = [&](int64_t i) {
         x.push(m_x[i]);
+        nfix.push(m_fix[i]);
         nf.push(m_f[i]);
         nw.push(m_w[i]);
         for (int j = 0; j < m_na; j++) nphi.push(m_phi[i * m_na + j]);
@@ -274,6 +292,7 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     };
     auto take_added = [&](int64_t i) {
         x.push(added[i]);
+        nfix.push(fix[i]);
         nf.push(f[i]);
         nw.push(w[i]);
         for (int j = 0; j < m_na; j++) nphi.push(phi[i * m_na + j]);
@@ -293,6 +312,7 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     m_w = nw;
     m_phi = nphi;
     m_psi = npsi;
+    m_fix = nfix;
     m_graded[low ? 0 : 1]++;
     return true;
 }
@@ -357,7 +377,7 @@ void rational_exchange::start_fit(int steps)
             real scale = zil::sqrt(lawson[r]) / (m_w[i] * q_last[r]);
             for (int j = 0; j < m_na; j++) row[j] = m_phi[i * m_na + j] * scale;
             for (int k = 1; k < m_nb; k++) row[m_na + k - 1] = -m_f[i] * m_psi[i * m_nb + k] * scale;
-            row[unknowns] = m_f[i] * m_psi[i * m_nb] * scale;
+            row[unknowns] = (m_f[i] * m_psi[i * m_nb] - m_fix[i]) * scale;
         }
         // The normal equations, a column of them to a job: each element is one sum over the
         // rows in their order, whichever worker forms it.
@@ -380,7 +400,7 @@ void rational_exchange::start_fit(int steps)
         real total;
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
-            real p, q;
+            real p = m_fix[i], q;
             for (int j = 0; j < m_na; j++) p += m_a[j] * m_phi[i * m_na + j];
             for (int k = 0; k < m_nb; k++) q += m_b[k] * m_psi[i * m_nb + k];
             if (q.is_zero()) return;
@@ -398,15 +418,17 @@ void rational_exchange::start_fit(int steps)
 bool rational_exchange::level_at(zil::array<real> const &x)
 {
     int const n = m_refs;
-    zil::array<real> f, w, phi, psi;
+    zil::array<real> f, w, phi, psi, fix;
     f.resize(n);
     w.resize(n);
+    fix.resize(n);
     phi.resize(n * m_na);
     psi.resize(n * m_nb);
     for (int i = 0; i < n; i++) {
         f[i] = finite_value(*m_problem.f, x[i], m_problem.xmin, m_problem.xmax);
         w[i] = scale_at(x[i]);
         if (f[i].is_marker() || w[i].is_marker()) return false;
+        fix[i] = fixed_at(x[i]);
         basis(m_problem.numerator, x[i], &phi[i * m_na]);
         basis(m_problem.denominator, x[i], &psi[i * m_nb]);
     }
@@ -417,7 +439,7 @@ bool rational_exchange::level_at(zil::array<real> const &x)
         for (int i = 0; i < n; i++) {
             real sign_w = i % 2 ? -w[i] : w[i];
             real target = f[i] + m_h * sign_w;
-            real p, q;
+            real p = fix[i], q;
             for (int j = 0; j < m_na; j++) {
                 p += m_a[j] * phi[i * m_na + j];
                 jacobian(i, j) = phi[i * m_na + j];
@@ -535,7 +557,7 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
     pole.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; i++) {
-            real p, q;
+            real p = m_fix[i], q;
             for (int j = 0; j < m_na; j++) p += m_a[j] * m_phi[i * m_na + j];
             for (int k = 0; k < m_nb; k++) q += m_b[k] * m_psi[i * m_nb + k];
             pole[i] = q.is_zero();
@@ -659,7 +681,13 @@ void rational_exchange::in_powers_of_x(rational_result &out) const
         s.reduce_degree();
         return s;
     };
-    out.p = without_noise(side(m_problem.numerator, m_a));
+    zil::polynomial<real> p = side(m_problem.numerator, m_a);
+    for (int64_t k = 0; k < m_problem.fixed_powers.m_count; k++) {
+        int const power = m_problem.fixed_powers[k];
+        if (p.degree() < power) p.m_coefficients.resize(power + 1);
+        p.m_coefficients[power] = m_problem.fixed_values[k];
+    }
+    out.p = without_noise(p);
     out.q = without_noise(side(m_problem.denominator, m_b));
     // A q without a constant term (-10/x on [1, 2]) is scaled by its leading coefficient.
     int const at = out.q[0].is_zero() ? out.q.degree() : 0;

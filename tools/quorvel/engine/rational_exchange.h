@@ -39,6 +39,11 @@ struct rational_problem
     real_function const *g = nullptr; // null: absolute error
     zil::real xmin, xmax;
     zil::array<int> numerator, denominator; // ascending powers; the denominator's first is 0
+    // p's coefficients held fixed (q's constant coefficient 1): the powers, in none of the
+    // numerator's list and ascending, and their values. The exchange then works in powers of
+    // x, whose constant basis function is q(0).
+    zil::array<int> fixed_powers;
+    zil::array<zil::real> fixed_values;
     int digits = 17;
     problem_names names;
     // f and g on the grid of the first look at the polynomial of the same number of

@@ -68,6 +68,7 @@ rational_result solve_type(rational_problem const &problem, worker_pool &pool,
         finite_value(*problem.f, real(), problem.xmin, problem.xmax).is_zero())
         reduced.numerator.remove(0, 1);
     int k = reduced.numerator.m_count > 0 ? reduced.numerator[0] : 0;
+    if (reduced.fixed_powers.m_count > 0) k = std::min(k, reduced.fixed_powers[0]);
     if (!zero_weight || k == 0) return exchange_of_type(problem, pool, observer, 0);
     reduced.samples = nullptr; // of the user's f and g, not of those divided by x^k
     over_power f(*problem.f, k, problem.xmin, problem.xmax);
@@ -75,6 +76,7 @@ rational_result solve_type(rational_problem const &problem, worker_pool &pool,
     reduced.f = &f;
     reduced.g = &g;
     for (int &power : reduced.numerator) power -= k;
+    for (int &power : reduced.fixed_powers) power -= k;
     rational_result r = exchange_of_type(reduced, pool, observer, k);
     if (!r.ok) return r;
     r.p = r.p.times_root(real(), k);

@@ -13,6 +13,7 @@
 #include "run/printed_figures.h"
 #include "run/rational_rounding.h"
 #include "run/result_report.h"
+#include "run/term_run.h"
 #include "run/quorvel_version.h"
 
 #include "zil/math/real_math.h"
@@ -48,6 +49,38 @@ run_result rational_powers(run_settings const &settings, rational_problem &r)
                               settings.terms == option::odd ? "odd" : "even",
                               settings.terms == option::odd ? "an odd" : "an even", m);
     }
+    // --fix: p's coefficient of x^k at a value of the type, k one of the numerator's powers.
+    for (fix_text const &fix : settings.fixes) {
+        int64_t at = 0;
+        while (at < r.numerator.m_count && r.numerator[at] != fix.power) at++;
+        real value;
+        run_result const read = fixed_value(fix.value, settings.type, &value);
+        if (!read.ok) return read;
+        int64_t held = 0;
+        while (held < r.fixed_powers.m_count && r.fixed_powers[held] != fix.power) held++;
+        if (held < r.fixed_powers.m_count) {
+            if (r.fixed_values[held] == value) continue;
+            return run_failed("invalid fixed coefficient: x^%d is fixed to two values",
+                              fix.power);
+        }
+        if (at == r.numerator.m_count)
+            return run_failed("invalid fixed coefficient: x^%d is not among the numerator's "
+                              "powers",
+                              fix.power);
+        if (r.numerator.m_count == 1)
+            return run_failed("invalid fixed coefficient: p needs a power that is not fixed");
+        r.numerator.remove(at, 1);
+        int64_t k = 0;
+        while (k < r.fixed_powers.m_count && r.fixed_powers[k] < fix.power) k++;
+        r.fixed_powers.push(0);
+        r.fixed_values.push(real());
+        for (int64_t j = r.fixed_powers.m_count - 1; j > k; j--) {
+            r.fixed_powers[j] = r.fixed_powers[j - 1];
+            r.fixed_values[j] = r.fixed_values[j - 1];
+        }
+        r.fixed_powers[k] = fix.power;
+        r.fixed_values[k] = value;
+    }
     int const step = settings.terms == option::odd || settings.terms == option::even ? 2 : 1;
     if (step == 2 && n % 2)
         return run_failed("invalid degree: --%s needs an even denominator degree, not %d",
@@ -59,7 +92,12 @@ run_result rational_powers(run_settings const &settings, rational_problem &r)
 // Options that have no rational meaning yet, refused by name rather than ignored.
 run_result refused_options(run_settings const &settings)
 {
-    if (settings.fixes.m_count > 0) return run_failed("--fix is for polynomials, not -d M/N");
+    if (settings.fixes.m_count > 0 && settings.form == print_form::shifted)
+        return run_failed("--fix holds a coefficient of x: with -d M/N it takes no --form shifted");
+    if (settings.fixes.m_count > 0 && settings.target_error_text.count() > 0)
+        return run_failed("--target chooses the type; --fix holds a power of it");
+    if (settings.fixes.m_count > 0 && settings.rounded)
+        return run_failed("--rounded chooses every coefficient of p: with -d M/N it takes no --fix");
     if (settings.form != print_form::horner && settings.form != print_form::shifted)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
