@@ -103,6 +103,7 @@ class rational_exchange
     // How far the last scan's largest error stood above the level: a step far from converged
     // needs its level to a small part of that only, the last one to the rounding.
     real m_gap;
+    bool m_q_checked = false; // the current q was found positive on the range
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
     int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
@@ -475,7 +476,10 @@ bool rational_exchange::level_from_branches(zil::array<real> const &x)
         m_a = a;
         m_b = b;
         m_h = h * real(factor);
-        if (level_at(x) && positive_denominator()) return true;
+        if (level_at(x) && positive_denominator()) {
+            m_q_checked = true;
+            return true;
+        }
     }
     return false;
 }
@@ -564,7 +568,10 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
             s.error[i] = pole[i] ? real() : (p / q - m_f[i]) / m_w[i];
         }
     });
-    if (!positive_denominator()) {
+    // The q a levelling has just checked needs no second check.
+    bool const positive = m_q_checked || positive_denominator();
+    m_q_checked = false;
+    if (!positive) {
         real sampled;
         for (int64_t i = 0; i < count; i++)
             if (!pole[i]) sampled = zil::max(sampled, zil::fabs(s.error[i]));
