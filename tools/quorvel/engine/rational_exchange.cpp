@@ -283,22 +283,19 @@ bool rational_exchange::grade_end(bool low, rational_result &out)
     // The low end's points go in after its first point, nearest it first; the high end's
     // before its last, nearest it last.
     zil::array<real> x, nf, nw, nphi, npsi, nfix;
-    auto take_grid = [&](int64_t i) {
-        x.push(m_x[i]);
-        nfix.push(m_fix[i]);
-        nf.push(m_f[i]);
-        nw.push(m_w[i]);
-        for (int j = 0; j < m_na; j++) nphi.push(m_phi[i * m_na + j]);
-        for (int k = 0; k < m_nb; k++) npsi.push(m_psi[i * m_nb + k]);
+    auto take = [&](zil::array<real> const &from_x, zil::array<real> const &from_f,
+                    zil::array<real> const &from_w, zil::array<real> const &from_fix,
+                    zil::array<real> const &from_phi, zil::array<real> const &from_psi,
+                    int64_t i) {
+        x.push(from_x[i]);
+        nf.push(from_f[i]);
+        nw.push(from_w[i]);
+        nfix.push(from_fix[i]);
+        for (int j = 0; j < m_na; j++) nphi.push(from_phi[i * m_na + j]);
+        for (int k = 0; k < m_nb; k++) npsi.push(from_psi[i * m_nb + k]);
     };
-    auto take_added = [&](int64_t i) {
-        x.push(added[i]);
-        nfix.push(fix[i]);
-        nf.push(f[i]);
-        nw.push(w[i]);
-        for (int j = 0; j < m_na; j++) nphi.push(phi[i * m_na + j]);
-        for (int k = 0; k < m_nb; k++) npsi.push(psi[i * m_nb + k]);
-    };
+    auto take_grid = [&](int64_t i) { take(m_x, m_f, m_w, m_fix, m_phi, m_psi, i); };
+    auto take_added = [&](int64_t i) { take(added, f, w, fix, phi, psi, i); };
     if (low) {
         take_grid(0);
         for (int64_t i = more - 1; i >= 0; i--) take_added(i);
