@@ -204,6 +204,12 @@ TEST(certify, schemes_and_formats_it_cannot_prove_are_refused)
          1,
          refused("--fixed"),
          cli::same_as_out},
+        {{"-q", "--certify", "--form", "shifted", "-d", "3/2", "exp(x)"},
+         1,
+         std::string("Error: --certify proves p / q by Horner's rule in x; it cannot certify "
+                     "--form shifted for -d M/N yet\n") +
+             cli::hint,
+         cli::same_as_out},
     };
     for (cli::row const &r : rows) cli::expect(r, 60);
 }

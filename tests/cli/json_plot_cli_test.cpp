@@ -509,3 +509,58 @@ TEST(plot, log_scale_shows_decades)
                  "Error: invalid plot scale: cubic (linear or log)\n" + cli::hint,
                  cli::same_as_out});
 }
+
+namespace {
+
+// The y of each circle, in the order of circle_xs.
+std::vector<double> circle_ys(std::string const &svg)
+{
+    std::vector<double> ys;
+    for (size_t at = 0; (at = svg.find("<circle cx=\"", at)) != std::string::npos; at++) {
+        size_t const y = svg.find("cy=\"", at);
+        ys.push_back(std::atof(svg.c_str() + y + 4));
+    }
+    return ys;
+}
+
+} // namespace
+
+// A rational function's plot: its error curves fill the area, the legend names p / q, and its
+// reference points (mirrored where an odd form was solved on half the range) sit on the levels,
+// the error at the top and bottom rows of the curve.
+TEST(plot, rational_function_reference_points_lie_on_the_levels)
+{
+    struct plot_case
+    {
+        std::vector<std::string> args;
+        const char *title;
+        int left, right; // reference points left and right of the middle, the legend's not counted
+    };
+    const plot_case cases[] = {
+        {{"-d", "4/4", "exp(x)"}, "f(x) = exp(x) on [ -1, 1 ], type 4/4", 5, 5},
+        {{"-d", "5/4", "--odd", "atan(x)", "atan(x)"},
+         "f(x) = atan(x), g(x) = atan(x) on [ -1, 1 ], type 5/4",
+         5,
+         6}, // 0 is a reference point, its own mirror image
+    };
+    for (plot_case const &c : cases) {
+        picture const pic = plotted(c.args);
+        ASSERT_EQ(pic.width, 800) << c.title;
+        EXPECT_NE(pic.svg.find(c.title), std::string::npos) << pic.svg;
+        EXPECT_NE(pic.svg.find(">computed rational function</text>"), std::string::npos);
+        EXPECT_GT(curve_rows(pic), 250) << c.title;
+        std::vector<double> const xs = circle_xs(pic.svg), ys = circle_ys(pic.svg);
+        ASSERT_EQ(xs.size(), size_t(c.left + c.right + 1)) << pic.svg;
+        int left = 0;
+        double low = 1e9, high = -1e9;
+        for (size_t i = 0; i + 1 < xs.size(); i++) {
+            left += xs[i] < 435;
+            low = std::min(low, ys[i]);
+            high = std::max(high, ys[i]);
+        }
+        EXPECT_EQ(left, c.left) << pic.svg;
+        for (size_t i = 0; i + 1 < ys.size(); i++)
+            EXPECT_LT(std::min(ys[i] - low, high - ys[i]), 1.0) << c.title << " point " << i;
+        EXPECT_GT(high - low, 300) << c.title;
+    }
+}

@@ -46,6 +46,8 @@ const language_case cases[] = {
     // Rational functions: p / q, and x * P(z) / Q(z) in z = x * x.
     {true, {"-d", "3/2", "-r", "-1:1", "exp(x)"}},
     {false, {"-d", "5/4", "--odd", "-r", "-1:1", "atan(x)", "atan(x)"}},
+    // and both in t = x - m.
+    {true, {"--form", "shifted", "-d", "3/3", "-r", "1:3", "log(x)"}},
 };
 
 const std::string rustc = "rustc";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -54,12 +55,35 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
          mpfr_functions::log,
          false,
          "float"},
+        // p's coefficient of x fixed at 1 (q(0) = 1): the kernel's slope at 0 exact.
+        {{"-d", "5/4", "--odd", "--fix", "1=1", "sin(x)", "sin(x)"},
+         -1,
+         1,
+         mpfr_functions::sin,
+         true,
+         "double"},
+        // p and q in t = x - m, the centre m in the type.
+        {{"-d", "4/4", "--form", "shifted", "-r", "1:3", "log(x)"},
+         1,
+         3,
+         mpfr_functions::log,
+         false,
+         "double"},
+        {{"-d", "3/3", "--float", "--form", "shifted", "-r", "100:104", "log(x)"},
+         100,
+         104,
+         mpfr_functions::log,
+         false,
+         "float"},
     };
     int const samples = 257;
     for (compiled_case const &c : cases) {
         cli::result r = cli::run(c.args);
         ASSERT_EQ(r.status, 0) << c.args[2] << r.err;
         EXPECT_NE(r.out.find("return p / q;"), std::string::npos) << r.out;
+        if (std::find(c.args.begin(), c.args.end(), "--fix") != c.args.end()) {
+            EXPECT_NE(r.out.find(" * z + 1.0) * x;\n"), std::string::npos) << r.out;
+        }
         double const stated = printed_figure(r.out);
         std::string program =
             "#include <stdio.h>\n" + r.out +
@@ -115,9 +139,35 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
          1,
          e + "invalid degree: --odd needs an odd numerator degree, not 4\n" + cli::hint,
          cli::same_as_out},
-        {{"-d", "3/3", "--fix", "0=1", "exp(x)"},
+        {{"-d", "3/3", "--fix", "5=1", "exp(x)"},
          1,
-         e + "--fix is for polynomials, not -d M/N\n" + cli::hint,
+         e + "invalid fixed coefficient: x^5 is not among the numerator's powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "5/4", "--odd", "--fix", "2=1", "atan(x)"},
+         1,
+         e + "invalid fixed coefficient: x^2 is not among the numerator's powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--fix", "0=1", "--fix", "0=2", "exp(x)"},
+         1,
+         e + "invalid fixed coefficient: x^0 is fixed to two values\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "0/3", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "invalid fixed coefficient: p needs a power that is not fixed\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--form", "shifted", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--fix holds a coefficient of x: with -d M/N it takes no --form shifted\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--target", "1e-6", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--target chooses the type; --fix holds a power of it\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--rounded", "--fix", "0=1", "exp(x)"},
+         1,
+         e + "--rounded chooses every coefficient of p: with -d M/N it takes no --fix\n" +
+             cli::hint,
          cli::same_as_out},
         // The formats and schemes of polynomials too; --double-double is --formats dd.
         {{"-d", "3/3", "--fma", "exp(x)"},
@@ -131,6 +181,17 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
         {{"-d", "3/3", "--fixed", "1.15", "-r", "0:0.5", "exp(x)/4"},
          1,
          e + "--fixed is for polynomials, not -d M/N\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "5/4", "--odd", "--form", "shifted", "atan(x)"},
+         1,
+         e + "--form shifted with -d M/N takes every power: x - m has none of the parity or the "
+             "gaps of --odd\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--rounded", "--form", "shifted", "exp(x)"},
+         1,
+         e + "--rounded chooses the coefficients of the powers of x: it needs --form horner\n" +
+             cli::hint,
          cli::same_as_out},
         {{"-d", "3/3", "--form", "chebyshev", "exp(x)"},
          1,
@@ -181,6 +242,140 @@ TEST(rational_cli, a_rational_f_of_the_type_comes_back_exactly)
               std::string::npos)
         << r.out;
     EXPECT_LT(printed_figure(r.out), 1e-100) << r.out;
+}
+
+// The lines of a text that start with `prefix`.
+std::vector<std::string> lines_starting(std::string const &text, const char *prefix)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// --progress: one (p)/(q) line per exchange step before the last, q's constant coefficient 1,
+// each an expression that the calculator reads back and that is near f at a point inside the
+// range (the steps before convergence are close to the best already).
+TEST(rational_cli, progress_prints_each_step_as_an_expression_of_x)
+{
+    struct progress_case
+    {
+        std::vector<std::string> args;
+        const char *x, *f; // a point and f there, for the calculator
+        double near;
+    };
+    const progress_case cases[] = {
+        {{"-d", "4/4", "exp(x)"}, "0.3", "exp(0.3)", 1e-8},
+        {{"-d", "5/4", "--odd", "atan(x)", "atan(x)"}, "0.7", "atan(0.7)", 1e-5},
+        {{"-d", "3/3", "-r", "0:1", "--terms", "1,2,3", "log1p(x)", "log1p(x)"},
+         "0.5",
+         "log1p(0.5)",
+         1e-6},
+    };
+    for (progress_case const &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-q", "--progress"});
+        cli::result r = cli::run(args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> json_args = c.args;
+        json_args.insert(json_args.begin(), {"-q", "--format", "json"});
+        cli::result json = cli::run(json_args);
+        ASSERT_EQ(json.status, 0) << json.out;
+        size_t const at = json.out.find("\"iterations\": ");
+        ASSERT_NE(at, std::string::npos) << json.out;
+        int const iterations = std::atoi(json.out.c_str() + at + 14);
+        std::vector<std::string> steps = lines_starting(r.out, "(");
+        ASSERT_EQ(steps.size(), size_t(iterations - 1)) << r.out;
+        ASSERT_GE(steps.size(), 1u) << r.out;
+        for (std::string const &step : steps) {
+            EXPECT_NE(step.find(")/(1.0"), std::string::npos) << step;
+            std::string at_x;
+            for (char ch : step) at_x += ch == 'x' ? std::string("(") + c.x + ")" : std::string(1, ch);
+            cli::result value = cli::run({"--calc", at_x + "-" + c.f});
+            ASSERT_EQ(value.status, 0) << at_x << value.out;
+            EXPECT_LT(std::fabs(std::strtod(value.out.c_str(), nullptr)), c.near) << step;
+        }
+    }
+}
+
+// --target with -d M/N: one type of each cost up to M/N, the first whose computed error
+// reaches the target is printed with the types tried in its header; none reaching it is an
+// error naming the last error.
+TEST(rational_cli, target_chooses_the_cheapest_type_that_reaches_it)
+{
+    struct target_case
+    {
+        std::vector<std::string> args;
+        const char *chosen;
+        std::vector<const char *> tried;
+    };
+    const target_case cases[] = {
+        {{"-d", "6/6", "--target", "1e-9", "exp(x)"},
+         "type 4/4",
+         {"0/1", "1/1", "2/1", "2/2", "3/2", "3/3", "4/3", "4/4"}},
+        {{"-d", "7/8", "--odd", "--target", "1e-9", "tanh(x)", "tanh(x)"},
+         "type 5/4",
+         {"1/2", "3/2", "5/2", "5/4"}},
+    };
+    for (target_case const &c : cases) {
+        cli::result r = cli::run(c.args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("with a rational function p(x) / q(x) of ") + c.chosen + "."),
+                  std::string::npos)
+            << r.out;
+        std::vector<std::string> tried = lines_starting(r.out, " * Type ");
+        ASSERT_EQ(tried.size(), c.tried.size() + 1) << r.out;
+        for (size_t i = 0; i < c.tried.size(); i++) {
+            std::string const line = tried[i];
+            EXPECT_EQ(line.rfind(std::string(" * Type ") + c.tried[i] + ": error ", 0), 0u) << line;
+            double const error = std::strtod(line.c_str() + line.find("error ") + 6, nullptr);
+            EXPECT_EQ(error <= 1e-9, i + 1 == c.tried.size()) << line;
+        }
+        EXPECT_NE(tried.back().find(" is the cheapest tried whose error reaches the target 1e-9."),
+                  std::string::npos)
+            << tried.back();
+        EXPECT_LE(printed_figure(r.out), 1e-9) << r.out;
+    }
+    const std::string e = "Error: ";
+    const cli::row rows[] = {
+        {{"-q", "-d", "2/2", "--target", "1e-12", "exp(x)"},
+         1,
+         e + "no type up to 2/2 reaches the target 1e-12: the error of 2/2 is 8.69e-5\n" +
+             cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--terms", "1,2,3", "--target", "1e-6", "-r", "0:1", "log1p(x)"},
+         1,
+         e + "--target chooses the type; --terms fixes the powers\n" + cli::hint,
+         cli::same_as_out},
+        {{"-d", "3/3", "--target", "-1", "exp(x)"},
+         1,
+         e + "invalid target: must be positive and finite\n" + cli::hint,
+         cli::same_as_out},
+    };
+    for (cli::row const &r : rows) cli::expect(r);
+}
+
+// --form shifted: the function declares t = x - m and evaluates p and q in t, q's constant
+// coefficient 1; far from 0 the printed function is closer than Horner's in x, whose
+// coefficients of x cancel in the type.
+TEST(rational_cli, shifted_form_is_in_x_minus_the_centre_and_closer_far_from_zero)
+{
+    std::vector<std::string> const args = {"-q", "--float", "-d", "3/3", "-r", "100:104", "log(x)"};
+    cli::result horner = cli::run(args);
+    std::vector<std::string> shifted_args = args;
+    shifted_args.insert(shifted_args.begin(), {"--form", "shifted"});
+    cli::result shifted = cli::run(shifted_args);
+    ASSERT_EQ(horner.status, 0) << horner.out;
+    ASSERT_EQ(shifted.status, 0) << shifted.out;
+    EXPECT_NE(shifted.out.find("    float t = x - 1.02e+2f;\n"), std::string::npos) << shifted.out;
+    EXPECT_NE(shifted.out.find(") * t + 1.0f;\n    return p / q;\n"), std::string::npos)
+        << shifted.out;
+    EXPECT_GE(printed_figure(horner.out), 5 * printed_figure(shifted.out)) << shifted.out;
 }
 
 } // namespace

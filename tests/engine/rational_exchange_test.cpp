@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ struct rational_case
     mpfr_functions::function mf, mg; // g null with f's: relative
     double best;                     // the best error, where a reference gives one; 0: none
     int dropped = 0; // p's constant term, which a relative error through f's zero at 0 drops
+    // p's coefficients held fixed, by power (none of the numerator's list).
+    std::vector<int> fixed_powers = {};
+    std::vector<double> fixed_values = {};
 };
 
 rational_result solve(minimax_engine &engine, parsed_problem &p, rational_case const &c)
@@ -51,6 +56,8 @@ rational_result solve(minimax_engine &engine, parsed_problem &p, rational_case c
     r.xmax = c.xmax;
     for (int k : c.numerator) r.numerator.push(k);
     for (int k : c.denominator) r.denominator.push(k);
+    for (int k : c.fixed_powers) r.fixed_powers.push(k);
+    for (double v : c.fixed_values) r.fixed_values.push(real(v));
     r.names = names_of(p.problem);
     return engine.solve_rational(r);
 }
@@ -90,6 +97,8 @@ void expect_verified(rational_case const &c, rational_result const &r)
 {
     ASSERT_TRUE(r.ok) << c.f << ": " << r.message.c_str();
     EXPECT_EQ(r.q[0], real(1)) << c.f;
+    for (size_t k = 0; k < c.fixed_powers.size(); k++)
+        EXPECT_EQ(r.p[c.fixed_powers[k]], real(c.fixed_values[k])) << c.f;
     double level = static_cast<double>(r.level);
     if (c.best > 0) {
         EXPECT_NEAR(level, c.best, c.best * 1e-11) << c.f;
@@ -147,7 +156,7 @@ TEST(rational_exchange, reaches_the_published_best_errors)
 
 // Types, weights and ranges of every kind, each checked like the published ones: a weight, a
 // relative error through the zero of f (the constant term goes), odd and even kernels on half a
-// symmetric range, wide and steep ranges, and high types.
+// symmetric range, wide and steep ranges, peaks crowding at an end, and high types.
 TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_types)
 {
     minimax_engine engine;
@@ -159,11 +168,19 @@ TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_type
         {"cos(x)", nullptr, 0, 1, powers(0, 4, 2), powers(0, 4, 2), cos, nullptr, 0},
         {"log(x)", nullptr, 0.01, 100, powers(0, 6), powers(0, 6), log, nullptr, 0},
         {"sqrt(x)", "sqrt(x)", 1e-4, 1, powers(0, 3), powers(0, 3), sqrt, nullptr, 0},
+        // Its peaks crowd at 0 far below the grid's first spacing, which the grid's grading
+        // there reaches.
+        {"sqrt(x)", nullptr, 0, 1, powers(0, 4), powers(0, 4), sqrt, nullptr, 0},
         {"atan(exp(1+x))", nullptr, -1, 1, powers(0, 5), powers(0, 3), atan_exp_1px, nullptr, 0},
         {"exp(x)", nullptr, -10, 10, powers(0, 10), powers(0, 10), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 16), powers(0, 16), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 3), powers(0, 2), exp, nullptr, 0},
         {"exp(x)", nullptr, -1, 1, powers(0, 0), powers(0, 2), exp, nullptr, 0},
+        // Fixed coefficients of p (q(0) = 1): exp exact at 0, an odd kernel with slope 1 at 0
+        // under a relative error through f's zero, and a fixed top power.
+        {"exp(x)", nullptr, -1, 1, powers(1, 3), powers(0, 3), exp, nullptr, 0, 0, {0}, {1}},
+        {"sin(x)", "sin(x)", 0, 1, {3, 5}, powers(0, 4, 2), sin, nullptr, 0, 0, {1}, {1}},
+        {"exp(x)", nullptr, -1, 1, powers(0, 3), powers(0, 4), exp, nullptr, 0, 0, {4}, {0.001}},
     };
     for (rational_case const &c : cases) {
         parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
@@ -213,6 +230,8 @@ TEST(rational_exchange, degenerate_types_end_in_the_answer_or_a_message)
         {"1/(1+25*x^2)", 4, 4, 0, 2, "f is itself rational of type 0/2."},
         {"x/(2+x)", 3, 3, 1, 1, "f is itself rational of type 1/1."},
         {"x^2", 1, 1, 0, 0, "The best of type 1/1 is of type 0/0 (a defect)."},
+        // Found at 6/6 only with a pole-zero pair on the range: the exact lower type instead.
+        {"x^3", 6, 6, 3, 0, "f is itself rational of type 3/0."},
     };
     for (degenerate const &c : cases) {
         parsed_problem p(c.f, nullptr, -1, 1, 1);
@@ -223,6 +242,32 @@ TEST(rational_exchange, degenerate_types_end_in_the_answer_or_a_message)
         EXPECT_EQ(r.q.degree(), c.q_degree) << c.f;
         EXPECT_EQ(std::string(r.note.c_str()), c.note) << c.f;
     }
+}
+
+// A type beyond what the working precision resolves on a narrow range (the best error of exp
+// at 8/8 on [-1e-6, 1e-6] is near 1e-79, its steps' p / q near the rounding): the exchange's
+// p / q has a pole on the range beside a zero of p, which the message names as a Froissart
+// doublet with a lower type that works, rather than a pole alone.
+TEST(rational_exchange, a_froissart_doublet_is_named_with_a_lower_type)
+{
+    minimax_engine engine;
+    parsed_problem p("exp(x)", nullptr, -1e-6, 1e-6, 1);
+    rational_case c{"exp(x)", nullptr, -1e-6, 1e-6, powers(0, 8), powers(0, 8), nullptr, nullptr, 0};
+    rational_result r = solve(engine, p, c);
+    ASSERT_FALSE(r.ok);
+    std::string const m = r.message.c_str();
+    std::string const head = "the rational function of type 8/8 found has a near-cancelling "
+                             "pole-zero pair, the pole at x = ";
+    ASSERT_EQ(m.rfind(head, 0), 0u) << m;
+    size_t const zero_at = m.find(" and the zero at x = ");
+    ASSERT_NE(zero_at, std::string::npos) << m;
+    std::string const pole = m.substr(head.size(), zero_at - head.size());
+    std::string const zero = m.substr(zero_at + 21, pole.size());
+    EXPECT_EQ(pole, zero) << m;
+    double const x = std::strtod(pole.c_str(), nullptr);
+    EXPECT_LE(std::fabs(x), 1e-6) << m;
+    EXPECT_NE(m.find("): a Froissart doublet; type "), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - 6), " works") << m;
 }
 
 } // namespace

@@ -64,6 +64,10 @@ class run_observer : public solve_observer
     {
         if (m_front.show_progress) print_progress(stdout, p, m_digits);
     }
+    void rational_estimate(zil::polynomial<real> const &p, zil::polynomial<real> const &q) override
+    {
+        if (m_front.show_progress) print_rational_progress(stdout, p, q, m_digits);
+    }
 
   private:
     front_settings const &m_front;

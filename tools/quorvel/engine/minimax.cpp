@@ -255,7 +255,7 @@ rational_result minimax_engine::solve_rational(rational_problem const &problem,
     // fine as the exchange's, must find no error beyond the allowance above the one the
     // exchange found (a weight that dips far below its size, x^20 + 1e-153 at 0, hides lobes
     // the exchange's scan can miss), and its maximum is the one stated.
-    rational_peak const peak = ::rational_error(r.p, r.q, problem, m_state->pool);
+    rational_peak const peak = ::rational_error(r.p, r.q, sampled, m_state->pool);
     if (!peak.ok) return rational_failure(peak.message);
     if (peak.value > thresholds::verification_allowance(r.max_error, r.max_error))
         return rational_failure(zil::String::format(

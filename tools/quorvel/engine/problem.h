@@ -99,6 +99,14 @@ class solve_observer
     virtual void error(zil::real const &e) { (void)e; }
     // The polynomial in x after an iteration that has not converged yet.
     virtual void estimate(zil::polynomial<zil::real> const &p) { (void)p; }
+    // A rational solve's p and q in x after an exchange step that has not converged yet, q's
+    // constant coefficient 1 (its leading one where it has none).
+    virtual void rational_estimate(zil::polynomial<zil::real> const &p,
+                                   zil::polynomial<zil::real> const &q)
+    {
+        (void)p;
+        (void)q;
+    }
     // Asked before each iteration: true ends the solve, which fails with "cancelled".
     virtual bool cancelled() { return false; }
 };

@@ -7,6 +7,7 @@
 #include "engine/function_limits.h"
 #include "engine/grid.h"
 #include "engine/linear_solve.h"
+#include "engine/rational_doublets.h"
 #include "engine/matrix.h"
 #include "engine/thresholds.h"
 
@@ -20,13 +21,18 @@ namespace {
 
 // Newton steps on the levelled equations: from the last step's solution a few suffice.
 constexpr int newton_limit = 60;
+// A level solved to 2^-64 of the gap between the last scan's largest error and the level
+// moves the next reference by far less than that gap moves it.
+constexpr int gap_bits = 64;
 // Exchange steps: converged runs need a dozen or two.
 constexpr int exchange_limit = 80;
 // Reweighted least-squares steps of the start, on every start_stride-th point of the grid (four
 // per alternation): the start need only put the reference near the best one, which the
 // exchange then reaches in a few steps; more steps or points cost more than they save.
-constexpr int lawson_steps = 10;
+constexpr int lawson_steps = 6;
 constexpr int start_stride = 8;
+// Gradings of the grid at each end: each reaches 2^-96 of the gap it starts from.
+constexpr int grading_limit = 4;
 
 // An extremum of the error, with its sign.
 struct extremum
@@ -47,7 +53,8 @@ class rational_exchange
         m_na = static_cast<int>(problem.numerator.m_count);
         m_nb = static_cast<int>(problem.denominator.m_count);
         m_refs = m_na + m_nb;
-        m_chebyshev = contiguous(problem.numerator) && contiguous(problem.denominator);
+        m_chebyshev = contiguous(problem.numerator) && contiguous(problem.denominator) &&
+                      problem.fixed_powers.m_count == 0;
         m_epsilon = zil::pow(real(10), real(-2 - problem.digits));
         m_tolerance = zil::sqrt(m_epsilon) / 64;
     }
@@ -70,15 +77,21 @@ class rational_exchange
     real scale_at(real const &x) const;
     // The weighted error of the current p / q at x, the marker where it is not finite.
     real error_at(real const &x) const;
+    // The fixed terms of p at x: zero where none are fixed.
+    real fixed_at(real const &x) const;
 
     bool sample_grid(rational_result &out);
-    void start_fit();
+    bool grade_end(bool low, rational_result &out);
+    bool crowded_end(zil::array<extremum> const &alternation, bool low) const;
+    void start_fit(int steps);
+    zil::array<real> filled_reference(zil::array<extremum> const &alternation) const;
     bool level_at(zil::array<real> const &x);
     bool level_from_branches(zil::array<real> const &x);
     bool single_exchange(zil::array<real> &reference, zil::array<extremum> const &peaks) const;
     bool scan(zil::array<extremum> &alternation, real &largest, rational_result &out);
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
     bool positive_denominator() const;
+    zil::String pole_message(real const &level) const;
     void in_powers_of_x(rational_result &out) const;
     zil::polynomial<real> without_noise(zil::polynomial<real> s) const;
     zil::String type_text() const;
@@ -87,12 +100,18 @@ class rational_exchange
     worker_pool &m_pool;
     real m_center, m_half, m_unit, m_epsilon, m_tolerance;
     real m_noise; // the rounding of the weighted errors, 2^-440 of the largest |f / g|
+    // How far the last scan's largest error stood above the level: a step far from converged
+    // needs its level to a small part of that only, the last one to the rounding.
+    real m_gap;
+    bool m_q_checked = false; // the current q was found positive on the range
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
     int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
     bool m_chebyshev = true;
+    int m_graded[2] = {0, 0}; // how often each end's grid was graded, the low one first
     // The grid, with f, |g| and both bases at each point (point i's row at i * count).
     zil::array<real> m_x, m_f, m_w, m_phi, m_psi;
+    zil::array<real> m_fix; // p's fixed terms at each point
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
@@ -144,6 +163,14 @@ real rational_exchange::scale_at(real const &x) const
     return zil::fabs(g);
 }
 
+real rational_exchange::fixed_at(real const &x) const
+{
+    real sum;
+    for (int64_t k = 0; k < m_problem.fixed_powers.m_count; k++)
+        sum += m_problem.fixed_values[k] * zil::pow(x, real(m_problem.fixed_powers[k]));
+    return sum;
+}
+
 real rational_exchange::error_at(real const &x) const
 {
     real f = finite_value(*m_problem.f, x, m_problem.xmin, m_problem.xmax);
@@ -151,13 +178,14 @@ real rational_exchange::error_at(real const &x) const
     if (f.is_marker() || w.is_marker()) return not_finite();
     real q = side_value(m_problem.denominator, m_b, x);
     if (q.is_zero()) return not_finite();
-    return (side_value(m_problem.numerator, m_a, x) / q - f) / w;
+    return ((side_value(m_problem.numerator, m_a, x) + fixed_at(x)) / q - f) / w;
 }
 
 zil::String rational_exchange::type_text() const
 {
-    return zil::String::format("%d/%d", m_problem.numerator.last() + m_shift,
-                              m_problem.denominator.last());
+    int top = m_problem.numerator.last();
+    if (m_problem.fixed_powers.m_count > 0) top = std::max(top, m_problem.fixed_powers.last());
+    return zil::String::format("%d/%d", top + m_shift, m_problem.denominator.last());
 }
 
 // f, |g| and the bases on 32 samples per alternation of the Chebyshev grid.
@@ -170,6 +198,7 @@ bool rational_exchange::sample_grid(rational_result &out)
     m_w.resize(count);
     m_phi.resize(count * m_na);
     m_psi.resize(count * m_nb);
+    m_fix.resize(count);
     zil::array<bool> bad;
     bad.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
@@ -188,6 +217,7 @@ bool rational_exchange::sample_grid(rational_result &out)
                 m_w[i] = scale_at(x);
             }
             bad[i] = m_f[i].is_marker() || m_w[i].is_marker();
+            m_fix[i] = fixed_at(x);
             basis(m_problem.numerator, x, &m_phi[i * m_na]);
             basis(m_problem.denominator, x, &m_psi[i * m_nb]);
         }
@@ -200,11 +230,130 @@ bool rational_exchange::sample_grid(rational_result &out)
     return true;
 }
 
+// Whether a peak of the alternation lies strictly between an end of the range and the grid's
+// first point beside it: the peaks crowd there beyond what the grid resolves (sqrt(x) on [0,
+// 1], whose peaks near 0 shrink geometrically), and more of them may hide in that interval.
+bool rational_exchange::crowded_end(zil::array<extremum> const &alternation, bool low) const
+{
+    int64_t const count = m_x.m_count;
+    real const &end = low ? m_x[0] : m_x[count - 1];
+    real const &next = low ? m_x[1] : m_x[count - 2];
+    for (extremum const &e : alternation)
+        if (e.x != end && (low ? e.x < next : e.x > next)) return true;
+    return false;
+}
+
+// Points between one end and its neighbour on the grid, in geometric steps towards the end
+// (each a quarter of the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
+// at each, merged into the grid in order.
+bool rational_exchange::grade_end(bool low, rational_result &out)
+{
+    constexpr int graded_points = 48;
+    int64_t const count = m_x.m_count;
+    real const end = low ? m_x[0] : m_x[count - 1];
+    real gap = low ? m_x[1] - end : end - m_x[count - 2];
+    zil::array<real> added;
+    for (int k = 0; k < graded_points; k++) {
+        gap = zil::ldexp(gap, -2);
+        real const x = low ? end + gap : end - gap;
+        if (x == end) break;
+        added.push(x);
+    }
+    int64_t const more = added.m_count;
+    zil::array<real> f, w, phi, psi, fix;
+    fix.resize(more);
+    f.resize(more);
+    w.resize(more);
+    phi.resize(more * m_na);
+    psi.resize(more * m_nb);
+    in_slices(m_pool, more, [&](int, int64_t begin, int64_t end_at) {
+        for (int64_t i = begin; i < end_at; i++) {
+            f[i] = finite_value(*m_problem.f, added[i], m_problem.xmin, m_problem.xmax);
+            w[i] = scale_at(added[i]);
+            fix[i] = fixed_at(added[i]);
+            basis(m_problem.numerator, added[i], &phi[i * m_na]);
+            basis(m_problem.denominator, added[i], &psi[i * m_nb]);
+        }
+    });
+    for (int64_t i = 0; i < more; i++) {
+        if (!f[i].is_marker() && !w[i].is_marker()) continue;
+        out.message = not_finite_message(m_problem.names, added[i], real());
+        return false;
+    }
+    // The low end's points go in after its first point, nearest it first; the high end's
+    // before its last, nearest it last.
+    zil::array<real> x, nf, nw, nphi, npsi, nfix;
+    auto take = [&](zil::array<real> const &from_x, zil::array<real> const &from_f,
+                    zil::array<real> const &from_w, zil::array<real> const &from_fix,
+                    zil::array<real> const &from_phi, zil::array<real> const &from_psi,
+                    int64_t i) {
+        x.push(from_x[i]);
+        nf.push(from_f[i]);
+        nw.push(from_w[i]);
+        nfix.push(from_fix[i]);
+        for (int j = 0; j < m_na; j++) nphi.push(from_phi[i * m_na + j]);
+        for (int k = 0; k < m_nb; k++) npsi.push(from_psi[i * m_nb + k]);
+    };
+    auto take_grid = [&](int64_t i) { take(m_x, m_f, m_w, m_fix, m_phi, m_psi, i); };
+    auto take_added = [&](int64_t i) { take(added, f, w, fix, phi, psi, i); };
+    if (low) {
+        take_grid(0);
+        for (int64_t i = more - 1; i >= 0; i--) take_added(i);
+        for (int64_t i = 1; i < count; i++) take_grid(i);
+    } else {
+        for (int64_t i = 0; i + 1 < count; i++) take_grid(i);
+        for (int64_t i = 0; i < more; i++) take_added(i);
+        take_grid(count - 1);
+    }
+    m_x = x;
+    m_f = nf;
+    m_w = nw;
+    m_phi = nphi;
+    m_psi = npsi;
+    m_fix = nfix;
+    m_graded[low ? 0 : 1]++;
+    return true;
+}
+
+// The points of an alternation, and where it has fewer than the reference holds, grid points
+// in the middle of its widest gaps counted in grid points (the grid is densest where the peaks
+// crowd): a first reference that keeps what the start found, which Chebyshev points would
+// throw away.
+zil::array<real> rational_exchange::filled_reference(zil::array<extremum> const &alternation) const
+{
+    zil::array<int64_t> at;
+    int64_t i = 0;
+    for (extremum const &e : alternation) {
+        while (i + 1 < m_x.m_count && m_x[i] < e.x) i++;
+        // The grid point nearest the peak, once: two peaks in one interval share one point.
+        int64_t k = i > 0 && e.x - m_x[i - 1] < m_x[i] - e.x ? i - 1 : i;
+        if (at.m_count == 0 || at.last() < k) at.push(k);
+    }
+    while (at.m_count < m_refs) {
+        // The gap before the first point, between two, or after the last.
+        int64_t best = -1, width = -1;
+        for (int64_t g = 0; g <= at.m_count; g++) {
+            int64_t const lo = g == 0 ? -1 : at[g - 1];
+            int64_t const hi = g == at.m_count ? m_x.m_count : at[g];
+            if (hi - lo > width) width = hi - lo, best = g;
+        }
+        if (width < 2) break;
+        int64_t const lo = best == 0 ? -1 : at[best - 1];
+        int64_t const hi = best == at.m_count ? m_x.m_count : at[best];
+        at.push(0);
+        for (int64_t g = at.m_count - 1; g > best; g--) at[g] = at[g - 1];
+        at[best] = best == 0 ? 0 : (best + 1 == at.m_count ? m_x.m_count - 1 : (lo + hi) / 2);
+    }
+    zil::array<real> reference;
+    for (int64_t k : at) reference.push(m_x[k]);
+    return reference;
+}
+
 // A linearised least-squares fit on some of the grid's points, min sum l_i ((p - f q) / (|g|
 // q_last))^2 with q_last the previous step's q (Sanathanan and Koerner) and Lawson's weights
 // l_i growing with the error: near the best fit, whose error nearly equioscillates, so that
 // its peaks make a reference close to the best one.
-void rational_exchange::start_fit()
+void rational_exchange::start_fit(int steps)
 {
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
@@ -219,14 +368,14 @@ void rational_exchange::start_fit()
     rows_of.resize(used * width); // row r of the scaled system, its right-hand side last
     m_a.resize(m_na);
     m_b.resize(m_nb);
-    for (int step = 0; step < lawson_steps; step++) {
+    for (int step = 0; step < steps; step++) {
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
             real *row = &rows_of[r * width];
             real scale = zil::sqrt(lawson[r]) / (m_w[i] * q_last[r]);
             for (int j = 0; j < m_na; j++) row[j] = m_phi[i * m_na + j] * scale;
             for (int k = 1; k < m_nb; k++) row[m_na + k - 1] = -m_f[i] * m_psi[i * m_nb + k] * scale;
-            row[unknowns] = m_f[i] * m_psi[i * m_nb] * scale;
+            row[unknowns] = (m_f[i] * m_psi[i * m_nb] - m_fix[i]) * scale;
         }
         // The normal equations, a column of them to a job: each element is one sum over the
         // rows in their order, whichever worker forms it.
@@ -249,13 +398,13 @@ void rational_exchange::start_fit()
         real total;
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
-            real p, q;
+            real p = m_fix[i], q;
             for (int j = 0; j < m_na; j++) p += m_a[j] * m_phi[i * m_na + j];
             for (int k = 0; k < m_nb; k++) q += m_b[k] * m_psi[i * m_nb + k];
             if (q.is_zero()) return;
             q_last[r] = zil::fabs(q);
             // The first steps settle q; Lawson's weights then move the fit towards the best.
-            if (step >= lawson_steps / 4) lawson[r] *= zil::fabs((p / q - m_f[i]) / m_w[i]);
+            if (step >= steps / 4) lawson[r] *= zil::fabs((p / q - m_f[i]) / m_w[i]);
             total += lawson[r];
         }
         if (total.is_zero()) return;
@@ -267,15 +416,17 @@ void rational_exchange::start_fit()
 bool rational_exchange::level_at(zil::array<real> const &x)
 {
     int const n = m_refs;
-    zil::array<real> f, w, phi, psi;
+    zil::array<real> f, w, phi, psi, fix;
     f.resize(n);
     w.resize(n);
+    fix.resize(n);
     phi.resize(n * m_na);
     psi.resize(n * m_nb);
     for (int i = 0; i < n; i++) {
         f[i] = finite_value(*m_problem.f, x[i], m_problem.xmin, m_problem.xmax);
         w[i] = scale_at(x[i]);
         if (f[i].is_marker() || w[i].is_marker()) return false;
+        fix[i] = fixed_at(x[i]);
         basis(m_problem.numerator, x[i], &phi[i * m_na]);
         basis(m_problem.denominator, x[i], &psi[i * m_nb]);
     }
@@ -286,7 +437,7 @@ bool rational_exchange::level_at(zil::array<real> const &x)
         for (int i = 0; i < n; i++) {
             real sign_w = i % 2 ? -w[i] : w[i];
             real target = f[i] + m_h * sign_w;
-            real p, q;
+            real p = fix[i], q;
             for (int j = 0; j < m_na; j++) {
                 p += m_a[j] * phi[i * m_na + j];
                 jacobian(i, j) = phi[i * m_na + j];
@@ -302,7 +453,9 @@ bool rational_exchange::level_at(zil::array<real> const &x)
         m_h += rhs[n - 1];
         // The level is known to the rounding of the equations, which are of the size of f.
         if (zil::fabs(rhs[n - 1]) <=
-            zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits) + m_noise)
+            zil::max(zil::ldexp(zil::fabs(m_h), -thresholds::rounding_bits),
+                     zil::ldexp(m_gap, -gap_bits)) +
+                m_noise)
             return true;
     }
     return false;
@@ -320,7 +473,10 @@ bool rational_exchange::level_from_branches(zil::array<real> const &x)
         m_a = a;
         m_b = b;
         m_h = h * real(factor);
-        if (level_at(x) && positive_denominator()) return true;
+        if (level_at(x) && positive_denominator()) {
+            m_q_checked = true;
+            return true;
+        }
     }
     return false;
 }
@@ -402,17 +558,21 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
     pole.resize(count, false);
     in_slices(m_pool, count, [&](int, int64_t begin, int64_t end) {
         for (int64_t i = begin; i < end; i++) {
-            real p, q;
+            real p = m_fix[i], q;
             for (int j = 0; j < m_na; j++) p += m_a[j] * m_phi[i * m_na + j];
             for (int k = 0; k < m_nb; k++) q += m_b[k] * m_psi[i * m_nb + k];
             pole[i] = q.is_zero();
             s.error[i] = pole[i] ? real() : (p / q - m_f[i]) / m_w[i];
         }
     });
-    if (!positive_denominator()) {
-        out.message = zil::String::format(
-            "no rational function of type %s without a pole on the range was found",
-            type_text().c_str());
+    // The q a levelling has just checked needs no second check.
+    bool const positive = m_q_checked || positive_denominator();
+    m_q_checked = false;
+    if (!positive) {
+        real sampled;
+        for (int64_t i = 0; i < count; i++)
+            if (!pole[i]) sampled = zil::max(sampled, zil::fabs(s.error[i]));
+        out.message = pole_message(zil::max(zil::fabs(m_h), sampled));
         return false;
     }
     error_scan::request r;
@@ -452,6 +612,23 @@ bool rational_exchange::scan(zil::array<extremum> &alternation, real &largest,
         last_negative = p.e.is_negative();
     }
     return true;
+}
+
+// Where q changes sign on the range: a pole beside a zero of p with a tiny residue is a
+// Froissart doublet, which the message names (a lower type has the function without it);
+// otherwise no p / q without a pole was found.
+zil::String rational_exchange::pole_message(real const &level) const
+{
+    rational_result now;
+    in_powers_of_x(now);
+    if (m_shift > 0) now.p = now.p.times_root(real(), m_shift);
+    doublet const d = find_doublet(now.p, now.q, m_problem.xmin, m_problem.xmax, level);
+    if (d.found)
+        return zil::String::format("the rational function of type %s found has %s",
+                                   type_text().c_str(), doublet_text(d).c_str());
+    return zil::String::format(
+        "no rational function of type %s without a pole on the range was found",
+        type_text().c_str());
 }
 
 // q keeps one sign on the closed range: at every sample, and at the refined minima of |q|
@@ -508,7 +685,13 @@ void rational_exchange::in_powers_of_x(rational_result &out) const
         s.reduce_degree();
         return s;
     };
-    out.p = without_noise(side(m_problem.numerator, m_a));
+    zil::polynomial<real> p = side(m_problem.numerator, m_a);
+    for (int64_t k = 0; k < m_problem.fixed_powers.m_count; k++) {
+        int const power = m_problem.fixed_powers[k];
+        if (p.degree() < power) p.m_coefficients.resize(power + 1);
+        p.m_coefficients[power] = m_problem.fixed_values[k];
+    }
+    out.p = without_noise(p);
     out.q = without_noise(side(m_problem.denominator, m_b));
     // A q without a constant term (-10/x on [1, 2]) is scaled by its leading coefficient.
     int const at = out.q[0].is_zero() ? out.q.degree() : 0;
@@ -523,7 +706,7 @@ rational_result rational_exchange::run(solve_observer *observer)
 {
     rational_result out;
     if (!sample_grid(out)) return out;
-    start_fit();
+    start_fit(lawson_steps);
     zil::array<extremum> alternation;
     real largest;
     real size;
@@ -531,6 +714,19 @@ rational_result rational_exchange::run(solve_observer *observer)
     real const noise = zil::ldexp(size, -thresholds::noise_bits);
     m_noise = noise;
     if (!scan(alternation, largest, out)) return out;
+    // Peaks crowding at an end beyond the grid (sqrt(x) at 0): that end graded and the start
+    // scanned again, so that the first reference reaches into the crowd; fitting the start
+    // again on the graded grid costs more steps than it saves.
+    for (int again = 0; again < grading_limit; again++) {
+        bool graded = false;
+        for (bool low : {true, false}) {
+            if (!crowded_end(alternation, low)) continue;
+            if (!grade_end(low, out)) return out;
+            graded = true;
+        }
+        if (!graded) break;
+        if (!scan(alternation, largest, out)) return out;
+    }
     m_h = real();
     // f is itself of the type (or lower): the fit is exact to the working precision.
     bool exact = largest <= noise;
@@ -539,14 +735,15 @@ rational_result rational_exchange::run(solve_observer *observer)
         for (int i = 0; i < m_refs; i++) sum += i % 2 ? -alternation[i].e : alternation[i].e;
         m_h = sum / real(m_refs);
     }
+    m_gap = largest - zil::fabs(m_h);
     zil::array<real> reference;
-    if (!exact && alternation.m_count == m_refs)
-        for (extremum const &e : alternation) reference.push(e.x);
-    else if (!exact) {
-        zil::array<real> points = chebyshev_grid(m_refs - 1);
-        for (real const &t : points) reference.push(m_center + m_half * t);
-    }
+    if (!exact) reference = filled_reference(alternation);
+    bool converged = false;
     for (int step = 0; !exact && step < exchange_limit; step++) {
+        if (observer && observer->cancelled()) {
+            out.message = "cancelled";
+            return out;
+        }
         if (observer) observer->iteration(step);
         out.iterations = step + 1;
         if (!level_from_branches(reference)) {
@@ -556,8 +753,26 @@ rational_result rational_exchange::run(solve_observer *observer)
             return out;
         }
         if (!scan(alternation, largest, out)) return out;
+        m_gap = largest - zil::fabs(m_h);
+        // A few gradings of each end reach peaks far below the grid's first spacing.
+        bool graded = false;
+        for (bool low : {true, false}) {
+            if (m_graded[low ? 0 : 1] >= grading_limit || !crowded_end(alternation, low)) continue;
+            if (!grade_end(low, out)) return out;
+            graded = true;
+        }
+        if (graded && !scan(alternation, largest, out)) return out;
         if (observer) observer->error(largest);
-        if (largest - zil::fabs(m_h) <= m_epsilon * zil::fabs(m_h) + noise) break;
+        if (largest - zil::fabs(m_h) <= m_epsilon * zil::fabs(m_h) + noise) {
+            converged = true;
+            break;
+        }
+        if (observer) {
+            rational_result now;
+            in_powers_of_x(now);
+            if (m_shift > 0) now.p = now.p.times_root(real(), m_shift);
+            observer->rational_estimate(now.p, now.q);
+        }
         if (alternation.m_count < m_refs && single_exchange(reference, alternation)) continue;
         if (alternation.m_count < m_refs) {
             out.message = zil::String::format(
@@ -566,13 +781,14 @@ rational_result rational_exchange::run(solve_observer *observer)
                 type_text().c_str(), static_cast<int>(alternation.m_count), m_refs);
             return out;
         }
-        if (step + 1 == exchange_limit) {
-            out.message = zil::String::format("the rational exchange of type %s did not converge",
-                                              type_text().c_str());
-            return out;
-        }
         reference.clear();
         for (extremum const &e : alternation) reference.push(e.x);
+    }
+    // The last step's single exchange, too, leaves a reference that was never levelled.
+    if (!exact && !converged) {
+        out.message = zil::String::format("the rational exchange of type %s did not converge",
+                                          type_text().c_str());
+        return out;
     }
     in_powers_of_x(out);
     out.exact = exact;

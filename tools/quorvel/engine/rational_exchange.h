@@ -2,8 +2,9 @@
 // powers, for the weighted error (p / q - f) / |g| on the closed range.
 //
 // What it decides: the rational function whose error equioscillates at as many points as it has
-// free coefficients plus one, with q positive on the whole range, or that none was reached (a
-// defect, a pole, no convergence), with a message naming the type that fails and why. What it
+// free coefficients plus one, with q positive on the whole range and no Froissart doublet (a
+// pole beside a zero of p with a tiny residue), or that none was reached (a defect, a pole, a
+// doublet, no convergence), with a message naming the type that fails and why. What it
 // costs: f and g once on a Chebyshev grid of 32 samples per alternation; a start by
 // linearised, Lawson-reweighted least squares on that grid (a few dozen small normal
 // systems); then per exchange step a Newton solve of the levelled equations at the reference
@@ -38,12 +39,24 @@ struct rational_problem
     real_function const *g = nullptr; // null: absolute error
     zil::real xmin, xmax;
     zil::array<int> numerator, denominator; // ascending powers; the denominator's first is 0
+    // p's coefficients held fixed (q's constant coefficient 1): the powers, in none of the
+    // numerator's list and ascending, and their values. The exchange then works in powers of
+    // x, whose constant basis function is q(0).
+    zil::array<int> fixed_powers;
+    zil::array<zil::real> fixed_values;
     int digits = 17;
     problem_names names;
     // f and g on the grid of the first look at the polynomial of the same number of
     // coefficients, which is the exchange's grid too: their values are taken, not evaluated
     // again. Null: none.
     sampled_values const *samples = nullptr;
+    // f and |g| on the grid that measures p / q (rational_error), filled by the first
+    // measurement and read by the next ones (the exchange's result, then the function as
+    // printed): null, none kept.
+    struct measured_values
+    {
+        zil::array<zil::real> x, f, w;
+    } *measured = nullptr;
 };
 
 struct rational_result

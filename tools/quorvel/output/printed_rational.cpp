@@ -4,6 +4,7 @@
 #include "formats/type_rounding.h"
 
 #include "zil/base/assert.h"
+#include "zil/math/real_math.h"
 
 #include <cstdlib>
 
@@ -21,15 +22,15 @@ int parity_step(polynomial<real> const &p)
     return odd && even ? 1 : 2;
 }
 
-// Horner's rule over p in one expression of `v` (x, or z = x * x with step 2), times x where
-// the powers are odd.
-std::string horner_text(polynomial<real> const &p, int step, const char *suffix,
-                        output_type const &type)
+// Horner's rule over p in one expression of `v` (x or t = x - m, or z = x * x with step 2),
+// times x where the powers are odd.
+std::string horner_text(polynomial<real> const &p, int step, const char *variable,
+                        const char *suffix, output_type const &type)
 {
     auto literal = [&](real const &c) { return std::string(literal_text(c, type).c_str()) + suffix; };
     int const low = step == 2 && p.degree() % 2 ? 1 : 0;
     if (p.degree() <= low) return p.degree() < 0 ? literal(real()) : literal(p[p.degree()]);
-    const char *v = step == 2 ? "z" : "x";
+    const char *v = step == 2 ? "z" : variable;
     std::string text = literal(p[p.degree()]);
     for (int k = p.degree() - step; k >= low; k -= step) {
         text = (k + step == p.degree() ? text : "(" + text + ")") + " * " + v;
@@ -44,29 +45,41 @@ std::string horner_text(polynomial<real> const &p, int step, const char *suffix,
 } // namespace
 
 void print_rational(FILE *out, printed_function const &f, polynomial<real> const &denominator,
-                    target_language const &target)
+                    target_language const &target, real const *centre)
 {
     std::unique_ptr<language_syntax> syntax = syntax_of(target);
     syntax->comment(out, f.header);
     if (f.report.m_count > 0) syntax->comment(out, f.report);
     syntax->open(out, f, true);
-    int const step = std::min(parity_step(f.coefficients), parity_step(denominator));
+    // Powers of x - m have no parity to use.
+    int const step =
+        centre ? 1 : std::min(parity_step(f.coefficients), parity_step(denominator));
     const char *suffix = syntax->literal_suffix(f.type);
     if (step == 2) syntax->declare(out, f.type, "z", "x * x");
-    syntax->declare(out, f.type, "p", horner_text(f.coefficients, step, suffix, f.type).c_str());
-    syntax->declare(out, f.type, "q", horner_text(denominator, step, suffix, f.type).c_str());
+    if (centre) {
+        zil::String const m = literal_text(zil::fabs(*centre), f.type);
+        zil::String const t =
+            centre->is_zero() ? zil::String("x")
+                              : zil::String::format("x %c %s%s", centre->is_negative() ? '+' : '-',
+                                                    m.c_str(), suffix);
+        syntax->declare(out, f.type, "t", t.c_str());
+    }
+    const char *v = centre ? "t" : "x";
+    syntax->declare(out, f.type, "p",
+                    horner_text(f.coefficients, step, v, suffix, f.type).c_str());
+    syntax->declare(out, f.type, "q", horner_text(denominator, step, v, suffix, f.type).c_str());
     syntax->give(out, "p / q");
     syntax->close(out);
 }
 
 std::string rational_code(printed_function const &f, polynomial<real> const &denominator,
-                          target_language const &target)
+                          target_language const &target, real const *centre)
 {
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
     zil_assert(out && "no memory for the printed function");
-    print_rational(out, f, denominator, target);
+    print_rational(out, f, denominator, target, centre);
     fclose(out);
     std::string code(text, size);
     free(text);

@@ -103,9 +103,10 @@ void print_function(FILE *out, printed_function const &f, target_language const 
     syntax->close(out);
 }
 
-void print_progress(FILE *out, polynomial<real> const &p, int digits)
+namespace {
+
+void put_polynomial(FILE *out, polynomial<real> const &p, int digits)
 {
-    zil_assert(digits >= 1);
     // The zero polynomial has no coefficient to print; its line still shows a value.
     if (p.degree() < 0) fputs(zil::text_of(zil::real_zero(), digits).c_str(), out);
     for (int i = 0; i <= p.degree(); i++) {
@@ -117,6 +118,26 @@ void print_progress(FILE *out, polynomial<real> const &p, int digits)
         else if (i >= 2)
             fprintf(out, "*x**%d", i);
     }
+}
+
+} // namespace
+
+void print_progress(FILE *out, polynomial<real> const &p, int digits)
+{
+    zil_assert(digits >= 1);
+    put_polynomial(out, p, digits);
     fputc('\n', out);
+    fflush(out);
+}
+
+void print_rational_progress(FILE *out, polynomial<real> const &p, polynomial<real> const &q,
+                             int digits)
+{
+    zil_assert(digits >= 1);
+    fputc('(', out);
+    put_polynomial(out, p, digits);
+    fputs(")/(", out);
+    put_polynomial(out, q, digits);
+    fputs(")\n", out);
     fflush(out);
 }

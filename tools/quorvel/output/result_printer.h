@@ -17,3 +17,7 @@ void print_function(FILE *out, printed_function const &f, target_language const 
 
 // c0+c1*x+c2*x**2... with `digits` significant digits, then a newline and a flush.
 void print_progress(FILE *out, zil::polynomial<zil::real> const &p, int digits);
+// A rational solve's estimate on one line as (p)/(q), each written as print_progress writes
+// a polynomial: a text that reads back as an expression.
+void print_rational_progress(FILE *out, zil::polynomial<zil::real> const &p,
+                             zil::polynomial<zil::real> const &q, int digits);

@@ -218,14 +218,15 @@ double text_width(const char *text)
     return 7.0 * static_cast<double>(strlen(text));
 }
 
-std::string legend()
+std::string legend(bool rational)
 {
     std::string out;
     struct entry
     {
         const char *text, *colour, *dash;
     };
-    entry entries[] = {{"computed polynomial", "#1f5fbf", "none"},
+    entry entries[] = {{rational ? "computed rational function" : "computed polynomial",
+                        "#1f5fbf", "none"},
                        {"as printed (dashed over it)", "#d9480f", "5 3"},
                        {"levelled error", "#555", "6 4"}};
     // One row between the title and the plot area.
@@ -316,6 +317,6 @@ std::string svg_plot(error_plot const &plot)
         svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", f.px(p.x),
                       f.py(y));
     }
-    svg += legend();
+    svg += legend(plot.rational);
     return svg + "</svg>\n";
 }

@@ -26,6 +26,7 @@ struct error_plot
     zil::real level;                  // drawn at +level and -level
     zil::array<plot_point> reference; // marked on the computed curve
     bool log_scale = false;           // |error| by decades instead of the signed error
+    bool rational = false;            // the legend names a rational function, not a polynomial
 };
 
 inline constexpr int plot_width = 800;

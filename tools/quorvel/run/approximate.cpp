@@ -96,6 +96,10 @@ run_result check_certify(run_settings const &settings)
     if (settings.denominator >= 0 && settings.certificate)
         return run_failed("--certificate writes Gappa scripts of polynomials; -d M/N is proven "
                           "with --certify alone");
+    // The proof of p / q reads its sides as polynomials in x; shifted ones are in x - m.
+    if (settings.denominator >= 0 && settings.form == print_form::shifted)
+        return run_failed("--certify proves p / q by Horner's rule in x; it cannot certify "
+                          "--form shifted for -d M/N yet");
     if (settings.form == print_form::estrin)
         what = "--form estrin";
     else if (settings.fixed.present())

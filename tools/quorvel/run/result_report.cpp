@@ -224,21 +224,10 @@ run_description describe(minimax_problem const &problem, minimax_result const &r
                          run_settings const &settings, printed_polynomial const &printed,
                          error_figures const &e, degree_search_text const &search)
 {
-    run_description run;
-    run.version = QUORVEL_VERSION;
-    run.command = settings.command;
-    run.f_text = problem.f_text;
-    if (problem.g) run.g_text = problem.g_text;
-    run.xmin_text = settings.xmin_text;
-    run.xmax_text = settings.xmax_text;
-    run.xmin = problem.xmin;
-    run.xmax = problem.xmax;
+    run_description run = describe_run(problem, settings, printed, e);
     run.degree = std::max(result.p.degree(), 0);
-    run.printed = printed;
-    run.figures = e;
     run.reference = result.reference;
     run.iterations = result.iterations;
-    run.rounded = settings.rounded;
     run.degree_search = search;
     return run;
 }
@@ -408,4 +397,22 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
     if (note.count() > 0) f.header.push(note);
     return report_in_form(engine, problem, result, settings, f, in_terms ? &printed : nullptr,
                           search, unfit.largest);
+}
+
+run_description describe_run(minimax_problem const &problem, run_settings const &settings,
+                             printed_polynomial const &printed, error_figures const &e)
+{
+    run_description run;
+    run.version = QUORVEL_VERSION;
+    run.command = settings.command;
+    run.f_text = problem.f_text;
+    if (problem.g) run.g_text = problem.g_text;
+    run.xmin_text = settings.xmin_text;
+    run.xmax_text = settings.xmax_text;
+    run.xmin = problem.xmin;
+    run.xmax = problem.xmax;
+    run.printed = printed;
+    run.figures = e;
+    run.rounded = settings.rounded;
+    return run;
 }

@@ -19,3 +19,9 @@ run_result report_result(minimax_engine &engine, minimax_problem const &problem,
                          minimax_result const &result, run_settings const &settings,
                          term_layout const *terms, degree_search_text const &search,
                          zil::String const &note = zil::String());
+
+// What every JSON document of a run states whatever was solved: the version and command, f, g
+// and the range, the printed function and its figures, --rounded. The solve's own fields
+// (degree, reference, iterations, a rational's denominator) are the caller's.
+run_description describe_run(minimax_problem const &problem, run_settings const &settings,
+                             printed_polynomial const &printed, error_figures const &e);

@@ -8,9 +8,6 @@
 
 using zil::real;
 
-namespace {
-
-// VALUE of --fix: a constant expression, rounded to the output type, in *value.
 run_result fixed_value(zil::String const &text, output_type const &type, real *value)
 {
     grammar::expression e;
@@ -29,6 +26,8 @@ run_result fixed_value(zil::String const &text, output_type const &type, real *v
                           type.name);
     return run_passed();
 }
+
+namespace {
 
 // The text of the last fix before fixes[k] of the same power.
 zil::String earlier_text(run_settings const &settings, int64_t k)

@@ -22,6 +22,9 @@ struct term_decision
 term_decision choose_terms(minimax_engine &engine, run_settings const &settings,
                            minimax_problem const &problem);
 
+// VALUE of --fix: a constant expression, rounded to the output type, in *value.
+run_result fixed_value(zil::String const &text, output_type const &type, zil::real *value);
+
 // The solve in the chosen terms. False, with the message in *result, when it fails; the caller
 // then fails the run with that message, unless the terms were found rather than asked for
 // (asked_for_terms), when the ordinary run says why instead.
