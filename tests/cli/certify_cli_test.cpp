@@ -114,35 +114,66 @@ TEST(certify, proves_every_type_and_form_and_gappa_agrees)
     rmdir(dir.c_str());
 }
 
-// What the samples miss, the proof finds: a pole under a steep trend, a spike narrower than
-// any grid; a pole at a sample point is already refused before any proof. Each ends with an
-// error naming where, in the document too. A proof that cannot evaluate f (a power of a ball
-// reaching below 0) is no such evidence: the run prints its figures and says why there is
-// no certificate.
-TEST(certify, a_feature_the_samples_missed_is_an_error)
+// What the samples miss, the proof finds, and each run ends in the truth or an error naming
+// the place. A spike narrower than any grid, or a comb of narrow bumps, joins the exchange at
+// the point the proof found and the next solve levels it: the figure stated is then the proven
+// one. A pole hidden under a steep trend cannot be levelled and ends the run; a pole at a
+// sample point is refused before any proof. Powers of a ball stay tight enough to prove an
+// error of 1e-113 beside an f of 36.
+TEST(certify, a_feature_the_samples_missed_is_levelled_or_an_error)
 {
-    std::string const missed = "Error: the error as printed %s near x = 3.0e-1: a feature the "
-                               "samples missed (a pole or a spike)\n";
-    auto message = [&](const char *what) {
-        char text[256];
-        snprintf(text, sizeof text, missed.c_str(), what);
-        return std::string(text);
-    };
-    std::vector<cli::row> const rows = {
+    std::string const unbounded = "Error: the error as printed is not bounded near x = 3.0e-1: "
+                                  "a feature the samples missed (a pole or a spike)\n";
+    std::vector<cli::row> const errors = {
         {{"-q", "--certify", "-d", "4", "-r", "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
          1,
-         message("is not bounded") + cli::hint,
-         cli::same_as_out},
-        {{"-q", "--certify", "-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
-         1,
-         message("exceeds the measured maximum") + cli::hint,
+         unbounded + cli::hint,
          cli::same_as_out},
         {{"-q", "--certify", "-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
          1,
          "Error: function is not finite at x = 0.0: (x)*-685+29+110/555/x\n" + cli::hint,
          cli::same_as_out},
     };
-    for (cli::row const &r : rows) cli::expect(r, 60);
+    for (cli::row const &r : errors) cli::expect(r, 60);
+
+    struct levelled
+    {
+        std::vector<std::string> args;
+        const char *stated, *certified; // the figures as the header prints them
+    } const truths[] = {
+        {{"-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"}, "5.0e-4", "5.00001e-4"},
+        {{"-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, "1.4706e-113", "1.47063e-113"},
+        {{"-d", "4", "-r", "-46:5813", "cos(x)^23^411+x^3"}, "1.0", "1.00001"},
+    };
+    for (levelled const &t : truths) {
+        SCOPED_TRACE(t.args.back());
+        std::vector<std::string> args = {"-q", "--certify", "--format", "json"};
+        args.insert(args.end(), t.args.begin(), t.args.end());
+        cli::result const document = cli::run(args, 180);
+        ASSERT_EQ(document.status, 0) << document.out << document.err;
+        json const error = json::parse(document.out)["error"];
+        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
+        long double const lower =
+            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
+        long double const upper =
+            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
+        long double const stated =
+            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
+        EXPECT_LE(stated, upper);
+        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+
+        args = {"-q", "--certify"};
+        args.insert(args.end(), t.args.begin(), t.args.end());
+        cli::result const text = cli::run(args, 180);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find(" * Maximum error as printed: " + std::string(t.stated) + "\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find(" * Certified: error as printed <= " + std::string(t.certified) +
+                                ", evaluation in double <= "),
+                  std::string::npos)
+            << text.out;
+    }
 
     cli::result const document = cli::run({"-q", "--certify", "--format", "json", "-d", "4", "-r",
                                            "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
@@ -150,13 +181,8 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
     EXPECT_EQ(document.status, 1);
     json const failure = json::parse(document.out);
     EXPECT_FALSE(failure["ok"].get<bool>());
-    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", message("is not bounded"));
+    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", unbounded);
 
-    cli::result const honest =
-        cli::run({"-q", "--certify", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, 60);
-    EXPECT_EQ(honest.status, 0);
-    EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
-    EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
     // The run itself states the relative error through pi not finite: no literals of double
     // vanish there. The proof agrees, and says so rather than end the run.
     cli::result const through_pi =
@@ -166,9 +192,9 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
                                   "3.1415926535897932\n * Certified: no; "),
               std::string::npos)
         << through_pi.out;
-    cli::result const unproven = cli::run(
-        {"-q", "--certify", "--format", "json", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"},
-        60);
+    cli::result const unproven =
+        cli::run({"-q", "--certify", "--format", "json", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"},
+                 60);
     ASSERT_EQ(unproven.status, 0);
     json const error = json::parse(unproven.out)["error"];
     EXPECT_TRUE(error["certified"].is_null()) << error.dump();

@@ -99,7 +99,8 @@ class certifier
     slong m_terms;
     arf_value m_width, m_one_plus_width;
     arf_value m_lower, m_lower_at, m_upper, m_upper_at;
-    bool m_lower_sharp = false;
+    // The widest ball of the error at the points tried for the lower bound.
+    mag_value m_widest_point;
     int m_cells = 0;
     certified_error m_failure;
     bool m_failed = false;
@@ -110,6 +111,7 @@ class certifier
     void try_point(arf_srcptr x);
     void initial_lower();
     void choose_precision();
+    bool lower_is_sharp() const;
     bool accepts(arb_srcptr bound) const;
     // A piece's bound, proven; `at` and `offset` add up to the piece's centre.
     void accept(arb_srcptr bound, arf_srcptr at, arf_srcptr offset);
@@ -168,13 +170,20 @@ void certifier::try_point(arf_srcptr x)
     if (!error_series(e, point, 1)) return;
     arf_value bound;
     arb_get_abs_lbound_arf(bound, e.at(0), m_prec);
+    mag_max(m_widest_point, m_widest_point, arb_radref(e.at(0)));
     if (arf_cmp(bound, m_lower) > 0) {
         arf_set(m_lower, bound);
         arf_set(m_lower_at, x);
-        // Sharp when the ball's radius is far below the width to reach.
-        m_lower_sharp = mag_cmp_2exp_si(arb_radref(e.at(0)), arf_abs_bound_lt_2exp_si(bound) -
-                                                                 m_settings.width_log2 - 8) <= 0;
     }
+}
+
+// Sharp when the balls of every point tried are far narrower than the width to reach: the
+// error at one point may be known to the last bit while f is large and cancels elsewhere.
+bool certifier::lower_is_sharp() const
+{
+    return arf_is_finite(m_lower) && !arf_is_zero(m_lower) &&
+           mag_cmp_2exp_si(m_widest_point, arf_abs_bound_lt_2exp_si(m_lower) -
+                                               m_settings.width_log2 - 8) <= 0;
 }
 
 // The working precision: doubled from the setting's until the error at the points tried is
@@ -182,9 +191,10 @@ void certifier::try_point(arf_srcptr x)
 void certifier::choose_precision()
 {
     initial_lower();
-    while (!m_lower_sharp && m_prec < max_precision) {
+    while (!lower_is_sharp() && m_prec < max_precision) {
         m_prec *= 2;
         arf_zero(m_lower);
+        mag_zero(m_widest_point);
         initial_lower();
     }
 }

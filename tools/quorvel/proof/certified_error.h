@@ -37,7 +37,7 @@ struct certify_settings
     // The relative width (upper - lower) / lower to reach: 2^-width_log2.
     int width_log2 = 20;
     // At most this many cells are modelled before the proof gives up.
-    int cell_budget = 20000;
+    int cell_budget = 200000;
     // Working precision of the balls, in bits.
     long precision = 256;
 };
