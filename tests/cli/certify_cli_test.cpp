@@ -2,6 +2,7 @@
 // the document carry the proven figures, Gappa proves every script, and a feature the samples
 // missed ends the run with an error that names it.
 #include "cli_harness.h"
+#include "printed_measure.h"
 #include "support/scratch_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -200,6 +201,43 @@ TEST(certify, a_feature_the_samples_missed_is_levelled_or_an_error)
     EXPECT_TRUE(error["certified"].is_null()) << error.dump();
     EXPECT_FALSE(error["reason"].get<std::string>().empty());
     EXPECT_TRUE(error["reason_at"].is_string());
+}
+
+// With the proofs on, the evaluation warning quotes the certified bound of the printed code,
+// and its advice the certified bound of the form it names: each the figure that form's own
+// certified run states, to the five digits the warning prints.
+TEST(certify, the_warning_and_its_advice_quote_certified_bounds)
+{
+    struct warned
+    {
+        std::vector<std::string> args;
+        const char *other, *advice; // the form the advice names, and the words before its figure
+    } const cases[] = {
+        {{"-d", "8", "-r", "10:11", "exp(x)"}, "shifted", "avoids it (bound "},
+        {{"-d", "6", "-r", "100:101", "log(x)"}, "shifted", "reduces it to "},
+    };
+    auto certified_evaluation = [](std::vector<std::string> const &args) {
+        std::vector<std::string> all = {"-q", "--certify", "--format", "json"};
+        all.insert(all.end(), args.begin(), args.end());
+        cli::result const document = cli::run(all, 60);
+        EXPECT_EQ(document.status, 0) << document.out;
+        json const certified = json::parse(document.out)["error"]["certified"];
+        return certified.is_object() ? std::stod(certified["evaluation"].get<std::string>())
+                                     : NAN;
+    };
+    for (warned const &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = {"-q", "--certify"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        cli::result const text = cli::run(args, 60);
+        ASSERT_EQ(text.status, 0) << text.err;
+        double const own = measure::figure_after(text.out, "can lose up to ");
+        double const advised = measure::figure_after(text.out, c.advice);
+        EXPECT_NEAR(own, certified_evaluation(c.args), 1e-4 * own) << text.out;
+        std::vector<std::string> in_other = {"--form", c.other};
+        in_other.insert(in_other.end(), c.args.begin(), c.args.end());
+        EXPECT_NEAR(advised, certified_evaluation(in_other), 1e-4 * advised) << text.out;
+    }
 }
 
 // --certificate writes its file as -o does: a directory that cannot hold it fails before the

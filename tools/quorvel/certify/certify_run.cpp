@@ -35,6 +35,16 @@ bool sampled_beyond(certify_request const &request, real const &x)
     return e.is_marker() || e > request.stated;
 }
 
+// The bound in the error's own terms, or the marker.
+real evaluation_in_kind(proof::evaluation_bound const &b, certify_request const &request)
+{
+    real none;
+    none.set_marker(0);
+    if (!b.certified) return none;
+    if (!request.problem->g) return b.absolute;
+    return request.relative ? b.relative : none;
+}
+
 } // namespace
 
 proof::exact_polynomial exact_of(printed_polynomial const &printed)
@@ -81,6 +91,12 @@ certify_answer certify_run(certify_request const &request)
     for (carried_zero const &z : request.result->carried) c.zeros.push(z.x);
     proof::certificate const proved = proof::certify_printed(c, request.type, request.relative);
     a.line = proof::certified_line(proved, request.type);
+    a.evaluation = evaluation_in_kind(proved.evaluation, request);
+    a.other_evaluation.set_marker(0);
+    if (request.other)
+        a.other_evaluation = evaluation_in_kind(
+            proof::certify_evaluation(exact_of(*request.other), request.type, c.xmin, c.xmax),
+            request);
     certified_figures &t = a.figures;
     t.present = true;
     t.certified = proved.error.certified;

@@ -268,7 +268,7 @@ bool own_coefficients(run_settings const &settings, term_layout const *terms)
 // The proofs of the function as printed, by the certifier the executable links.
 certify_answer certify_figures(minimax_problem const &problem, minimax_result const &result,
                                run_settings const &settings, printed_polynomial const &printed,
-                               error_figures const &figures)
+                               error_figures const &figures, printed_polynomial const *other)
 {
     if (!run_certifier) return {};
     certify_request request;
@@ -279,7 +279,21 @@ certify_answer certify_figures(minimax_problem const &problem, minimax_result co
     request.relative = problem.g && problem.g == problem.f;
     request.script = settings.certificate;
     request.stated = figures.printed;
+    request.other = other;
     return run_certifier(request);
+}
+
+// The certified evaluation bounds in place of the sampled ones, where the proofs give them in
+// the figures' terms; the advice keeps a sampled figure for a form whose proof gave none.
+void take_certified_bounds(certify_answer const &proved, error_figures *figures)
+{
+    if (proved.evaluation.is_marker()) return;
+    bool const names_other = figures->best_bound.form != figures->bound.form;
+    figures->bound.value = proved.evaluation;
+    if (!names_other)
+        figures->best_bound = figures->bound;
+    else if (!proved.other_evaluation.is_marker())
+        figures->best_bound.value = proved.other_evaluation;
 }
 
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
@@ -337,7 +351,16 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     r.printed = printed;
     certify_answer proved;
     if (settings.certify) {
-        proved = certify_figures(problem, result, settings, printed, r.figures);
+        // The form the advice names, made as the figures made it, for its own proof.
+        printed_polynomial other;
+        bool const names_other = r.figures.best_bound.form != r.figures.bound.form;
+        if (names_other) {
+            other = printed_form(result, r.figures.best_bound.form, settings.type,
+                                 printed.roots.m_count > 0, problem, &f.coefficients);
+            other.fma = printed.fma;
+        }
+        proved = certify_figures(problem, result, settings, printed, r.figures,
+                                 names_other && other.is_finite() ? &other : nullptr);
         if (!proved.ran)
             return run_failed("--certify needs the proofs, which this build of quorvel lacks");
         if (proved.verdict != certify_answer::verdict::agrees) {
@@ -355,6 +378,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
             return missed;
         }
         r.certificate = proved.script;
+        take_certified_bounds(proved, &r.figures);
     }
     if (settings.json) {
         run_description run = describe(problem, result, settings, printed, r.figures, search);
