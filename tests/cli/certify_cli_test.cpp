@@ -47,6 +47,31 @@ struct certified_run
     std::vector<std::string> args;
 };
 
+// The document's error object of a certified run of `args`, whose certified interval must be
+// at most 2^-20 wide and hold the stated maximum; null where the run or its proof failed.
+json certified_error_of(std::vector<std::string> const &args, int timeout = 60)
+{
+    std::vector<std::string> all = {"-q", "--certify", "--format", "json"};
+    all.insert(all.end(), args.begin(), args.end());
+    cli::result const document = cli::run(all, timeout);
+    EXPECT_EQ(document.status, 0) << document.out << document.err;
+    if (document.status != 0) return json();
+    json const error = json::parse(document.out)["error"];
+    EXPECT_TRUE(error["certified"].is_object()) << error.dump();
+    if (!error["certified"].is_object()) return json();
+    auto figure = [](json const &text) {
+        return std::strtold(text.get<std::string>().c_str(), nullptr);
+    };
+    long double const lower = figure(error["certified"]["lower"]);
+    long double const upper = figure(error["certified"]["upper"]);
+    long double const stated = figure(error["printed"]);
+    EXPECT_LE(lower, upper);
+    EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
+    EXPECT_LE(stated, upper);
+    EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+    return error;
+}
+
 } // namespace
 
 // Each type and each form, absolute and relative (through the zero of log at 1, carried as a
@@ -89,22 +114,8 @@ TEST(certify, proves_every_type_and_form_and_gappa_agrees)
         EXPECT_EQ(certified + 1, made) << code.out;
         EXPECT_NE(lines[certified].find(" cell"), std::string::npos);
 
-        args = {"-q", "--certify", "--format", "json"};
-        args.insert(args.end(), run.args.begin(), run.args.end());
-        cli::result const document = cli::run(args, 60);
-        ASSERT_EQ(document.status, 0) << document.out;
-        json const error = json::parse(document.out)["error"];
-        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
-        long double const lower =
-            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
-        long double const upper =
-            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
-        long double const stated =
-            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
-        EXPECT_LE(lower, upper);
-        EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
-        EXPECT_LE(stated, upper);
-        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+        json const error = certified_error_of(run.args);
+        ASSERT_FALSE(error.is_null());
         EXPECT_GT(error["certified"]["cells"].get<int>(), 0);
         EXPECT_TRUE(error["certified"]["evaluation"].is_string());
 
@@ -148,22 +159,9 @@ TEST(certify, a_feature_the_samples_missed_is_levelled_or_an_error)
     };
     for (levelled const &t : truths) {
         SCOPED_TRACE(t.args.back());
-        std::vector<std::string> args = {"-q", "--certify", "--format", "json"};
-        args.insert(args.end(), t.args.begin(), t.args.end());
-        cli::result const document = cli::run(args, 180);
-        ASSERT_EQ(document.status, 0) << document.out << document.err;
-        json const error = json::parse(document.out)["error"];
-        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
-        long double const lower =
-            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
-        long double const upper =
-            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
-        long double const stated =
-            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
-        EXPECT_LE(stated, upper);
-        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+        EXPECT_FALSE(certified_error_of(t.args, 180).is_null());
 
-        args = {"-q", "--certify"};
+        std::vector<std::string> args = {"-q", "--certify"};
         args.insert(args.end(), t.args.begin(), t.args.end());
         cli::result const text = cli::run(args, 180);
         ASSERT_EQ(text.status, 0) << text.err;
@@ -193,9 +191,8 @@ TEST(certify, a_feature_the_samples_missed_is_levelled_or_an_error)
                                   "3.1415926535897932\n * Certified: no; "),
               std::string::npos)
         << through_pi.out;
-    cli::result const unproven =
-        cli::run({"-q", "--certify", "--format", "json", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"},
-                 60);
+    cli::result const unproven = cli::run(
+        {"-q", "--certify", "--format", "json", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"}, 60);
     ASSERT_EQ(unproven.status, 0);
     json const error = json::parse(unproven.out)["error"];
     EXPECT_TRUE(error["certified"].is_null()) << error.dump();
@@ -217,13 +214,9 @@ TEST(certify, the_warning_and_its_advice_quote_certified_bounds)
         {{"-d", "6", "-r", "100:101", "log(x)"}, "shifted", "reduces it to "},
     };
     auto certified_evaluation = [](std::vector<std::string> const &args) {
-        std::vector<std::string> all = {"-q", "--certify", "--format", "json"};
-        all.insert(all.end(), args.begin(), args.end());
-        cli::result const document = cli::run(all, 60);
-        EXPECT_EQ(document.status, 0) << document.out;
-        json const certified = json::parse(document.out)["error"]["certified"];
-        return certified.is_object() ? std::stod(certified["evaluation"].get<std::string>())
-                                     : NAN;
+        json const error = certified_error_of(args);
+        return error.is_null() ? NAN
+                               : std::stod(error["certified"]["evaluation"].get<std::string>());
     };
     for (warned const &c : cases) {
         SCOPED_TRACE(c.args.back());

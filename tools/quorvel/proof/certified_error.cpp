@@ -182,8 +182,8 @@ void certifier::try_point(arf_srcptr x)
 bool certifier::lower_is_sharp() const
 {
     return arf_is_finite(m_lower) && !arf_is_zero(m_lower) &&
-           mag_cmp_2exp_si(m_widest_point, arf_abs_bound_lt_2exp_si(m_lower) -
-                                               m_settings.width_log2 - 8) <= 0;
+           mag_cmp_2exp_si(m_widest_point,
+                           arf_abs_bound_lt_2exp_si(m_lower) - m_settings.width_log2 - 8) <= 0;
 }
 
 // The working precision: doubled from the setting's until the error at the points tried is

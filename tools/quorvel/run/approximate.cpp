@@ -374,8 +374,7 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
 }
 
 run_result solve_and_report(minimax_engine &engine, minimax_problem const &problem,
-                            run_settings const &settings, solve_observer *observer,
-                            kept_run *kept)
+                            run_settings const &settings, solve_observer *observer, kept_run *kept)
 {
     solved s = solve_at_degree(engine, problem, settings, observer);
     if (!s.fault.ok) return s.fault;

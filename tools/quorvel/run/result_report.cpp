@@ -364,13 +364,12 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
         if (!proved.ran)
             return run_failed("--certify needs the proofs, which this build of quorvel lacks");
         if (proved.verdict != certify_answer::verdict::agrees) {
-            run_result missed =
-                run_failed("the error as printed %s near x = %s: a feature the samples "
-                           "missed (a pole or a spike)",
-                           proved.verdict == certify_answer::verdict::exceeded
-                               ? "exceeds the measured maximum"
-                               : "is not bounded",
-                           zil::text_of(proved.at, 6).c_str());
+            run_result missed = run_failed(
+                "the error as printed %s near x = %s: a feature the samples "
+                "missed (a pole or a spike)",
+                proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
+                                                                    : "is not bounded",
+                zil::text_of(proved.at, 6).c_str());
             // A bounded error the solve did not see may still be levelled by one that
             // samples it; an unbounded one cannot.
             missed.missed = proved.verdict == certify_answer::verdict::exceeded;
