@@ -89,7 +89,10 @@ certify_answer certify_run(certify_request const &request)
     c.p = exact_of(*request.printed);
     c.hints = request.result->peaks;
     for (carried_zero const &z : request.result->carried) c.zeros.push(z.x);
-    proof::certificate const proved = proof::certify_printed(c, request.type, request.relative);
+    proof::certify_settings settings;
+    settings.parallel = request.parallel;
+    proof::certificate const proved =
+        proof::certify_printed(c, request.type, request.relative, settings);
     a.line = proof::certified_line(proved, request.type);
     a.evaluation = evaluation_in_kind(proved.evaluation, request);
     a.other_evaluation.set_marker(0);

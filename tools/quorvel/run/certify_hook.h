@@ -13,6 +13,7 @@
 #include "zil/base/string.h"
 #include "zil/math/real.h"
 
+#include <functional>
 #include <string>
 
 struct certify_request
@@ -27,6 +28,8 @@ struct certify_request
     // The form the evaluation warning's advice names, when not the printed one: its
     // evaluation is certified too, for the advice's figure.
     printed_polynomial const *other = nullptr;
+    // The run's workers, for the proof's cells; empty: the proof runs on this thread alone.
+    std::function<void(int count, std::function<void(int)> const &task)> parallel;
 };
 
 struct certify_answer

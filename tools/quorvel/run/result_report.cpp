@@ -266,9 +266,10 @@ bool own_coefficients(run_settings const &settings, term_layout const *terms)
 }
 
 // The proofs of the function as printed, by the certifier the executable links.
-certify_answer certify_figures(minimax_problem const &problem, minimax_result const &result,
-                               run_settings const &settings, printed_polynomial const &printed,
-                               error_figures const &figures, printed_polynomial const *other)
+certify_answer certify_figures(minimax_engine &engine, minimax_problem const &problem,
+                               minimax_result const &result, run_settings const &settings,
+                               printed_polynomial const &printed, error_figures const &figures,
+                               printed_polynomial const *other)
 {
     if (!run_certifier) return {};
     certify_request request;
@@ -280,6 +281,9 @@ certify_answer certify_figures(minimax_problem const &problem, minimax_result co
     request.script = settings.certificate;
     request.stated = figures.printed;
     request.other = other;
+    request.parallel = [&](int count, std::function<void(int)> const &task) {
+        engine.run(count, task);
+    };
     return run_certifier(request);
 }
 
@@ -359,7 +363,7 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
                                  printed.roots.m_count > 0, problem, &f.coefficients);
             other.fma = printed.fma;
         }
-        proved = certify_figures(problem, result, settings, printed, r.figures,
+        proved = certify_figures(engine, problem, result, settings, printed, r.figures,
                                  names_other && other.is_finite() ? &other : nullptr);
         if (!proved.ran)
             return run_failed("--certify needs the proofs, which this build of quorvel lacks");
