@@ -2,6 +2,7 @@
 // the document carry the proven figures, Gappa proves every script, and a feature the samples
 // missed ends the run with an error that names it.
 #include "cli_harness.h"
+#include "printed_measure.h"
 #include "support/scratch_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,31 @@ struct certified_run
     std::vector<std::string> args;
 };
 
+// The document's error object of a certified run of `args`, whose certified interval must be
+// at most 2^-20 wide and hold the stated maximum; null where the run or its proof failed.
+json certified_error_of(std::vector<std::string> const &args, int timeout = 60)
+{
+    std::vector<std::string> all = {"-q", "--certify", "--format", "json"};
+    all.insert(all.end(), args.begin(), args.end());
+    cli::result const document = cli::run(all, timeout);
+    EXPECT_EQ(document.status, 0) << document.out << document.err;
+    if (document.status != 0) return json();
+    json const error = json::parse(document.out)["error"];
+    EXPECT_TRUE(error["certified"].is_object()) << error.dump();
+    if (!error["certified"].is_object()) return json();
+    auto figure = [](json const &text) {
+        return std::strtold(text.get<std::string>().c_str(), nullptr);
+    };
+    long double const lower = figure(error["certified"]["lower"]);
+    long double const upper = figure(error["certified"]["upper"]);
+    long double const stated = figure(error["printed"]);
+    EXPECT_LE(lower, upper);
+    EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
+    EXPECT_LE(stated, upper);
+    EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+    return error;
+}
+
 } // namespace
 
 // Each type and each form, absolute and relative (through the zero of log at 1, carried as a
@@ -88,22 +114,8 @@ TEST(certify, proves_every_type_and_form_and_gappa_agrees)
         EXPECT_EQ(certified + 1, made) << code.out;
         EXPECT_NE(lines[certified].find(" cell"), std::string::npos);
 
-        args = {"-q", "--certify", "--format", "json"};
-        args.insert(args.end(), run.args.begin(), run.args.end());
-        cli::result const document = cli::run(args, 60);
-        ASSERT_EQ(document.status, 0) << document.out;
-        json const error = json::parse(document.out)["error"];
-        ASSERT_TRUE(error["certified"].is_object()) << error.dump();
-        long double const lower =
-            std::strtold(error["certified"]["lower"].get<std::string>().c_str(), nullptr);
-        long double const upper =
-            std::strtold(error["certified"]["upper"].get<std::string>().c_str(), nullptr);
-        long double const stated =
-            std::strtold(error["printed"].get<std::string>().c_str(), nullptr);
-        EXPECT_LE(lower, upper);
-        EXPECT_LE((upper - lower) / lower, std::ldexp(1.0L, -20));
-        EXPECT_LE(stated, upper);
-        EXPECT_GE(stated, lower * (1 - std::ldexp(1.0L, -10)));
+        json const error = certified_error_of(run.args);
+        ASSERT_FALSE(error.is_null());
         EXPECT_GT(error["certified"]["cells"].get<int>(), 0);
         EXPECT_TRUE(error["certified"]["evaluation"].is_string());
 
@@ -114,35 +126,53 @@ TEST(certify, proves_every_type_and_form_and_gappa_agrees)
     rmdir(dir.c_str());
 }
 
-// What the samples miss, the proof finds: a pole under a steep trend, a spike narrower than
-// any grid; a pole at a sample point is already refused before any proof. Each ends with an
-// error naming where, in the document too. A proof that cannot evaluate f (a power of a ball
-// reaching below 0) is no such evidence: the run prints its figures and says why there is
-// no certificate.
-TEST(certify, a_feature_the_samples_missed_is_an_error)
+// What the samples miss, the proof finds, and each run ends in the truth or an error naming
+// the place. A spike narrower than any grid, or a comb of narrow bumps, joins the exchange at
+// the point the proof found and the next solve levels it: the figure stated is then the proven
+// one. A pole hidden under a steep trend cannot be levelled and ends the run; a pole at a
+// sample point is refused before any proof. Powers of a ball stay tight enough to prove an
+// error of 1e-113 beside an f of 36.
+TEST(certify, a_feature_the_samples_missed_is_levelled_or_an_error)
 {
-    std::string const missed = "Error: the error as printed %s near x = 3.0e-1: a feature the "
-                               "samples missed (a pole or a spike)\n";
-    auto message = [&](const char *what) {
-        char text[256];
-        snprintf(text, sizeof text, missed.c_str(), what);
-        return std::string(text);
-    };
-    std::vector<cli::row> const rows = {
+    std::string const unbounded = "Error: the error as printed is not bounded near x = 3.0e-1: "
+                                  "a feature the samples missed (a pole or a spike)\n";
+    std::vector<cli::row> const errors = {
         {{"-q", "--certify", "-d", "4", "-r", "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
          1,
-         message("is not bounded") + cli::hint,
-         cli::same_as_out},
-        {{"-q", "--certify", "-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
-         1,
-         message("exceeds the measured maximum") + cli::hint,
+         unbounded + cli::hint,
          cli::same_as_out},
         {{"-q", "--certify", "-d", "1", "-r", "-1.2:2", "(x)*-685+29+110/555/x"},
          1,
          "Error: function is not finite at x = 0.0: (x)*-685+29+110/555/x\n" + cli::hint,
          cli::same_as_out},
     };
-    for (cli::row const &r : rows) cli::expect(r, 60);
+    for (cli::row const &r : errors) cli::expect(r, 60);
+
+    struct levelled
+    {
+        std::vector<std::string> args;
+        const char *stated, *certified; // the figures as the header prints them
+    } const truths[] = {
+        {{"-d", "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"}, "5.0e-4", "5.00001e-4"},
+        {{"-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, "1.4706e-113", "1.47063e-113"},
+        {{"-d", "4", "-r", "-46:5813", "cos(x)^23^411+x^3"}, "1.0", "1.00001"},
+    };
+    for (levelled const &t : truths) {
+        SCOPED_TRACE(t.args.back());
+        EXPECT_FALSE(certified_error_of(t.args, 180).is_null());
+
+        std::vector<std::string> args = {"-q", "--certify"};
+        args.insert(args.end(), t.args.begin(), t.args.end());
+        cli::result const text = cli::run(args, 180);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find(" * Maximum error as printed: " + std::string(t.stated) + "\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find(" * Certified: error as printed <= " + std::string(t.certified) +
+                                ", evaluation in double <= "),
+                  std::string::npos)
+            << text.out;
+    }
 
     cli::result const document = cli::run({"-q", "--certify", "--format", "json", "-d", "4", "-r",
                                            "0:1", "100*exp(5*x)+1e-8/(x-0.3)"},
@@ -150,13 +180,8 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
     EXPECT_EQ(document.status, 1);
     json const failure = json::parse(document.out);
     EXPECT_FALSE(failure["ok"].get<bool>());
-    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", message("is not bounded"));
+    EXPECT_EQ("Error: " + failure["message"].get<std::string>() + "\n", unbounded);
 
-    cli::result const honest =
-        cli::run({"-q", "--certify", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"}, 60);
-    EXPECT_EQ(honest.status, 0);
-    EXPECT_NE(honest.out.find(" * Maximum error as printed: 1.4706e-113\n"), std::string::npos);
-    EXPECT_NE(honest.out.find(" * Certified: no; "), std::string::npos) << honest.out;
     // The run itself states the relative error through pi not finite: no literals of double
     // vanish there. The proof agrees, and says so rather than end the run.
     cli::result const through_pi =
@@ -167,13 +192,45 @@ TEST(certify, a_feature_the_samples_missed_is_an_error)
               std::string::npos)
         << through_pi.out;
     cli::result const unproven = cli::run(
-        {"-q", "--certify", "--format", "json", "-d", "2", "-r", "-2:6", "cos(x)^28426/34e111+x*x"},
-        60);
+        {"-q", "--certify", "--format", "json", "-d", "5", "-r", "2:4", "sin(x)", "sin(x)"}, 60);
     ASSERT_EQ(unproven.status, 0);
     json const error = json::parse(unproven.out)["error"];
     EXPECT_TRUE(error["certified"].is_null()) << error.dump();
     EXPECT_FALSE(error["reason"].get<std::string>().empty());
     EXPECT_TRUE(error["reason_at"].is_string());
+}
+
+// With the proofs on, the evaluation warning quotes the certified bound of the printed code,
+// and its advice the certified bound of the form it names: each the figure that form's own
+// certified run states, to the five digits the warning prints.
+TEST(certify, the_warning_and_its_advice_quote_certified_bounds)
+{
+    struct warned
+    {
+        std::vector<std::string> args;
+        const char *other, *advice; // the form the advice names, and the words before its figure
+    } const cases[] = {
+        {{"-d", "8", "-r", "10:11", "exp(x)"}, "shifted", "avoids it (bound "},
+        {{"-d", "6", "-r", "100:101", "log(x)"}, "shifted", "reduces it to "},
+    };
+    auto certified_evaluation = [](std::vector<std::string> const &args) {
+        json const error = certified_error_of(args);
+        return error.is_null() ? NAN
+                               : std::stod(error["certified"]["evaluation"].get<std::string>());
+    };
+    for (warned const &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = {"-q", "--certify"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        cli::result const text = cli::run(args, 60);
+        ASSERT_EQ(text.status, 0) << text.err;
+        double const own = measure::figure_after(text.out, "can lose up to ");
+        double const advised = measure::figure_after(text.out, c.advice);
+        EXPECT_NEAR(own, certified_evaluation(c.args), 1e-4 * own) << text.out;
+        std::vector<std::string> in_other = {"--form", c.other};
+        in_other.insert(in_other.end(), c.args.begin(), c.args.end());
+        EXPECT_NEAR(advised, certified_evaluation(in_other), 1e-4 * advised) << text.out;
+    }
 }
 
 // --certificate writes its file as -o does: a directory that cannot hold it fails before the

@@ -626,3 +626,26 @@ TEST(expression_function, a_point_asked_again_gives_its_own_value)
     ASSERT_TRUE(k.parse("x+100"));
     EXPECT_EQ(k.value(real(4)), real(104));
 }
+
+// A spike of width 1e-7 between every sample the solve takes: unseen, the solve levels exp
+// alone and states far less than the spike's 1e-3. Given a point near its top, as a proof
+// of the first result finds it, the solve samples it beside the grid and levels the spike with
+// the rest: the error at the spike's top is then the maximum it states.
+TEST(minimax_engine, a_feature_point_joins_the_samples)
+{
+    minimax_engine engine;
+    parsed_problem p("exp(x)+1e-3*exp(-1e14*(x-0.3)^2)", nullptr, real(0), real(1), 4);
+    minimax_result const blind = engine.solve(p.problem);
+    ASSERT_TRUE(blind.ok) << blind.message.c_str();
+    EXPECT_LT(blind.max_error, real("1e-4"));
+
+    p.problem.features.push(real("0.30000000149"));
+    p.problem.features.push(real(2)); // outside the range: left out
+    minimax_result const seen = engine.solve(p.problem);
+    ASSERT_TRUE(seen.ok) << seen.message.c_str();
+    EXPECT_GT(seen.max_error, real("4.9e-4"));
+    EXPECT_LT(seen.max_error, real("5.1e-4"));
+    real const at_top = zil::fabs(seen.p.eval(real("0.3")) - p.f.value(real("0.3")));
+    EXPECT_LE(at_top, seen.max_error);
+    EXPECT_GT(at_top, seen.max_error * real("0.99"));
+}

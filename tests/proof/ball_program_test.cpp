@@ -253,6 +253,10 @@ TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
         {"sinpi(x)+cospi(x)*tanpi(x)", 0.125, 0.25},
         {"zeta(x+2)*ei(x-1)", 0.125, 0.25},
         {"li2(x)+ai(x)", 0.0, 1.0 / 16},
+        // Large integer powers: of a base of one sign near its peak, and of bases whose balls
+        // hold 0, by exponents beyond a machine word.
+        {"cos(x)^28426", 0.001, 0.001},
+        {"(x-0.5)^(2^70)+(x-0.4)^(3^41)", 0.5, 0.25},
     };
     for (cell_case const &c : cells) {
         SCOPED_TRACE(c.text);
@@ -276,6 +280,44 @@ TEST(ball_program, an_interval_ball_holds_the_values_at_its_ends)
             for (slong k = 0; k < 4; k++)
                 EXPECT_TRUE(arb_contains(s.at(k), point.at(k))) << x << " term " << k;
         }
+    }
+}
+
+// A power of integers is the exact integer, so that as an exponent it keeps its parity: a
+// negative base of it then has the sign the integer's parity gives (23^411 is odd; the nearest
+// 53-bit or 512-bit value of it is even).
+TEST(ball_program, powers_of_integers_are_exact)
+{
+    struct power_case
+    {
+        const char *text;
+        double value; // the value where it fits a double, else 0
+        int sign;
+        bool odd;
+    } const cases[] = {
+        {"23^411", 0, 1, true},
+        {"(-1)^(23^411)", -1, -1, true},
+        {"(-2)^(3^5)", -std::ldexp(1.0, 243), -1, false},
+        {"(-3)^(2^12)", 0, 1, true},
+    };
+    for (power_case const &c : cases) {
+        SCOPED_TRACE(c.text);
+        grammar::expression program;
+        ASSERT_TRUE(program.parse(c.text));
+        proof::ball_program balls(program);
+        proof::ball x, value;
+        ASSERT_TRUE(balls.eval(value, x, 128));
+        ASSERT_TRUE(arb_is_exact(value)) << arb_get_str(value, 20, 0);
+        ASSERT_TRUE(arf_is_int(arb_midref(value.get())));
+        EXPECT_EQ(arf_sgn(arb_midref(value.get())), c.sign);
+        if (c.value != 0) {
+            EXPECT_EQ(arf_get_d(arb_midref(value.get()), ARF_RND_NEAR), c.value);
+        }
+        fmpz_t n;
+        fmpz_init(n);
+        arf_get_fmpz(n, arb_midref(value.get()), ARF_RND_DOWN);
+        EXPECT_EQ(fmpz_is_odd(n) != 0, c.odd);
+        fmpz_clear(n);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,3 +292,35 @@ TEST(certified_error, resolves_an_error_far_below_the_function)
 }
 
 } // namespace
+
+// The cells of a round go to the workers when there are many: a comb of bumps needs hundreds.
+// Each cell is proven from the round's lower bound alone, so the proof on threads is the
+// proof on one, to the bit and the cell.
+TEST(certified_error, the_proof_on_threads_is_the_proof_on_one)
+{
+    proof_problem const parsed("cos(x)^400+x", nullptr, 0, 60, power_form({0.5, 1}));
+    proof::certify_settings serial;
+    proof::certified_error const alone = proof::certify_error(parsed.problem, serial);
+    ASSERT_TRUE(alone.certified) << alone.reason;
+    EXPECT_GT(alone.cells, 100) << alone.cells;
+
+    proof::certify_settings threaded;
+    int rounds_handed = 0;
+    threaded.parallel = [&rounds_handed](int count, std::function<void(int)> const &task) {
+        rounds_handed++;
+        std::vector<std::thread> threads;
+        for (int k = 1; k < count; k++) threads.emplace_back(task, k);
+        task(0);
+        for (std::thread &t : threads) t.join();
+    };
+    proof::certified_error const shared = proof::certify_error(parsed.problem, threaded);
+    ASSERT_TRUE(shared.certified) << shared.reason;
+    EXPECT_GT(rounds_handed, 0);
+    EXPECT_TRUE(shared.lower == alone.lower);
+    EXPECT_TRUE(shared.upper == alone.upper);
+    EXPECT_TRUE(shared.upper_at == alone.upper_at);
+    EXPECT_EQ(shared.cells, alone.cells);
+    // |cos|^400 reaches 1 at the multiples of pi: the error 0.5 there, as at the bumps' feet.
+    EXPECT_LE(alone.lower, real(0.5));
+    EXPECT_GE(alone.upper, real(0.5));
+}

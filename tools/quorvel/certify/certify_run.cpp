@@ -85,6 +85,16 @@ proof::certificate prove_rational(certify_request const &request, proof::certify
     return proof::certify_rational(c, q, request.type, request.relative);
 }
 
+// The bound in the error's own terms, or the marker.
+real evaluation_in_kind(proof::evaluation_bound const &b, certify_request const &request)
+{
+    real none;
+    none.set_marker(0);
+    if (!b.certified) return none;
+    if (!request.problem->g) return b.absolute;
+    return request.relative ? b.relative : none;
+}
+
 } // namespace
 
 proof::exact_polynomial exact_of(printed_polynomial const &printed)
@@ -130,10 +140,18 @@ certify_answer certify_run(certify_request const &request)
     c.hints = request.result->peaks;
     for (carried_zero const &z : request.result->carried) c.zeros.push(z.x);
     grammar::expression fq, gq;
+    proof::certify_settings settings;
+    settings.parallel = request.parallel;
     proof::certificate const proved =
         request.denominator ? prove_rational(request, c, &fq, &gq)
-                            : proof::certify_printed(c, request.type, request.relative);
+                            : proof::certify_printed(c, request.type, request.relative, settings);
     a.line = proof::certified_line(proved, request.type);
+    a.evaluation = evaluation_in_kind(proved.evaluation, request);
+    a.other_evaluation.set_marker(0);
+    if (request.other)
+        a.other_evaluation = evaluation_in_kind(
+            proof::certify_evaluation(exact_of(*request.other), request.type, c.xmin, c.xmax),
+            request);
     certified_figures &t = a.figures;
     t.present = true;
     t.certified = proved.error.certified;

@@ -9,7 +9,9 @@
 
 int main(int argc, char **argv)
 {
-    mallopt(M_ARENA_MAX, 1);
+    // A heap for each of a few threads: the proof's cells, modelled on the workers, allocate
+    // at every step of Arb, and one shared heap would leave them waiting on its lock.
+    mallopt(M_ARENA_MAX, 8);
     hold_standard_descriptors();
     run_certifier = certify_run;
     minimax_engine engine;

@@ -342,6 +342,8 @@ bool preparation::sample_near_dips()
     // narrower than the spacing (cos(x)^4131 + x on [-7, 1]) is otherwise seen by no scan.
     zil::array<real> extra = m_features;
     if (m_origin_index >= 0) extra.push(real());
+    for (real const &x : m_problem.features)
+        if (m_problem.xmin < x && x < m_problem.xmax) extra.push(x);
     if (!pack_close_points(m_problem, &m_pool, dips, extra, m_grid, bad))
         return fail_not_finite(bad, real());
     return true;

@@ -38,6 +38,9 @@ struct minimax_problem
     zil::array<int> powers;
     int degree = 4;  // used when powers is empty
     int digits = 17; // the output type's significant digits: they set the tolerance
+    // Points where f has a feature too narrow for any grid of the problem (a spike a proof of
+    // an earlier solve found): sampled beside the grid, by the exchange and the verification.
+    zil::array<zil::real> features;
 };
 
 // f and g (one without a weight) at the points x of the engine's first look, through the

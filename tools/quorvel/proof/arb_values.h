@@ -45,10 +45,12 @@ template <class Traits> class owned
 QUORVEL_ARB_TRAITS(ball_traits, arb)
 QUORVEL_ARB_TRAITS(arf_traits, arf)
 QUORVEL_ARB_TRAITS(series_traits, arb_poly)
+QUORVEL_ARB_TRAITS(mag_traits, mag)
 #undef QUORVEL_ARB_TRAITS
 
 using ball = owned<ball_traits>;
 using arf_value = owned<arf_traits>;
+using mag_value = owned<mag_traits>;
 
 class series : public owned<series_traits>
 {

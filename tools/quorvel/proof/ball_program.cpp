@@ -141,35 +141,86 @@ bool sign_of_constant(series const &a, int &sign)
     return false;
 }
 
+// An integer power of an integer stays exact up to this many bits, so that an exponent such
+// as 23^411 keeps its parity for the power it is the exponent of.
+constexpr slong exact_power_bits = 1 << 16;
+
+// a^k for exact integers a and k >= 0, when the result fits exact_power_bits.
+bool exact_integer_power(series &out, series const &a, fmpz_t const k)
+{
+    fmpz_t base, result;
+    fmpz_init(base);
+    fmpz_init(result);
+    bool const fits = constant_term_is_exact_integer(a, base) && fmpz_sgn(k) >= 0 &&
+                      fmpz_fits_si(k) &&
+                      (fmpz_is_zero(base) || fmpz_is_pm1(base) ||
+                       slong(fmpz_bits(base)) * fmpz_get_si(k) <= exact_power_bits);
+    if (fits) {
+        fmpz_pow_ui(result, base, fmpz_get_ui(k));
+        ball value;
+        arb_set_fmpz(value, result);
+        arb_poly_set_arb(out, value);
+    }
+    fmpz_clear(base);
+    fmpz_clear(result);
+    return fits;
+}
+
+// a^k by squarings along the bits of k > 0, for a base that may change sign over its ball
+// (the exponential of a logarithm needs one sign) and an exponent too large for Arb's
+// word-sized binary powering.
+void power_by_squaring(series &out, series const &a, fmpz_t const k, slong n, slong prec)
+{
+    series square, result;
+    arb_poly_set(square, a);
+    arb_poly_one(result);
+    for (flint_bitcnt_t bit = 0, bits = fmpz_bits(k); bit < bits; bit++) {
+        if (fmpz_tstbit(k, bit)) arb_poly_mullow(result, result, square, n, prec);
+        if (bit + 1 < bits) arb_poly_mullow(square, square, square, n, prec);
+    }
+    arb_poly_swap(out, result);
+}
+
 bool power(series &out, series const &a, series const &b, slong n, slong prec)
 {
     fmpz_t k;
     fmpz_init(k);
+    struct clear_k
+    {
+        fmpz *v;
+        ~clear_k() { fmpz_clear(v); }
+    } const clear{k};
     bool const integer = constant_term_is_exact_integer(b, k);
-    if (integer && fmpz_bits(k) <= 20) {
-        slong const e = fmpz_get_si(k);
-        arb_poly_pow_ui_trunc_binexp(out, a, ulong(e < 0 ? -e : e), n, prec);
-        if (e < 0 && arb_contains_zero(out.at(0))) {
-            fmpz_clear(k);
-            return false;
-        }
-        if (e < 0) arb_poly_inv_series(out, out, n, prec);
-        fmpz_clear(k);
+    if (integer && fmpz_is_zero(k)) {
+        arb_poly_one(out);
         return true;
     }
+    if (integer && exact_integer_power(out, a, k)) return true;
     int sign;
-    if (!sign_of_constant(a, sign) || (sign < 0 && !integer)) {
-        fmpz_clear(k);
-        return false;
-    }
-    // A huge integer exponent of a negative base: |a|^k with the sign of its parity.
-    bool const odd = integer && fmpz_is_odd(k);
-    fmpz_clear(k);
+    bool const definite = sign_of_constant(a, sign);
     series base;
-    arb_poly_set(base, a);
-    if (sign < 0) arb_poly_neg(base, base);
-    arb_poly_pow_series(out, base, b, n, prec);
-    if (sign < 0 && odd) arb_poly_neg(out, out);
+    if (definite) {
+        // A base of one sign: |a|^b by Arb's series power, whose recurrence for a constant
+        // exponent stays tight for large ones, where repeated squaring of a series overstates
+        // its higher terms; the sign of a negative base from the parity of an integer b.
+        if (sign < 0 && !integer) return false;
+        arb_poly_set(base, a);
+        if (sign < 0) arb_poly_neg(base, base);
+        if (integer) {
+            ball e;
+            arb_set_fmpz(e, k);
+            arb_poly_pow_arb_series(out, base, e, n, prec);
+        } else
+            arb_poly_pow_series(out, base, b, n, prec);
+        if (sign < 0 && fmpz_is_odd(k)) arb_poly_neg(out, out);
+        return true;
+    }
+    // A base whose ball holds 0: only a power by a positive integer is finite over it.
+    if (!integer || fmpz_sgn(k) <= 0) return false;
+    if (fmpz_bits(k) <= FLINT_BITS - 1)
+        arb_poly_pow_ui_trunc_binexp(out, a, fmpz_get_ui(k), n, prec);
+    else
+        power_by_squaring(out, a, k, n, prec);
     return true;
 }
 

@@ -35,6 +35,10 @@ constexpr int piece_budget = 4000;
 constexpr slong max_precision = 8192;
 // The order of a zero of g that a zero cell deflates, at most.
 constexpr slong deepest_zero = 16;
+// The cells of a round are modelled by at most this many certifiers at once, and on the
+// workers only from this many cells on: a few cells cost less than handing them over.
+constexpr int parallel_slots = 8;
+constexpr size_t parallel_round = 32;
 
 struct cell
 {
@@ -99,7 +103,8 @@ class certifier
     slong m_terms;
     arf_value m_width, m_one_plus_width;
     arf_value m_lower, m_lower_at, m_upper, m_upper_at;
-    bool m_lower_sharp = false;
+    // The widest ball of the error at the points tried for the lower bound.
+    mag_value m_widest_point;
     int m_cells = 0;
     certified_error m_failure;
     bool m_failed = false;
@@ -110,6 +115,7 @@ class certifier
     void try_point(arf_srcptr x);
     void initial_lower();
     void choose_precision();
+    bool lower_is_sharp() const;
     bool accepts(arb_srcptr bound) const;
     // A piece's bound, proven; `at` and `offset` add up to the piece's centre.
     void accept(arb_srcptr bound, arf_srcptr at, arf_srcptr offset);
@@ -120,6 +126,20 @@ class certifier
     outcome zero_cell(cell const &c, arf_srcptr zero);
     outcome plain_cell(arb_srcptr over_cell, arf_srcptr centre);
     bool find_zero(cell const &c, arf_ptr zero);
+
+    // What modelling one cell proved, for the round that holds it.
+    struct cell_outcome
+    {
+        outcome o = outcome::halve;
+        arf_value lower, lower_at, upper, upper_at;
+        certified_error failure;
+    };
+    cell_outcome evaluate(cell const &c, arf_srcptr lower, arf_srcptr lower_at);
+    std::vector<cell_outcome> model_round(std::vector<cell> const &round);
+    bool take(cell_outcome const &out);
+    void fail_narrowest(cell const &c);
+    // The certifiers that model the cells of a round, each with its own ball programs.
+    std::vector<std::unique_ptr<certifier>> m_slots;
 };
 
 bool certifier::fail(std::string reason, arf_srcptr where, bool unbounded)
@@ -168,13 +188,20 @@ void certifier::try_point(arf_srcptr x)
     if (!error_series(e, point, 1)) return;
     arf_value bound;
     arb_get_abs_lbound_arf(bound, e.at(0), m_prec);
+    mag_max(m_widest_point, m_widest_point, arb_radref(e.at(0)));
     if (arf_cmp(bound, m_lower) > 0) {
         arf_set(m_lower, bound);
         arf_set(m_lower_at, x);
-        // Sharp when the ball's radius is far below the width to reach.
-        m_lower_sharp = mag_cmp_2exp_si(arb_radref(e.at(0)), arf_abs_bound_lt_2exp_si(bound) -
-                                                                 m_settings.width_log2 - 8) <= 0;
     }
+}
+
+// Sharp when the balls of every point tried are far narrower than the width to reach: the
+// error at one point may be known to the last bit while f is large and cancels elsewhere.
+bool certifier::lower_is_sharp() const
+{
+    return arf_is_finite(m_lower) && !arf_is_zero(m_lower) &&
+           mag_cmp_2exp_si(m_widest_point,
+                           arf_abs_bound_lt_2exp_si(m_lower) - m_settings.width_log2 - 8) <= 0;
 }
 
 // The working precision: doubled from the setting's until the error at the points tried is
@@ -182,9 +209,10 @@ void certifier::try_point(arf_srcptr x)
 void certifier::choose_precision()
 {
     initial_lower();
-    while (!m_lower_sharp && m_prec < max_precision) {
+    while (!lower_is_sharp() && m_prec < max_precision) {
         m_prec *= 2;
         arf_zero(m_lower);
+        mag_zero(m_widest_point);
         initial_lower();
     }
 }
@@ -476,6 +504,98 @@ certifier::outcome certifier::zero_cell(cell const &c, arf_srcptr zero)
     return outcome::accepted;
 }
 
+// One cell modelled from the lower bound `lower` (found at `lower_at`), by this certifier as a
+// slot of a round: what it proves depends on the cell and that bound alone.
+certifier::cell_outcome certifier::evaluate(cell const &c, arf_srcptr lower, arf_srcptr lower_at)
+{
+    arf_set(m_lower, lower);
+    arf_set(m_lower_at, lower_at);
+    arf_zero(m_upper);
+    arf_zero(m_upper_at);
+    m_failed = false;
+    cell_outcome out;
+    out.o = model_cell(c);
+    arf_set(out.lower, m_lower);
+    arf_set(out.lower_at, m_lower_at);
+    arf_set(out.upper, m_upper);
+    arf_set(out.upper_at, m_upper_at);
+    if (m_failed) {
+        out.o = outcome::failed;
+        out.failure = m_failure;
+    }
+    return out;
+}
+
+// Every cell of a round modelled from the lower bound at its start, on the settings' parallel
+// runner where there is one: the slots take the cells in turn, so that the outcome of each,
+// and thus the whole proof, is the same on any number of threads.
+std::vector<certifier::cell_outcome> certifier::model_round(std::vector<cell> const &round)
+{
+    std::vector<cell_outcome> outcomes(round.size());
+    bool const on_workers = m_settings.parallel && round.size() >= parallel_round;
+    int const count = on_workers ? parallel_slots : 1;
+    while (int(m_slots.size()) < count) {
+        m_slots.push_back(std::make_unique<certifier>(m_problem, m_settings));
+        m_slots.back()->m_prec = m_prec;
+    }
+    auto task = [&](int k) {
+        for (size_t i = size_t(k); i < round.size(); i += size_t(count))
+            outcomes[i] = m_slots[size_t(k)]->evaluate(round[i], m_lower, m_lower_at);
+        // Arb's caches of constants live in each thread; a worker frees its own.
+        if (on_workers) flint_cleanup();
+    };
+    if (on_workers)
+        m_settings.parallel(count, task);
+    else
+        task(0);
+    return outcomes;
+}
+
+// A cell's outcome taken into the proof, in the round's order: its lower and upper bounds, its
+// failure. True when the cell is proven.
+bool certifier::take(cell_outcome const &out)
+{
+    if (arf_cmp(out.lower, m_lower) > 0) {
+        arf_set(m_lower, out.lower);
+        arf_set(m_lower_at, out.lower_at);
+    }
+    if (out.o == outcome::failed) {
+        if (!m_failed) {
+            m_failed = true;
+            m_failure = out.failure;
+        }
+        return false;
+    }
+    if (out.o != outcome::accepted) return false;
+    if (arf_cmp(out.upper, m_upper) > 0) {
+        arf_set(m_upper, out.upper);
+        arf_set(m_upper_at, out.upper_at);
+    }
+    m_cells++;
+    return true;
+}
+
+// A cell too narrow to halve again that is still not proven: why, from the error over it.
+void certifier::fail_narrowest(cell const &c)
+{
+    arf_value mid;
+    arf_add(mid, c.lo, c.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
+    arf_mul_2exp_si(mid, mid, -1);
+    ball over_cell;
+    arb_set_arf(over_cell, mid);
+    arf_value radius;
+    arf_sub(radius, c.hi, mid, ARF_PREC_EXACT, ARF_RND_DOWN);
+    set_radius(over_cell, radius);
+    series plain;
+    if (!error_series(plain, over_cell, 1))
+        fail("the error is not finite (a pole, or a point outside the domain)", mid, true);
+    else if (arf_is_zero(m_lower))
+        fail("the error is zero at every point tried: no relative width to reach", mid);
+    else
+        fail("no bound within the width: a pole, or a feature narrower than 2^-60 of the range",
+             mid, true);
+}
+
 certified_error certifier::run()
 {
     certified_error result;
@@ -496,53 +616,37 @@ certified_error certifier::run()
     arf_value narrowest;
     arf_sub(narrowest, b, a, m_prec, ARF_RND_DOWN);
     arf_mul_2exp_si(narrowest, narrowest, -narrowest_cell_log2);
-    std::vector<cell> cells(1);
-    arf_set(cells[0].lo, a);
-    arf_set(cells[0].hi, b);
+    std::vector<cell> round(1);
+    arf_set(round[0].lo, a);
+    arf_set(round[0].hi, b);
     int modelled = 0;
-    while (!cells.empty()) {
-        cell c = cells.back();
-        cells.pop_back();
-        if (++modelled > m_settings.cell_budget) {
-            fail("the cell budget ran out", c.lo);
-            break;
+    while (!round.empty() && !m_failed) {
+        std::vector<cell_outcome> const outcomes = model_round(round);
+        std::vector<cell> next;
+        for (size_t i = 0; i < round.size() && !m_failed; i++) {
+            cell const &c = round[i];
+            if (++modelled > m_settings.cell_budget) {
+                fail("the cell budget ran out", c.lo);
+                break;
+            }
+            if (take(outcomes[i])) continue;
+            if (outcomes[i].o == outcome::failed) break;
+            arf_value width;
+            arf_sub(width, c.hi, c.lo, m_prec, ARF_RND_DOWN);
+            if (arf_cmp(width, narrowest) < 0) {
+                fail_narrowest(c);
+                break;
+            }
+            cell left, right;
+            arf_add(left.hi, c.lo, c.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
+            arf_mul_2exp_si(left.hi, left.hi, -1);
+            arf_set(left.lo, c.lo);
+            arf_set(right.lo, left.hi);
+            arf_set(right.hi, c.hi);
+            next.push_back(left);
+            next.push_back(right);
         }
-        outcome const o = model_cell(c);
-        if (o == outcome::failed) break;
-        if (o == outcome::accepted) {
-            m_cells++;
-            continue;
-        }
-        arf_value width;
-        arf_sub(width, c.hi, c.lo, m_prec, ARF_RND_DOWN);
-        if (arf_cmp(width, narrowest) < 0) {
-            arf_value mid;
-            arf_add(mid, c.lo, c.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
-            arf_mul_2exp_si(mid, mid, -1);
-            ball over_cell;
-            arb_set_arf(over_cell, mid);
-            arf_value radius;
-            arf_sub(radius, c.hi, mid, ARF_PREC_EXACT, ARF_RND_DOWN);
-            set_radius(over_cell, radius);
-            series plain;
-            if (!error_series(plain, over_cell, 1))
-                fail("the error is not finite (a pole, or a point outside the domain)", mid, true);
-            else if (arf_is_zero(m_lower))
-                fail("the error is zero at every point tried: no relative width to reach", mid);
-            else
-                fail("no bound within the width: a pole, or a feature narrower than 2^-60 of the "
-                     "range",
-                     mid, true);
-            break;
-        }
-        cell left, right;
-        arf_add(left.hi, c.lo, c.hi, ARF_PREC_EXACT, ARF_RND_DOWN);
-        arf_mul_2exp_si(left.hi, left.hi, -1);
-        arf_set(left.lo, c.lo);
-        arf_set(right.lo, left.hi);
-        arf_set(right.hi, c.hi);
-        cells.push_back(right);
-        cells.push_back(left);
+        round.swap(next);
     }
     if (m_failed) {
         m_failure.cells = m_cells;

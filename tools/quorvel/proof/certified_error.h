@@ -14,6 +14,7 @@
 #include "zil/base/array.h"
 #include "zil/math/real.h"
 
+#include <functional>
 #include <string>
 
 namespace proof {
@@ -37,9 +38,12 @@ struct certify_settings
     // The relative width (upper - lower) / lower to reach: 2^-width_log2.
     int width_log2 = 20;
     // At most this many cells are modelled before the proof gives up.
-    int cell_budget = 20000;
+    int cell_budget = 200000;
     // Working precision of the balls, in bits.
     long precision = 256;
+    // Runs task(0), ..., task(count - 1), on other threads too; empty: one after another on
+    // this one. The proof is the same either way.
+    std::function<void(int count, std::function<void(int)> const &task)> parallel;
 };
 
 struct certified_error

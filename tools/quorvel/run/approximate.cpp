@@ -378,8 +378,8 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
                        search);
 }
 
-run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
-                      run_settings const &settings, solve_observer *observer, kept_run *kept)
+run_result solve_and_report(minimax_engine &engine, minimax_problem const &problem,
+                            run_settings const &settings, solve_observer *observer, kept_run *kept)
 {
     solved s = solve_at_degree(engine, problem, settings, observer);
     if (!s.fault.ok) return s.fault;
@@ -388,6 +388,23 @@ run_result solve_once(minimax_engine &engine, minimax_problem const &problem,
     keep(kept, problem, s, {});
     return report_result(engine, problem, s.result, settings, s.in_terms ? &s.layout : nullptr, {},
                          s.rounding_note);
+}
+
+// Where the proof finds the error above the stated maximum, the point it found joins the
+// samples and the solve starts again, a few times at most: a feature each solve misses in turn
+// (a comb of spikes) ends with the proof's error rather than an endless run.
+constexpr int proof_rounds = 4;
+
+run_result solve_once(minimax_engine &engine, minimax_problem const &given,
+                      run_settings const &settings, solve_observer *observer, kept_run *kept)
+{
+    minimax_problem problem = given;
+    run_result r = solve_and_report(engine, problem, settings, observer, kept);
+    for (int round = 1; round < proof_rounds && !r.ok && r.missed; round++) {
+        problem.features.push(r.missed_at);
+        r = solve_and_report(engine, problem, settings, observer, kept);
+    }
+    return r;
 }
 
 } // namespace

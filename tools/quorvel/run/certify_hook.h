@@ -13,6 +13,7 @@
 #include "zil/base/string.h"
 #include "zil/math/real.h"
 
+#include <functional>
 #include <string>
 
 struct certify_request
@@ -26,6 +27,11 @@ struct certify_request
     bool relative = false;
     bool script = false; // --certificate: the Gappa script too
     zil::real stated;    // the maximum error as printed the run states
+    // The form the evaluation warning's advice names, when not the printed one: its
+    // evaluation is certified too, for the advice's figure.
+    printed_polynomial const *other = nullptr;
+    // The run's workers, for the proof's cells; empty: the proof runs on this thread alone.
+    std::function<void(int count, std::function<void(int)> const &task)> parallel;
 };
 
 struct certify_answer
@@ -39,6 +45,11 @@ struct certify_answer
     // the error may be unbounded: the run's figure is contradicted, near `at`.
     enum class verdict { agrees, exceeded, unbounded } verdict = verdict::agrees;
     zil::real at;
+    // The certified evaluation bounds of the printed form and of `other`, in the error's own
+    // terms (absolute without a weight, relative where the weight is f), for the warning and
+    // its advice in place of the sampled running bounds; the marker where none is proven in
+    // those terms (a weight other than f, a p that may vanish).
+    zil::real evaluation, other_evaluation;
 };
 
 using certifier = certify_answer (*)(certify_request const &);

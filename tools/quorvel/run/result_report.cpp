@@ -255,9 +255,10 @@ bool own_coefficients(run_settings const &settings, term_layout const *terms)
 }
 
 // The proofs of the function as printed, by the certifier the executable links.
-certify_answer certify_figures(minimax_problem const &problem, minimax_result const &result,
-                               run_settings const &settings, printed_polynomial const &printed,
-                               error_figures const &figures)
+certify_answer certify_figures(minimax_engine &engine, minimax_problem const &problem,
+                               minimax_result const &result, run_settings const &settings,
+                               printed_polynomial const &printed, error_figures const &figures,
+                               printed_polynomial const *other)
 {
     if (!run_certifier) return {};
     certify_request request;
@@ -268,7 +269,24 @@ certify_answer certify_figures(minimax_problem const &problem, minimax_result co
     request.relative = problem.g && problem.g == problem.f;
     request.script = settings.certificate;
     request.stated = figures.printed;
+    request.other = other;
+    request.parallel = [&](int count, std::function<void(int)> const &task) {
+        engine.run(count, task);
+    };
     return run_certifier(request);
+}
+
+// The certified evaluation bounds in place of the sampled ones, where the proofs give them in
+// the figures' terms; the advice keeps a sampled figure for a form whose proof gave none.
+void take_certified_bounds(certify_answer const &proved, error_figures *figures)
+{
+    if (proved.evaluation.is_marker()) return;
+    bool const names_other = figures->best_bound.form != figures->bound.form;
+    figures->bound.value = proved.evaluation;
+    if (!names_other)
+        figures->best_bound = figures->bound;
+    else if (!proved.other_evaluation.is_marker())
+        figures->best_bound.value = proved.other_evaluation;
 }
 
 // f holds the header, the name, the type and the rounded monomial coefficients; the report
@@ -326,18 +344,34 @@ run_result report_in_form(minimax_engine &engine, minimax_problem const &problem
     r.printed = printed;
     certify_answer proved;
     if (settings.certify) {
-        proved = certify_figures(problem, result, settings, printed, r.figures);
+        // The form the advice names, made as the figures made it, for its own proof.
+        printed_polynomial other;
+        bool const names_other = r.figures.best_bound.form != r.figures.bound.form;
+        if (names_other) {
+            other = printed_form(result, r.figures.best_bound.form, settings.type,
+                                 printed.roots.m_count > 0, problem, &f.coefficients);
+            other.fma = printed.fma;
+        }
+        proved = certify_figures(engine, problem, result, settings, printed, r.figures,
+                                 names_other && other.is_finite() ? &other : nullptr);
         if (!proved.ran)
             return run_failed("--certify needs the proofs, which this build of quorvel lacks");
-        if (proved.verdict != certify_answer::verdict::agrees)
-            return run_failed("the error as printed %s near x = %s: a feature the samples "
-                              "missed (a pole or a spike)",
-                              proved.verdict == certify_answer::verdict::exceeded
-                                  ? "exceeds the measured maximum"
-                                  : "is not bounded",
-                              zil::text_of(proved.at, 6).c_str());
+        if (proved.verdict != certify_answer::verdict::agrees) {
+            run_result missed = run_failed(
+                "the error as printed %s near x = %s: a feature the samples "
+                "missed (a pole or a spike)",
+                proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
+                                                                    : "is not bounded",
+                zil::text_of(proved.at, 6).c_str());
+            // A bounded error the solve did not see may still be levelled by one that
+            // samples it; an unbounded one cannot.
+            missed.missed = proved.verdict == certify_answer::verdict::exceeded;
+            missed.missed_at = proved.at;
+            return missed;
+        }
         r.certificate = proved.script;
         r.certified = proved.figures;
+        take_certified_bounds(proved, &r.figures);
     }
     if (settings.json) {
         run_description run = describe(problem, result, settings, printed, r.figures, search);

@@ -37,6 +37,10 @@ struct run_result
     std::string code;
     // --plot: the picture of the errors as an SVG document; empty without --plot.
     std::string plot;
+    // Where a proof of the printed function shows its error above the stated maximum: the
+    // point the solve missed, for another solve that samples it.
+    bool missed = false;
+    zil::real missed_at;
     // --certificate: the Gappa script of the printed code's evaluation.
     std::string certificate;
     // --certify: the proven figures (present), as the header and the document state them.
