@@ -24,6 +24,7 @@ TEST(bound_text, rounds_outwards_and_reads_as_the_tool_prints)
         {real(2.5), 6, "2.5", "2.5"},
         {-real(2) / real(3), 3, "-6.66e-1", "-6.67e-1"},
         {real(0.125), 2, "1.3e-1", "1.2e-1"},
+        {real(49.5), 2, "5e+1", "4.9e+1"}, // the sign of the exponent as the error lines print
         {zil::ldexp(real(1), -2000), 4, "8.71e-603", "8.709e-603"}, // beyond double's range
     };
     for (text_case const &c : cases) {

@@ -24,7 +24,7 @@ std::string bound_text(zil::real const &x, int digits, rounding direction)
     std::string out = text;
     mpfr_free_str(text);
     mpfr_clear(m);
-    // 3.90656e-04 -> 3.90656e-4, 2.5e+00 -> 2.5; trailing zeros of the fraction go too.
+    // 3.90656e-04 -> 3.90656e-4, 2.5e+00 -> 2.5, 5.0e+01 -> 5e+1; trailing zeros of the fraction go too.
     size_t const e = out.find('e');
     std::string mantissa = out.substr(0, e);
     int const exponent = std::atoi(out.c_str() + e + 1);
@@ -32,7 +32,9 @@ std::string bound_text(zil::real const &x, int digits, rounding direction)
         while (mantissa.back() == '0') mantissa.pop_back();
         if (mantissa.back() == '.') mantissa.pop_back();
     }
-    return exponent == 0 ? mantissa : mantissa + "e" + std::to_string(exponent);
+    // Positive exponents with their sign, as the error lines above the bound print theirs.
+    if (exponent == 0) return mantissa;
+    return mantissa + (exponent > 0 ? "e+" : "e") + std::to_string(exponent);
 }
 
 } // namespace proof
