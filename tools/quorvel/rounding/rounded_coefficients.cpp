@@ -11,6 +11,7 @@
 
 #include "rounding/coefficient_search.h"
 #include "rounding/lattice_step.h"
+#include "rounding/search_pool.h"
 
 #include "formats/coefficient_format.h"
 
@@ -274,13 +275,24 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     std::vector<std::vector<real>> node_sets = {minimax_zeros(problem, grid)};
     for (int count : {k, 2 * k, 4 * k})
         node_sets.push_back(chebyshev_nodes(sampled_from(problem), problem.xmax, count));
-    for (auto const &nodes : node_sets) {
+    // The lattice starts side by side, kept in this order; then the rounding in order, whose
+    // steps have their own re-solves side by side.
+    int const sets = int(node_sets.size());
+    std::vector<candidate> found(sets);
+    std::vector<bool> made(sets);
+    std::vector<std::vector<real>> reduced;
+    run_side_by_side(sets, [&](int t) {
         std::vector<real> c;
         // The densest set's reduced basis: the short vectors of the fit over the interval.
-        bool const last = &nodes == &node_sets.back();
-        if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
-            starts.push_back(make_candidate(grid, c));
-    }
+        bool const last = t == sets - 1;
+        if (lattice_start(problem, s, node_sets[t], c, last ? &reduced : nullptr)) {
+            found[t] = make_candidate(grid, c);
+            made[t] = true;
+        }
+    });
+    short_vectors = reduced;
+    for (int t = 0; t < sets; t++)
+        if (made[t]) starts.push_back(found[t]);
     starts.push_back(round_in_order(grid, problem.format, rounding_order(s), re_solved(problem, s),
                                     continuous_start(problem, grid, s), 6));
     return starts;
@@ -429,10 +441,11 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
         std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
-        for (candidate &x : walkers) {
-            x = make_candidate(grid, x.c);
-            neighbour_walk(grid, problem.format, directions, x);
-        }
+        // The walks are independent of one another.
+        run_side_by_side(int(walkers.size()), [&](int t) {
+            walkers[t] = make_candidate(grid, walkers[t].c);
+            neighbour_walk(grid, problem.format, directions, walkers[t]);
+        });
         std::sort(walkers.begin(), walkers.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         bool grew = false;
