@@ -127,10 +127,13 @@ void neighbour_walk(residual_grid const &grid, output_type const &format,
         // The best move; one that takes a coefficient out of the format (rare: only at the
         // top of a binade) is refused and the next best looked for.
         std::fill(refused.begin(), refused.end(), false);
+        // Only the order of the first few points matters: a move that fails does so there,
+        // and one that passes visits every point whatever their order.
         std::vector<int> order(x.r.size());
         for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
+        auto const first = order.begin() + std::min<int64_t>(int64_t(order.size()), 48);
+        std::partial_sort(order.begin(), first, order.end(),
+                          [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
         bool taken = false;
         for (;;) {
             // Gains below this are far below what the measure resolves.

@@ -364,7 +364,10 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
     return m.value;
 }
 
-// A fixed sequence of kicks: the same problem always gives the same coefficients.
+// A fixed sequence of kicks: the same problem always gives the same coefficients. Each kick
+// starts from the best so far; the walks of the kicks left run side by side from the best as
+// it stands, and the first that improves on it is taken, as one kick after the other would
+// take it, the kicks after it then starting again from the new best.
 candidate kicked_walks(residual_grid const &grid, output_type const &format,
                        std::vector<direction> const &directions, candidate best)
 {
@@ -372,22 +375,41 @@ candidate kicked_walks(residual_grid const &grid, output_type const &format,
     int const n = int(directions.size());
     if (n == 0) return best;
     std::uniform_int_distribution<int> pick(0, n - 1), sign(0, 1);
-    for (int kick = 0; kick < 24; kick++) {
-        candidate x = best;
-        bool valid = true;
-        for (int t = 0; t < 3 && valid; t++) {
-            direction const &d = directions[pick(random)];
-            int const m = sign(random) ? 1 : -1;
-            for (size_t j = 0; j < x.c.size() && valid; j++) {
-                if (d.delta[j].is_zero()) continue;
-                x.c[j] += d.delta[j] * m;
-                valid = is_representable(x.c[j], format);
+    int constexpr kicks = 24;
+    for (int kick = 0; kick < kicks;) {
+        std::vector<candidate> walks;
+        std::vector<int> kick_of;
+        // The generator as it stands after each kick's draws.
+        std::vector<std::mt19937> after;
+        std::mt19937 draws = random;
+        for (int k = kick; k < kicks; k++) {
+            candidate x = best;
+            bool valid = true;
+            for (int t = 0; t < 3 && valid; t++) {
+                direction const &d = directions[pick(draws)];
+                int const m = sign(draws) ? 1 : -1;
+                for (size_t j = 0; j < x.c.size() && valid; j++) {
+                    if (d.delta[j].is_zero()) continue;
+                    x.c[j] += d.delta[j] * m;
+                    valid = is_representable(x.c[j], format);
+                }
             }
+            after.push_back(draws);
+            if (!valid) continue;
+            walks.push_back(x);
+            kick_of.push_back(k);
         }
-        if (!valid) continue;
-        x = make_candidate(grid, x.c);
-        neighbour_walk(grid, format, directions, x);
-        if (x.peak < best.peak) best = x;
+        run_side_by_side(int(walks.size()), [&](int t) {
+            walks[t] = make_candidate(grid, walks[t].c);
+            neighbour_walk(grid, format, directions, walks[t]);
+        });
+        int improved = -1;
+        for (int t = 0; t < int(walks.size()) && improved < 0; t++)
+            if (walks[t].peak < best.peak) improved = t;
+        if (improved < 0) break;
+        best = walks[improved];
+        random = after[kick_of[improved] - kick];
+        kick = kick_of[improved] + 1;
     }
     return best;
 }
