@@ -324,14 +324,16 @@ std::vector<candidate> children(bounded_search &s, candidate const &x, int j,
     side_values down{false, rounded_side(x.c[j], s.format, false), false, {}, {}};
     side_values up{true, rounded_side(x.c[j], s.format, true), false, {}, {}};
     for (side_values *side : {&down, &up}) side->ended = side->next.is_marker();
-    int const ahead = fine ? 1 : 2;
+    // Values ahead of need only where workers would try them at the same time.
+    bool const wide = side_by_side_width() > 1;
+    int const ahead = wide && !fine ? 2 : 1;
     extend(s, down, std::min(ahead, s.budget));
-    extend(s, up, std::min(ahead, s.budget));
+    if (wide) extend(s, up, std::min(ahead, s.budget));
     try_pending(s, x, j, free, bound, {&down, &up});
     for (side_values *side : {&down, &up}) {
         for (int step = 0; s.budget > 0; step++) {
             if (step == int(side->values.size())) {
-                extend(s, *side, std::min(4, s.budget));
+                extend(s, *side, std::min(wide ? 4 : 1, s.budget));
                 if (step == int(side->values.size())) break;
                 try_pending(s, x, j, free, bound, {side});
             }

@@ -271,12 +271,19 @@ degree_choice choose_degree(real const &target, degree_steps const &steps,
                             std::function<degree_attempt(int)> const &solve,
                             std::function<degree_attempt(int)> const &round)
 {
+    auto by_degree = [](degree_choice &c) {
+        // Reported by degree, as the ascending search reports them.
+        std::stable_sort(
+            c.tried.begin(), c.tried.end(),
+            [](degree_trial const &a, degree_trial const &b) { return a.degree < b.degree; });
+    };
     solves s{solve, {}, {}, false, {}};
     int const start = bracketed(target, steps, s);
     if (s.ended) {
         degree_choice out;
         out.message = s.last.message;
         out.tried = s.tried;
+        by_degree(out);
         return out;
     }
     ascending search{target, steps, round, {}, 0, 0, {}, {}};
@@ -297,9 +304,7 @@ degree_choice choose_degree(real const &target, degree_steps const &steps,
     }
     std::vector<degree_trial> tried = s.tried;
     degree_choice out = search.from(start, s, tried);
-    // Reported by degree, as the ascending search reports them.
-    std::stable_sort(out.tried.begin(), out.tried.end(),
-                     [](degree_trial const &a, degree_trial const &b) { return a.degree < b.degree; });
+    by_degree(out);
     return out;
 }
 

@@ -382,7 +382,9 @@ candidate kicked_walks(residual_grid const &grid, output_type const &format,
         // The generator as it stands after each kick's draws.
         std::vector<std::mt19937> after;
         std::mt19937 draws = random;
-        for (int k = kick; k < kicks; k++) {
+        // As many kicks as there are workers to walk them, one where there are none.
+        int const batch = side_by_side_width() > 1 ? kicks : kick + 1;
+        for (int k = kick; k < batch; k++) {
             candidate x = best;
             bool valid = true;
             for (int t = 0; t < 3 && valid; t++) {
@@ -406,7 +408,11 @@ candidate kicked_walks(residual_grid const &grid, output_type const &format,
         int improved = -1;
         for (int t = 0; t < int(walks.size()) && improved < 0; t++)
             if (walks[t].peak < best.peak) improved = t;
-        if (improved < 0) break;
+        if (improved < 0) {
+            random = draws;
+            kick = batch;
+            continue;
+        }
         best = walks[improved];
         random = after[kick_of[improved] - kick];
         kick = kick_of[improved] + 1;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <sched.h>
+
 namespace rounding {
 
 namespace {
@@ -12,7 +14,28 @@ std::mutex busy;
 // True on a thread that runs a task of the pool, or that waits for its tasks.
 thread_local bool inside = false;
 
+// Whether the process may run on more than two processors: on two, work done ahead of need
+// (re-solves a search may never take) costs the work that is needed its processor.
+bool room_to_spare()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return true;
+    return CPU_COUNT(&set) > 2;
+}
+
+bool spare()
+{
+    static bool const more = room_to_spare();
+    return more;
+}
+
 } // namespace
+
+int side_by_side_width()
+{
+    return spare() && !inside ? worker_pool::worker_count : 1;
+}
 
 void run_side_by_side(int count, std::function<void(int)> const &task)
 {

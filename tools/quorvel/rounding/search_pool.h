@@ -11,4 +11,8 @@ namespace rounding {
 // (another thread's search holds them, or a task of this one asks again).
 void run_side_by_side(int count, std::function<void(int)> const &task);
 
+// How many tasks a search may hand run_side_by_side at once from here and work out ahead of
+// need: 1 where they would run in order, or where there are no more than two processors.
+int side_by_side_width();
+
 } // namespace rounding
