@@ -365,8 +365,8 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
 }
 
 // A fixed sequence of kicks: the same problem always gives the same coefficients. Each kick
-// starts from the best so far; the walks of the kicks left run side by side from the best as
-// it stands, and the first that improves on it is taken, as one kick after the other would
+// starts from the best so far; the walks of the next few kicks run side by side from the best
+// as it stands, and the first that improves on it is taken, as one kick after the other would
 // take it, the kicks after it then starting again from the new best.
 candidate kicked_walks(residual_grid const &grid, output_type const &format,
                        std::vector<direction> const &directions, candidate best)
@@ -382,8 +382,9 @@ candidate kicked_walks(residual_grid const &grid, output_type const &format,
         // The generator as it stands after each kick's draws.
         std::vector<std::mt19937> after;
         std::mt19937 draws = random;
-        // As many kicks as there are workers to walk them, one where there are none.
-        int const batch = side_by_side_width() > 1 ? kicks : kick + 1;
+        // Three kicks at a time, one where there are no workers: a kick that improves on
+        // the best, as many do, makes the walks of those after it wasted.
+        int const batch = std::min(kicks, kick + (side_by_side_width() > 1 ? 3 : 1));
         for (int k = kick; k < batch; k++) {
             candidate x = best;
             bool valid = true;
