@@ -217,6 +217,7 @@ int on_grid(degree_steps const &steps, double n)
 // which judges such a fall, needs every degree.
 int bracketed(real const &target, degree_steps const &steps, solves &s)
 {
+    if (steps.first > steps.last) return 0;
     int below = 0, n = steps.first;
     double rate_before = 0;
     for (;;) {
