@@ -388,6 +388,21 @@ TEST(cli_target, picks_the_smallest_degree_within_the_target)
          c_type::double_type,
          {mpfr_functions::atan, nullptr, 0, 1},
          0},
+        // A degree the search reaches by estimate and halving, far from the first.
+        {{},
+         "1e-13",
+         1e-13,
+         {"-r", "0:2", "exp(x)"},
+         c_type::double_type,
+         {mpfr_functions::exp, nullptr, 0, 2},
+         0},
+        {{"--rounded"},
+         "1e-15",
+         1e-15,
+         {"-r", "0:1", "exp(x)", "exp(x)"},
+         c_type::double_type,
+         {mpfr_functions::exp, mpfr_functions::exp, 0, 1},
+         0},
     };
     for (auto const &row : rows) {
         std::vector<std::string> args = row.options;
@@ -413,7 +428,7 @@ TEST(cli_target, picks_the_smallest_degree_within_the_target)
         // printed double carries to well within this margin.
         EXPECT_LE(at.error, row.target_value * (1 + 1e-6));
         EXPECT_GT(below.error, row.target_value);
-        // Every degree tried has its line, the chosen one last.
+        // The chosen degree and the one below have their lines.
         EXPECT_NE(r.err.find("Degree " + std::to_string(n - 1) + ": "), std::string::npos);
         EXPECT_NE(r.err.find("Degree " + std::to_string(n) + ": "), std::string::npos);
     }
@@ -431,15 +446,24 @@ TEST(cli_target, json_holds_the_degrees_tried_and_the_choice)
     EXPECT_EQ(t["text"], "1e-8");
     int const n = t["degree"].get<int>();
     EXPECT_EQ(doc["degree"].get<int>(), n);
-    ASSERT_EQ(t["tried"].size(), size_t(n));
-    for (int i = 0; i < n; i++) EXPECT_EQ(t["tried"][i]["degree"].get<int>(), i + 1);
+    // The degrees tried, ascending, each once; among them the chosen one and the one below.
+    nlohmann::json chosen, below;
+    for (size_t i = 0; i < t["tried"].size(); i++) {
+        int const d = t["tried"][i]["degree"].get<int>();
+        if (i > 0) {
+            EXPECT_GT(d, t["tried"][i - 1]["degree"].get<int>());
+        }
+        if (d == n) chosen = t["tried"][i];
+        if (d == n - 1) below = t["tried"][i];
+    }
+    ASSERT_FALSE(chosen.is_null()) << t.dump();
+    ASSERT_FALSE(below.is_null()) << t.dump();
     // The chosen degree counts as printed and reaches the target; the one below does not.
-    nlohmann::json const &last = t["tried"][n - 1];
-    EXPECT_TRUE(last["as_printed"].get<bool>());
-    EXPECT_LE(std::stod(last["error"].get<std::string>()), 1e-8);
-    EXPECT_GT(std::stod(t["tried"][n - 2]["error"].get<std::string>()), 1e-8);
+    EXPECT_TRUE(chosen["as_printed"].get<bool>());
+    EXPECT_LE(std::stod(chosen["error"].get<std::string>()), 1e-8);
+    EXPECT_GT(std::stod(below["error"].get<std::string>()), 1e-8);
     // The document's error is that of the rounded polynomial, as printed.
-    EXPECT_EQ(doc["error"]["printed"], last["error"]);
+    EXPECT_EQ(doc["error"]["printed"], chosen["error"]);
 }
 
 TEST(cli_rounded, works_in_chosen_terms)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -86,6 +87,57 @@ TEST(degree_search, passes_over_a_degree_without_result_and_keeps_the_steps)
     EXPECT_FALSE(c.tried[3].ok);
 }
 
+// The search skips degrees by an estimate of the rate and halves a bracket: on error laws it
+// must land on the smallest degree of the table within the target, found here by reading
+// the table in order, solving no degree twice and, far from the first degree, not all of
+// those below.
+TEST(degree_search, the_bracket_lands_on_the_smallest_degree_within_the_target)
+{
+    struct row
+    {
+        const char *name;
+        std::function<double(int)> error;
+        double target;
+        degree_steps steps;
+        bool skips; // the answer lies far enough out that degrees are skipped
+    };
+    degree_steps const odd{1, 2, 200};
+    const row rows[] = {
+        {"geometric", [](int n) { return std::pow(0.5, n); }, 1e-12, {}, true},
+        {"faster than geometric", [](int n) { return std::exp(-n * n / 50.0); }, 1e-30, {}, true},
+        // An odd f with every power: the error stays put for every other degree.
+        {"in pairs", [](int n) { return std::pow(0.1, 2 * ((n + 1) / 2)); }, 1e-13, {}, true},
+        {"odd degrees", [](int n) { return std::pow(0.3, n); }, 1e-9, odd, true},
+        {"the first degree", [](int n) { return 1e-3 / n; }, 1e-2, {}, false},
+        {"slow geometric", [](int n) { return std::pow(0.95, n); }, 1e-4, {}, true},
+        {"target between two degrees", [](int n) { return std::pow(0.2, n); }, 3e-11, {}, true},
+    };
+    for (row const &r : rows) {
+        SCOPED_TRACE(r.name);
+        table t;
+        for (int n = r.steps.first; n <= 200; n += r.steps.step) t.minimax[n] = r.error(n);
+        int smallest = 0;
+        for (auto const &[n, e] : t.minimax)
+            if (!smallest && e <= r.target) smallest = n;
+        ASSERT_GT(smallest, 0);
+        degree_choice const c = search(t, r.target, false, r.steps);
+        ASSERT_TRUE(c.ok) << c.message.c_str();
+        EXPECT_EQ(c.degree, smallest);
+        std::vector<int> solved = t.solved;
+        std::sort(solved.begin(), solved.end());
+        EXPECT_EQ(std::adjacent_find(solved.begin(), solved.end()), solved.end());
+        if (r.skips) {
+            EXPECT_LT(int(solved.size()), (smallest - r.steps.first) / r.steps.step);
+        }
+        // The report lists the degrees tried in ascending order, the chosen one among them.
+        for (size_t i = 1; i < c.tried.size(); i++)
+            EXPECT_LT(c.tried[i - 1].degree, c.tried[i].degree);
+        bool listed = false;
+        for (degree_trial const &d : c.tried) listed = listed || d.degree == smallest;
+        EXPECT_TRUE(listed);
+    }
+}
+
 TEST(degree_search, ends_when_the_error_stops_falling)
 {
     table t{
@@ -95,7 +147,7 @@ TEST(degree_search, ends_when_the_error_stops_falling)
         {}};
     degree_choice const c = search(t, 1e-10, false);
     EXPECT_FALSE(c.ok);
-    EXPECT_EQ(t.solved.back(), 7);
+    EXPECT_EQ(*std::max_element(t.solved.begin(), t.solved.end()), 7);
     EXPECT_STREQ(c.message.c_str(), "no degree reaches the target error 1.0e-10: the smallest "
                                     "error is 1.0e-7, at degree 3");
 }
@@ -138,7 +190,7 @@ TEST(degree_search, stops_where_a_power_law_cannot_reach_the_target)
             continue;
         }
         EXPECT_FALSE(c.ok) << law.name;
-        EXPECT_EQ(t.solved.back(), law.stops_at) << law.name;
+        EXPECT_EQ(*std::max_element(t.solved.begin(), t.solved.end()), law.stops_at) << law.name;
         EXPECT_NE(std::string(c.message.c_str()).find("the error falls too slowly"),
                   std::string::npos)
             << law.name << ": " << c.message.c_str();

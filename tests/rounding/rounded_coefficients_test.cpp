@@ -7,6 +7,7 @@
 #include "engine/expression_function.h"
 #include "engine/minimax.h"
 #include "rounding/rounded_coefficients.h"
+#include "rounding/search_pool.h"
 #include "formats/type_steps.h"
 
 #include "printed_error.h"
@@ -198,6 +199,9 @@ TEST(rounded_coefficients, representable_and_no_worse_than_plain_rounding)
     const rounding_case cases[] = {
         {"exp2 degree 11", "exp2(x)", "exp2(x)", "exp2(x)", "exp2(x)", 0, 1, 11, 1, 0,
          double_output, exp2_x, exp2_x},
+        // One whose kicked walks improve on the walks more than once.
+        {"exp2 degree 12", "exp2(x)", "exp2(x)", "exp2(x)", "exp2(x)", 0, 1, 12, 1, 0,
+         double_output, exp2_x, exp2_x},
         {"sin, odd 1..7", "sin(x)", "sin(x)", sinc, sinc, 0, M_PI / 4, 3, 2, 1, float_output, sin_x,
          sin_x},
         {"exp degree 7 in x87", "exp(x)", "exp(x)", "exp(x)", "exp(x)", -0.5, 0.5, 7, 1, 0,
@@ -245,6 +249,18 @@ TEST(rounded_coefficients, representable_and_no_worse_than_plain_rounding)
         // the minimax coefficients rounded to nearest, all measured by the same oracle.
         EXPECT_GE(double(r.error), double(m.result.max_error) * (1 - 1e-6));
         EXPECT_LE(double(r.error), double(r.plain_error));
+        // The searches work out some steps side by side and ahead of need; within a task of
+        // the workers every step runs in order on one thread, and the choice must not change.
+        rounded_result in_order;
+        run_side_by_side(2, [&](int t) {
+            if (t == 0) in_order = round_coefficients(problem, measure);
+        });
+        ASSERT_TRUE(in_order.ok);
+        ASSERT_EQ(in_order.p.degree(), r.p.degree());
+        for (int i = 0; i <= r.p.degree(); i++) {
+            EXPECT_TRUE(in_order.p[i] == r.p[i]) << "coefficient " << i;
+        }
+        EXPECT_TRUE(in_order.error == r.error);
     }
 }
 

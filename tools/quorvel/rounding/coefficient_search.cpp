@@ -5,6 +5,7 @@
 #include "rounding/coefficient_search.h"
 
 #include "rounding/discrete_minimax.h"
+#include "rounding/search_pool.h"
 
 #include "zil/math/real_math.h"
 
@@ -126,10 +127,13 @@ void neighbour_walk(residual_grid const &grid, output_type const &format,
         // The best move; one that takes a coefficient out of the format (rare: only at the
         // top of a binade) is refused and the next best looked for.
         std::fill(refused.begin(), refused.end(), false);
+        // Only the order of the first few points matters: a move that fails does so there,
+        // and one that passes visits every point whatever their order.
         std::vector<int> order(x.r.size());
         for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
+        auto const first = order.begin() + std::min<int64_t>(int64_t(order.size()), 48);
+        std::partial_sort(order.begin(), first, order.end(),
+                          [&](int a, int b) { return std::fabs(x.r[a]) > std::fabs(x.r[b]); });
         bool taken = false;
         for (;;) {
             // Gains below this are far below what the measure resolves.
@@ -158,7 +162,6 @@ bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, cand
                   double tolerance)
 {
     std::vector<int> index;
-    std::vector<std::vector<double>> columns;
     std::vector<double> units;
     for (int j = 0; j < int(x.c.size()); j++) {
         if (!free[j]) continue;
@@ -166,16 +169,16 @@ bool resolve_free(residual_grid const &grid, std::vector<bool> const &free, cand
         // coefficient's size, which keeps the columns of similar sizes.
         int e = 0;
         zil::frexp(x.c[j].is_zero() ? zil::real_one() : x.c[j], &e);
-        double const unit = std::ldexp(1.0, e - 53);
-        std::vector<double> column;
-        for (int i = 0; i < grid.size(); i++) column.push_back(unit * grid.basis(i, j));
-        columns.push_back(column);
-        units.push_back(unit);
+        units.push_back(std::ldexp(1.0, e - 53));
         index.push_back(j);
     }
-    correction const d = best_correction(x.r, columns, tolerance);
+    int const k = int(index.size());
+    std::vector<double> effects(size_t(grid.size()) * k);
+    for (int i = 0; i < grid.size(); i++)
+        for (int t = 0; t < k; t++) effects[size_t(i) * k + t] = units[t] * grid.basis(i, index[t]);
+    correction const d = best_correction(x.r, effects, k, tolerance);
     if (!d.ok) return false;
-    for (int t = 0; t < int(index.size()); t++) {
+    for (int t = 0; t < k; t++) {
         int const j = index[t];
         double const delta = d.d[t] * units[t];
         x.c[j] += real(delta);
@@ -195,22 +198,27 @@ candidate round_in_order(residual_grid const &grid, output_type const &format,
     for (int step = 0; step < int(order.size()); step++) {
         int const j = order[step];
         free[j] = false;
+        // Both neighbours of every branch, re-solved side by side, kept in this order.
+        std::vector<candidate> branches(2 * beam.size());
+        std::vector<bool> made(branches.size());
+        run_side_by_side(int(branches.size()), [&](int t) {
+            candidate const &b = beam[t / 2];
+            real const v = rounded_side(b.c[j], format, t % 2 == 1);
+            if (v.is_marker()) return;
+            candidate &x = branches[t];
+            x = b;
+            double const delta = double(v - x.c[j]);
+            x.c[j] = v;
+            for (int i = 0; i < grid.size(); i++) x.r[i] += delta * grid.basis(i, j);
+            x.peak = max_abs(x.r);
+            // Where the rest cannot be re-solved it keeps its values, and its score is
+            // the residual as it stands.
+            resolve_free(grid, free, x);
+            made[t] = true;
+        });
         std::vector<candidate> next;
-        for (candidate const &b : beam) {
-            for (bool up : {false, true}) {
-                candidate x = b;
-                real const v = rounded_side(b.c[j], format, up);
-                if (v.is_marker()) continue;
-                double const delta = double(v - x.c[j]);
-                x.c[j] = v;
-                for (int i = 0; i < grid.size(); i++) x.r[i] += delta * grid.basis(i, j);
-                x.peak = max_abs(x.r);
-                // Where the rest cannot be re-solved it keeps its values, and its score is
-                // the residual as it stands.
-                resolve_free(grid, free, x);
-                next.push_back(x);
-            }
-        }
+        for (size_t t = 0; t < branches.size(); t++)
+            if (made[t]) next.push_back(branches[t]);
         std::sort(next.begin(), next.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         beam = {};
@@ -240,31 +248,100 @@ struct bounded_search
     candidate best;
 };
 
+// Coefficient j of the node x set to v and the free ones re-solved; ok false where the
+// re-solve fails or its peak does not stay below the bound.
+struct trial
+{
+    candidate y;
+    bool ok = false;
+};
+
+trial try_value(bounded_search const &s, candidate const &x, int j, real const &v,
+                std::vector<bool> const &free, double bound)
+{
+    trial t;
+    t.y = x;
+    double const delta = double(v - t.y.c[j]);
+    t.y.c[j] = v;
+    for (int i = 0; i < s.grid.size(); i++) t.y.r[i] += delta * s.grid.basis(i, j);
+    t.y.peak = max_abs(t.y.r);
+    t.ok = resolve_free(s.grid, free, t.y, fine_level) && t.y.peak < bound;
+    return t;
+}
+
+// The values of one side, outward from the optimum, and their trials, worked out a few ahead
+// of the side's walk along them.
+struct side_values
+{
+    bool up;
+    real next;
+    bool ended; // no value after those in `values`
+    std::vector<real> values;
+    std::vector<trial> trials;
+};
+
+// Appends up to `count` values to the side.
+void extend(bounded_search const &s, side_values &side, int count)
+{
+    for (int t = 0; t < count && !side.ended; t++) {
+        side.values.push_back(side.next);
+        side.next = neighbour(side.next, s.format, side.up);
+        side.ended = !is_representable(side.next, s.format);
+    }
+}
+
+// The trials of the values not yet tried, of both sides at once.
+void try_pending(bounded_search const &s, candidate const &x, int j,
+                 std::vector<bool> const &free, double bound, std::vector<side_values *> const &sides)
+{
+    std::vector<std::pair<side_values *, int>> jobs;
+    for (side_values *side : sides) {
+        side->trials.resize(side->values.size());
+        for (size_t t = 0; t < side->values.size(); t++)
+            if (!side->trials[t].y.c.size()) jobs.push_back({side, int(t)});
+    }
+    run_side_by_side(int(jobs.size()), [&](int k) {
+        side_values &side = *jobs[k].first;
+        int const t = jobs[k].second;
+        side.trials[t] = try_value(s, x, j, side.values[t], free, bound);
+    });
+}
+
 // The values of coefficient j to try in the node x, whose free coefficients hold their
 // continuous optimum: outward from it on both sides, each side while its re-solved peak stays
 // below the best found. The peak is convex in the value, so a side ends at its first failure.
 // A coefficient whose unit in the last place moves the error by far less than what separates
 // the best from the floor is as good as continuous: only its nearest values are tried.
+// The first values of both sides are tried side by side, and then a few more of a side
+// that goes on; each side takes them in order, one re-solve of the budget each, as far as
+// one trial after the other would.
 std::vector<candidate> children(bounded_search &s, candidate const &x, int j,
                                 std::vector<bool> const &free)
 {
     std::vector<candidate> out;
     bool const fine = s.sensitivity[j] * 16 < s.best.peak - s.floor;
-    for (bool up : {false, true}) {
-        real v = rounded_side(x.c[j], s.format, up);
-        for (int step = 0; !v.is_marker() && s.budget > 0; step++) {
-            candidate y = x;
-            double const delta = double(v - y.c[j]);
-            y.c[j] = v;
-            for (int i = 0; i < s.grid.size(); i++) y.r[i] += delta * s.grid.basis(i, j);
-            y.peak = max_abs(y.r);
+    double const bound = s.best.peak * (1 - 1e-12);
+    side_values down{false, rounded_side(x.c[j], s.format, false), false, {}, {}};
+    side_values up{true, rounded_side(x.c[j], s.format, true), false, {}, {}};
+    for (side_values *side : {&down, &up}) side->ended = side->next.is_marker();
+    // Values ahead of need only where workers would try them at the same time.
+    bool const wide = side_by_side_width() > 1;
+    int const ahead = wide && !fine ? 2 : 1;
+    extend(s, down, std::min(ahead, s.budget));
+    if (wide) extend(s, up, std::min(ahead, s.budget));
+    try_pending(s, x, j, free, bound, {&down, &up});
+    for (side_values *side : {&down, &up}) {
+        for (int step = 0; s.budget > 0; step++) {
+            if (step == int(side->values.size())) {
+                extend(s, *side, std::min(wide ? 4 : 1, s.budget));
+                if (step == int(side->values.size())) break;
+                try_pending(s, x, j, free, bound, {side});
+            }
             s.budget--;
-            if (!resolve_free(s.grid, free, y, fine_level)) break;
-            if (!(y.peak < s.best.peak * (1 - 1e-12))) break;
-            out.push_back(y);
+            trial const &t = side->trials[step];
+            if (!t.ok) break;
+            out.push_back(t.y);
             if (fine) break;
-            v = neighbour(v, s.format, up);
-            if (!is_representable(v, s.format)) break;
         }
     }
     std::sort(out.begin(), out.end(),

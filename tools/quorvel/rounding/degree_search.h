@@ -1,7 +1,9 @@
-// The smallest degree whose error reaches a target. The minimax error of a degree bounds from
-// below the error of any polynomial of that degree, its rounded ones included, so degrees
-// are tried in ascending order with the minimax error first, and only those whose minimax
-// error is within the target are rounded, when the error counts as printed.
+// The smallest degree whose error reaches a target. The minimax error never rises with the
+// degree, so the smallest degree whose minimax error is within the target is found from an
+// estimate of the rate of its fall and a bracket halved down to one step, without every
+// degree below. The minimax error of a degree bounds from below the error of any polynomial
+// of that degree, its rounded ones included, so only the degrees from there up are rounded,
+// in ascending order, when the error counts as printed.
 #pragma once
 
 #include "zil/base/string.h"
@@ -49,8 +51,10 @@ struct degree_steps
     int last = 200;
 };
 
-// solve(n) finds the minimax polynomial of degree n; round(n) rounds the one solve(n) just
-// found (empty when the error counts unrounded). A degree without a result (a weight that
+// solve(n) finds the minimax polynomial of degree n, called once for each degree tried;
+// round(n) rounds the polynomial solve(n) found (empty when the error counts unrounded). The
+// trials are reported by ascending degree. Where the bracket is no guide the degrees are
+// tried one after the other from the first. A degree without a result (a weight that
 // vanishes leaves too few free coefficients at a low degree) is passed over, unless its failure
 // ends the search, which then fails with it at once, that degree not among those tried. Fails
 // when no degree up to the last reaches the target, or when for several degrees in a row there

@@ -5,72 +5,85 @@
 // small linear systems; the residuals are normalised to about 1 first.
 #include "rounding/discrete_minimax.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rounding {
 
 namespace {
 
-using matrix = std::vector<std::vector<long double>>;
-
-// Solves m y = rhs in place by elimination with partial pivoting; false if singular.
-bool solve(matrix &m, std::vector<long double> &rhs)
+// Solves m y = rhs in place by elimination with partial pivoting; false if singular. m holds
+// the n x n system by rows.
+bool solve(std::vector<long double> &m, std::vector<long double> &rhs)
 {
     int const n = int(rhs.size());
+    auto at = [&m, n](int i, int j) -> long double & { return m[size_t(i) * n + j]; };
     for (int c = 0; c < n; c++) {
         int pivot = c;
         for (int i = c + 1; i < n; i++)
-            if (std::fabs(m[i][c]) > std::fabs(m[pivot][c])) pivot = i;
-        if (m[pivot][c] == 0 || !std::isfinite(m[pivot][c])) return false;
-        std::swap(m[pivot], m[c]);
+            if (std::fabs(at(i, c)) > std::fabs(at(pivot, c))) pivot = i;
+        if (at(pivot, c) == 0 || !std::isfinite(at(pivot, c))) return false;
+        if (pivot != c)
+            std::swap_ranges(&at(pivot, 0), &at(pivot, 0) + n, &at(c, 0));
         std::swap(rhs[pivot], rhs[c]);
         for (int i = c + 1; i < n; i++) {
-            long double const factor = m[i][c] / m[c][c];
-            for (int j = c; j < n; j++) m[i][j] -= factor * m[c][j];
+            long double const factor = at(i, c) / at(c, c);
+            for (int j = c; j < n; j++) at(i, j) -= factor * at(c, j);
             rhs[i] -= factor * rhs[c];
         }
     }
     for (int c = n - 1; c >= 0; c--) {
-        for (int j = c + 1; j < n; j++) rhs[c] -= m[c][j] * rhs[j];
-        rhs[c] /= m[c][c];
+        for (int j = c + 1; j < n; j++) rhs[c] -= at(c, j) * rhs[j];
+        rhs[c] /= at(c, c);
     }
     return true;
 }
 
+// The residuals and the effects divided by the scale once, in double as the systems and the
+// errors take them, the effects of one point side by side: each exchange reads them all.
 struct problem_view
 {
-    std::vector<double> const &r;
-    std::vector<std::vector<double>> const &a;
-    double scale;
-    int points() const { return int(r.size()); }
-    int unknowns() const { return int(a.size()); }
+    std::vector<double> r;
+    std::vector<double> a; // a_ij at a[i * k + j]
+    int n = 0, k = 0;
+    int points() const { return n; }
+    int unknowns() const { return k; }
+    double effect(int i, int j) const { return a[size_t(i) * k + j]; }
 };
 
-// d and the level h that make the error at the reference points (-1)^l h.
-bool level_on(problem_view const &p, std::vector<int> const &ref, std::vector<long double> &y)
+// d and the level h that make the error at the reference points (-1)^l h; m is the space for
+// the system.
+bool level_on(problem_view const &p, std::vector<int> const &ref, std::vector<long double> &m,
+              std::vector<long double> &y)
 {
     int const k = p.unknowns();
-    matrix m;
-    y = {};
+    m.assign(size_t(k + 1) * (k + 1), 0.0L);
+    y.assign(k + 1, 0.0L);
     for (int l = 0; l <= k; l++) {
-        std::vector<long double> row;
-        for (int j = 0; j < k; j++) row.push_back(p.a[j][ref[l]] / p.scale);
-        row.push_back(l % 2 == 0 ? -1.0L : 1.0L);
-        m.push_back(row);
-        y.push_back(-p.r[ref[l]] / p.scale);
+        for (int j = 0; j < k; j++) m[size_t(l) * (k + 1) + j] = p.effect(ref[l], j);
+        m[size_t(l) * (k + 1) + k] = l % 2 == 0 ? -1.0L : 1.0L;
+        y[l] = -p.r[ref[l]];
     }
     return solve(m, y);
 }
 
-void errors_of(problem_view const &p, std::vector<long double> const &y,
-               std::vector<long double> &e)
+// The errors of the correction y at every point; returns the index of the first largest.
+int errors_of(problem_view const &p, std::vector<long double> const &y,
+              std::vector<long double> &e)
 {
-    e.resize(p.points());
-    for (int i = 0; i < p.points(); i++) {
-        long double v = p.r[i] / p.scale;
-        for (int j = 0; j < p.unknowns(); j++) v += y[j] * (p.a[j][i] / p.scale);
+    int const n = p.points(), k = p.unknowns();
+    e.resize(n);
+    int largest = 0;
+    long double top = 0;
+    for (int i = 0; i < n; i++) {
+        long double v = p.r[i];
+        double const *a = &p.a[size_t(i) * k];
+        for (int j = 0; j < k; j++) v += y[j] * a[j];
         e[i] = v;
+        // A first error that is not a number stays the largest, and fails the correction.
+        if (i == 0 || std::fabs(v) > top) top = std::fabs(v), largest = i;
     }
+    return largest;
 }
 
 bool same_sign(long double a, long double b)
@@ -135,8 +148,17 @@ void single_exchange(std::vector<long double> const &e, int largest, std::vector
 correction best_correction(std::vector<double> const &r,
                            std::vector<std::vector<double>> const &columns, double tolerance)
 {
-    correction out;
     int const k = int(columns.size());
+    std::vector<double> a(r.size() * size_t(k));
+    for (size_t i = 0; i < r.size(); i++)
+        for (int j = 0; j < k; j++) a[i * k + j] = columns[j][i];
+    return best_correction(r, a, k, tolerance);
+}
+
+correction best_correction(std::vector<double> const &r, std::vector<double> const &effects, int k,
+                           double tolerance)
+{
+    correction out;
     int const n = int(r.size());
     double scale = 0;
     for (double v : r) scale = std::fmax(scale, std::fabs(v));
@@ -147,18 +169,21 @@ correction best_correction(std::vector<double> const &r,
         return out;
     }
     if (n < k + 1) return out;
-    problem_view const p{r, columns, scale};
+    problem_view p;
+    p.n = n;
+    p.k = k;
+    p.r.resize(n);
+    for (int i = 0; i < n; i++) p.r[i] = r[i] / scale;
+    p.a.resize(effects.size());
+    for (size_t t = 0; t < effects.size(); t++) p.a[t] = effects[t] / scale;
 
     std::vector<int> ref;
     for (int l = 0; l <= k; l++) ref.push_back(int((int64_t(l) * (n - 1)) / k));
-    std::vector<long double> y, e;
+    std::vector<long double> m, y, e;
     // Each exchange raises the level; a few dozen suffice on any grid the searches use.
     for (int iteration = 0; iteration < 60; iteration++) {
-        if (!level_on(p, ref, y)) return out;
-        errors_of(p, y, e);
-        int largest = 0;
-        for (int i = 1; i < n; i++)
-            if (std::fabs(e[i]) > std::fabs(e[largest])) largest = i;
+        if (!level_on(p, ref, m, y)) return out;
+        int const largest = errors_of(p, y, e);
         long double const h = std::fabs(y[k]);
         if (std::fabs(e[largest]) <= h * (1 + tolerance) || iteration == 59) {
             out.ok = std::isfinite(double(e[largest]));

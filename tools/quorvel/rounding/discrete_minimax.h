@@ -24,4 +24,8 @@ correction best_correction(std::vector<double> const &r,
                            std::vector<std::vector<double>> const &columns,
                            double tolerance = 1e-9);
 
+// The same with the effects of a point side by side: a_ij at effects[i * k + j].
+correction best_correction(std::vector<double> const &r, std::vector<double> const &effects, int k,
+                           double tolerance);
+
 } // namespace rounding

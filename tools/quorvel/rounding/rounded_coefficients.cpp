@@ -11,6 +11,7 @@
 
 #include "rounding/coefficient_search.h"
 #include "rounding/lattice_step.h"
+#include "rounding/search_pool.h"
 
 #include "formats/coefficient_format.h"
 
@@ -274,13 +275,24 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     std::vector<std::vector<real>> node_sets = {minimax_zeros(problem, grid)};
     for (int count : {k, 2 * k, 4 * k})
         node_sets.push_back(chebyshev_nodes(sampled_from(problem), problem.xmax, count));
-    for (auto const &nodes : node_sets) {
+    // The lattice starts side by side, kept in this order; then the rounding in order, whose
+    // steps have their own re-solves side by side.
+    int const sets = int(node_sets.size());
+    std::vector<candidate> found(sets);
+    std::vector<bool> made(sets);
+    std::vector<std::vector<real>> reduced;
+    run_side_by_side(sets, [&](int t) {
         std::vector<real> c;
         // The densest set's reduced basis: the short vectors of the fit over the interval.
-        bool const last = &nodes == &node_sets.back();
-        if (lattice_start(problem, s, nodes, c, last ? &short_vectors : nullptr))
-            starts.push_back(make_candidate(grid, c));
-    }
+        bool const last = t == sets - 1;
+        if (lattice_start(problem, s, node_sets[t], c, last ? &reduced : nullptr)) {
+            found[t] = make_candidate(grid, c);
+            made[t] = true;
+        }
+    });
+    short_vectors = reduced;
+    for (int t = 0; t < sets; t++)
+        if (made[t]) starts.push_back(found[t]);
     starts.push_back(round_in_order(grid, problem.format, rounding_order(s), re_solved(problem, s),
                                     continuous_start(problem, grid, s), 6));
     return starts;
@@ -352,7 +364,10 @@ real take_if_better(rounding_problem const &problem, error_measure const &measur
     return m.value;
 }
 
-// A fixed sequence of kicks: the same problem always gives the same coefficients.
+// A fixed sequence of kicks: the same problem always gives the same coefficients. Each kick
+// starts from the best so far; the walks of the next few kicks run side by side from the best
+// as it stands, and the first that improves on it is taken, as one kick after the other would
+// take it, the kicks after it then starting again from the new best.
 candidate kicked_walks(residual_grid const &grid, output_type const &format,
                        std::vector<direction> const &directions, candidate best)
 {
@@ -360,22 +375,48 @@ candidate kicked_walks(residual_grid const &grid, output_type const &format,
     int const n = int(directions.size());
     if (n == 0) return best;
     std::uniform_int_distribution<int> pick(0, n - 1), sign(0, 1);
-    for (int kick = 0; kick < 24; kick++) {
-        candidate x = best;
-        bool valid = true;
-        for (int t = 0; t < 3 && valid; t++) {
-            direction const &d = directions[pick(random)];
-            int const m = sign(random) ? 1 : -1;
-            for (size_t j = 0; j < x.c.size() && valid; j++) {
-                if (d.delta[j].is_zero()) continue;
-                x.c[j] += d.delta[j] * m;
-                valid = is_representable(x.c[j], format);
+    int constexpr kicks = 24;
+    for (int kick = 0; kick < kicks;) {
+        std::vector<candidate> walks;
+        std::vector<int> kick_of;
+        // The generator as it stands after each kick's draws.
+        std::vector<std::mt19937> after;
+        std::mt19937 draws = random;
+        // Three kicks at a time, one where there are no workers: a kick that improves on
+        // the best, as many do, makes the walks of those after it wasted.
+        int const batch = std::min(kicks, kick + (side_by_side_width() > 1 ? 3 : 1));
+        for (int k = kick; k < batch; k++) {
+            candidate x = best;
+            bool valid = true;
+            for (int t = 0; t < 3 && valid; t++) {
+                direction const &d = directions[pick(draws)];
+                int const m = sign(draws) ? 1 : -1;
+                for (size_t j = 0; j < x.c.size() && valid; j++) {
+                    if (d.delta[j].is_zero()) continue;
+                    x.c[j] += d.delta[j] * m;
+                    valid = is_representable(x.c[j], format);
+                }
             }
+            after.push_back(draws);
+            if (!valid) continue;
+            walks.push_back(x);
+            kick_of.push_back(k);
         }
-        if (!valid) continue;
-        x = make_candidate(grid, x.c);
-        neighbour_walk(grid, format, directions, x);
-        if (x.peak < best.peak) best = x;
+        run_side_by_side(int(walks.size()), [&](int t) {
+            walks[t] = make_candidate(grid, walks[t].c);
+            neighbour_walk(grid, format, directions, walks[t]);
+        });
+        int improved = -1;
+        for (int t = 0; t < int(walks.size()) && improved < 0; t++)
+            if (walks[t].peak < best.peak) improved = t;
+        if (improved < 0) {
+            random = draws;
+            kick = batch;
+            continue;
+        }
+        best = walks[improved];
+        random = after[kick_of[improved] - kick];
+        kick = kick_of[improved] + 1;
     }
     return best;
 }
@@ -429,10 +470,11 @@ rounded_result round_coefficients(rounding_problem const &problem, error_measure
     // a peak the grid missed joins it, and the next round walks on from where this one ended.
     for (int round = 0; round < 12; round++) {
         std::vector<direction> const directions = walk_directions(grid, s, short_vectors);
-        for (candidate &x : walkers) {
-            x = make_candidate(grid, x.c);
-            neighbour_walk(grid, problem.format, directions, x);
-        }
+        // The walks are independent of one another.
+        run_side_by_side(int(walkers.size()), [&](int t) {
+            walkers[t] = make_candidate(grid, walkers[t].c);
+            neighbour_walk(grid, problem.format, directions, walkers[t]);
+        });
         std::sort(walkers.begin(), walkers.end(),
                   [](candidate const &a, candidate const &b) { return a.peak < b.peak; });
         bool grew = false;

@@ -17,6 +17,7 @@
 #include "zil/base/assert.h"
 
 #include <algorithm>
+#include <map>
 
 using zil::real;
 
@@ -349,32 +350,43 @@ run_result solve_for_target(minimax_engine &engine, minimax_problem problem,
     if (settings.terms == run_settings::term_option::list)
         return run_failed("--target chooses the degree; --terms fixes the powers");
     rounding::degree_steps const steps = target_steps(settings);
-    solved last;
+    // The search may come back to a degree it solved before: to round it, or to report it.
+    std::map<int, solved> by_degree;
+    solved none;
+    solved *last = &none;
     rounding::rounded_result rounded;
     auto solve = [&](int n) {
         problem.degree = n;
-        last = solve_at_degree(engine, problem, settings, observer);
-        rounding::degree_attempt a = attempt_of(last.result, last.result.max_error);
-        a.ends_search = !last.fault.ok || cancelled(observer);
+        last = &by_degree[n];
+        *last = solve_at_degree(engine, problem, settings, observer);
+        rounding::degree_attempt a = attempt_of(last->result, last->result.max_error);
+        a.ends_search = !last->fault.ok || cancelled(observer);
         return a;
     };
     std::function<rounding::degree_attempt(int)> round;
     if (settings.rounded)
-        round = [&](int) {
-            rounded = round_solved(problem, last, settings);
+        round = [&](int n) {
+            problem.degree = n;
+            last = &by_degree[n];
+            rounded = round_solved(problem, *last, settings);
             return attempt_of(rounded, rounded.error);
         };
     rounding::degree_choice const choice = rounding::choose_degree(target, steps, solve, round);
-    if (!last.fault.ok) return last.fault;
+    if (!last->fault.ok) return last->fault;
+    // The search ends at the degree it chose, which it may have solved before others.
+    if (choice.ok) {
+        problem.degree = choice.degree;
+        last = &by_degree[choice.degree];
+    }
     if (cancelled(observer)) return run_failed("cancelled");
     degree_search_text const search = search_text(choice, settings.target_error_text, target);
     if (!choice.ok) return with_search(run_failed("%s", choice.message.c_str()), search);
     // The search ends at the degree it chose: the last solve, and the last rounding, are its.
-    if (settings.rounded) take_rounded(last, rounded);
-    keep(kept, problem, last, search);
-    return with_search(report_result(engine, problem, last.result, settings,
-                                     last.in_terms ? &last.layout : nullptr, search,
-                                     last.rounding_note),
+    if (settings.rounded) take_rounded(*last, rounded);
+    keep(kept, problem, *last, search);
+    return with_search(report_result(engine, problem, last->result, settings,
+                                     last->in_terms ? &last->layout : nullptr, search,
+                                     last->rounding_note),
                        search);
 }
 
