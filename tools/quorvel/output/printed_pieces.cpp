@@ -18,12 +18,26 @@ namespace {
 
 // A literal of the type that each language reads as a floating value: GLSL and Rust take
 // "255" for an integer.
-zil::String literal(printed_pieces const &p, language_syntax const &syntax, real const &v)
+zil::String literal_of(printed_pieces const &p, language_syntax const &syntax,
+                       zil::String const &text)
 {
-    zil::String const text = literal_text(v, p.type, p.literals);
     bool const whole = p.target.kind != language::c && !strpbrk(text.c_str(), ".eEpxn");
     return zil::String::format("%s%s%s", text.c_str(), whole ? ".0" : "",
                                syntax.literal_suffix(p.type));
+}
+
+zil::String literal(printed_pieces const &p, language_syntax const &syntax, real const &v)
+{
+    return literal_of(p, syntax, literal_text(v, p.type, p.literals));
+}
+
+// A piece's literal as written where it was solved, or written now.
+zil::String const &written(printed_pieces const &p, zil::String const &text, real const &v,
+                           zil::String *own)
+{
+    if (text.count() > 0) return text;
+    *own = literal_text(v, p.type, p.literals);
+    return *own;
 }
 
 const char *type_word(printed_pieces const &p)
@@ -69,18 +83,18 @@ zil::array<zil::String> header_lines(printed_pieces const &p)
 
 // The values as the body of an array literal, a few to a line.
 void print_values(FILE *out, printed_pieces const &p, language_syntax const &syntax,
-                  zil::array<real> const &values, int per_line)
+                  zil::array<zil::String> const &values, int per_line)
 {
     for (int64_t k = 0; k < values.m_count; k++) {
         fputs(k % per_line == 0 ? "\n        " : " ", out);
-        fprintf(out, "%s%s", literal(p, syntax, values[k]).c_str(),
+        fprintf(out, "%s%s", literal_of(p, syntax, values[k]).c_str(),
                 k + 1 < values.m_count ? "," : "");
     }
     fputs("\n    ", out);
 }
 
 void print_table(FILE *out, printed_pieces const &p, language_syntax const &syntax,
-                 const char *name, zil::array<real> const &values, int per_line)
+                 const char *name, zil::array<zil::String> const &values, int per_line)
 {
     long long const n = values.m_count;
     char const *t = type_word(p);
@@ -117,12 +131,17 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
 {
     int64_t const n = p.pieces.m_count;
     int const stride = p.degree + 1;
-    zil::array<real> lo, centre, c;
+    zil::array<zil::String> lo, centre, c;
+    zil::String own;
+    zil::String const none = literal_text(real(0), p.type, p.literals);
     for (printed_piece const &piece : p.pieces) {
-        lo.push(piece.lo);
-        centre.push(piece.centre);
+        lo.push(written(p, piece.lo_text, piece.lo, &own));
+        centre.push(written(p, piece.centre_text, piece.centre, &own));
+        bool const texts = piece.coefficient_texts.m_count == piece.coefficients.m_count;
         for (int k = 0; k < stride; k++)
-            c.push(k < piece.coefficients.m_count ? piece.coefficients[k] : real(0));
+            c.push(k >= piece.coefficients.m_count ? none
+                   : texts ? piece.coefficient_texts[k]
+                           : literal_text(piece.coefficients[k], p.type, p.literals));
     }
     bool const rust = p.target.kind == language::rust;
     char const *t = type_word(p);
@@ -205,6 +224,15 @@ const char *kind_name(error_kind kind)
 
 } // namespace
 
+void write_literals(printed_piece *piece, output_type const &type, literal_style literals)
+{
+    piece->lo_text = literal_text(piece->lo, type, literals);
+    piece->centre_text = literal_text(piece->centre, type, literals);
+    piece->coefficient_texts.clear();
+    for (real const &c : piece->coefficients)
+        piece->coefficient_texts.push(literal_text(c, type, literals));
+}
+
 int64_t worst_piece(printed_pieces const &p)
 {
     int64_t w = 0;
@@ -239,10 +267,14 @@ std::string pieces_json(printed_pieces const &p)
     json pieces = json::array();
     for (printed_piece const &piece : p.pieces) {
         json coefficients = json::array();
-        for (real const &c : piece.coefficients)
-            coefficients.push_back({{"value", decimal(c)},
-                                    {"literal", literal_text(c, p.type, p.literals).c_str()},
-                                    {"hex", hex_text(c).c_str()}});
+        bool const texts = piece.coefficient_texts.m_count == piece.coefficients.m_count;
+        for (int64_t k = 0; k < piece.coefficients.m_count; k++) {
+            real const &c = piece.coefficients[k];
+            zil::String const text = texts ? piece.coefficient_texts[k]
+                                           : literal_text(c, p.type, p.literals);
+            coefficients.push_back(
+                {{"value", decimal(c)}, {"literal", text.c_str()}, {"hex", hex_text(c).c_str()}});
+        }
         pieces.push_back({{"range", {exact(piece.lo), exact(piece.hi)}},
                           {"centre", exact(piece.centre)},
                           {"coefficients", coefficients},

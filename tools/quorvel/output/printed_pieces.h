@@ -23,6 +23,10 @@ struct printed_piece
     zil::real computed;                 // the computed polynomial's largest weighted error
     zil::real printed;                  // the same for the coefficients as printed
     zil::real printed_at;               // where, in x
+    // The literals of lo, centre and the coefficients, as write_literals leaves them; a
+    // literal costs tens of microseconds, so a run writes each piece's where it solved it.
+    zil::String lo_text, centre_text;
+    zil::array<zil::String> coefficient_texts;
 };
 
 struct printed_pieces
@@ -42,6 +46,9 @@ struct printed_pieces
     zil::String version, command;
     zil::String target_text; // --split: the target reached; empty otherwise
 };
+
+// The piece's literals in the type (the text literal_text gives, before any suffix).
+void write_literals(printed_piece *piece, output_type const &type, literal_style literals);
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);

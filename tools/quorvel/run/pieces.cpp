@@ -112,15 +112,26 @@ struct piece_runs
     printed_pieces printed;
 };
 
-// The engines the pieces share out: the run's own and one more for every two processors this
-// process may use. A piece's solve is small and keeps an engine's workers busy only in part,
-// so engines side by side use the processors better than one engine's workers do.
-int piece_engines(int64_t pieces)
+// How the pieces share the processors this process may use: an engine for each processor,
+// solving on its own thread alone, where the pieces are at least as many. A piece's solve is
+// small and keeps an engine's workers busy only in part, and their hand-overs cost more than
+// they save when every processor has a solve of its own. Fewer pieces get the processors
+// left over as workers of their engines.
+struct engine_share
+{
+    int engines = 1;
+    int workers = 0;
+};
+
+engine_share piece_engines(int64_t pieces)
 {
     cpu_set_t set;
     int cpus = 1;
     if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-    return int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus / 2)));
+    engine_share share;
+    share.engines = int(std::max<int64_t>(1, std::min<int64_t>(pieces, cpus)));
+    share.workers = std::min(minimax_engine::default_workers, cpus / share.engines - 1);
+    return share;
 }
 
 struct piece_run
@@ -147,6 +158,14 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     one.xmin_text = hex_text(piece.lo - piece.centre);
     one.xmax_text = hex_text(piece.hi - piece.centre);
     out->result = approximate(engine, one, stop);
+    run_result const &r = out->result;
+    if (!r.ok) return;
+    for (int k = 0; k <= r.coefficients.degree(); k++)
+        piece.coefficients.push(r.coefficients.m_coefficients[k]);
+    piece.computed = r.figures.computed;
+    piece.printed = r.figures.printed;
+    piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
+    write_literals(&piece, settings.type, settings.literals);
 }
 
 // Every piece at the settings' degree, or with --target each at its own smallest degree,
@@ -168,14 +187,16 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
     auto work = [&](minimax_engine &e) {
         for (int64_t i = next++; i < n; i = next++) run_piece(e, settings, &stop, &runs[i]);
     };
-    int const extra = piece_engines(n) - 1;
+    engine_share const share = piece_engines(n);
     std::vector<std::unique_ptr<minimax_engine>> engines;
     std::vector<std::thread> threads;
-    for (int k = 0; k < extra; k++) {
-        engines.push_back(std::make_unique<minimax_engine>());
-        threads.emplace_back(work, std::ref(*engines.back()));
-    }
-    work(engine);
+    // The run's own engine where it is what a piece would get anyway.
+    bool const own = share.workers == minimax_engine::default_workers;
+    for (int k = own ? 1 : 0; k < share.engines; k++)
+        engines.push_back(std::make_unique<minimax_engine>(share.workers));
+    for (int k = 1; k < share.engines; k++)
+        threads.emplace_back(work, std::ref(*engines[own ? k - 1 : k]));
+    work(own ? engine : *engines[0]);
     for (std::thread &t : threads) t.join();
 
     *degree = 0;
@@ -190,11 +211,6 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                            zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
             return out;
         }
-        for (int k = 0; k <= r.coefficients.degree(); k++)
-            piece.coefficients.push(r.coefficients.m_coefficients[k]);
-        piece.computed = r.figures.computed;
-        piece.printed = r.figures.printed;
-        piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
         out.printed.kind = r.figures.kind;
         int const solved = r.search.present      ? r.search.chosen
                            : settings.degree > 0 ? settings.degree
