@@ -169,6 +169,84 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
     }
 }
 
+// The printed function again, as one that evaluates piece i at any x, which the table never
+// does at the upper end of a piece.
+std::string piece_function(std::string code, const char *type)
+{
+    std::string const signature = std::string(type) + " f(" + type + " x)";
+    code.replace(code.find(signature), signature.size(),
+                 std::string(type) + " f_at(" + type + " x, int i)");
+    for (const char *line : {"    int i = ", "    while (i > 0", "    while (i < "}) {
+        size_t const at = code.find(line);
+        code.erase(at, code.find('\n', at) + 1 - at);
+    }
+    size_t const u = code.find(std::string(type) + " u = ");
+    code.erase(u - 4, code.find('\n', u) + 1 - (u - 4));
+    code.insert(code.find("    " + std::string(type) + " t = "), "    (void)lo;\n");
+    return code;
+}
+
+// Each inner end evaluated by both pieces that share it, in the type: the count of ends whose
+// two values differ, one line each with the values where they do.
+std::string joints(piece_case const &c, std::string const &code, json const &doc)
+{
+    const char *t = c.is_float ? "float" : "double";
+    std::ostringstream s;
+    s << "#include <stdio.h>\n" << piece_function(code, t) << "int main(void)\n{\n"
+      << "    static const " << t << " ends[] = {";
+    for (json const &p : doc["pieces"]) s << p["range"][0]["hex"].get<std::string>() << ", ";
+    s << "};\n    int apart = 0;\n"
+      << "    for (int j = 1; j < " << doc["pieces"].size() << "; j++)\n"
+      << "        apart += f_at(ends[j], j - 1) != f_at(ends[j], j);\n"
+      << "    printf(\"%d\\n\", apart);\n    return 0;\n}\n";
+    return s.str();
+}
+
+// --continuous: the ends meet exactly in the compiled type, and the worst error stated is the
+// compiled function's measured one, as for free pieces.
+TEST(pieces_cli, continuous_pieces_meet_in_the_type_and_state_their_measured_error)
+{
+    const piece_case table[] = {
+        {{"-d", "6"}, "0:8", 16, "erf(X)", nullptr, "erfl(x)", nullptr, false},
+        {{"-d", "3", "--float"}, "1:2", 64, "log2(X)", nullptr, "log2l(x)", nullptr, true},
+        {{"-d", "4", "--float"}, "-4:4", 8, "exp(X)", "exp(X)", "expl(x)", "expl(x)", true},
+        {{"-d", "3"}, "0:4", 8, "cos(X)", "2+X", "cosl(x)", "(2+x)", false},
+    };
+    for (piece_case const &c : table) {
+        SCOPED_TRACE(std::string(c.f) + " on " + c.range);
+        std::vector<std::string> const options = {"-q", "--continuous", "--pieces",
+                                                  std::to_string(c.pieces)};
+        cli::result const code = cli::run(arguments(c, options), 60);
+        ASSERT_EQ(code.status, 0) << code.out << code.err;
+        std::vector<std::string> with_json = options;
+        with_json.push_back("--format");
+        with_json.push_back("json");
+        json const doc = document(cli::run(arguments(c, with_json), 60));
+        ASSERT_TRUE(doc.is_object());
+        ASSERT_EQ(doc["pieces"].size(), size_t(c.pieces));
+        for (json const &piece : doc["pieces"])
+            EXPECT_EQ(piece["centre"]["hex"], piece["range"][0]["hex"]);
+
+        std::vector<long double> const apart = cli::compile_and_run(joints(c, code.out, doc));
+        ASSERT_EQ(apart.size(), 1u);
+        EXPECT_EQ(apart[0], 0) << "ends where the two pieces differ in the type";
+
+        std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
+        ASSERT_EQ(figures.size(), 3u);
+        EXPECT_EQ(figures[0], 0) << "values near a boundary evaluated by the wrong piece";
+        double const stated = std::stod(doc["worst"]["printed"].get<std::string>());
+        int const degree = std::stoi(c.options[1]);
+        double const evaluation =
+            2.0 * (2 * degree + 4) * (c.is_float ? 0x1p-24 : 0x1p-53) + stated * 0x1p-50;
+        EXPECT_LE(double(figures[1]), stated + evaluation);
+        EXPECT_GE(double(figures[2]), stated - evaluation);
+        // The shared value lies between the free pieces' values: on these smooth functions the
+        // joints cost well under the factor 2 of moving one piece's end by its whole error.
+        double const free = std::stod(doc["continuous"]["free_printed"].get<std::string>());
+        EXPECT_LE(stated, 2 * free);
+    }
+}
+
 std::string printed(std::vector<std::string> const &lang, bool is_float)
 {
     std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};
@@ -307,6 +385,11 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--pieces", "4", "--half", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --half yet"), cli::same_as_out},
         {{"--pieces", "4", "--literals", "hex", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --literals hex yet"), cli::same_as_out},
         {{"--pieces", "4", "--double-double", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --formats or --double-double yet"), cli::same_as_out},
+        {{"--continuous", "-d", "3", "x"}, 1, error("--continuous joins pieces: it needs --pieces or --split"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "--target", "1e-6", "x"}, 1, error("--continuous needs --degree: the joined pieces share one degree"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "1", "x"}, 1, error("--continuous needs degree 2 or more: a line through both shared values leaves nothing to choose"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--fix", "0=1", "x"}, 1, error("--continuous chooses every power of each piece; it cannot take --odd, --even, --terms or --fix"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--rounded", "x"}, 1, error("--continuous sets each piece's constant coefficient to meet the piece before; it cannot take --rounded yet"), cli::same_as_out},
     };
     // clang-format on
     for (cli::row const &r : rows) cli::expect(r);

@@ -72,6 +72,11 @@ zil::array<zil::String> header_lines(printed_pieces const &p)
         if (piece.computed > computed) computed = piece.computed;
     lines.push(zil::String::format("Worst %s of the computed polynomials: %s", error_name(p.kind),
                                    figure_text(computed).c_str()));
+    if (p.continuous)
+        lines.push(zil::String::format(
+            "Continuous: the pieces meet at their ends in %s; free pieces: %s as printed (x%.3g)",
+            p.type.name, figure_text(p.free_printed).c_str(),
+            double(worst.printed) / double(p.free_printed)));
     if (p.target_text.count() > 0)
         lines.push(zil::String::format("Target %s reached by halving: %lld piece%s",
                                        p.target_text.c_str(), (long long)n, n == 1 ? "" : "s"));
@@ -301,5 +306,8 @@ std::string pieces_json(printed_pieces const &p)
                 {"pieces", pieces}};
     if (p.g_text.count() > 0) doc["weight"] = p.g_text.c_str();
     if (p.target_text.count() > 0) doc["target"] = p.target_text.c_str();
+    if (p.continuous)
+        doc["continuous"] = {{"free_printed", decimal(p.free_printed)},
+                             {"cost", double(p.pieces[w].printed) / double(p.free_printed)}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

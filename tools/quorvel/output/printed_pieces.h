@@ -45,6 +45,10 @@ struct printed_pieces
     zil::real base, scale;
     zil::String version, command;
     zil::String target_text; // --split: the target reached; empty otherwise
+    // --continuous: the pieces meet at their ends; free_printed is the worst error as printed
+    // of the free pieces on the same ends, which the header sets beside the table's.
+    bool continuous = false;
+    zil::real free_printed;
 };
 
 // The piece's literals in the type (the text literal_text gives, before any suffix).

@@ -6,6 +6,7 @@
 #include "formats/type_rounding.h"
 #include "output/printed_pieces.h"
 #include "run/approximate.h"
+#include "run/piece_joins.h"
 #include "run/quorvel_version.h"
 
 #include <sched.h>
@@ -58,6 +59,18 @@ run_result refuse(run_settings const &settings)
         return run_failed("--split needs --degree: the pieces share one degree");
     if (!settings.split && settings.target_error_text.count() > 0 && settings.degree > 0)
         return run_failed("--target and --degree cannot be used together");
+    if (settings.continuous && settings.degree == 0)
+        return run_failed("--continuous needs --degree: the joined pieces share one degree");
+    if (settings.continuous && settings.degree < 2)
+        return run_failed("--continuous needs degree 2 or more: a line through both shared "
+                          "values leaves nothing to choose");
+    if (settings.continuous &&
+        (settings.terms != run_settings::term_option::none || settings.fixes.m_count > 0))
+        return run_failed("--continuous chooses every power of each piece; it cannot take "
+                          "--odd, --even, --terms or --fix");
+    if (settings.continuous && settings.rounded)
+        return run_failed("--continuous sets each piece's constant coefficient to meet the "
+                          "piece before; it cannot take --rounded yet");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
@@ -134,6 +147,26 @@ engine_share piece_engines(int64_t pieces)
     return share;
 }
 
+// task(engine, i) for every i below n, the pieces shared out over the engines as they finish.
+template <class Task> void on_engines(minimax_engine &engine, int64_t n, Task const &task)
+{
+    std::atomic<int64_t> next{0};
+    auto work = [&](minimax_engine &e) {
+        for (int64_t i = next++; i < n; i = next++) task(e, i);
+    };
+    engine_share const share = piece_engines(n);
+    std::vector<std::unique_ptr<minimax_engine>> engines;
+    std::vector<std::thread> threads;
+    // The run's own engine where it is what a piece would get anyway.
+    bool const own = share.workers == minimax_engine::default_workers;
+    for (int k = own ? 1 : 0; k < share.engines; k++)
+        engines.push_back(std::make_unique<minimax_engine>(share.workers));
+    for (int k = 1; k < share.engines; k++)
+        threads.emplace_back(work, std::ref(*engines[own ? k - 1 : k]));
+    work(own ? engine : *engines[0]);
+    for (std::thread &t : threads) t.join();
+}
+
 struct piece_run
 {
     run_result result;
@@ -146,11 +179,16 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
                piece_run *out)
 {
     printed_piece &piece = out->piece;
-    piece.centre = plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
+    // Pieces that meet their neighbours start at their lower end, where they are their
+    // constant coefficient in any arithmetic.
+    piece.centre = settings.continuous
+                       ? piece.lo
+                       : plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
     zil::String const centre = hex_text(piece.centre);
     run_settings one = settings;
     one.pieces = 0;
     one.split = false;
+    one.continuous = false;
     one.json = false;
     one.plot = false;
     one.f_text = shifted_text(settings.f_text, centre);
@@ -168,6 +206,72 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     write_literals(&piece, settings.type, settings.literals);
 }
 
+run_result piece_fault(int64_t i, printed_piece const &piece, zil::String const &message)
+{
+    // The piece's run speaks of its own variable, which the message names.
+    return run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
+                      zil::text_of(piece.lo, 8).c_str(), zil::text_of(piece.hi, 8).c_str(),
+                      zil::text_of(piece.centre, 8).c_str(), message.c_str());
+}
+
+// The free pieces joined: at each inner end the value of the type nearest the mean of the
+// two free polynomials there, which both pieces then take, each solved again side by side.
+// Where the free pieces' errors at the end agree in sign the joint costs little; where they
+// are opposite, the shared value lies near f and both pieces pay.
+void join_pieces(minimax_engine &engine, run_settings const &settings,
+                 std::vector<piece_run> const &runs, solve_observer *stop, piece_runs *out)
+{
+    zil::array<printed_piece> &pieces = out->printed.pieces;
+    int64_t const n = pieces.m_count;
+    real free = 0;
+    for (printed_piece const &piece : pieces)
+        if (piece.printed > free) free = piece.printed;
+    std::vector<piece_join> joins(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) {
+        joins[i].lo = pieces[i].lo;
+        joins[i].hi = pieces[i].hi;
+        joins[i].left = i > 0;
+        joins[i].right = i + 1 < n;
+        if (i == 0) continue;
+        real const below = runs[i - 1].result.computed.eval(pieces[i].lo - pieces[i - 1].lo);
+        real const above = runs[i].result.computed.eval(real(0));
+        joins[i].at_lo = round_to_type((below + above) / real(2), settings.type);
+        joins[i - 1].at_hi = joins[i].at_lo;
+    }
+    std::vector<joined_piece> joined(static_cast<size_t>(n));
+    on_engines(engine, n, [&](minimax_engine &e, int64_t i) {
+        joined[i] = join_piece(e, settings, joins[i], stop);
+    });
+    for (int64_t i = 0; i < n; i++)
+        if (!joined[i].ok) {
+            out->fault = piece_fault(i, pieces[i], joined[i].message);
+            return;
+        }
+    // In order: each piece starts where the code of the one before ends, a few units of the
+    // type from the shared value at most.
+    for (int64_t i = 1; i < n; i++)
+        joined[i].coefficients[0] =
+            value_in_type(joined[i - 1].coefficients, pieces[i].lo, pieces[i - 1].lo,
+                          settings.type);
+    on_engines(engine, n, [&](minimax_engine &e, int64_t i) {
+        joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+    });
+    for (int64_t i = 0; i < n; i++) {
+        printed_piece &piece = pieces[i];
+        if (!joined[i].ok) {
+            out->fault = piece_fault(i, piece, joined[i].message);
+            return;
+        }
+        piece.coefficients = joined[i].coefficients;
+        piece.computed = joined[i].computed;
+        piece.printed = joined[i].printed;
+        piece.printed_at = plain_zero(joined[i].printed_at + piece.lo);
+        write_literals(&piece, settings.type, settings.literals);
+    }
+    out->printed.continuous = true;
+    out->printed.free_printed = free;
+}
+
 // Every piece at the settings' degree, or with --target each at its own smallest degree,
 // which *degree then receives the largest of. The pieces are independent: they run side by
 // side on engines of their own, and the first that fails, in the order of the range, is
@@ -183,32 +287,15 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         runs[i].piece.lo = ends[i];
         runs[i].piece.hi = ends[i + 1];
     }
-    std::atomic<int64_t> next{0};
-    auto work = [&](minimax_engine &e) {
-        for (int64_t i = next++; i < n; i = next++) run_piece(e, settings, &stop, &runs[i]);
-    };
-    engine_share const share = piece_engines(n);
-    std::vector<std::unique_ptr<minimax_engine>> engines;
-    std::vector<std::thread> threads;
-    // The run's own engine where it is what a piece would get anyway.
-    bool const own = share.workers == minimax_engine::default_workers;
-    for (int k = own ? 1 : 0; k < share.engines; k++)
-        engines.push_back(std::make_unique<minimax_engine>(share.workers));
-    for (int k = 1; k < share.engines; k++)
-        threads.emplace_back(work, std::ref(*engines[own ? k - 1 : k]));
-    work(own ? engine : *engines[0]);
-    for (std::thread &t : threads) t.join();
+    on_engines(engine, n,
+               [&](minimax_engine &e, int64_t i) { run_piece(e, settings, &stop, &runs[i]); });
 
     *degree = 0;
     for (int64_t i = 0; i < n; i++) {
         run_result const &r = runs[i].result;
         printed_piece &piece = runs[i].piece;
         if (!r.ok) {
-            // The piece's run speaks of its own variable, which the message names.
-            out.fault =
-                run_failed("piece %lld [%s, %s], in x - %s: %s", (long long)i,
-                           zil::text_of(piece.lo, 8).c_str(), zil::text_of(piece.hi, 8).c_str(),
-                           zil::text_of(piece.centre, 8).c_str(), r.message.c_str());
+            out.fault = piece_fault(i, piece, r.message);
             return out;
         }
         out.printed.kind = r.figures.kind;
@@ -218,6 +305,7 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
         *degree = std::max({*degree, solved, r.coefficients.degree()});
         out.printed.pieces.push(static_cast<printed_piece &&>(piece));
     }
+    if (settings.continuous && n > 1) join_pieces(engine, settings, runs, &stop, &out);
     return out;
 }
 
