@@ -247,6 +247,56 @@ TEST(pieces_cli, continuous_pieces_meet_in_the_type_and_state_their_measured_err
     }
 }
 
+std::vector<std::string> svg_elements(std::string const &svg, std::string const &start)
+{
+    std::vector<std::string> out;
+    for (size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1))
+        out.push_back(svg.substr(at, svg.find("/>", at) - at));
+    return out;
+}
+
+// All pieces on one picture: each piece's curves apart from its neighbours', a dotted line
+// at every inner end where the x axis puts it, and the scale that of the worst piece.
+TEST(pieces_cli, plot_draws_every_piece_with_the_ends_between_them)
+{
+    char pattern[] = "/tmp/quorvel_pieces_XXXXXX";
+    std::string const dir = mkdtemp(pattern);
+    std::string const svg_path = dir + "/pieces.svg";
+    for (bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "free");
+        std::vector<std::string> args = {"-q", "--pieces", "8", "-d", "4", "-r", "0:8",
+                                         "--plot", svg_path, "erf(x)"};
+        if (continuous) args.insert(args.begin(), "--continuous");
+        cli::result const r = cli::run(args, 60);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(cli::output_of("xmllint --noout " + svg_path + " 2>&1"), "");
+        std::ifstream in(svg_path);
+        std::string const svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(svg.find("8 pieces of degree 4"), std::string::npos);
+        // Each piece's two curves on their own: 8 blue and 8 orange polylines.
+        int blue = 0, orange = 0;
+        for (std::string const &line : svg_elements(svg, "<polyline")) {
+            blue += line.find("#1f5fbf") != std::string::npos;
+            orange += line.find("#d9480f") != std::string::npos;
+        }
+        EXPECT_EQ(blue, 8);
+        EXPECT_EQ(orange, 8);
+        // The dotted lines: one in the legend, then the 7 inner ends at x = 1, ..., 7 of the
+        // 690 pixels from 90 that span [0, 8].
+        std::vector<double> ends;
+        for (std::string const &line : svg_elements(svg, "<line"))
+            if (line.find("stroke-dasharray=\"2 3\"") != std::string::npos &&
+                line.find("stroke-width") == std::string::npos)
+                ends.push_back(std::atof(line.c_str() + line.find("x1=\"") + 4));
+        ASSERT_EQ(ends.size(), 7u);
+        for (int k = 1; k <= 7; k++) EXPECT_NEAR(ends[k - 1], 90 + 690.0 * k / 8, 0.01);
+        EXPECT_EQ(svg.find("levelled error"), std::string::npos) << "one level for all pieces";
+        // The worst error near 3.5e-5 sets the units.
+        EXPECT_NE(svg.find("(units of 1e-5)"), std::string::npos);
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
 std::string printed(std::vector<std::string> const &lang, bool is_float)
 {
     std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};

@@ -133,6 +133,7 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
     }
     int const free_degree = settings.degree - w.degree();
     zil::polynomial<real> p = line;
+    zil::array<real> reference;
     if (free_degree >= 0) {
         expression_function big_f, big_g;
         zil::String const f_text =
@@ -156,6 +157,8 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         minimax_result const r = engine.solve(q, observer);
         if (!r.ok) return failed(r.message);
         p = line + w * r.p;
+        // Where q's weighted error alternates, so does p's error: they are the same function.
+        reference = r.reference;
     }
 
     joined_piece out;
@@ -168,6 +171,8 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
     if (!exact.ok) return failed(exact.message);
     out.ok = true;
     out.computed = exact.value;
+    out.exact = p;
+    out.reference = reference;
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"
+#include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
 struct piece_join
@@ -27,7 +28,8 @@ struct joined_piece
     zil::String message;
     zil::array<zil::real> coefficients; // of (x - lo)^k, values of the type
     zil::real computed, printed, printed_at; // printed_at in x - lo
-
+    zil::polynomial<zil::real> exact;        // before rounding, in x - lo
+    zil::array<zil::real> reference;         // the solve's reference points, in x - lo
 };
 
 // The best polynomial of the settings' degree on the piece among those that take the shared

@@ -7,6 +7,7 @@
 #include "output/printed_pieces.h"
 #include "run/approximate.h"
 #include "run/piece_joins.h"
+#include "run/piece_plot.h"
 #include "run/quorvel_version.h"
 
 #include <sched.h>
@@ -82,7 +83,6 @@ run_result refuse(run_settings const &settings)
     if (settings.target.kind == language::glsl && (glsl < 120 || glsl == 100))
         return run_failed("--pieces prints constant arrays, which GLSL has from 120 and 300 es: "
                           "it needs --glsl-version 300 es or later");
-    if (settings.plot) return run_failed("--plot draws one polynomial's error, not pieces");
     // The table's code is plain Horner in float, double or long double: an option that would
     // change the code or prove it is refused rather than dropped.
     const char *other = settings.certify            ? "--certify"
@@ -123,6 +123,10 @@ struct piece_runs
 {
     run_result fault = run_passed();
     printed_pieces printed;
+    // Each piece's computed polynomial and reference points in its own variable, which
+    // --plot draws.
+    std::vector<zil::polynomial<real>> exact;
+    std::vector<zil::array<real>> reference;
 };
 
 // How the pieces share the processors this process may use: an engine for each processor,
@@ -267,6 +271,8 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         piece.printed = joined[i].printed;
         piece.printed_at = plain_zero(joined[i].printed_at + piece.lo);
         write_literals(&piece, settings.type, settings.literals);
+        out->exact[i] = joined[i].exact;
+        out->reference[i] = joined[i].reference;
     }
     out->printed.continuous = true;
     out->printed.free_printed = free;
@@ -304,6 +310,8 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                                                  : minimax_problem().degree;
         *degree = std::max({*degree, solved, r.coefficients.degree()});
         out.printed.pieces.push(static_cast<printed_piece &&>(piece));
+        out.exact.push_back(r.computed);
+        out.reference.push_back(r.reference);
     }
     if (settings.continuous && n > 1) join_pieces(engine, settings, runs, &stop, &out);
     return out;
@@ -317,8 +325,8 @@ run_result separation_fault(run_settings const &settings, int n)
 }
 
 // The pieces printed, with the run's own description.
-run_result printed_result(run_settings const &settings, piece_runs &runs, int degree,
-                          real const &xmin, real const &xmax)
+run_result printed_result(minimax_engine &engine, run_settings const &settings, piece_runs &runs,
+                          int degree, real const &xmin, real const &xmax)
 {
     printed_pieces &p = runs.printed;
     p.name = settings.name;
@@ -342,6 +350,7 @@ run_result printed_result(run_settings const &settings, piece_runs &runs, int de
     r.figures.printed_at = worst.printed_at;
     r.figures.computed = worst.computed;
     r.code = settings.json ? pieces_json(p) : pieces_code(p);
+    if (settings.plot) r.plot = pieces_plot(engine, settings, p, runs.exact, runs.reference, xmin, xmax);
     return r;
 }
 
@@ -361,7 +370,7 @@ run_result uniform_pieces(minimax_engine &engine, run_settings const &settings, 
         runs = run_pieces(engine, at, ends, observer, &degree);
         if (!runs.fault.ok) return runs.fault;
     }
-    return printed_result(settings, runs, degree, xmin, xmax);
+    return printed_result(engine, settings, runs, degree, xmin, xmax);
 }
 
 run_result split_pieces(minimax_engine &engine, run_settings const &settings, real const &xmin,
@@ -383,7 +392,7 @@ run_result split_pieces(minimax_engine &engine, run_settings const &settings, re
         if (!runs.fault.ok) return runs.fault;
         printed_piece const &worst = runs.printed.pieces[worst_piece(runs.printed)];
         if (!worst.printed.is_marker() && worst.printed <= target)
-            return printed_result(settings, runs, degree, xmin, xmax);
+            return printed_result(engine, settings, runs, degree, xmin, xmax);
     }
     return run_failed("--split: %d pieces of degree %d do not reach the target %s", max_pieces,
                       settings.degree, settings.target_error_text.c_str());
