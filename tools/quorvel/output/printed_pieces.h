@@ -10,6 +10,7 @@
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"
+#include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
 #include <cstdint>
@@ -27,6 +28,12 @@ struct printed_piece
     // literal costs tens of microseconds, so a run writes each piece's where it solved it.
     zil::String lo_text, centre_text;
     zil::array<zil::String> coefficient_texts;
+    // What --plot and --stats show beside: the computed polynomial and its reference points,
+    // in x - centre, the exchange's iterations and the milliseconds of the piece's solves.
+    zil::polynomial<zil::real> exact;
+    zil::array<zil::real> reference;
+    int iterations = 0;
+    double ms = 0;
 };
 
 struct printed_pieces
@@ -43,6 +50,7 @@ struct printed_pieces
     // The index is (x - base) * scale, both values of the type, then corrected against the
     // table of the pieces' lower ends, so that rounding never picks a neighbour.
     zil::real base, scale;
+    zil::real xmin, xmax; // the range as the run read it
     zil::String version, command;
     zil::String target_text; // --split: the target reached; empty otherwise
     // --continuous: the pieces meet at their ends; free_printed is the worst error as printed

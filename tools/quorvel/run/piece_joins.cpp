@@ -17,6 +17,8 @@
 #include "formats/type_rounding.h"
 #include "run/pieces.h"
 
+#include "zil/base/stopwatch.h"
+
 #include <cmath>
 #include <vector>
 
@@ -105,6 +107,7 @@ real value_in_type(zil::array<real> const &coefficients, real const &x, real con
 joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
                         piece_join const &join, solve_observer *observer)
 {
+    zil::stopwatch clock;
     real const h = join.hi - join.lo;
     zil::String const lo = hex_text(join.lo), width = hex_text(h);
     zil::String const a = hex_text(join.at_lo), b = hex_text(join.at_hi);
@@ -134,6 +137,7 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
     int const free_degree = settings.degree - w.degree();
     zil::polynomial<real> p = line;
     zil::array<real> reference;
+    int iterations = 0;
     if (free_degree >= 0) {
         expression_function big_f, big_g;
         zil::String const f_text =
@@ -159,6 +163,7 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         p = line + w * r.p;
         // Where q's weighted error alternates, so does p's error: they are the same function.
         reference = r.reference;
+        iterations = r.iterations;
     }
 
     joined_piece out;
@@ -173,12 +178,15 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
     out.computed = exact.value;
     out.exact = p;
     out.reference = reference;
+    out.iterations = iterations;
+    out.ms = clock.elapsed_ms();
     return out;
 }
 
 joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
                            real const &lo, real const &hi, joined_piece const &piece)
 {
+    zil::stopwatch clock;
     piece_problem const own(settings, lo, hi);
     zil::polynomial<real> p;
     for (real const &c : piece.coefficients) p.m_coefficients.push(c);
@@ -188,5 +196,6 @@ joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
     joined_piece out = piece;
     out.printed = peak.value;
     out.printed_at = peak.x;
+    out.ms += clock.elapsed_ms();
     return out;
 }

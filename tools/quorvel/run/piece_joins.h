@@ -30,6 +30,8 @@ struct joined_piece
     zil::real computed, printed, printed_at; // printed_at in x - lo
     zil::polynomial<zil::real> exact;        // before rounding, in x - lo
     zil::array<zil::real> reference;         // the solve's reference points, in x - lo
+    int iterations = 0;
+    double ms = 0; // of the solve and the measurements
 };
 
 // The best polynomial of the settings' degree on the piece among those that take the shared

@@ -10,6 +10,7 @@
 #include "run/printed_figures.h"
 
 #include <algorithm>
+#include <vector>
 
 using zil::real;
 
@@ -42,10 +43,10 @@ int samples_per_piece(int64_t pieces, int degree)
     return static_cast<int>(std::min<int64_t>(wanted, 400));
 }
 
-void sample_piece(run_settings const &settings, printed_piece const &piece,
-                  zil::polynomial<real> const &exact, zil::array<real> const &reference,
-                  int count, piece_samples *out)
+void sample_piece(run_settings const &settings, printed_piece const &piece, int count,
+                  piece_samples *out)
 {
+    zil::polynomial<real> const &exact = piece.exact;
     zil::String const centre = hex_text(piece.centre);
     expression_function f, g;
     minimax_problem problem;
@@ -67,7 +68,7 @@ void sample_piece(run_settings const &settings, printed_piece const &piece,
     };
     for (int k = 0; k <= count; k++) at(lo + width * real(k) / real(count), true);
     // The reference points are marked on the computed curve alone.
-    for (real const &t : reference) {
+    for (real const &t : piece.reference) {
         real const y = f.value(t), w = weight_at(problem, t);
         out->reference.push({t + piece.centre, signed_error(exact.eval(t), y, w)});
     }
@@ -76,15 +77,13 @@ void sample_piece(run_settings const &settings, printed_piece const &piece,
 } // namespace
 
 std::string pieces_plot(minimax_engine &engine, run_settings const &settings,
-                        printed_pieces const &pieces, std::vector<zil::polynomial<real>> const &exact,
-                        std::vector<zil::array<real>> const &reference, real const &xmin,
-                        real const &xmax)
+                        printed_pieces const &pieces)
 {
     int64_t const n = pieces.pieces.m_count;
     int const count = samples_per_piece(n, pieces.degree);
     std::vector<piece_samples> samples(static_cast<size_t>(n));
     engine.run(static_cast<int>(n), [&](int i) {
-        sample_piece(settings, pieces.pieces[i], exact[i], reference[i], count, &samples[i]);
+        sample_piece(settings, pieces.pieces[i], count, &samples[i]);
     });
     error_plot plot;
     plot.title = zil::String::format("f(x) = %s", settings.f_text.c_str());
@@ -94,8 +93,8 @@ std::string pieces_plot(minimax_engine &engine, run_settings const &settings,
                                                   settings.xmax_text.c_str(), (long long)n,
                                                   pieces.degree);
     plot.error_label = error_name(pieces.kind);
-    plot.xmin = xmin;
-    plot.xmax = xmax;
+    plot.xmin = pieces.xmin;
+    plot.xmax = pieces.xmax;
     plot.log_scale = settings.plot_log;
     // Each piece has a level of its own, which the picture leaves out; one piece is one
     // polynomial, drawn with its level as a single run draws it.

@@ -10,6 +10,8 @@
 #include "run/piece_plot.h"
 #include "run/quorvel_version.h"
 
+#include "zil/base/stopwatch.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -123,10 +125,6 @@ struct piece_runs
 {
     run_result fault = run_passed();
     printed_pieces printed;
-    // Each piece's computed polynomial and reference points in its own variable, which
-    // --plot draws.
-    std::vector<zil::polynomial<real>> exact;
-    std::vector<zil::array<real>> reference;
 };
 
 // How the pieces share the processors this process may use: an engine for each processor,
@@ -199,7 +197,9 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     if (settings.weighted) one.g_text = shifted_text(settings.g_text, centre);
     one.xmin_text = hex_text(piece.lo - piece.centre);
     one.xmax_text = hex_text(piece.hi - piece.centre);
+    zil::stopwatch clock;
     out->result = approximate(engine, one, stop);
+    piece.ms = clock.elapsed_ms();
     run_result const &r = out->result;
     if (!r.ok) return;
     for (int k = 0; k <= r.coefficients.degree(); k++)
@@ -207,6 +207,9 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     piece.computed = r.figures.computed;
     piece.printed = r.figures.printed;
     piece.printed_at = plain_zero(r.figures.printed_at + piece.centre);
+    piece.exact = r.computed;
+    piece.reference = r.reference;
+    piece.iterations = r.iterations;
     write_literals(&piece, settings.type, settings.literals);
 }
 
@@ -271,8 +274,10 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         piece.printed = joined[i].printed;
         piece.printed_at = plain_zero(joined[i].printed_at + piece.lo);
         write_literals(&piece, settings.type, settings.literals);
-        out->exact[i] = joined[i].exact;
-        out->reference[i] = joined[i].reference;
+        piece.exact = joined[i].exact;
+        piece.reference = joined[i].reference;
+        piece.iterations += joined[i].iterations;
+        piece.ms += joined[i].ms;
     }
     out->printed.continuous = true;
     out->printed.free_printed = free;
@@ -310,8 +315,6 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                                                  : minimax_problem().degree;
         *degree = std::max({*degree, solved, r.coefficients.degree()});
         out.printed.pieces.push(static_cast<printed_piece &&>(piece));
-        out.exact.push_back(r.computed);
-        out.reference.push_back(r.reference);
     }
     if (settings.continuous && n > 1) join_pieces(engine, settings, runs, &stop, &out);
     return out;
@@ -350,7 +353,10 @@ run_result printed_result(minimax_engine &engine, run_settings const &settings, 
     r.figures.printed_at = worst.printed_at;
     r.figures.computed = worst.computed;
     r.code = settings.json ? pieces_json(p) : pieces_code(p);
-    if (settings.plot) r.plot = pieces_plot(engine, settings, p, runs.exact, runs.reference, xmin, xmax);
+    p.xmin = xmin;
+    p.xmax = xmax;
+    if (settings.plot) r.plot = pieces_plot(engine, settings, p);
+    r.table = static_cast<printed_pieces &&>(p);
     return r;
 }
 
@@ -415,6 +421,24 @@ zil::String shifted_text(zil::String const &text, zil::String const &centre)
         for (const char *c = x.c_str(); *c; c++) out += *c;
     }
     return out;
+}
+
+run_result print_pieces_again(minimax_engine &engine, printed_pieces const &table,
+                              run_settings const &settings)
+{
+    run_result r = check_settings(settings);
+    if (!r.ok) return r;
+    r = refuse(settings);
+    if (!r.ok) return r;
+    printed_pieces p = table;
+    p.name = settings.name;
+    p.target = settings.target;
+    p.command = settings.command;
+    if (settings.plot)
+        r.plot = pieces_plot(engine, settings, p);
+    else
+        r.code = settings.json ? pieces_json(p) : pieces_code(p);
+    return r;
 }
 
 run_result approximate_pieces(minimax_engine &engine, run_settings const &settings,
