@@ -45,14 +45,6 @@ quorvel::problem table_problem(std::string const &f, std::optional<std::string> 
     return p;
 }
 
-std::string file_text(std::string const &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A table of pieces through the API: the tool's code, JSON and picture for the same options,
 // each piece's figures as the document lists them, and the table evaluated as its compiled
 // code evaluates it, at and next to every boundary.
