@@ -74,6 +74,8 @@ std::string program(piece_case const &c, std::string const &code, json const &do
 {
     const char *t = c.is_float ? "float" : "double";
     json const &pieces = doc["pieces"];
+    std::string const worst_hi =
+        pieces[doc["worst"]["piece"].get<size_t>()]["range"][1]["hex"].get<std::string>();
     std::ostringstream s;
     s << "#include <math.h>\n#include <stdio.h>\n"
       << code << index_function(code, t) << "static const " << t << " ends[] = {";
@@ -101,8 +103,11 @@ std::string program(piece_case const &c, std::string const &code, json const &do
       << "        long double e = error_at((" << t << ")(lo + (hi - lo) * i / 100000));\n"
       << "        if (e > largest) largest = e;\n    }\n"
       << "    printf(\"%.15Le\\n\", largest);\n"
-      << "    printf(\"%.15Le\\n\", error_at(" << doc["worst"]["printed_at"].get<std::string>()
-      << "L));\n    return 0;\n}\n";
+      // The stated place, in the piece that states it: the upper end belongs to the next.
+      << "    " << t << " at = (" << t << ")" << doc["worst"]["printed_at"].get<std::string>()
+      << "L;\n    if (at >= " << worst_hi << ") at = nextafter" << (c.is_float ? "f" : "")
+      << "(at, -INFINITY);\n"
+      << "    printf(\"%.15Le\\n\", error_at(at));\n    return 0;\n}\n";
     return s.str();
 }
 
@@ -372,23 +377,90 @@ double worst_of(std::vector<std::string> const &args)
     return std::stod(doc["worst"]["printed"].get<std::string>());
 }
 
-TEST(pieces_cli, split_stops_at_the_first_halving_that_reaches_the_target)
+// --split halves only the pieces that miss the target: it reaches the target with no more
+// pieces than halving everywhere needs, fewer for erf, whose error is far from the same over
+// [0, 8]; the table of unequal pieces finds the right piece for every value near every end,
+// and its compiled error is the stated one; Rust computes the bits C does and GLSL compiles.
+TEST(pieces_cli, split_reaches_the_target_with_fewer_pieces_than_halving_everywhere)
 {
-    std::vector<std::string> const problem = {"-q",  "-d",     "4",        "-r",
-                                              "0:8", "erf(x)", "--format", "json"};
+    std::vector<std::string> const problem = {"-q", "-d", "4", "-r", "0:8", "erf(x)"};
     std::vector<std::string> split = problem;
-    for (const char *a : {"--split", "--target", "1e-12"}) split.push_back(a);
-    json const doc = document(cli::run(split, 60));
+    for (const char *a : {"--split", "--target", "1e-10"}) split.push_back(a);
+    std::vector<std::string> split_json = split;
+    split_json.push_back("--format");
+    split_json.push_back("json");
+    json const doc = document(cli::run(split_json, 60));
     ASSERT_TRUE(doc.is_object());
     size_t const n = doc["pieces"].size();
-    ASSERT_GE(n, 2u);
-    EXPECT_EQ(n & (n - 1), 0u) << "halving gives a power of two";
-    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-12);
-    std::vector<std::string> half = problem;
-    half.push_back("--pieces");
-    half.push_back(std::to_string(n / 2));
-    EXPECT_GT(worst_of(half), 1e-12) << "half as many pieces already reach the target";
-    EXPECT_EQ(doc["table_bytes"], int(n * (4 + 3) * 8));
+    EXPECT_LE(std::stod(doc["worst"]["printed"].get<std::string>()), 1e-10);
+    size_t everywhere = 1;
+    for (;; everywhere *= 2) {
+        std::vector<std::string> uniform = problem;
+        for (std::string a : {std::string("--format"), std::string("json"),
+                              std::string("--pieces"), std::to_string(everywhere)})
+            uniform.push_back(a);
+        if (worst_of(uniform) <= 1e-10 || everywhere > 4096) break;
+    }
+    EXPECT_LT(n, everywhere) << "halving everywhere needs " << everywhere;
+    ASSERT_TRUE(doc.contains("piece_of_cell"));
+    size_t const cells = doc["piece_of_cell"].size();
+    EXPECT_LE(cells, everywhere);
+    EXPECT_EQ(doc["table_bytes"], int(n * (4 + 3) * 8 + cells));
+    // The code corrects any first guess against the lower ends; the guess is the piece that
+    // holds the cell, so that the correction has nothing to do inside a cell.
+    for (size_t k = 0; k < cells; k++) {
+        size_t const i = doc["piece_of_cell"][k];
+        double const x = 8.0 * double(k) / double(cells);
+        json const &range = doc["pieces"][i]["range"];
+        EXPECT_LE(std::stod(range[0]["value"].get<std::string>()), x) << "cell " << k;
+        EXPECT_GT(std::stod(range[1]["value"].get<std::string>()), x) << "cell " << k;
+    }
+
+    cli::result const code = cli::run(split, 60);
+    ASSERT_EQ(code.status, 0) << code.err;
+    piece_case const c = {{"-d", "4"}, "0:8", 0, "erf(X)", nullptr, "erfl(x)", nullptr, false};
+    std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
+    ASSERT_EQ(figures.size(), 3u);
+    EXPECT_EQ(figures[0], 0) << "values near a boundary evaluated by the wrong piece";
+    double const stated = std::stod(doc["worst"]["printed"].get<std::string>());
+    double const evaluation = 2.0 * (2 * 4 + 4) * 0x1p-53 + stated * 0x1p-50;
+    EXPECT_LE(double(figures[1]), stated + evaluation);
+    EXPECT_GE(double(figures[2]), stated - evaluation);
+
+    char pattern[] = "/tmp/quorvel_pieces_XXXXXX";
+    std::string const dir = mkdtemp(pattern);
+    std::ofstream(dir + "/f.c") << "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n"
+                                << code.out
+                                << "int main(void)\n{\n    for (int i = -200; i <= 1800; i++) {\n"
+                                   "        double y = f(i / 200.0);\n        uint64_t b;\n"
+                                   "        memcpy(&b, &y, sizeof b);\n"
+                                   "        printf(\"%llx\\n\", (unsigned long long)b);\n    }\n"
+                                   "    return 0;\n}\n";
+    std::vector<std::string> rust = split;
+    rust.push_back("--lang");
+    rust.push_back("rust");
+    std::ofstream(dir + "/f.rs") << cli::run(rust, 60).out
+                                 << "fn main() {\n    for i in -200..=1800 {\n"
+                                    "        println!(\"{:x}\", f((i as f64) / 200.0).to_bits());\n"
+                                    "    }\n}\n";
+    EXPECT_EQ(cli::output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir +
+                             "/fc " + dir + "/f.c 2>&1"),
+              "");
+    EXPECT_EQ(cli::output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"), "");
+    std::string const from_c = cli::output_of(dir + "/fc");
+    EXPECT_EQ(std::count(from_c.begin(), from_c.end(), '\n'), 2001);
+    EXPECT_EQ(cli::output_of(dir + "/fr"), from_c);
+    std::vector<std::string> glsl = split;
+    for (const char *a : {"--lang", "glsl", "--glsl-version", "450", "--double"}) glsl.push_back(a);
+    std::ofstream(dir + "/f.comp")
+        << "#version 450\nlayout(local_size_x = 1) in;\n"
+        << "layout(std430, binding = 0) buffer values\n{\n    double v[];\n};\n"
+        << cli::run(glsl, 60).out
+        << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
+    EXPECT_NE(cli::output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?")
+                  .find("status 0"),
+              std::string::npos);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 // --pieces with --target and no -d: one degree for the table, the one the worst piece needs.

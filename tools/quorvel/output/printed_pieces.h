@@ -50,6 +50,10 @@ struct printed_pieces
     // The index is (x - base) * scale, both values of the type, then corrected against the
     // table of the pieces' lower ends, so that rounding never picks a neighbour.
     zil::real base, scale;
+    // Pieces of unequal widths (--split where the error is): the range in cells of the
+    // narrowest width, the index above a cell's, and here the piece that holds each cell;
+    // empty where the pieces are the cells.
+    zil::array<int> piece_of;
     zil::real xmin, xmax; // the range as the run read it
     zil::String version, command;
     zil::String target_text; // --split: the target reached; empty otherwise
@@ -64,7 +68,8 @@ void write_literals(printed_piece *piece, output_type const &type, literal_style
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);
-// The bytes of the tables the function holds: coefficients, centres and lower ends.
+// The bytes of the tables the function holds: coefficients, centres and lower ends, and the
+// piece of each cell where there is that table.
 int64_t table_bytes(printed_pieces const &p);
 // The function in its language, header first.
 std::string pieces_code(printed_pieces const &p);

@@ -38,12 +38,20 @@ bool identifier_char(char c)
 
 // The ends of n equal pieces of [xmin, xmax]: the inner ones rounded to the type, so that the
 // printed table holds them exactly; empty where two of them fall on the same value.
+// End i of n equal pieces, an inner one rounded to the type.
+real end_of(real const &xmin, real const &xmax, int64_t i, int64_t n, output_type const &type)
+{
+    if (i == 0) return xmin;
+    if (i == n) return xmax;
+    return plain_zero(round_to_type(xmin + (xmax - xmin) * real(i) / real(n), type));
+}
+
 zil::array<real> piece_ends(real const &xmin, real const &xmax, int n, output_type const &type)
 {
     zil::array<real> ends;
     ends.push(xmin);
     for (int i = 1; i < n; i++) {
-        real const e = plain_zero(round_to_type(xmin + (xmax - xmin) * real(i) / real(n), type));
+        real const e = end_of(xmin, xmax, i, n, type);
         if (!(e > ends.last())) return {};
         ends.push(e);
     }
@@ -283,28 +291,18 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
     out->printed.free_printed = free;
 }
 
-// Every piece at the settings' degree, or with --target each at its own smallest degree,
-// which *degree then receives the largest of. The pieces are independent: they run side by
-// side on engines of their own, and the first that fails, in the order of the range, is
-// the one reported.
-piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
-                      zil::array<real> const &ends, solve_observer *observer, int *degree)
+// The pieces as solved, in the order of the range, into the printed table, where the first
+// that failed, in that order, is the one reported; with --target each found its own smallest
+// degree, which *degree receives the largest of. With --continuous they are then joined.
+piece_runs collect(minimax_engine &engine, run_settings const &settings,
+                   std::vector<piece_run> const &runs, solve_observer *stop, int *degree)
 {
     piece_runs out;
-    stop_only stop(observer);
-    int64_t const n = ends.m_count - 1;
-    std::vector<piece_run> runs(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; i++) {
-        runs[i].piece.lo = ends[i];
-        runs[i].piece.hi = ends[i + 1];
-    }
-    on_engines(engine, n,
-               [&](minimax_engine &e, int64_t i) { run_piece(e, settings, &stop, &runs[i]); });
-
+    int64_t const n = static_cast<int64_t>(runs.size());
     *degree = 0;
     for (int64_t i = 0; i < n; i++) {
         run_result const &r = runs[i].result;
-        printed_piece &piece = runs[i].piece;
+        printed_piece const &piece = runs[i].piece;
         if (!r.ok) {
             out.fault = piece_fault(i, piece, r.message);
             return out;
@@ -314,10 +312,27 @@ piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
                            : settings.degree > 0 ? settings.degree
                                                  : minimax_problem().degree;
         *degree = std::max({*degree, solved, r.coefficients.degree()});
-        out.printed.pieces.push(static_cast<printed_piece &&>(piece));
+        out.printed.pieces.push(piece);
     }
-    if (settings.continuous && n > 1) join_pieces(engine, settings, runs, &stop, &out);
+    if (settings.continuous && n > 1) join_pieces(engine, settings, runs, stop, &out);
     return out;
+}
+
+// Every piece at the settings' degree, or with --target each at its own smallest degree.
+// The pieces are independent: they run side by side on engines of their own.
+piece_runs run_pieces(minimax_engine &engine, run_settings const &settings,
+                      zil::array<real> const &ends, solve_observer *observer, int *degree)
+{
+    stop_only stop(observer);
+    int64_t const n = ends.m_count - 1;
+    std::vector<piece_run> runs(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) {
+        runs[i].piece.lo = ends[i];
+        runs[i].piece.hi = ends[i + 1];
+    }
+    on_engines(engine, n,
+               [&](minimax_engine &e, int64_t i) { run_piece(e, settings, &stop, &runs[i]); });
+    return collect(engine, settings, runs, &stop, degree);
 }
 
 run_result separation_fault(run_settings const &settings, int n)
@@ -342,7 +357,8 @@ run_result printed_result(minimax_engine &engine, run_settings const &settings, 
     p.xmax_text = settings.xmax_text;
     p.degree = degree;
     p.base = round_to_type(xmin, settings.type);
-    p.scale = round_to_type(real(p.pieces.m_count) / (xmax - xmin), settings.type);
+    int64_t const cells = p.piece_of.m_count > 0 ? p.piece_of.m_count : p.pieces.m_count;
+    p.scale = round_to_type(real(cells) / (xmax - xmin), settings.type);
     p.version = QUORVEL_VERSION;
     p.command = settings.command;
     if (settings.split) p.target_text = settings.target_error_text;
@@ -379,6 +395,35 @@ run_result uniform_pieces(minimax_engine &engine, run_settings const &settings, 
     return printed_result(engine, settings, runs, degree, xmin, xmax);
 }
 
+// A piece of --split: piece `index` of the 2^level equal pieces of the range, whose ends are
+// those of --pieces 2^level, so that a piece split as far as halving everywhere would split
+// it is the very piece halving solves.
+struct split_leaf
+{
+    int level = 0;
+    int64_t index = 0;
+    bool solved = false;
+};
+
+// Which piece holds each of the 2^finest cells of the finest level, for the index of pieces
+// of unequal widths; empty where all pieces have one width, each cell its own piece.
+zil::array<int> cell_pieces(std::vector<split_leaf> const &leaves)
+{
+    int finest = 0;
+    for (split_leaf const &leaf : leaves) finest = std::max(finest, leaf.level);
+    zil::array<int> of;
+    bool even = true;
+    for (size_t i = 0; i < leaves.size(); i++) {
+        even = even && leaves[i].level == finest;
+        for (int64_t k = 0; k < (int64_t(1) << (finest - leaves[i].level)); k++)
+            of.push(static_cast<int>(i));
+    }
+    return even ? zil::array<int>() : of;
+}
+
+// The pieces that miss the target split in two, the others kept as solved, until every piece
+// reaches it: never more pieces than halving everywhere, which splits each of them at least as
+// far, and fewer where the error is not the same everywhere.
 run_result split_pieces(minimax_engine &engine, run_settings const &settings, real const &xmin,
                         real const &xmax, solve_observer *observer)
 {
@@ -387,21 +432,59 @@ run_result split_pieces(minimax_engine &engine, run_settings const &settings, re
     if (!read.ok) return read;
     run_settings at = settings;
     at.target_error_text = zil::String();
-    for (int n = 1; n <= max_pieces; n *= 2) {
-        zil::array<real> const ends = piece_ends(xmin, xmax, n, settings.type);
-        if (ends.m_count == 0)
-            return run_failed("--split: %s cannot separate the %d pieces that would reach the "
-                              "target %s",
-                              settings.type.name, n, settings.target_error_text.c_str());
+    stop_only stop(observer);
+    std::vector<split_leaf> leaves(1);
+    std::vector<piece_run> runs(1);
+    runs[0].piece.lo = xmin;
+    runs[0].piece.hi = xmax;
+    for (;;) {
+        std::vector<int64_t> todo;
+        for (size_t i = 0; i < leaves.size(); i++)
+            if (!leaves[i].solved) todo.push_back(static_cast<int64_t>(i));
+        on_engines(engine, static_cast<int64_t>(todo.size()), [&](minimax_engine &e, int64_t k) {
+            run_piece(e, at, &stop, &runs[todo[k]]);
+        });
+        for (split_leaf &leaf : leaves) leaf.solved = true;
         int degree = 0;
-        piece_runs runs = run_pieces(engine, at, ends, observer, &degree);
-        if (!runs.fault.ok) return runs.fault;
-        printed_piece const &worst = runs.printed.pieces[worst_piece(runs.printed)];
-        if (!worst.printed.is_marker() && worst.printed <= target)
-            return printed_result(engine, settings, runs, degree, xmin, xmax);
+        piece_runs table = collect(engine, at, runs, &stop, &degree);
+        if (!table.fault.ok) return table.fault;
+        std::vector<split_leaf> next_leaves;
+        std::vector<piece_run> next_runs;
+        bool missed = false;
+        for (size_t i = 0; i < leaves.size(); i++) {
+            real const &error = table.printed.pieces[static_cast<int64_t>(i)].printed;
+            if (!error.is_marker() && error <= target) {
+                next_leaves.push_back(leaves[i]);
+                next_runs.push_back(runs[i]);
+                continue;
+            }
+            missed = true;
+            int const level = leaves[i].level + 1;
+            int64_t const n = int64_t(1) << level;
+            real const middle = end_of(xmin, xmax, 2 * leaves[i].index + 1, n, settings.type);
+            if (n > max_pieces || !(middle > runs[i].piece.lo && middle < runs[i].piece.hi))
+                return run_failed("--split: %s cannot separate the %lld pieces that would reach "
+                                  "the target %s",
+                                  settings.type.name, (long long)n,
+                                  settings.target_error_text.c_str());
+            for (int half = 0; half < 2; half++) {
+                next_leaves.push_back({level, 2 * leaves[i].index + half, false});
+                piece_run run;
+                run.piece.lo = half == 0 ? runs[i].piece.lo : middle;
+                run.piece.hi = half == 0 ? middle : runs[i].piece.hi;
+                next_runs.push_back(run);
+            }
+        }
+        if (!missed) {
+            table.printed.piece_of = cell_pieces(leaves);
+            return printed_result(engine, settings, table, degree, xmin, xmax);
+        }
+        if (next_leaves.size() > size_t(max_pieces))
+            return run_failed("--split: %d pieces of degree %d do not reach the target %s",
+                              max_pieces, settings.degree, settings.target_error_text.c_str());
+        leaves = std::move(next_leaves);
+        runs = std::move(next_runs);
     }
-    return run_failed("--split: %d pieces of degree %d do not reach the target %s", max_pieces,
-                      settings.degree, settings.target_error_text.c_str());
 }
 
 } // namespace
