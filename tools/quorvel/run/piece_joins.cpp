@@ -57,11 +57,15 @@ zil::polynomial<real> linear(real const &c0, real const &c1)
     return p;
 }
 
-// f and g of the piece in its own variable x - lo, on [0, hi - lo].
+// f and g of the piece in its own variable x - lo, on [0, hi - lo]; the problem points to
+// them, so it is neither copied nor moved.
 struct piece_problem
 {
     expression_function f, g;
     minimax_problem problem;
+
+    piece_problem(piece_problem const &) = delete;
+    piece_problem &operator=(piece_problem const &) = delete;
 
     piece_problem(run_settings const &settings, real const &lo, real const &hi)
     {
@@ -154,7 +158,8 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         q.g_text = g_text;
         q.degree = free_degree;
         q.digits = settings.type.digits;
-        // A sliver of 2^-24 of the piece at a shared end, where F and its weight are 0 / 0.
+        // A sliver of 2^-24 of the piece left out at a shared end, where F and its weight have
+        // no value.
         real const sliver = ldexp(h, -24);
         q.xmin = join.left ? sliver : real(0);
         q.xmax = join.right ? h - sliver : h;
