@@ -507,6 +507,7 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--pieces", "4", "--half", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --half yet"), cli::same_as_out},
         {{"--pieces", "4", "--literals", "hex", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --literals hex yet"), cli::same_as_out},
         {{"--pieces", "4", "--double-double", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --formats or --double-double yet"), cli::same_as_out},
+        {{"-q", "-d", "4", "--split", "--target", "1e-20", "-r", "0:8", "erf(x)"}, 1, error("--split: halving piece [5.875, 5.9375] left its error as printed at 4.4302e-17, which the rounding to double holds above the target 1e-20"), cli::same_as_out},
         {{"--continuous", "-d", "3", "x"}, 1, error("--continuous joins pieces: it needs --pieces or --split"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "--target", "1e-6", "x"}, 1, error("--continuous needs --degree: the joined pieces share one degree"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "1", "x"}, 1, error("--continuous needs degree 2 or more: a line through both shared values leaves nothing to choose"), cli::same_as_out},

@@ -403,6 +403,8 @@ struct split_leaf
     int level = 0;
     int64_t index = 0;
     bool solved = false;
+    zil::real parent_printed; // the error as printed of the piece it is half of; 0 for none
+    int stalls = 0;           // halvings in a row that left the error as printed as it was
 };
 
 // Which piece holds each of the 2^finest cells of the finest level, for the index of pieces
@@ -459,6 +461,21 @@ run_result split_pieces(minimax_engine &engine, run_settings const &settings, re
                 continue;
             }
             missed = true;
+            // Halving lowers the error of the computed polynomial by about 2^(degree + 1);
+            // where that error reaches the target and twice in a row the error as printed
+            // stays as it was, the type's rounding holds it above the target, and further
+            // halves would only spend the time of tens of thousands of pieces to find as much.
+            printed_piece const &piece = table.printed.pieces[static_cast<int64_t>(i)];
+            real const &before = leaves[i].parent_printed;
+            bool const stalled = piece.computed <= target && !before.is_zero() &&
+                                 !error.is_marker() && error * real(2) >= before;
+            int const stalls = stalled ? leaves[i].stalls + 1 : 0;
+            if (stalls >= 2)
+                return run_failed("--split: halving piece [%s, %s] left its error as printed at "
+                                  "%s, which the rounding to %s holds above the target %s",
+                                  zil::text_of(piece.lo, 8).c_str(),
+                                  zil::text_of(piece.hi, 8).c_str(), figure_text(error).c_str(),
+                                  settings.type.name, settings.target_error_text.c_str());
             int const level = leaves[i].level + 1;
             int64_t const n = int64_t(1) << level;
             real const middle = end_of(xmin, xmax, 2 * leaves[i].index + 1, n, settings.type);
@@ -468,7 +485,7 @@ run_result split_pieces(minimax_engine &engine, run_settings const &settings, re
                                   settings.type.name, (long long)n,
                                   settings.target_error_text.c_str());
             for (int half = 0; half < 2; half++) {
-                next_leaves.push_back({level, 2 * leaves[i].index + half, false});
+                next_leaves.push_back({level, 2 * leaves[i].index + half, false, error, stalls});
                 piece_run run;
                 run.piece.lo = half == 0 ? runs[i].piece.lo : middle;
                 run.piece.hi = half == 0 ? middle : runs[i].piece.hi;
