@@ -33,6 +33,8 @@ constexpr int lawson_steps = 6;
 constexpr int start_stride = 8;
 // Gradings of the grid at each end: each reaches 2^-96 of the gap it starts from.
 constexpr int grading_limit = 4;
+// Halvings of an exchange step whose levelled solution has a pole.
+constexpr int damping_halvings = 4;
 
 // An extremum of the error, with its sign.
 struct extremum
@@ -87,6 +89,7 @@ class rational_exchange
     zil::array<real> filled_reference(zil::array<extremum> const &alternation) const;
     bool level_at(zil::array<real> const &x);
     bool level_from_branches(zil::array<real> const &x);
+    bool damped_level(zil::array<real> const &from, zil::array<real> &to);
     bool single_exchange(zil::array<real> &reference, zil::array<extremum> const &peaks) const;
     bool scan(zil::array<extremum> &alternation, real &largest, rational_result &out);
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
@@ -115,6 +118,9 @@ class rational_exchange
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
+    // The last reference levelled with a positive q, and its solution.
+    zil::array<real> levelled, levelled_a, levelled_b;
+    real levelled_h;
 };
 
 void rational_exchange::basis(zil::array<int> const &powers, real const &x, real *out) const
@@ -244,17 +250,17 @@ bool rational_exchange::crowded_end(zil::array<extremum> const &alternation, boo
 }
 
 // Points between one end and its neighbour on the grid, in geometric steps towards the end
-// (each a quarter of the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
+// (each half the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
 // at each, merged into the grid in order.
 bool rational_exchange::grade_end(bool low, rational_result &out)
 {
-    constexpr int graded_points = 48;
+    constexpr int graded_points = 96;
     int64_t const count = m_x.m_count;
     real const end = low ? m_x[0] : m_x[count - 1];
     real gap = low ? m_x[1] - end : end - m_x[count - 2];
     zil::array<real> added;
     for (int k = 0; k < graded_points; k++) {
-        gap = zil::ldexp(gap, -2);
+        gap = zil::ldexp(gap, -1);
         real const x = low ? end + gap : end - gap;
         if (x == end) break;
         added.push(x);
@@ -475,6 +481,28 @@ bool rational_exchange::level_from_branches(zil::array<real> const &x)
         m_h = h * real(factor);
         if (level_at(x) && positive_denominator()) {
             m_q_checked = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the whole exchange leaps too far (the peaks of a start that missed a crowd of them at an
+// end, each step's reference reaching a few times deeper into it), the levelled solution at the
+// new reference may have a pole on the range: the step is then shortened, each reference point
+// moved a part of its way from the last levelled reference, solved from that reference's p, q
+// and h. Both references are ascending, so every point between them is.
+bool rational_exchange::damped_level(zil::array<real> const &from, zil::array<real> &to)
+{
+    if (from.m_count != to.m_count) return false;
+    for (int part = 1; part <= damping_halvings; part++) {
+        zil::array<real> x = from;
+        for (int64_t i = 0; i < x.m_count; i++) x[i] += zil::ldexp(to[i] - from[i], -part);
+        m_a = levelled_a;
+        m_b = levelled_b;
+        m_h = levelled_h;
+        if (level_from_branches(x)) {
+            to = x;
             return true;
         }
     }
@@ -746,12 +774,16 @@ rational_result rational_exchange::run(solve_observer *observer)
         }
         if (observer) observer->iteration(step);
         out.iterations = step + 1;
-        if (!level_from_branches(reference)) {
+        if (!level_from_branches(reference) && !damped_level(levelled, reference)) {
             out.message = zil::String::format(
                 "the rational exchange of type %s found no levelled solution at its reference",
                 type_text().c_str());
             return out;
         }
+        levelled = reference;
+        levelled_a = m_a;
+        levelled_b = m_b;
+        levelled_h = m_h;
         if (!scan(alternation, largest, out)) return out;
         m_gap = largest - zil::fabs(m_h);
         // A few gradings of each end reach peaks far below the grid's first spacing.
