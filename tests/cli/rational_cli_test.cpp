@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,30 @@ TEST(rational_cli, target_chooses_the_cheapest_type_that_reaches_it)
                   std::string::npos)
             << tried.back();
         EXPECT_LE(printed_figure(r.out), 1e-9) << r.out;
+        // The JSON document lists the same types, each with its error, and the one chosen.
+        std::vector<std::string> json_args = c.args;
+        json_args.insert(json_args.begin(), {"--format", "json"});
+        cli::result json = cli::run(json_args);
+        ASSERT_EQ(json.status, 0) << json.out;
+        nlohmann::json const doc = nlohmann::json::parse(json.out);
+        nlohmann::json const &t = doc["target"];
+        ASSERT_EQ(t["tried"].size(), c.tried.size()) << json.out;
+        for (size_t i = 0; i < c.tried.size(); i++) {
+            nlohmann::json const &trial = t["tried"][i];
+            std::string const type = std::to_string(trial["degree"].get<int>()) + "/" +
+                                     std::to_string(trial["denominator_degree"].get<int>());
+            EXPECT_EQ(type, c.tried[i]);
+            double const error = std::strtod(trial["error"].get<std::string>().c_str(), nullptr);
+            EXPECT_EQ(error <= 1e-9, i + 1 == c.tried.size()) << trial;
+            // The same figure as the header line's, to its printed digits.
+            double const line = std::strtod(tried[i].c_str() + tried[i].find("error ") + 6, nullptr);
+            EXPECT_NEAR(error, line, line * 1e-3) << trial;
+        }
+        std::string const chosen = std::to_string(t["degree"].get<int>()) + "/" +
+                                   std::to_string(t["denominator_degree"].get<int>());
+        EXPECT_EQ(chosen, c.tried.back());
+        EXPECT_EQ(doc["degree"], t["degree"]);
+        EXPECT_EQ(doc["denominator_degree"], t["denominator_degree"]);
     }
     const std::string e = "Error: ";
     const cli::row rows[] = {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -187,6 +188,44 @@ TEST(rational_exchange, is_verified_on_weights_kernels_wide_ranges_and_high_type
         rational_case checked = c;
         if (!c.mf) checked.mf = x_exp;
         expect_verified(checked, solve(engine, p, c));
+    }
+}
+
+// sqrt(x) on [0, 1]: the best p / q's peaks shrink geometrically towards 0, far below the
+// grid's first spacing (at 12/12 the second reference point is near 3e-11), and a full exchange
+// from the start leaps to a reference whose levelled q has a pole. Each result is the best one:
+// equioscillating at the reference in MPFR, and no larger than the level on a uniform sampling
+// and on one that halves towards 0, where the uniform one sees none of the peaks.
+TEST(rational_exchange, converges_where_the_peaks_crowd_geometrically_at_an_end)
+{
+    minimax_engine engine;
+    for (int n : {8, 12}) {
+        rational_case const c{"sqrt(x)",       nullptr, 0, 1, powers(0, n), powers(0, n),
+                              mpfr_functions::sqrt, nullptr, 0};
+        parsed_problem p(c.f, c.g, c.xmin, c.xmax, 1);
+        rational_result const r = solve(engine, p, c);
+        expect_verified(c, r);
+        ASSERT_TRUE(r.ok);
+        double const level = static_cast<double>(r.level);
+        mpfr_t x, e, q;
+        mpfr_inits2(1024, x, e, q, (mpfr_ptr) nullptr);
+        double top = 0;
+        for (int k = 1; k <= 400; k++) {
+            // 2^(-k/4): four samples per halving, down to 2^-100.
+            mpfr_set_ui(x, 2, MPFR_RNDN);
+            mpfr_set_si(e, -k, MPFR_RNDN);
+            mpfr_div_ui(e, e, 4, MPFR_RNDN);
+            mpfr_pow(x, x, e, MPFR_RNDN);
+            mpfr_error(c, r, x, e, q);
+            ASSERT_GT(mpfr_sgn(q), 0) << n << " at " << mpfr_get_d(x, MPFR_RNDN);
+            top = std::max(top, std::fabs(mpfr_get_d(e, MPFR_RNDN)));
+        }
+        EXPECT_LE(top, level * (1 + 1e-12)) << n;
+        // The geometric sampling does meet the crowd: its largest error is near the level.
+        EXPECT_GE(top, level * 0.5) << n;
+        // The level falls as the type grows, roughly like exp(-pi sqrt(2 n)).
+        EXPECT_LT(level, 8 * std::exp(-M_PI * std::sqrt(2.0 * n)) * 2) << n;
+        mpfr_clears(x, e, q, (mpfr_ptr) nullptr);
     }
 }
 

@@ -31,13 +31,43 @@ constexpr int exchange_limit = 80;
 // exchange then reaches in a few steps; more steps or points cost more than they save.
 constexpr int lawson_steps = 6;
 constexpr int start_stride = 8;
+// A fit whose error's peaks lie within this factor of each other is near enough the best.
+constexpr int near_equal_peaks = 4;
 // Gradings of the grid at each end: each reaches 2^-96 of the gap it starts from.
 constexpr int grading_limit = 4;
+// Halvings of an exchange step whose levelled solution has a pole.
+constexpr int damping_halvings = 4;
 
 // An extremum of the error, with its sign.
 struct extremum
 {
     real x, e;
+};
+
+// The runs of one sign of a sampled error, in order: how many, and the smallest and largest of
+// their peaks.
+struct peak_runs
+{
+    int count = 0;
+    bool negative = false;
+    zil::real peak, smallest, largest;
+    void add(zil::real const &e)
+    {
+        if (e.is_zero()) return;
+        if (count == 0 || e.is_negative() != negative) {
+            close();
+            count++;
+            negative = e.is_negative();
+            peak = zil::real();
+        }
+        peak = zil::max(peak, zil::fabs(e));
+        largest = zil::max(largest, peak);
+    }
+    void close()
+    {
+        if (count == 0) return;
+        smallest = count == 1 ? peak : zil::min(smallest, peak);
+    }
 };
 
 class rational_exchange
@@ -60,6 +90,7 @@ class rational_exchange
     }
 
     rational_result run(solve_observer *observer);
+    rational_result attempt(solve_observer *observer, bool early_start);
 
   private:
     static bool contiguous(zil::array<int> const &powers)
@@ -83,10 +114,12 @@ class rational_exchange
     bool sample_grid(rational_result &out);
     bool grade_end(bool low, rational_result &out);
     bool crowded_end(zil::array<extremum> const &alternation, bool low) const;
-    void start_fit(int steps);
+    // False where the fit ended early, its error nearly equioscillating already.
+    bool start_fit(int steps, bool may_end_early);
     zil::array<real> filled_reference(zil::array<extremum> const &alternation) const;
     bool level_at(zil::array<real> const &x);
     bool level_from_branches(zil::array<real> const &x);
+    bool damped_level(zil::array<real> const &from, zil::array<real> &to);
     bool single_exchange(zil::array<real> &reference, zil::array<extremum> const &peaks) const;
     bool scan(zil::array<extremum> &alternation, real &largest, rational_result &out);
     zil::array<extremum> alternating(zil::array<extremum> const &peaks) const;
@@ -104,6 +137,7 @@ class rational_exchange
     // needs its level to a small part of that only, the last one to the rounding.
     real m_gap;
     bool m_q_checked = false; // the current q was found positive on the range
+    bool m_full_start = false; // the start ran all its reweighted steps
     int m_na = 0, m_nb = 0, m_refs = 0;
     int m_shift = 0;
     int m_alternations = 0; // of the last scan's peaks within a millionth of its largest
@@ -115,6 +149,9 @@ class rational_exchange
     // The current p and q in the bases (b_0 = 1) and the level.
     zil::array<real> m_a, m_b;
     real m_h;
+    // The last reference levelled with a positive q, and its solution.
+    zil::array<real> levelled, levelled_a, levelled_b;
+    real levelled_h;
 };
 
 void rational_exchange::basis(zil::array<int> const &powers, real const &x, real *out) const
@@ -244,17 +281,17 @@ bool rational_exchange::crowded_end(zil::array<extremum> const &alternation, boo
 }
 
 // Points between one end and its neighbour on the grid, in geometric steps towards the end
-// (each a quarter of the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
+// (each half the gap before it, to 2^-96 of the first gap), with f, |g| and the bases
 // at each, merged into the grid in order.
 bool rational_exchange::grade_end(bool low, rational_result &out)
 {
-    constexpr int graded_points = 48;
+    constexpr int graded_points = 96;
     int64_t const count = m_x.m_count;
     real const end = low ? m_x[0] : m_x[count - 1];
     real gap = low ? m_x[1] - end : end - m_x[count - 2];
     zil::array<real> added;
     for (int k = 0; k < graded_points; k++) {
-        gap = zil::ldexp(gap, -2);
+        gap = zil::ldexp(gap, -1);
         real const x = low ? end + gap : end - gap;
         if (x == end) break;
         added.push(x);
@@ -353,7 +390,7 @@ zil::array<real> rational_exchange::filled_reference(zil::array<extremum> const 
 // q_last))^2 with q_last the previous step's q (Sanathanan and Koerner) and Lawson's weights
 // l_i growing with the error: near the best fit, whose error nearly equioscillates, so that
 // its peaks make a reference close to the best one.
-void rational_exchange::start_fit(int steps)
+bool rational_exchange::start_fit(int steps, bool may_end_early)
 {
     int const unknowns = m_na + m_nb - 1;
     int64_t const count = m_x.m_count;
@@ -391,25 +428,35 @@ void rational_exchange::start_fit(int steps)
         });
         for (int c = 0; c < unknowns; c++)
             for (int d = 0; d < c; d++) normal(c, d) = normal(d, c);
-        if (!solve_in_place(normal, rhs)) return;
+        if (!solve_in_place(normal, rhs)) return true;
         for (int j = 0; j < m_na; j++) m_a[j] = rhs[j];
         m_b[0] = zil::real_one();
         for (int k = 1; k < m_nb; k++) m_b[k] = rhs[m_na + k - 1];
         real total;
+        peak_runs runs;
         for (int64_t r = 0; r < used; r++) {
             int64_t i = rows[r];
             real p = m_fix[i], q;
             for (int j = 0; j < m_na; j++) p += m_a[j] * m_phi[i * m_na + j];
             for (int k = 0; k < m_nb; k++) q += m_b[k] * m_psi[i * m_nb + k];
-            if (q.is_zero()) return;
+            if (q.is_zero()) return true;
             q_last[r] = zil::fabs(q);
+            real const e = (p / q - m_f[i]) / m_w[i];
+            runs.add(e);
             // The first steps settle q; Lawson's weights then move the fit towards the best.
-            if (step >= steps / 4) lawson[r] *= zil::fabs((p / q - m_f[i]) / m_w[i]);
+            if (step >= steps / 4) lawson[r] *= zil::fabs(e);
             total += lawson[r];
         }
-        if (total.is_zero()) return;
+        if (total.is_zero()) return true;
+        runs.close();
+        // A fit whose error already alternates at enough points, its peaks within a small
+        // factor of each other, puts the reference near the best one: the exchange takes it
+        // from there in about as many steps as from the reweighted fits, which cost more.
+        if (may_end_early && runs.count >= m_refs && runs.smallest * near_equal_peaks >= runs.largest)
+            return false;
         for (real &l : lawson) l /= total;
     }
+    return true;
 }
 
 // Newton's method on p(x_i) - (f_i + (-1)^i h |g_i|) q(x_i) = 0 from the current p, q and h.
@@ -475,6 +522,28 @@ bool rational_exchange::level_from_branches(zil::array<real> const &x)
         m_h = h * real(factor);
         if (level_at(x) && positive_denominator()) {
             m_q_checked = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the whole exchange leaps too far (the peaks of a start that missed a crowd of them at an
+// end, each step's reference reaching a few times deeper into it), the levelled solution at the
+// new reference may have a pole on the range: the step is then shortened, each reference point
+// moved a part of its way from the last levelled reference, solved from that reference's p, q
+// and h. Both references are ascending, so every point between them is.
+bool rational_exchange::damped_level(zil::array<real> const &from, zil::array<real> &to)
+{
+    if (from.m_count != to.m_count) return false;
+    for (int part = 1; part <= damping_halvings; part++) {
+        zil::array<real> x = from;
+        for (int64_t i = 0; i < x.m_count; i++) x[i] += zil::ldexp(to[i] - from[i], -part);
+        m_a = levelled_a;
+        m_b = levelled_b;
+        m_h = levelled_h;
+        if (level_from_branches(x)) {
+            to = x;
             return true;
         }
     }
@@ -702,11 +771,25 @@ void rational_exchange::in_powers_of_x(rational_result &out) const
     out.q.m_coefficients[at] = zil::real_one();
 }
 
+// From a start that ended early, and where that fails (a reference whose levelled q has a
+// pole, no convergence) from the full reweighted start: the early start is the cheaper one
+// where f is smooth, the full one the surer where the best's peaks are far from equal in the
+// first fits.
 rational_result rational_exchange::run(solve_observer *observer)
 {
+    rational_result out = attempt(observer, true);
+    if (out.ok || m_full_start || (observer && observer->cancelled())) return out;
+    m_graded[0] = m_graded[1] = 0;
+    m_q_checked = false;
+    return attempt(observer, false);
+}
+
+rational_result rational_exchange::attempt(solve_observer *observer, bool early_start)
+{
     rational_result out;
+    m_full_start = true; // nothing to try again where the grid itself fails
     if (!sample_grid(out)) return out;
-    start_fit(lawson_steps);
+    m_full_start = start_fit(lawson_steps, early_start);
     zil::array<extremum> alternation;
     real largest;
     real size;
@@ -746,12 +829,16 @@ rational_result rational_exchange::run(solve_observer *observer)
         }
         if (observer) observer->iteration(step);
         out.iterations = step + 1;
-        if (!level_from_branches(reference)) {
+        if (!level_from_branches(reference) && !damped_level(levelled, reference)) {
             out.message = zil::String::format(
                 "the rational exchange of type %s found no levelled solution at its reference",
                 type_text().c_str());
             return out;
         }
+        levelled = reference;
+        levelled_a = m_a;
+        levelled_b = m_b;
+        levelled_h = m_h;
         if (!scan(alternation, largest, out)) return out;
         m_gap = largest - zil::fabs(m_h);
         // A few gradings of each end reach peaks far below the grid's first spacing.

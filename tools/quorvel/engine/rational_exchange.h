@@ -6,8 +6,8 @@
 // pole beside a zero of p with a tiny residue), or that none was reached (a defect, a pole, a
 // doublet, no convergence), with a message naming the type that fails and why. What it
 // costs: f and g once on a Chebyshev grid of 32 samples per alternation; a start by
-// linearised, Lawson-reweighted least squares on that grid (a few dozen small normal
-// systems); then per exchange step a Newton solve of the levelled equations at the reference
+// linearised, Lawson-reweighted least squares on that grid (one to six small normal systems,
+// ending once the fit's error nearly equioscillates); then per exchange step a Newton solve of the levelled equations at the reference
 // (a handful of O(n^3) eliminations), a sampling of p and q on the grid and one Brent search
 // per peak of the error on the workers (error_scan). What it needs: f and g finite on the range
 // and g without zeros there; q's lowest power 0.

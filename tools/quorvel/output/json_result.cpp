@@ -90,6 +90,7 @@ json degree_search(degree_search_text const &search)
     json tried = json::array();
     for (degree_trial_text const &t : search.tried) {
         json trial = {{"degree", t.degree}};
+        if (t.denominator >= 0) trial["denominator_degree"] = t.denominator;
         if (t.ok) {
             trial["error"] = decimal(t.error);
             trial["as_printed"] = t.as_printed;
@@ -98,10 +99,12 @@ json degree_search(degree_search_text const &search)
         }
         tried.push_back(trial);
     }
-    return {{"text", search.target_text.c_str()},
-            {"value", decimal(search.target)},
-            {"degree", search.chosen},
-            {"tried", tried}};
+    json out = {{"text", search.target_text.c_str()},
+                {"value", decimal(search.target)},
+                {"degree", search.chosen},
+                {"tried", tried}};
+    if (search.chosen_denominator >= 0) out["denominator_degree"] = search.chosen_denominator;
+    return out;
 }
 
 } // namespace

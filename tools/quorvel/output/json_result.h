@@ -21,6 +21,7 @@ struct degree_trial_text
     zil::String message; // when there is no result
     zil::real error;
     bool as_printed = false; // the error of the rounded polynomial, or the minimax error
+    int denominator = -1;    // q's degree for a rational type; -1: a polynomial
 };
 
 struct degree_search_text
@@ -29,6 +30,7 @@ struct degree_search_text
     zil::String target_text;
     zil::real target;
     int chosen = 0;
+    int chosen_denominator = -1; // as in each trial
     zil::array<degree_trial_text> tried;
 };
 

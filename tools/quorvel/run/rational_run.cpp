@@ -379,6 +379,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     bool half = false;
     rational_result solved;
     zil::array<zil::String> search_lines;
+    degree_search_text search; // the same trials for the JSON document
     if (asked.target_error_text.count() > 0) {
         real target;
         checked = read_target(asked.target_error_text, &target);
@@ -395,6 +396,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
             if (!checked.ok) return checked;
             solved = engine.solve_rational(r, observer);
             if (observer && observer->cancelled()) return run_failed("cancelled");
+            search.tried.push({type[0], solved.ok, solved.message, solved.max_error, false, type[1]});
             if (!solved.ok) {
                 search_lines.push(zil::String::format("Type %d/%d: no result: %s", type[0],
                                                       type[1], solved.message.c_str()));
@@ -416,6 +418,11 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
             return run_failed("no type up to %d/%d reaches the target %s: %s", asked.degree,
                               asked.denominator, asked.target_error_text.c_str(),
                               search_lines.m_count ? search_lines.last().c_str() : "none tried");
+        search.present = true;
+        search.target_text = asked.target_error_text;
+        search.target = target;
+        search.chosen = settings.degree;
+        search.chosen_denominator = settings.denominator;
         search_lines.push(zil::String::format(
             "Type %d/%d is the cheapest tried whose error reaches the target %s.",
             settings.degree, settings.denominator, asked.target_error_text.c_str()));
@@ -523,6 +530,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         run.denominator_degree = settings.denominator;
         run.denominator = denominator;
         run.certified = proved.figures;
+        run.degree_search = search;
         out.code = json_result(run);
         return out;
     }
