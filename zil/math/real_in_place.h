@@ -28,6 +28,10 @@ void square(real &r, real const &a);
 // r = a * b with the integer operator's bits; r may be a.
 void multiply(real &r, real const &a, int b);
 
+// The fraction g and the exponent field (returned) of real_two() - p for a positive p in
+// [0.5, 2) (exponent field bias - 1 or bias) given by its fraction limbs f; g is not f.
+uint32_t two_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field);
+
 // r = real_two() - p, with the bits of the general difference; r is not p.
 void two_minus(real &r, real const &p);
 
