@@ -301,27 +301,35 @@ void two_minus(real &r, real const &p)
     }
 }
 
+uint32_t three_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field)
+{
+    if (field == real::bias - 1) {
+        // p in [0.5, 1): 3 - p in (2, 2.5], no borrow.
+        cut_fraction(g, f, 2, false);
+        subtract_from_top(g, uint64_t(1) << 62);
+        return real::bias + 1;
+    }
+    // p in [1, 2): 3 - p in (1, 2]; 2 exactly when the fraction less its cut bit is zero, else
+    // the leading one is consumed and the top bit of the rest (always set) takes its place.
+    uint64_t any = 0;
+    for (int k = 0; k < L; ++k) {
+        g[k] = vector_barrier(f[k]);
+        if (k == 0) g[k] &= ~uint64_t(1);
+        any |= g[k];
+    }
+    uint64_t borrow = 0;
+    for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
+    return any == 0 ? real::bias + 1 : real::bias;
+}
+
 void three_minus(real &r, real const &p)
 {
-    uint64_t g[L];
-    if (p.m_signexp == real::bias - 1) {
-        // p in [0.5, 1): 3 - p in (2, 2.5], no borrow.
-        cut_fraction(g, p, 2, false);
-        subtract_from_top(g, uint64_t(1) << 62);
+    if (p.m_signexp == real::bias - 1 || p.m_signexp == real::bias) {
+        uint64_t f[L], g[L];
+        load_limbs(f, p);
+        uint32_t const field = three_minus_limbs(g, f, p.m_signexp);
         store_limbs(r, g);
-        r.m_signexp = real::bias + 1;
-    } else if (p.m_signexp == real::bias) {
-        // p in [1, 2): 3 - p in (1, 2]; 2 exactly when the fraction less its cut bit is zero,
-        // else the leading one is consumed and the top bit of the rest (always set) takes its
-        // place.
-        load_limbs(g, p);
-        g[0] &= ~uint64_t(1);
-        uint64_t any = 0;
-        for (int k = 0; k < L; ++k) any |= vector_barrier(g[k]);
-        uint64_t borrow = 0;
-        for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
-        store_limbs(r, g);
-        r.m_signexp = any == 0 ? real::bias + 1 : real::bias;
+        r.m_signexp = field;
     } else {
         add_signed(r, real_three(), p, p.sign_bit() ^ real::sign_mask);
     }

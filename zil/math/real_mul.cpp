@@ -270,6 +270,76 @@ void reciprocal_steps(real &y, real const &x)
 
 } // namespace
 
+namespace {
+
+// Whether a fraction in limbs holds at most its top 62 bits (see detail::short_fraction).
+inline bool short_limbs(uint64_t const *x, uint64_t &m)
+{
+    constexpr int L = real::words / 2;
+    uint64_t low = x[L - 1] & 3;
+    for (int k = 0; k < L - 1; ++k) low |= x[k];
+    m = uint64_t(1) << 62 | x[L - 1] >> 2;
+    return low == 0;
+}
+
+// The kernels' choice of significand_product_any and significand_square for limbs.
+inline uint64_t product_limbs(uint64_t *high, uint64_t const *a, uint64_t const *b)
+{
+    constexpr int L = real::words / 2;
+    uint64_t m;
+    if (short_limbs(b, m)) return detail::significand_product_short<L>(high, a, m);
+    if (short_limbs(a, m)) return detail::significand_product_short<L>(high, b, m);
+    return significand_product_loaded<L>(high, a, b);
+}
+
+inline uint64_t square_limbs(uint64_t *high, uint64_t const *a)
+{
+    constexpr int L = real::words / 2;
+    uint64_t m;
+    if (short_limbs(a, m)) return detail::significand_product_short<L>(high, a, m);
+#if ZIL_REAL_ROW_KERNEL
+    if constexpr (L == 8) {
+        uint64_t integer;
+        if (row_kernel && detail::significand_square_rows(high, integer, a)) [[likely]]
+            return integer;
+    }
+#endif
+    return significand_product_portable<L>(high, a, a);
+}
+
+} // namespace
+
+namespace detail {
+
+void sqrt_steps(real &y, real const &x)
+{
+    constexpr int L = real::words / 2;
+    // A kernel writes its result before it may decline and fall back, so no result shares an
+    // operand's limbs.
+    uint64_t xl[L], yl[L], sl[L], pl[L], ql[L];
+    load_limbs(xl, x);
+    load_limbs(yl, y);
+    int64_t const bias = int64_t(real::bias);
+    int64_t const x_field = int64_t(x.exponent_field());
+    int64_t y_field = int64_t(y.exponent_field());
+    for (int i = 0; i < 5; ++i) {
+        uint64_t integer = square_limbs(sl, yl);
+        int64_t const s_field = 2 * y_field - bias + normalise_significand<L>(sl, sl, integer);
+        integer = product_limbs(pl, sl, xl);
+        int64_t const p_field =
+            s_field + x_field - bias + normalise_significand<L>(pl, pl, integer);
+        uint32_t const q_field = three_minus_limbs(ql, pl, uint32_t(p_field));
+        integer = product_limbs(pl, yl, ql);
+        y_field += int64_t(q_field) - bias + normalise_significand<L>(yl, pl, integer) - 1;
+    }
+    uint64_t const integer = product_limbs(pl, yl, xl);
+    y_field += x_field - bias + normalise_significand<L>(pl, pl, integer);
+    store_limbs(y, pl);
+    y.set_exponent(0, y_field);
+}
+
+} // namespace detail
+
 real reciprocal(real const &x)
 {
     // One named result, and the steps computed in place (see real_in_place.h).
