@@ -236,7 +236,20 @@ namespace {
 
 constexpr int L = real::words / 2;
 
-// The fraction of p shifted right by s (1 or 2) bits, its lowest bit cleared when `even`.
+// The fraction limbs f shifted right by s (1 or 2) bits, the lowest bit cleared when `even`.
+inline void cut_fraction(uint64_t *out, uint64_t const *f, int s, bool even)
+{
+    // Limb by limb (see vector_barrier): f was just stored one limb at a time.
+    uint64_t low = vector_barrier(f[0]);
+    for (int k = 0; k < L - 1; ++k) {
+        uint64_t const high = vector_barrier(f[k + 1]);
+        out[k] = low >> s | high << (64 - s);
+        low = high;
+    }
+    out[L - 1] = low >> s;
+    if (even) out[0] &= ~uint64_t(1);
+}
+
 inline void cut_fraction(uint64_t *out, real const &p, int s, bool even)
 {
     uint64_t low = load_limb(p, 0);
@@ -259,49 +272,64 @@ inline void subtract_from_top(uint64_t *g, uint64_t c)
 
 } // namespace
 
+uint32_t two_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field)
+{
+    if (field == real::bias - 1) {
+        // p in [0.5, 1): 2 - p in (1, 1.5], two bits of p below the grid.
+        cut_fraction(g, f, 1, true);
+        subtract_from_top(g, uint64_t(1) << 63);
+        return real::bias;
+    }
+    // p in [1, 2): 2 - p in (0, 1], one bit of p below the grid; at least the leading one is
+    // consumed.
+    cut_fraction(g, f, 1, false);
+    subtract_from_top(g, uint64_t(1) << 63);
+    int const n = normalise<L>(g);
+    return real::bias + 1 - uint32_t(n);
+}
+
 void two_minus(real &r, real const &p)
 {
-    uint64_t g[L];
-    if (p.m_signexp == real::bias - 1) {
-        // p in [0.5, 1): 2 - p in (1, 1.5], two bits of p below the grid.
-        cut_fraction(g, p, 1, true);
-        subtract_from_top(g, uint64_t(1) << 63);
+    if (p.m_signexp == real::bias - 1 || p.m_signexp == real::bias) {
+        uint64_t f[L], g[L];
+        load_limbs(f, p);
+        uint32_t const field = two_minus_limbs(g, f, p.m_signexp);
         store_limbs(r, g);
-        r.m_signexp = real::bias;
-    } else if (p.m_signexp == real::bias) {
-        // p in [1, 2): 2 - p in (0, 1], one bit of p below the grid; at least the leading one
-        // is consumed.
-        cut_fraction(g, p, 1, false);
-        subtract_from_top(g, uint64_t(1) << 63);
-        int const n = normalise<L>(g);
-        store_limbs(r, g);
-        r.m_signexp = real::bias + 1 - uint32_t(n);
+        r.m_signexp = field;
     } else {
         add_signed(r, real_two(), p, p.sign_bit() ^ real::sign_mask);
     }
 }
 
+uint32_t three_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field)
+{
+    if (field == real::bias - 1) {
+        // p in [0.5, 1): 3 - p in (2, 2.5], no borrow.
+        cut_fraction(g, f, 2, false);
+        subtract_from_top(g, uint64_t(1) << 62);
+        return real::bias + 1;
+    }
+    // p in [1, 2): 3 - p in (1, 2]; 2 exactly when the fraction less its cut bit is zero, else
+    // the leading one is consumed and the top bit of the rest (always set) takes its place.
+    uint64_t any = 0;
+    for (int k = 0; k < L; ++k) {
+        g[k] = vector_barrier(f[k]);
+        if (k == 0) g[k] &= ~uint64_t(1);
+        any |= g[k];
+    }
+    uint64_t borrow = 0;
+    for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
+    return any == 0 ? real::bias + 1 : real::bias;
+}
+
 void three_minus(real &r, real const &p)
 {
-    uint64_t g[L];
-    if (p.m_signexp == real::bias - 1) {
-        // p in [0.5, 1): 3 - p in (2, 2.5], no borrow.
-        cut_fraction(g, p, 2, false);
-        subtract_from_top(g, uint64_t(1) << 62);
+    if (p.m_signexp == real::bias - 1 || p.m_signexp == real::bias) {
+        uint64_t f[L], g[L];
+        load_limbs(f, p);
+        uint32_t const field = three_minus_limbs(g, f, p.m_signexp);
         store_limbs(r, g);
-        r.m_signexp = real::bias + 1;
-    } else if (p.m_signexp == real::bias) {
-        // p in [1, 2): 3 - p in (1, 2]; 2 exactly when the fraction less its cut bit is zero,
-        // else the leading one is consumed and the top bit of the rest (always set) takes its
-        // place.
-        load_limbs(g, p);
-        g[0] &= ~uint64_t(1);
-        uint64_t any = 0;
-        for (int k = 0; k < L; ++k) any |= vector_barrier(g[k]);
-        uint64_t borrow = 0;
-        for (int k = 0; k < L; ++k) g[k] = sub_borrow(0, g[k], borrow);
-        store_limbs(r, g);
-        r.m_signexp = any == 0 ? real::bias + 1 : real::bias;
+        r.m_signexp = field;
     } else {
         add_signed(r, real_three(), p, p.sign_bit() ^ real::sign_mask);
     }

@@ -96,7 +96,12 @@ real sqrt(real const &x)
     int64_t const h = u >> 1; // rounds toward minus infinity
     set_estimate(y, e, 0, int64_t(real::bias) + float_exponent(e) - h);
 
-    // Five times y = y (3 - (y y) x) / 2.
+    // Five times y = y (3 - (y y) x) / 2. y y x stays within [0.5, 2) and y within a factor 2 of
+    // 1 / sqrt(x): away from the ends of the range no step saturates.
+    if (x.exponent_field() > 4 && x.exponent_field() < real::max_exponent - 4) [[likely]] {
+        detail::sqrt_steps(y, x);
+        return y;
+    }
     real p{real::uninitialized_t{}}, q{real::uninitialized_t{}};
     for (int i = 0; i < 5; ++i) {
         detail::square(p, y);

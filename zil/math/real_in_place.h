@@ -28,10 +28,22 @@ void square(real &r, real const &a);
 // r = a * b with the integer operator's bits; r may be a.
 void multiply(real &r, real const &a, int b);
 
+// The fraction g and the exponent field (returned) of real_two() - p for a positive p in
+// [0.5, 2) (exponent field bias - 1 or bias) given by its fraction limbs f; g is not f.
+uint32_t two_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field);
+
 // r = real_two() - p, with the bits of the general difference; r is not p.
 void two_minus(real &r, real const &p);
 
+// The same for real_three() - p.
+uint32_t three_minus_limbs(uint64_t *g, uint64_t const *f, uint32_t field);
+
 // r = real_three() - p, with the bits of the general difference; r is not p.
 void three_minus(real &r, real const &p);
+
+// The steps y = y (3 - (y y) x) / 2 of the square root from the estimate y of 1 / sqrt(x)
+// (a fraction of at most 23 bits), then y x: sqrt(x) with the bits of those steps on
+// detail::square, multiply and three_minus. x is positive with a field inside 5..max - 5.
+void sqrt_steps(real &y, real const &x);
 
 } // namespace zil::detail

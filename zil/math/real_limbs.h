@@ -63,9 +63,9 @@ template <int N> inline void store_limbs(Real<N> &x, uint64_t const *in)
 // Stores the fraction of a significand whose integer part is 0, 1 or 2; a nonzero integer
 // part shifts the fraction right by one, its low bit entering at the top. Returns that shift.
 // Branch-free: the integer part of a product is as likely 0 as 1.
-template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, uint64_t integer)
+template <int L, class Put>
+inline int shift_significand(uint64_t const *in, uint64_t integer, Put put)
 {
-    constexpr int L = N / 2;
     uint64_t const shift = integer != 0;
     uint64_t const mask = vector_barrier(0 - shift);
     for (int k = 0; k < L; ++k) {
@@ -73,9 +73,21 @@ template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, ui
         uint64_t const above = k + 1 < L ? in[k + 1] : integer >> 1;
         // A shift by 0 or 1 and the bit from above under the mask: fewer operations than
         // choosing between the limb and its shifted form.
-        store_limb(x, k, (here >> shift) | ((above << 63) & mask));
+        put(k, (here >> shift) | ((above << 63) & mask));
     }
     return int(shift);
+}
+
+template <int N> inline int store_significand(Real<N> &x, uint64_t const *in, uint64_t integer)
+{
+    return shift_significand<N / 2>(in, integer, [&](int k, uint64_t v) { store_limb(x, k, v); });
+}
+
+// The same into limbs: out may be in (each limb reads only itself and the one above).
+template <int L>
+inline int normalise_significand(uint64_t *out, uint64_t const *in, uint64_t integer)
+{
+    return shift_significand<L>(in, integer, [&](int k, uint64_t v) { out[k] = v; });
 }
 
 // x + y + carry; carry becomes the carry out (0 or 1). On x86-64 the intrinsic keeps a chain

@@ -54,6 +54,26 @@ inline bool sparse(uint64_t const *x, int L)
     return x[0] == 0 || x[L - 1] == 0;
 }
 
+// The cut significand product of two dense fractions already in limbs: the rows or the
+// column kernels.
+template <int L>
+inline uint64_t significand_product_loaded(uint64_t *high, uint64_t const *x, uint64_t const *y)
+{
+#if ZIL_REAL_ROW_KERNEL
+    if constexpr (L == 8) {
+        if (row_kernel) [[likely]] {
+            // The rows follow the sparser operand and skip its zero limbs.
+            bool const swap = sparse(x, L) && !sparse(y, L);
+            uint64_t integer;
+            if (detail::significand_product_rows(high, integer, swap ? y : x, swap ? x : y))
+                [[likely]]
+                return integer;
+        }
+    }
+#endif
+    return significand_product_portable<L>(high, x, y);
+}
+
 // The cut significand product of two fractions, choosing the cheapest kernel: one pass when
 // either fraction is short, else the rows or the column kernels.
 template <int N>
@@ -71,19 +91,7 @@ uint64_t significand_product_any(uint64_t *high, Real<N> const &a, Real<N> const
     }
     detail::load_limbs(x, a);
     detail::load_limbs(y, b);
-#if ZIL_REAL_ROW_KERNEL
-    if constexpr (L == 8) {
-        if (row_kernel) [[likely]] {
-            // The rows follow the sparser operand and skip its zero limbs.
-            bool const swap = sparse(x, L) && !sparse(y, L);
-            uint64_t integer;
-            if (detail::significand_product_rows(high, integer, swap ? y : x, swap ? x : y))
-                [[likely]]
-                return integer;
-        }
-    }
-#endif
-    return significand_product_portable<L>(high, x, y);
+    return significand_product_loaded<L>(high, x, y);
 }
 
 // The cut significand product of a fraction with itself: the squaring rows where they apply,
@@ -223,6 +231,115 @@ template Real<16> &Real<16>::operator/=(Real<16> const &);
 template Real<16> Real<16>::mul_int(Real<16> const &, int);
 template Real<16> Real<16>::div_int(Real<16> const &, int);
 
+namespace {
+
+// The steps y = y (2 - x y) of the reciprocal on the fractions in limbs, from the estimate y of
+// one limb: the bits of detail::multiply and detail::two_minus, which pack and unpack their
+// operands' words at every call. Exponents are tracked as fields; the caller keeps those of y
+// and every product inside 1..max_exponent, where no step saturates, and p = x y stays in
+// [0.5, 2), where two_minus_limbs applies.
+void reciprocal_steps(real &y, real const &x)
+{
+    constexpr int L = real::words / 2;
+    uint64_t xl[L], yl[L], pl[L], dl[L];
+    detail::load_limbs(xl, x);
+    detail::load_limbs(yl, y);
+    int64_t const x_field = int64_t(x.exponent_field());
+    int64_t y_field = int64_t(y.exponent_field());
+    int64_t const bias = int64_t(real::bias);
+    // The estimate's fraction holds 23 bits, and x may be short too (small integers): the
+    // one-limb kernel, exact, as detail::multiply would choose. A kernel writes its result
+    // before it may decline and fall back, so the result never shares an operand's limbs.
+    uint64_t const m = uint64_t(1) << 62 | yl[L - 1] >> 2;
+    uint64_t x_short;
+    bool const x_is_short = detail::short_fraction(x, x_short);
+    for (int i = 0; i < 5; ++i) {
+        uint64_t integer = i == 0       ? detail::significand_product_short<L>(pl, xl, m)
+                           : x_is_short ? detail::significand_product_short<L>(pl, yl, x_short)
+                                        : significand_product_loaded<L>(pl, xl, yl);
+        int64_t const p_field =
+            x_field + y_field - bias + detail::normalise_significand<L>(pl, pl, integer);
+        uint32_t const d_field = detail::two_minus_limbs(dl, pl, uint32_t(p_field));
+        integer = i == 0 ? detail::significand_product_short<L>(pl, dl, m)
+                         : significand_product_loaded<L>(pl, yl, dl);
+        y_field += int64_t(d_field) - bias + detail::normalise_significand<L>(yl, pl, integer);
+    }
+    detail::store_limbs(y, yl);
+    y.set_exponent(y.sign_bit(), y_field);
+}
+
+} // namespace
+
+namespace {
+
+// Whether a fraction in limbs holds at most its top 62 bits (see detail::short_fraction).
+inline bool short_limbs(uint64_t const *x, uint64_t &m)
+{
+    constexpr int L = real::words / 2;
+    uint64_t low = x[L - 1] & 3;
+    for (int k = 0; k < L - 1; ++k) low |= x[k];
+    m = uint64_t(1) << 62 | x[L - 1] >> 2;
+    return low == 0;
+}
+
+// The kernels' choice of significand_product_any and significand_square for limbs.
+inline uint64_t product_limbs(uint64_t *high, uint64_t const *a, uint64_t const *b)
+{
+    constexpr int L = real::words / 2;
+    uint64_t m;
+    if (short_limbs(b, m)) return detail::significand_product_short<L>(high, a, m);
+    if (short_limbs(a, m)) return detail::significand_product_short<L>(high, b, m);
+    return significand_product_loaded<L>(high, a, b);
+}
+
+inline uint64_t square_limbs(uint64_t *high, uint64_t const *a)
+{
+    constexpr int L = real::words / 2;
+    uint64_t m;
+    if (short_limbs(a, m)) return detail::significand_product_short<L>(high, a, m);
+#if ZIL_REAL_ROW_KERNEL
+    if constexpr (L == 8) {
+        uint64_t integer;
+        if (row_kernel && detail::significand_square_rows(high, integer, a)) [[likely]]
+            return integer;
+    }
+#endif
+    return significand_product_portable<L>(high, a, a);
+}
+
+} // namespace
+
+namespace detail {
+
+void sqrt_steps(real &y, real const &x)
+{
+    constexpr int L = real::words / 2;
+    // A kernel writes its result before it may decline and fall back, so no result shares an
+    // operand's limbs.
+    uint64_t xl[L], yl[L], sl[L], pl[L], ql[L];
+    load_limbs(xl, x);
+    load_limbs(yl, y);
+    int64_t const bias = int64_t(real::bias);
+    int64_t const x_field = int64_t(x.exponent_field());
+    int64_t y_field = int64_t(y.exponent_field());
+    for (int i = 0; i < 5; ++i) {
+        uint64_t integer = square_limbs(sl, yl);
+        int64_t const s_field = 2 * y_field - bias + normalise_significand<L>(sl, sl, integer);
+        integer = product_limbs(pl, sl, xl);
+        int64_t const p_field =
+            s_field + x_field - bias + normalise_significand<L>(pl, pl, integer);
+        uint32_t const q_field = three_minus_limbs(ql, pl, uint32_t(p_field));
+        integer = product_limbs(pl, yl, ql);
+        y_field += int64_t(q_field) - bias + normalise_significand<L>(yl, pl, integer) - 1;
+    }
+    uint64_t const integer = product_limbs(pl, yl, xl);
+    y_field += x_field - bias + normalise_significand<L>(pl, pl, integer);
+    store_limbs(y, pl);
+    y.set_exponent(0, y_field);
+}
+
+} // namespace detail
+
 real reciprocal(real const &x)
 {
     // One named result, and the steps computed in place (see real_in_place.h).
@@ -238,7 +355,14 @@ real reciprocal(real const &x)
     int64_t const x_exponent = int64_t(x.exponent_field()) - int64_t(real::bias);
     std::memset(y.m_mantissa, 0, sizeof y.m_mantissa);
     y.m_mantissa[0] = (g & 0x7fffff) << 9;
-    y.set_exponent(x.sign_bit(), int64_t(real::bias) + g_exponent - x_exponent);
+    int64_t const y_field = int64_t(real::bias) + g_exponent - x_exponent;
+    y.set_exponent(x.sign_bit(), y_field);
+    // y stays within a factor 2 of 1 / x and x y within [0.5, 2): away from the ends of the
+    // range no step saturates.
+    if (y_field > 2 && y_field < int64_t(real::max_exponent) - 2) [[likely]] {
+        reciprocal_steps(y, x);
+        return y;
+    }
     // Each step y = y (2 - x y) doubles the ~24 correct bits: five steps pass 512.
     real p{real::uninitialized_t{}}, d{real::uninitialized_t{}};
     for (int i = 0; i < 5; ++i) {
