@@ -48,7 +48,7 @@ _quorvel()
             --glsl-version --float --double --long-double --half --progress --stats --calc --form
             --format --literals --plot --plot-scale --odd --even --terms --fix --rounded --fma
             --formats --double-double --result --fixed --target --certify --certificate --check --pieces
-            --split -h --help -V -v --version' -- "$cur"))
+            --split --continuous -h --help -V -v --version' -- "$cur"))
     fi
 }
 complete -o filenames -F _quorvel quorvel

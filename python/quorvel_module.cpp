@@ -69,7 +69,7 @@ std::string text_of(py::handle v)
 quorvel::problem problem_of(std::string const &f, int degree, py::tuple interval,
                             py::object weight, std::string const &type, bool odd, bool even,
                             py::object terms, py::object fix, bool rounded, py::object target,
-                            bool certify)
+                            bool certify, int pieces, bool split, bool continuous)
 {
     quorvel::problem p;
     p.f = f;
@@ -99,6 +99,9 @@ quorvel::problem problem_of(std::string const &f, int degree, py::tuple interval
     p.rounded = rounded;
     p.certify = certify;
     if (!target.is_none()) p.target = text_of(target);
+    p.pieces = pieces;
+    p.split = split;
+    p.continuous = continuous;
     return p;
 }
 
@@ -330,6 +333,31 @@ number, or element by element on an array (float32 for "float", float64 for "dou
                 return py::cast(*a.certified());
             },
             "With minimax(certify=True), the proven figures (a Certified); else None.")
+        .def_property_readonly(
+            "pieces",
+            [](quorvel::approximation const &a) {
+                py::list out;
+                for (quorvel::piece const &p : a.pieces()) {
+                    py::dict d;
+                    d["lo"] = static_cast<double>(p.lo.value);
+                    d["hi"] = static_cast<double>(p.hi.value);
+                    d["centre"] = static_cast<double>(p.centre.value);
+                    std::vector<double> c;
+                    for (long double v : p.coefficients) c.push_back(static_cast<double>(v));
+                    d["coefficients"] = c;
+                    d["error"] = static_cast<double>(p.computed.value);
+                    d["error_as_printed"] = static_cast<double>(p.as_printed.value);
+                    d["at"] = static_cast<double>(p.at.value);
+                    d["iterations"] = p.iterations;
+                    out.append(d);
+                }
+                return out;
+            },
+            "A piecewise result's pieces in the order of the range, each a dict of lo, hi, "
+            "centre, coefficients (of (x - centre)^k, in the type), error, error_as_printed, "
+            "at and iterations; empty for one polynomial.")
+        .def_property_readonly("table_bytes", &quorvel::approximation::table_bytes,
+                               "The bytes of a piecewise result's tables; 0 otherwise.")
         .def(
             "code",
             [](quorvel::approximation const &a, std::string const &lang, std::string const &form,
@@ -374,9 +402,10 @@ number, or element by element on an array (float32 for "float", float64 for "dou
         "minimax",
         [](std::string const &f, int degree, py::tuple interval, py::object weight,
            std::string const &type, bool odd, bool even, py::object terms, py::object fix,
-           bool rounded, py::object target, py::object progress, bool certify) {
+           bool rounded, py::object target, py::object progress, bool certify, int pieces, bool split,
+           bool continuous) {
             return solve(problem_of(f, degree, interval, weight, type, odd, even, terms, fix,
-                                    rounded, target, certify),
+                                    rounded, target, certify, pieces, split, continuous),
                          progress);
         },
         py::arg("f"), py::arg("degree") = 0, py::arg("interval") = py::make_tuple(-1, 1),
@@ -384,6 +413,8 @@ number, or element by element on an array (float32 for "float", float64 for "dou
         py::arg("even") = false, py::arg("terms") = py::none(), py::arg("fix") = py::none(),
         py::arg("rounded") = false, py::arg("target") = py::none(),
         py::arg("progress") = py::none(), py::arg("certify") = false,
+        py::arg("pieces") = 0, py::arg("split") = false,
+        py::arg("continuous") = false,
         R"(The best polynomial approximation of f (an expression in x) in the minimax sense.
 
 degree: the degree (0: 4, or chosen by target); interval: (xmin, xmax), numbers or
@@ -393,7 +424,9 @@ terms (a list of powers) choose the powers; fix: {power: value} held coefficient
 rounded: coefficients chosen among the type's numbers; target: the error whose smallest
 degree is searched for; progress: called as progress(iteration, error) after each
 iteration; certify: prove the figures of the function as printed (.certified), as
-quorvel --certify does. Numbers are passed as their repr; give a text for an exact expression.
+quorvel --certify does; pieces: a table of that many polynomials on equal pieces (split: as many as
+target needs at the degree; continuous: neighbouring pieces meet in the type). Numbers are
+passed as their repr; give a text for an exact expression.
 Raises quorvel.Error with quorvel's message; Ctrl-C stops the solve (KeyboardInterrupt).)");
 
     m.def(

@@ -87,6 +87,12 @@ struct problem
     // Prove the figures of the function as printed, as --certify does (approximation::certified).
     // The forms are then those the proofs model: Horner's rule, shifted or Chebyshev.
     bool certify = false;
+    // A table of polynomials in place of one: the range in this many equal pieces (--pieces);
+    // with split, as many pieces as the target needs at the degree (--split); with
+    // continuous, neighbouring pieces take the same value in the type at their common end.
+    int pieces = 0;
+    bool split = false;
+    bool continuous = false;
 };
 
 // How the result is printed: the language ("c", "glsl", "rust"), the form ("horner",
@@ -147,6 +153,16 @@ struct certified_figures
     int cells = 0;
     std::string reason;
     number where;
+// One piece of a piecewise result: its range, the point its variable x - centre starts from,
+// its coefficients of (x - centre)^k as the type holds them, and its errors.
+struct piece
+{
+    number lo, hi, centre;
+    std::vector<long double> coefficients;
+    number computed;   // the largest error of its computed polynomial
+    number as_printed; // the same with the coefficients as printed
+    number at;         // where that largest error lies, in x
+    int iterations = 0;
 };
 
 class approximation;
@@ -183,6 +199,11 @@ class QUORVEL_API approximation
     int iterations() const;
     // With problem::certify, the proven figures; absent without it.
     std::optional<certified_figures> const &certified() const;
+    // A piecewise result: its pieces in the order of the range, and the bytes of its tables;
+    // no pieces and 0 for one polynomial. Its coefficients() and reference() are then empty,
+    // its figures() those of the worst piece, and its iterations() those of all pieces.
+    std::vector<piece> const &pieces() const;
+    std::size_t table_bytes() const;
 
     // The printed function as the tool prints it with the options the solve was given.
     std::string const &code() const;

@@ -129,14 +129,6 @@ TEST(api_cli, code_printed_again_is_the_tools_output_with_those_options)
     }
 }
 
-std::string file_text(std::string const &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(api_cli, json_and_svg_are_the_tools)
 {
     std::string const dir = scratch_dir("api_plot");

@@ -33,6 +33,8 @@ const std::string help_text =
     "                               x - centre each, printed as one table\n"
     "      --split                with --target and -d: the fewest pieces, by\n"
     "                               halving, whose errors all reach the target\n"
+    "      --continuous           with --pieces or --split: neighbouring pieces\n"
+    "                               take the same value in the type at their ends\n"
     "\n"
     "The output:\n"
     "  -o, --output <file>        write the result to file, replacing it only when\n"

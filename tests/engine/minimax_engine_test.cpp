@@ -97,6 +97,26 @@ TEST(minimax_engine, repeated_solves_give_the_same_result)
     EXPECT_EQ(a.reference.m_count, 6);
 }
 
+// An engine without workers runs every job on the solving thread, in order; the jobs write
+// disjoint parts of their results, so where they run must not change a bit of them.
+TEST(minimax_engine, an_engine_without_workers_solves_bit_for_bit_as_one_with_them)
+{
+    minimax_engine shared, alone(0);
+    parsed_problem const problems[] = {{"atan(exp(1+x))", nullptr, -1, 1, 6},
+                                       {"cos(x)", "cos(x)", 0, 1, 3},
+                                       {"sqrt(x)", nullptr, 0, 1, 5}};
+    for (parsed_problem const &p : problems) {
+        minimax_result const a = shared.solve(p.problem), b = alone.solve(p.problem);
+        ASSERT_TRUE(a.ok && b.ok) << p.problem.f_text.c_str();
+        ASSERT_EQ(a.p.degree(), b.p.degree());
+        for (int i = 0; i <= a.p.degree(); i++) EXPECT_TRUE(a.p[i] == b.p[i]) << i;
+        EXPECT_TRUE(a.max_error == b.max_error);
+        ASSERT_EQ(a.reference.m_count, b.reference.m_count);
+        for (int64_t i = 0; i < a.reference.m_count; i++)
+            EXPECT_TRUE(a.reference[i] == b.reference[i]) << i;
+    }
+}
+
 class recorder : public solve_observer
 {
   public:

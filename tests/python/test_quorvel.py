@@ -145,6 +145,9 @@ int main(void)
     (dict(f="sin(x)", weight="sin(x)", degree=7, interval=(0, "pi/4"), type="float", odd=True,
           fix={1: 1}), np.float32, "float"),
     (dict(f="log(x)", degree=9, interval=(1, 2)), np.float64, "double"),
+    (dict(f="erf(x)", degree=5, interval=(0, 8), pieces=16), np.float64, "double"),
+    (dict(f="exp(x)", degree=3, interval=(-1, 3), type="float", pieces=8, continuous=True),
+     np.float32, "float"),
 ])
 def test_numpy_evaluation_equals_the_compiled_c(kwargs, dtype, ctype):
     a = quorvel.minimax(**kwargs)
@@ -154,6 +157,19 @@ def test_numpy_evaluation_equals_the_compiled_c(kwargs, dtype, ctype):
     assert y.dtype == dtype
     assert np.array_equal(y.view(np.uint8), compiled(a.code(), ctype, x).view(np.uint8))
     assert a(float(x[7])) == y[7]
+
+
+def test_pieces_are_the_tools_table():
+    a = quorvel.minimax("erf(x)", degree=4, interval=(0, 8), target=1e-9, split=True)
+    out = tool("-d", "4", "-r", "0:8", "--target", "1e-09", "--split", "erf(x)")
+    assert out.returncode == 0, out.stdout
+    assert a.code() == out.stdout
+    doc = json.loads(a.json())
+    assert a.table_bytes == doc["table_bytes"]
+    assert [p["lo"] for p in a.pieces] == [float(p["range"][0]["value"]) for p in doc["pieces"]]
+    assert [p["coefficients"] for p in a.pieces] == [
+        [float.fromhex(c["hex"]) for c in p["coefficients"]] for p in doc["pieces"]]
+    assert max(p["error_as_printed"] for p in a.pieces) == a.error_as_printed <= 1e-9
 
 
 @pytest.mark.parametrize("kwargs,args", [

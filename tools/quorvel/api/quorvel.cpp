@@ -6,9 +6,11 @@
 #include "api/engine_pool.h"
 #include "api/form_program.h"
 #include "certify/certify_run.h"
+#include "api/piece_program.h"
 #include "output/error_report.h"
 #include "run/approximate.h"
 #include "run/calculation.h"
+#include "run/pieces.h"
 #include "run/quorvel_version.h"
 
 #include <climits>
@@ -33,6 +35,10 @@ struct quorvel::approximation::state
     std::optional<certified_figures> certified;
     form_program program;
     int precision = 53;
+    printed_pieces table; // a piecewise result's, with no pieces otherwise
+    std::vector<piece> pieces;
+    std::size_t table_bytes = 0;
+    piece_program table_program;
 };
 
 namespace quorvel {
@@ -119,6 +125,9 @@ std::vector<std::string> arguments_of(problem const &p, code_options const &opti
     if (p.rounded) add({"--rounded"});
     if (p.certify) add({"--certify"});
     if (p.target) add({"--target", *p.target});
+    if (p.pieces > 0) add({"--pieces", std::to_string(p.pieces)});
+    if (p.split) add({"--split"});
+    if (p.continuous) add({"--continuous"});
     add({p.f});
     if (p.weight) add({*p.weight});
     return a;
@@ -176,6 +185,12 @@ std::optional<failure> read_problem(problem const &p, code_options const &option
     s->rounded = p.rounded;
     s->certify = p.certify;
     if (p.target) s->target_error_text = p.target->c_str();
+    if (p.pieces < 0 || p.pieces > max_pieces)
+        return failed(zil::String::format("invalid --pieces: must be a whole number from 1 to %d",
+                                          max_pieces));
+    s->pieces = p.pieces;
+    s->split = p.split;
+    s->continuous = p.continuous;
     s->command = command_of(arguments_of(p, options));
     return std::nullopt;
 }
@@ -235,9 +250,42 @@ std::optional<certified_figures> certified_of(::certified_figures const &c)
     return out;
 }
 
+// A piecewise result: the table kept for printing again and evaluating, the worst piece's
+// figures as the header states them.
+void take_table(run_result const &r, approximation::state *s)
+{
+    printed_pieces const &t = r.table;
+    s->code = r.code;
+    s->table = t;
+    s->degree = t.degree;
+    s->table_bytes = static_cast<std::size_t>(table_bytes(t));
+    for (printed_piece const &p : t.pieces) {
+        piece out{number_of(p.lo), number_of(p.hi), number_of(p.centre), {},
+                  number_of(p.computed), number_of(p.printed), number_of(p.printed_at),
+                  p.iterations};
+        for (real const &c : p.coefficients) out.coefficients.push_back(static_cast<long double>(c));
+        s->pieces.push_back(out);
+        s->iterations += p.iterations;
+    }
+    s->figures.kind = error_name(t.kind);
+    printed_piece const &worst = t.pieces[worst_piece(t)];
+    real computed = 0;
+    for (printed_piece const &p : t.pieces)
+        if (p.computed > computed) computed = p.computed;
+    s->figures.computed = number_of(computed);
+    s->figures.as_printed = number_of(worst.printed);
+    s->figures.at = number_of(worst.printed_at);
+    s->table_program = piece_program(t);
+    s->precision = t.type.precision;
+}
+
 void take_result(run_result const &r, approximation::state *s)
 {
     s->certified = certified_of(r.certified);
+    if (r.table.pieces.m_count > 0) {
+        take_table(r, s);
+        return;
+    }
     s->code = r.code;
     s->degree = std::max(r.computed.degree(), r.coefficients.degree());
     s->degree = std::max(s->degree, 0);
@@ -255,7 +303,9 @@ void take_result(run_result const &r, approximation::state *s)
 outcome<std::string> print(approximation::state const &s, run_settings const &settings)
 {
     engine_pool::lease lease(engine_pool::shared());
-    run_result const r = print_again(lease.engine(), s.kept, settings);
+    run_result const r = s.table.pieces.m_count > 0
+                             ? print_pieces_again(lease.engine(), s.table, settings)
+                             : print_again(lease.engine(), s.kept, settings);
     if (!r.ok) return failure_of(r);
     return settings.plot ? r.plot : r.code;
 }
@@ -308,6 +358,8 @@ std::optional<certified_figures> const &approximation::certified() const
 {
     return m_state->certified;
 }
+std::vector<piece> const &approximation::pieces() const { return m_state->pieces; }
+std::size_t approximation::table_bytes() const { return m_state->table_bytes; }
 std::string const &approximation::code() const { return m_state->code; }
 
 outcome<std::string> approximation::code(code_options const &options) const
@@ -341,6 +393,13 @@ namespace {
 // x rounded to the result's type, evaluated in it, and the value widened or narrowed to T.
 template <class T> T evaluate_one(approximation::state const &s, T x)
 {
+    if (s.table_program.present()) {
+        if (s.precision == float_output.precision)
+            return static_cast<T>(s.table_program.run(static_cast<float>(x)));
+        if (s.precision == double_output.precision)
+            return static_cast<T>(s.table_program.run(static_cast<double>(x)));
+        return static_cast<T>(s.table_program.run(static_cast<long double>(x)));
+    }
     if (s.precision == float_output.precision)
         return static_cast<T>(s.program.run(static_cast<float>(x)));
     if (s.precision == double_output.precision)

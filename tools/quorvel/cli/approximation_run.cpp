@@ -135,6 +135,37 @@ void note_target_missed_as_printed(run_settings const &settings, run_result cons
     fprintf(stderr, "\n");
 }
 
+// --stats and --progress of a piecewise run, whose pieces are solved side by side without
+// following their iterations: a line for each piece once all are solved, in the order of the
+// range (--stats: its iterations, the time of its solves and its error as printed; --progress:
+// its computed polynomial in x - centre), and with --stats the table's figures.
+void report_pieces(printed_pieces const &table, front_settings const &front, int digits)
+{
+    int64_t const n = table.pieces.m_count;
+    if (n == 0 || !(front.show_stats || front.show_progress)) return;
+    double sum = 0;
+    for (int64_t i = 0; i < n; i++) {
+        printed_piece const &piece = table.pieces[i];
+        sum += static_cast<double>(piece.printed);
+        if (front.show_stats)
+            printf(" -:- piece %lld [%s, %s]: %d iterations, %f ms, %s as printed %s\n",
+                   (long long)i, zil::text_of(piece.lo, 8).c_str(),
+                   zil::text_of(piece.hi, 8).c_str(), piece.iterations, piece.ms,
+                   error_name(table.kind), figure_text(piece.printed).c_str());
+        if (front.show_progress) {
+            printf(" -:- piece %lld in x - %s: ", (long long)i,
+                   zil::text_of(piece.centre, 8).c_str());
+            print_progress(stdout, piece.exact, digits);
+        }
+    }
+    if (!front.show_stats) return;
+    int64_t const w = worst_piece(table);
+    printf(" -:- pieces: %lld, worst %s as printed %s (piece %lld), mean %s, tables %lld bytes\n",
+           (long long)n, error_name(table.kind), figure_text(table.pieces[w].printed).c_str(),
+           (long long)w, figure_text(real(sum / double(n))).c_str(),
+           (long long)table_bytes(table));
+}
+
 // Written as -o writes: a failed write leaves an existing plot or script as it was.
 void write_file(zil::String const &path, std::string const &text, result_file::kind kind)
 {
@@ -177,6 +208,7 @@ int run_approximation(minimax_engine &engine, run_settings const &settings,
     observer.finish();
     report_degrees(r.search);
     end_on_failure(r);
+    report_pieces(r.table, front, settings.type.digits);
     note_target_missed_as_printed(settings, r);
     if (front.plot_path.count() > 0) write_file(front.plot_path, r.plot, result_file::kind::plot);
     if (script) {

@@ -61,6 +61,7 @@ enum option_code {
     opt_pieces,
     opt_split,
     opt_check,
+    opt_continuous,
 };
 
 void register_options(zil::getopt &parser)
@@ -102,6 +103,7 @@ void register_options(zil::getopt &parser)
     parser.add_opt(opt_pieces, "pieces", true);
     parser.add_opt(opt_split, "split", false);
     parser.add_opt(opt_check, "check", true);
+    parser.add_opt(opt_continuous, "continuous", false);
     parser.add_short_opt(opt_version_alias, false);
 }
 
@@ -443,6 +445,9 @@ int run_command_line(minimax_engine &engine, int argc, char **argv)
             break;
         case opt_split:
             settings.split = true;
+            break;
+        case opt_continuous:
+            settings.continuous = true;
             break;
         case opt_target:
             settings.target_error_text =

@@ -23,12 +23,18 @@
 
 using zil::real;
 
+static_assert(minimax_engine::default_workers == worker_pool::worker_count);
+
 struct minimax_engine::state
 {
+    state() = default;
+    explicit state(int workers) : pool(workers) {}
     worker_pool pool;
 };
 
 minimax_engine::minimax_engine() : m_state(new state) {}
+
+minimax_engine::minimax_engine(int workers) : m_state(new state(workers)) {}
 
 minimax_engine::~minimax_engine() = default;
 

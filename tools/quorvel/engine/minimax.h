@@ -19,8 +19,13 @@ class minimax_engine
     // The highest degree of either side of a rational type: its levelled systems grow as
     // (M + N + 2)^2 elements.
     static constexpr int max_rational_degree = rational_max_degree;
+    // The threads of an engine made without a count.
+    static constexpr int default_workers = 4;
 
     minimax_engine();
+    // An engine with `workers` threads of its own (none: every solve runs on its caller's
+    // thread), for callers that run several engines side by side.
+    explicit minimax_engine(int workers);
     ~minimax_engine();
     minimax_engine(minimax_engine const &) = delete;
     minimax_engine &operator=(minimax_engine const &) = delete;

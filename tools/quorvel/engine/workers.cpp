@@ -2,6 +2,8 @@
 
 worker_pool::worker_pool() = default;
 
+worker_pool::worker_pool(int workers) : m_workers(workers) {}
+
 worker_pool::~worker_pool()
 {
     for (int64_t i = 0; i < m_threads.m_count; i++) m_questions.push(-1);
@@ -26,15 +28,16 @@ void worker_pool::worker_loop()
 void worker_pool::start()
 {
     if (m_threads.m_count > 0) return;
-    for (int i = 0; i < worker_count; i++)
+    for (int i = 0; i < m_workers; i++)
         m_threads.push(new std::thread(&worker_pool::worker_loop, this));
 }
 
 void worker_pool::run(int count, std::function<void(int)> const &task)
 {
     // A single job runs on the caller's thread: the hand-over would cost more than it saves.
-    if (count == 1) {
-        task(0);
+    // Without workers every job does, in order.
+    if (count == 1 || m_workers == 0) {
+        for (int i = 0; i < count; i++) task(i);
         return;
     }
     start();

@@ -20,6 +20,9 @@ class worker_pool
     static constexpr int worker_count = 4;
 
     worker_pool();
+    // A pool of `workers` threads; with none, every job runs on the caller's thread, for a
+    // caller that already keeps each processor busy with solves of its own.
+    explicit worker_pool(int workers);
     ~worker_pool();
     worker_pool(worker_pool const &) = delete;
     worker_pool &operator=(worker_pool const &) = delete;
@@ -36,6 +39,7 @@ class worker_pool
   private:
     void worker_loop();
 
+    int m_workers = worker_count;
     std::function<void(int)> const *m_task = nullptr;
     zil::array<std::thread *> m_threads;
     zil::queue m_questions;

@@ -10,6 +10,7 @@
 
 #include "zil/base/array.h"
 #include "zil/base/string.h"
+#include "zil/math/polynomial.h"
 #include "zil/math/real.h"
 
 #include <cstdint>
@@ -23,6 +24,16 @@ struct printed_piece
     zil::real computed;                 // the computed polynomial's largest weighted error
     zil::real printed;                  // the same for the coefficients as printed
     zil::real printed_at;               // where, in x
+    // The literals of lo, centre and the coefficients, as write_literals leaves them; a
+    // literal costs tens of microseconds, so a run writes each piece's where it solved it.
+    zil::String lo_text, centre_text;
+    zil::array<zil::String> coefficient_texts;
+    // What --plot and --stats show beside: the computed polynomial and its reference points,
+    // in x - centre, the exchange's iterations and the milliseconds of the piece's solves.
+    zil::polynomial<zil::real> exact;
+    zil::array<zil::real> reference;
+    int iterations = 0;
+    double ms = 0;
 };
 
 struct printed_pieces
@@ -39,13 +50,26 @@ struct printed_pieces
     // The index is (x - base) * scale, both values of the type, then corrected against the
     // table of the pieces' lower ends, so that rounding never picks a neighbour.
     zil::real base, scale;
+    // Pieces of unequal widths (--split where the error is): the range in cells of the
+    // narrowest width, the index above a cell's, and here the piece that holds each cell;
+    // empty where the pieces are the cells.
+    zil::array<int> piece_of;
+    zil::real xmin, xmax; // the range as the run read it
     zil::String version, command;
     zil::String target_text; // --split: the target reached; empty otherwise
+    // --continuous: the pieces meet at their ends; free_printed is the worst error as printed
+    // of the free pieces on the same ends, which the header sets beside the table's.
+    bool continuous = false;
+    zil::real free_printed;
 };
+
+// The piece's literals in the type (the text literal_text gives, before any suffix).
+void write_literals(printed_piece *piece, output_type const &type, literal_style literals);
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);
-// The bytes of the tables the function holds: coefficients, centres and lower ends.
+// The bytes of the tables the function holds: coefficients, centres and lower ends, and the
+// piece of each cell where there is that table.
 int64_t table_bytes(printed_pieces const &p);
 // The function in its language, header first.
 std::string pieces_code(printed_pieces const &p);

@@ -218,20 +218,23 @@ double text_width(const char *text)
     return 7.0 * static_cast<double>(strlen(text));
 }
 
-std::string legend(bool rational)
+std::string legend(error_plot const &plot)
 {
     std::string out;
     struct entry
     {
         const char *text, *colour, *dash;
+        bool shown;
     };
-    entry entries[] = {{rational ? "computed rational function" : "computed polynomial",
-                        "#1f5fbf", "none"},
-                       {"as printed (dashed over it)", "#d9480f", "5 3"},
-                       {"levelled error", "#555", "6 4"}};
+    entry entries[] = {{plot.rational ? "computed rational function" : "computed polynomial",
+                        "#1f5fbf", "none", true},
+                       {"as printed (dashed over it)", "#d9480f", "5 3", true},
+                       {"levelled error", "#555", "6 4", plot.boundaries.m_count == 0},
+                       {"piece ends", "#999", "2 3", plot.boundaries.m_count > 0}};
     // One row between the title and the plot area.
     double x = left, y = top - 14;
     for (entry const &e : entries) {
+        if (!e.shown) continue;
         out += format("<line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"%s\" "
                       "stroke-width=\"2\" stroke-dasharray=\"%s\"/>\n",
                       x, y, x + 30, y, e.colour, e.dash);
@@ -304,9 +307,16 @@ std::string svg_plot(error_plot const &plot)
     for (real const &level : {plot.level, -plot.level}) {
         double const y = scale(level, f);
         if (std::isnan(y) || (plot.log_scale && level < real())) continue;
+        if (plot.boundaries.m_count > 0) break;
         svg += format("<line x1=\"%g\" y1=\"%.2f\" x2=\"%g\" y2=\"%.2f\" stroke=\"#555\" "
                       "stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n",
                       left, f.py(y), right, f.py(y));
+    }
+    for (real const &x : plot.boundaries) {
+        double const px = f.px(x);
+        svg += format("<line x1=\"%.2f\" y1=\"%g\" x2=\"%.2f\" y2=\"%g\" stroke=\"#999\" "
+                      "stroke-dasharray=\"2 3\"/>\n",
+                      px, top, px, bottom);
     }
     // The printed curve dashed over the computed one, so that both show where they coincide.
     svg += curve(plot.computed, f, scale, "#1f5fbf", "none");
@@ -317,6 +327,6 @@ std::string svg_plot(error_plot const &plot)
         svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#1f5fbf\"/>\n", f.px(p.x),
                       f.py(y));
     }
-    svg += legend(plot.rational);
+    svg += legend(plot);
     return svg + "</svg>\n";
 }

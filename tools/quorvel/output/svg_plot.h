@@ -27,6 +27,10 @@ struct error_plot
     zil::array<plot_point> reference; // marked on the computed curve
     bool log_scale = false;           // |error| by decades instead of the signed error
     bool rational = false;            // the legend names a rational function, not a polynomial
+    // Where a piecewise function hands over from one piece to the next, drawn as thin
+    // vertical lines in place of the level, which is each piece's own; empty for one
+    // polynomial.
+    zil::array<zil::real> boundaries;
 };
 
 inline constexpr int plot_width = 800;

@@ -465,6 +465,8 @@ run_result approximate(minimax_engine &engine, run_settings const &settings,
         kept->present = false;
         kept->settings = settings;
     }
+    if (settings.continuous && settings.pieces == 0 && !settings.split)
+        return run_failed("--continuous joins pieces: it needs --pieces or --split");
     if (settings.pieces > 0 || settings.split)
         return approximate_pieces(engine, settings, problem.xmin, problem.xmax, observer);
     if (settings.denominator >= 0) return approximate_rational(engine, problem, settings, observer);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/minimax.h"
+#include "output/printed_pieces.h"
 #include "run/run_result.h"
 #include "run/run_settings.h"
 
@@ -19,3 +20,8 @@ zil::String shifted_text(zil::String const &text, zil::String const &centre);
 run_result approximate_pieces(minimax_engine &engine, run_settings const &settings,
                               zil::real const &xmin, zil::real const &xmax,
                               solve_observer *observer);
+
+// The table of a piecewise run printed again with other output settings (the language, the
+// name, JSON, the picture), checked as a run checks them.
+run_result print_pieces_again(minimax_engine &engine, printed_pieces const &table,
+                              run_settings const &settings);

@@ -6,6 +6,7 @@
 #include "output/error_report.h"
 #include "output/json_result.h"
 #include "output/printed_forms.h"
+#include "output/printed_pieces.h"
 
 #include "zil/base/string.h"
 #include "zil/math/polynomial.h"
@@ -54,6 +55,8 @@ struct run_result
     zil::polynomial<zil::real> computed;
     zil::array<zil::real> reference;
     int iterations = 0;
+    // A piecewise run: the table as printed, each piece with its figures; no pieces otherwise.
+    printed_pieces table;
 };
 
 run_result run_passed();

@@ -62,4 +62,6 @@ struct run_settings
     // halving, as --target needs at the degree given.
     int pieces = 0;
     bool split = false;
+    // --continuous: neighbouring pieces take the same value, in the type, at their common end.
+    bool continuous = false;
 };

@@ -1,0 +1,49 @@
+// --continuous: a piece's polynomial through values it shares with its neighbours at their
+// common ends, so that the table's function has no step where one piece hands over to the
+// next. The piece's variable is x - lo, so that its value at its lower end is its constant
+// coefficient in any arithmetic; the next piece's constant coefficient is then the value
+// this piece's code computes at its upper end, so that both give the same value there.
+#pragma once
+
+#include "engine/minimax.h"
+#include "formats/output_type.h"
+#include "run/run_settings.h"
+
+#include "zil/base/array.h"
+#include "zil/base/string.h"
+#include "zil/math/polynomial.h"
+#include "zil/math/real.h"
+
+struct piece_join
+{
+    zil::real lo, hi;        // the piece in x, values of the type
+    bool left = false;       // whether the value at lo is shared (every piece but the first)
+    bool right = false;      // the same at hi (every piece but the last)
+    zil::real at_lo, at_hi;  // the shared values, values of the type
+};
+
+struct joined_piece
+{
+    bool ok = false;
+    zil::String message;
+    zil::array<zil::real> coefficients; // of (x - lo)^k, values of the type
+    zil::real computed, printed, printed_at; // printed_at in x - lo
+    zil::polynomial<zil::real> exact;        // before rounding, in x - lo
+    zil::array<zil::real> reference;         // the solve's reference points, in x - lo
+    int iterations = 0;
+    double ms = 0; // of the solve and the measurements
+};
+
+// The best polynomial of the settings' degree on the piece among those that take the shared
+// values at its ends, its coefficients rounded to the type (the constant at_lo exactly), and
+// the error of the exact polynomial measured as a single run measures it.
+joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
+                        piece_join const &join, solve_observer *observer);
+// The piece with the error of its coefficients as they stand measured on [lo, hi].
+joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
+                           zil::real const &lo, zil::real const &hi, joined_piece const &piece);
+
+// Horner's rule in the type, as the printed code computes it: t = x - centre, then
+// c[k] + t * (...), each operation rounded (no fused multiply-add).
+zil::real value_in_type(zil::array<zil::real> const &coefficients, zil::real const &x,
+                        zil::real const &centre, output_type const &type);
