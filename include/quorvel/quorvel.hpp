@@ -153,6 +153,8 @@ struct certified_figures
     int cells = 0;
     std::string reason;
     number where;
+};
+
 // One piece of a piecewise result: its range, the point its variable x - centre starts from,
 // its coefficients of (x - centre)^k as the type holds them, and its errors.
 struct piece

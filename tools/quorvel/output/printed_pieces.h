@@ -6,6 +6,7 @@
 #include "formats/output_type.h"
 #include "formats/type_rounding.h"
 #include "output/error_report.h"
+#include "output/json_result.h"
 #include "output/printed_language.h"
 
 #include "zil/base/array.h"
@@ -34,6 +35,9 @@ struct printed_piece
     zil::array<zil::real> reference;
     int iterations = 0;
     double ms = 0;
+    // --certify: the proof of the piece's polynomial as printed on [lo - centre, hi - centre],
+    // the variable t a value of the type there.
+    certified_figures certified;
 };
 
 struct printed_pieces
@@ -68,6 +72,10 @@ void write_literals(printed_piece *piece, output_type const &type, literal_style
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);
+// Whether the type computes t = x - centre exactly for every x of the piece (by Sterbenz's
+// lemma: x within a factor 2 of the centre, or a centre of 0), so that a proof in t is one
+// of the code as printed.
+bool exact_variable(printed_piece const &piece);
 // The bytes of the tables the function holds: coefficients, centres and lower ends, and the
 // piece of each cell where there is that table.
 int64_t table_bytes(printed_pieces const &p);

@@ -82,6 +82,9 @@ run_result refuse(run_settings const &settings)
     if (settings.continuous && settings.rounded)
         return run_failed("--continuous sets each piece's constant coefficient to meet the "
                           "piece before; it cannot take --rounded yet");
+    if (settings.continuous && settings.certify)
+        return run_failed("--continuous joins the pieces after their runs; it cannot take "
+                          "--certify yet");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
@@ -95,7 +98,7 @@ run_result refuse(run_settings const &settings)
                           "it needs --glsl-version 300 es or later");
     // The table's code is plain Horner in float, double or long double: an option that would
     // change the code or prove it is refused rather than dropped.
-    const char *other = settings.certify            ? "--certify"
+    const char *other = settings.certificate        ? "--certificate"
                         : settings.fma              ? "--fma"
                         : settings.fixed.present()  ? "--fixed"
                         : !settings.formats.empty() ? "--formats or --double-double"
@@ -218,6 +221,8 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     piece.exact = r.computed;
     piece.reference = r.reference;
     piece.iterations = r.iterations;
+    // The piece's own run proved its polynomial as printed, in its variable, on its range.
+    piece.certified = r.certified;
     write_literals(&piece, settings.type, settings.literals);
 }
 
