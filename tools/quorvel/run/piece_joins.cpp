@@ -15,7 +15,10 @@
 
 #include "engine/expression_function.h"
 #include "formats/type_rounding.h"
+#include "output/printed_forms.h"
+#include "run/certify_hook.h"
 #include "run/pieces.h"
+#include "run/printed_figures.h"
 
 #include "zil/base/stopwatch.h"
 
@@ -201,6 +204,49 @@ joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
     joined_piece out = piece;
     out.printed = peak.value;
     out.printed_at = peak.x;
+    out.peaks = peak.peaks;
+    out.ms += clock.elapsed_ms();
+    return out;
+}
+
+joined_piece certified_join(minimax_engine &engine, run_settings const &settings,
+                            real const &lo, real const &hi, joined_piece const &piece)
+{
+    if (!run_certifier) return failed("--certify needs the proofs, which this build of quorvel lacks");
+    zil::stopwatch clock;
+    piece_problem const own(settings, lo, hi);
+    zil::polynomial<real> p;
+    for (real const &c : piece.coefficients) p.m_coefficients.push(c);
+    // The coefficients are values of the type already: the printed form takes them as they are.
+    printed_polynomial const printed = make_bounded(p, print_form::horner, settings.type,
+                                                    own.problem.xmin, own.problem.xmax, &p);
+    minimax_result solved;
+    solved.ok = true;
+    solved.p = p;
+    solved.peaks = piece.peaks;
+    certify_request request;
+    request.problem = &own.problem;
+    request.result = &solved;
+    request.printed = &printed;
+    request.type = settings.type;
+    request.relative = settings.weighted && same_text(settings.f_text, settings.g_text);
+    request.stated = piece.printed;
+    request.parallel = [&](int count, std::function<void(int)> const &task) {
+        engine.run(count, task);
+    };
+    certify_answer const proved = run_certifier(request);
+    if (!proved.ran) return failed("--certify needs the proofs, which this build of quorvel lacks");
+    // The joined piece has no solve of its own to sample the point again: its figure stands
+    // contradicted.
+    if (proved.verdict != certify_answer::verdict::agrees)
+        return failed(zil::String::format(
+            "the error as printed %s near x - lo = %s: a feature the samples missed (a pole or "
+            "a spike)",
+            proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
+                                                                : "is not bounded",
+            zil::text_of(proved.at, 6).c_str()));
+    joined_piece out = piece;
+    out.certified = proved.figures;
     out.ms += clock.elapsed_ms();
     return out;
 }

@@ -82,9 +82,6 @@ run_result refuse(run_settings const &settings)
     if (settings.continuous && settings.rounded)
         return run_failed("--continuous sets each piece's constant coefficient to meet the "
                           "piece before; it cannot take --rounded yet");
-    if (settings.continuous && settings.certify)
-        return run_failed("--continuous joins the pieces after their runs; it cannot take "
-                          "--certify yet");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
@@ -275,6 +272,8 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
                           settings.type);
     on_engines(engine, n, [&](minimax_engine &e, int64_t i) {
         joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+        if (settings.certify && joined[i].ok)
+            joined[i] = certified_join(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
     });
     for (int64_t i = 0; i < n; i++) {
         printed_piece &piece = pieces[i];
@@ -289,6 +288,7 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         write_literals(&piece, settings.type, settings.literals);
         piece.exact = joined[i].exact;
         piece.reference = joined[i].reference;
+        piece.certified = joined[i].certified;
         piece.iterations += joined[i].iterations;
         piece.ms += joined[i].ms;
     }
