@@ -48,41 +48,6 @@ const char *type_word(printed_pieces const &p)
     return p.type.name;
 }
 
-// The proofs of the pieces taken together: the worst proven upper bound and evaluation bound
-// and their pieces, or the first piece that no proof bounds.
-struct certified_pieces
-{
-    bool present = false;
-    int64_t unproven = -1, upper = -1, evaluation = -1;
-    int cells = 0;
-    int64_t rounded_variable = 0, first_rounded = -1;
-};
-
-certified_pieces certified_of(printed_pieces const &p)
-{
-    certified_pieces c;
-    bool every_evaluation = true;
-    for (int64_t i = 0; i < p.pieces.m_count; i++) {
-        printed_piece const &piece = p.pieces[i];
-        certified_figures const &f = piece.certified;
-        if (!f.present) continue;
-        c.present = true;
-        if (!exact_variable(piece) && c.rounded_variable++ == 0) c.first_rounded = i;
-        if (!f.certified) {
-            if (c.unproven < 0) c.unproven = i;
-            continue;
-        }
-        c.cells += f.cells;
-        if (c.upper < 0 || f.upper_value > p.pieces[c.upper].certified.upper_value) c.upper = i;
-        every_evaluation = every_evaluation && !f.evaluation_value.is_marker();
-        if (!f.evaluation_value.is_marker() &&
-            (c.evaluation < 0 ||
-             f.evaluation_value > p.pieces[c.evaluation].certified.evaluation_value))
-            c.evaluation = i;
-    }
-    if (!every_evaluation) c.evaluation = -1;
-    return c;
-}
 
 zil::String piece_range(printed_piece const &piece)
 {
@@ -148,7 +113,7 @@ zil::array<zil::String> header_lines(printed_pieces const &p)
         if (piece.computed > computed) computed = piece.computed;
     lines.push(zil::String::format("Worst %s of the computed polynomials: %s", error_name(p.kind),
                                    figure_text(computed).c_str()));
-    certified_pieces const proofs = certified_of(p);
+    certified_pieces const proofs = proofs_of(p);
     if (proofs.present) lines.push(certified_line(p, proofs));
     if (p.continuous)
         lines.push(zil::String::format(
@@ -367,6 +332,32 @@ int64_t worst_piece(printed_pieces const &p)
     return w;
 }
 
+certified_pieces proofs_of(printed_pieces const &p)
+{
+    certified_pieces c;
+    bool every_evaluation = true;
+    for (int64_t i = 0; i < p.pieces.m_count; i++) {
+        printed_piece const &piece = p.pieces[i];
+        certified_figures const &f = piece.certified;
+        if (!f.present) continue;
+        c.present = true;
+        if (!exact_variable(piece) && c.rounded_variable++ == 0) c.first_rounded = i;
+        if (!f.certified) {
+            if (c.unproven < 0) c.unproven = i;
+            continue;
+        }
+        c.cells += f.cells;
+        if (c.upper < 0 || f.upper_value > p.pieces[c.upper].certified.upper_value) c.upper = i;
+        every_evaluation = every_evaluation && !f.evaluation_value.is_marker();
+        if (!f.evaluation_value.is_marker() &&
+            (c.evaluation < 0 ||
+             f.evaluation_value > p.pieces[c.evaluation].certified.evaluation_value))
+            c.evaluation = i;
+    }
+    if (!every_evaluation) c.evaluation = -1;
+    return c;
+}
+
 bool exact_variable(printed_piece const &piece)
 {
     if (piece.centre.is_zero()) return true;
@@ -438,7 +429,7 @@ std::string pieces_json(printed_pieces const &p)
                   {"printed_at", decimal(p.pieces[w].printed_at)}}},
                 {"table_bytes", table_bytes(p)},
                 {"pieces", pieces}};
-    certified_pieces const proofs = certified_of(p);
+    certified_pieces const proofs = proofs_of(p);
     if (proofs.present && proofs.unproven >= 0) {
         printed_piece const &piece = p.pieces[proofs.unproven];
         doc["worst"]["certified"] = nullptr;

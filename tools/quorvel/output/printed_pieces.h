@@ -72,6 +72,18 @@ void write_literals(printed_piece *piece, output_type const &type, literal_style
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);
+// The proofs of the pieces taken together (--certify): the pieces with the worst proven upper
+// bound and evaluation bound (-1 for the latter where a piece has none), or the first piece
+// that no proof bounds; the cells of all proofs, and the pieces whose t = x - centre the type
+// rounds.
+struct certified_pieces
+{
+    bool present = false;
+    int64_t unproven = -1, upper = -1, evaluation = -1;
+    int cells = 0;
+    int64_t rounded_variable = 0, first_rounded = -1;
+};
+certified_pieces proofs_of(printed_pieces const &p);
 // Whether the type computes t = x - centre exactly for every x of the piece (by Sterbenz's
 // lemma: x within a factor 2 of the centre, or a centre of 0), so that a proof in t is one
 // of the code as printed.

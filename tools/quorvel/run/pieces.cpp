@@ -373,6 +373,11 @@ run_result printed_result(minimax_engine &engine, run_settings const &settings, 
     r.figures.printed = worst.printed;
     r.figures.printed_at = worst.printed_at;
     r.figures.computed = worst.computed;
+    // A caller that reads one set of proven figures gets the worst piece's, or those of the
+    // first piece no proof bounds.
+    certified_pieces const proofs = proofs_of(p);
+    if (proofs.present)
+        r.certified = p.pieces[proofs.unproven >= 0 ? proofs.unproven : proofs.upper].certified;
     r.code = settings.json ? pieces_json(p) : pieces_code(p);
     p.xmin = xmin;
     p.xmax = xmax;
