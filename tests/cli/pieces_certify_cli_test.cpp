@@ -98,6 +98,10 @@ TEST(pieces_certify, every_piece_is_proven_and_the_header_states_the_worst)
         {{"--pieces", "64", "-d", "3", "--float"}, "1:2", "log2(x)", mpfr_log2, 24},
         {{"--pieces", "16", "-d", "4", "--continuous"}, "0:8", "erf(x)", mpfr_erf, 53},
         {{"--split", "--target", "1e-9", "-d", "4"}, "0:8", "erf(x)", mpfr_erf, 53},
+        // Joined pieces keep x - lo: exact on [0.125, 0.5625] beyond 2 lo; not near 0 in
+        // [-1, 0.35], nor past 1 in [0.35, 1.7], where the ulps of 0.35 are too fine.
+        {{"--pieces", "2", "-d", "4", "--continuous"}, "0.125:1", "exp(x)", mpfr_exp, 53},
+        {{"--pieces", "2", "-d", "4", "--continuous"}, "-1:1.7", "exp(x)", mpfr_exp, 53},
     };
     for (certified_case const &c : table) {
         std::vector<std::string> args = {"-q", "--certify"};

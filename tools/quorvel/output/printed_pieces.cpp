@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,7 +342,7 @@ certified_pieces proofs_of(printed_pieces const &p)
         certified_figures const &f = piece.certified;
         if (!f.present) continue;
         c.present = true;
-        if (!exact_variable(piece) && c.rounded_variable++ == 0) c.first_rounded = i;
+        if (!exact_variable(piece, p.type) && c.rounded_variable++ == 0) c.first_rounded = i;
         if (!f.certified) {
             if (c.unproven < 0) c.unproven = i;
             continue;
@@ -358,15 +359,45 @@ certified_pieces proofs_of(printed_pieces const &p)
     return c;
 }
 
-bool exact_variable(printed_piece const &piece)
+namespace {
+
+// The largest power of 2 at or below v > 0.
+real binade_of(real const &v)
+{
+    double const d = static_cast<double>(v);
+    real s = ldexp(real(1), d > 0 && std::isfinite(d) ? std::ilogb(d) : 0);
+    while (s > v) s = ldexp(s, -1);
+    while (ldexp(s, 1) <= v) s = ldexp(s, 1);
+    return s;
+}
+
+} // namespace
+
+bool exact_variable(printed_piece const &piece, output_type const &type)
 {
     if (piece.centre.is_zero()) return true;
+    // As for a positive centre: the x of the piece mirrored.
+    bool const negative = piece.centre.is_negative();
     real const c = abs(piece.centre);
-    real const a = abs(piece.lo), b = abs(piece.hi);
-    bool const one_side = piece.centre.is_negative() ? !(piece.hi > real(0))
-                                                     : !(piece.lo < real(0));
-    real const nearest = a < b ? a : b, farthest = a < b ? b : a;
-    return one_side && nearest * real(2) >= c && farthest <= c * real(2);
+    real const lo = negative ? -piece.hi : piece.lo, hi = negative ? -piece.lo : piece.hi;
+    // The x nearest 0 have the finest ulps, of which c - x is then too long a multiple.
+    if (!(lo > real(0))) return false;
+    int const p = type.precision;
+    // The lowest bit of c.
+    real bit = ldexp(binade_of(c), 1 - p);
+    for (real twice = ldexp(bit, 1); floor(c / twice) == c / twice; twice = ldexp(bit, 1))
+        bit = twice;
+    // In each binade of x, x - c is a multiple of the finer of x's ulp and c's lowest bit, and
+    // fits the type's p digits where it stays below 2^p of those.
+    for (real s = binade_of(lo); s <= hi; s = ldexp(s, 1)) {
+        real const least = lo > s ? lo : s;
+        real const most = hi < ldexp(s, 1) ? hi : ldexp(s, 1);
+        real const ulp = ldexp(s, 1 - p);
+        real const step = ulp < bit ? ulp : bit;
+        real const a = abs(least - c), b = abs(most - c);
+        if ((a > b ? a : b) >= ldexp(step, p)) return false;
+    }
+    return true;
 }
 
 int64_t table_bytes(printed_pieces const &p)
@@ -407,7 +438,7 @@ std::string pieces_json(printed_pieces const &p)
                        {"printed", decimal(piece.printed)},
                        {"printed_at", decimal(piece.printed_at)}};
         put_certified(errors, piece.certified);
-        if (piece.certified.present) errors["exact_variable"] = exact_variable(piece);
+        if (piece.certified.present) errors["exact_variable"] = exact_variable(piece, p.type);
         pieces.push_back({{"range", {exact(piece.lo), exact(piece.hi)}},
                           {"centre", exact(piece.centre)},
                           {"coefficients", coefficients},

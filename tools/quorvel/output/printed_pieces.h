@@ -84,10 +84,11 @@ struct certified_pieces
     int64_t rounded_variable = 0, first_rounded = -1;
 };
 certified_pieces proofs_of(printed_pieces const &p);
-// Whether the type computes t = x - centre exactly for every x of the piece (by Sterbenz's
-// lemma: x within a factor 2 of the centre, or a centre of 0), so that a proof in t is one
-// of the code as printed.
-bool exact_variable(printed_piece const &piece);
+// Whether the type computes t = x - centre exactly for every x of the piece that the type
+// holds, so that a proof in t is one of the code as printed: x - centre always fits the type's
+// digits (a centre of 0, or x within a factor 2 of it, and somewhat beyond). False where some
+// x may round, or lies too near 0.
+bool exact_variable(printed_piece const &piece, output_type const &type);
 // The bytes of the tables the function holds: coefficients, centres and lower ends, and the
 // piece of each cell where there is that table.
 int64_t table_bytes(printed_pieces const &p);

@@ -60,6 +60,26 @@ zil::array<real> piece_ends(real const &xmin, real const &xmax, int n, output_ty
     return ends;
 }
 
+// The centre of a free piece: a value of the type near its middle from which the type subtracts
+// every x of the piece exactly (Sterbenz's lemma: x within a factor 2 of the centre), so that
+// t = x - centre is the t the polynomial was solved and proven for. Near 0, where no centre
+// keeps every x within a factor 2 (hi more than 4 lo), the centre is 0 and t is x itself.
+real exact_centre(real const &lo, real const &hi, output_type const &type)
+{
+    if (!(lo > real(0)) && !(hi < real(0))) return real(0);
+    real const a = abs(lo) < abs(hi) ? abs(lo) : abs(hi);
+    real const b = abs(lo) < abs(hi) ? abs(hi) : abs(lo);
+    if (b > a * real(4)) return real(0);
+    real const middle = round_to_type((a + b) / real(2), type);
+    real c = middle;
+    real const high = round_to_type(a * real(2), type);
+    if (c > high) c = high;
+    // An end of the run that the type does not hold may round the bracket past it: the
+    // middle then stays, and the header says the type rounds t there.
+    if (!(c * real(2) >= b && a * real(2) >= c)) c = middle;
+    return lo < real(0) ? -c : c;
+}
+
 run_result refuse(run_settings const &settings)
 {
     if (settings.split && settings.target_error_text.count() == 0)
@@ -191,9 +211,7 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     printed_piece &piece = out->piece;
     // Pieces that meet their neighbours start at their lower end, where they are their
     // constant coefficient in any arithmetic.
-    piece.centre = settings.continuous
-                       ? piece.lo
-                       : plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
+    piece.centre = settings.continuous ? piece.lo : exact_centre(piece.lo, piece.hi, settings.type);
     zil::String const centre = hex_text(piece.centre);
     run_settings one = settings;
     one.pieces = 0;
