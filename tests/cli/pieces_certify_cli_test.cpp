@@ -185,6 +185,20 @@ TEST(pieces_certify, a_spike_the_samples_missed_is_levelled_in_its_piece)
     EXPECT_GE(stated, upper * (1 - std::ldexp(1.0L, -10)));
 }
 
+// Joined pieces are solved again through the shared values without the spike's point, so the
+// proof contradicts the joined piece's figure: the run ends naming the piece, in its variable.
+TEST(pieces_certify, a_joined_piece_the_proof_contradicts_ends_the_run)
+{
+    cli::result const run = cli::run({"-q", "--certify", "--continuous", "--pieces", "2", "-d",
+                                      "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
+                                     120);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Error: piece 0 [0.0, 5.0e-1], in x - 0.0: the error as printed "
+                           "exceeds the measured maximum near x = 3.0e-1"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(pieces_certify, the_gappa_script_stays_refused)
 {
     std::string const dir = scratch_dir("pieces_certificate");

@@ -240,8 +240,8 @@ joined_piece certified_join(minimax_engine &engine, run_settings const &settings
     // contradicted.
     if (proved.verdict != certify_answer::verdict::agrees)
         return failed(zil::String::format(
-            "the error as printed %s near x - lo = %s: a feature the samples missed (a pole or "
-            "a spike)",
+            "the error as printed %s near x = %s: a feature the samples missed (a pole or a "
+            "spike)",
             proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
                                                                 : "is not bounded",
             zil::text_of(proved.at, 6).c_str()));
