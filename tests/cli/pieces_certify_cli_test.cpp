@@ -2,7 +2,7 @@
 // measurement of that piece's printed polynomial, the header and the document state the worst
 // proven bounds and their pieces, the claim that the type computes t = x - centre exactly holds
 // where it is made and fails where it is not, and a spike the samples missed is levelled in the
-// piece that holds it.
+// piece that holds it, free or joined.
 #include "cli_harness.h"
 #include "printed_measure.h"
 #include "support/scratch_dir.h"
@@ -163,40 +163,30 @@ TEST(pieces_certify, every_piece_is_proven_and_the_header_states_the_worst)
 }
 
 // A spike narrower than the samples in piece 0: the proof finds it, the point joins that
-// piece's samples and the piece is solved again, so the table states the error the spike
-// costs, proven, where without proofs it states one a thousand times smaller.
+// piece's samples and the piece is solved again (a joined piece joined again through the same
+// shared values), so the table states the error the spike costs, proven, where without proofs
+// it states one a thousand times smaller.
 TEST(pieces_certify, a_spike_the_samples_missed_is_levelled_in_its_piece)
 {
-    std::vector<std::string> const args = {"-q", "--pieces", "2", "-d", "4", "-r", "0:1",
-                                           "--format", "json",
-                                           "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"};
-    json const plain = json::parse(cli::run(args, 60).out);
-    std::vector<std::string> with = args;
-    with.insert(with.begin(), "--certify");
-    cli::result const run = cli::run(with, 120);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    json const doc = json::parse(run.out);
-    EXPECT_LT(figure(plain["worst"]["printed"]), 1e-5L);
-    EXPECT_EQ(doc["worst"]["certified"]["piece"], 0);
-    long double const stated = figure(doc["pieces"][0]["errors"]["printed"]);
-    long double const upper = figure(doc["pieces"][0]["errors"]["certified"]["upper"]);
-    EXPECT_GT(stated, 4e-4L);
-    EXPECT_LE(stated, upper);
-    EXPECT_GE(stated, upper * (1 - std::ldexp(1.0L, -10)));
-}
-
-// Joined pieces are solved again through the shared values without the spike's point, so the
-// proof contradicts the joined piece's figure: the run ends naming the piece, in its variable.
-TEST(pieces_certify, a_joined_piece_the_proof_contradicts_ends_the_run)
-{
-    cli::result const run = cli::run({"-q", "--certify", "--continuous", "--pieces", "2", "-d",
-                                      "4", "-r", "0:1", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"},
-                                     120);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Error: piece 0 [0.0, 5.0e-1], in x - 0.0: the error as printed "
-                           "exceeds the measured maximum near x = 3.0e-1"),
-              std::string::npos)
-        << run.err;
+    for (bool const continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "joined pieces" : "free pieces");
+        std::vector<std::string> args = {"-q", "--pieces", "2", "-d", "4", "-r", "0:1",
+                                         "--format", "json", "exp(x)+1e-3*exp(-1e14*(x-0.3)^2)"};
+        if (continuous) args.insert(args.begin(), "--continuous");
+        json const plain = json::parse(cli::run(args, 60).out);
+        std::vector<std::string> with = args;
+        with.insert(with.begin(), "--certify");
+        cli::result const run = cli::run(with, 120);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        json const doc = json::parse(run.out);
+        EXPECT_LT(figure(plain["worst"]["printed"]), 1e-5L);
+        EXPECT_EQ(doc["worst"]["certified"]["piece"], 0);
+        long double const stated = figure(doc["pieces"][0]["errors"]["printed"]);
+        long double const upper = figure(doc["pieces"][0]["errors"]["certified"]["upper"]);
+        EXPECT_GT(stated, 4e-4L);
+        EXPECT_LE(stated, upper);
+        EXPECT_GE(stated, upper * (1 - std::ldexp(1.0L, -10)));
+    }
 }
 
 TEST(pieces_certify, the_gappa_script_stays_refused)

@@ -70,8 +70,10 @@ struct piece_problem
     piece_problem(piece_problem const &) = delete;
     piece_problem &operator=(piece_problem const &) = delete;
 
-    piece_problem(run_settings const &settings, real const &lo, real const &hi)
+    piece_problem(run_settings const &settings, real const &lo, real const &hi,
+                  zil::array<real> const &features = {})
     {
+        problem.features = features;
         zil::String const at = hex_text(lo);
         problem.f_text = shifted_text(settings.f_text, at);
         f.parse(problem.f_text.c_str());
@@ -112,7 +114,8 @@ real value_in_type(zil::array<real> const &coefficients, real const &x, real con
 }
 
 joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
-                        piece_join const &join, solve_observer *observer)
+                        piece_join const &join, solve_observer *observer,
+                        zil::array<real> const &features)
 {
     zil::stopwatch clock;
     real const h = join.hi - join.lo;
@@ -166,6 +169,7 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         real const sliver = ldexp(h, -24);
         q.xmin = join.left ? sliver : real(0);
         q.xmax = join.right ? h - sliver : h;
+        q.features = features;
         minimax_result const r = engine.solve(q, observer);
         if (!r.ok) return failed(r.message);
         p = line + w * r.p;
@@ -179,10 +183,11 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         out.coefficients.push(round_to_type(p[k], settings.type));
     // L + w q is at_lo at 0 exactly, and at_lo is a value of the type.
     if (join.left) out.coefficients[0] = join.at_lo;
-    piece_problem const own(settings, join.lo, join.hi);
+    piece_problem const own(settings, join.lo, join.hi, features);
     error_peak const exact = engine.max_weighted_error(p, own.problem);
     if (!exact.ok) return failed(exact.message);
     out.ok = true;
+    out.features = features;
     out.computed = exact.value;
     out.exact = p;
     out.reference = reference;
@@ -195,7 +200,7 @@ joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
                            real const &lo, real const &hi, joined_piece const &piece)
 {
     zil::stopwatch clock;
-    piece_problem const own(settings, lo, hi);
+    piece_problem const own(settings, lo, hi, piece.features);
     zil::polynomial<real> p;
     for (real const &c : piece.coefficients) p.m_coefficients.push(c);
     p.reduce_degree();
@@ -214,7 +219,7 @@ joined_piece certified_join(minimax_engine &engine, run_settings const &settings
 {
     if (!run_certifier) return failed("--certify needs the proofs, which this build of quorvel lacks");
     zil::stopwatch clock;
-    piece_problem const own(settings, lo, hi);
+    piece_problem const own(settings, lo, hi, piece.features);
     zil::polynomial<real> p;
     for (real const &c : piece.coefficients) p.m_coefficients.push(c);
     // The coefficients are values of the type already: the printed form takes them as they are.
@@ -236,15 +241,20 @@ joined_piece certified_join(minimax_engine &engine, run_settings const &settings
     };
     certify_answer const proved = run_certifier(request);
     if (!proved.ran) return failed("--certify needs the proofs, which this build of quorvel lacks");
-    // The joined piece has no solve of its own to sample the point again: its figure stands
-    // contradicted.
-    if (proved.verdict != certify_answer::verdict::agrees)
-        return failed(zil::String::format(
+    if (proved.verdict != certify_answer::verdict::agrees) {
+        joined_piece missed = failed(zil::String::format(
             "the error as printed %s near x = %s: a feature the samples missed (a pole or a "
             "spike)",
             proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
                                                                 : "is not bounded",
             zil::text_of(proved.at, 6).c_str()));
+        // A bounded error the solve did not see may still be levelled by one that samples
+        // it; an unbounded one cannot.
+        missed.missed = proved.verdict == certify_answer::verdict::exceeded;
+        missed.features = piece.features;
+        missed.features.push(proved.at);
+        return missed;
+    }
     joined_piece out = piece;
     out.certified = proved.figures;
     out.ms += clock.elapsed_ms();

@@ -249,6 +249,9 @@ run_result piece_fault(int64_t i, printed_piece const &piece, zil::String const 
                       zil::text_of(piece.centre, 8).c_str(), message.c_str());
 }
 
+// The most solves of a joined piece that its proofs send back (as for a single run).
+constexpr int piece_proof_rounds = 4;
+
 // The free pieces joined: at each inner end the value of the type nearest the mean of the
 // two free polynomials there, which both pieces then take, each solved again side by side.
 // Where the free pieces' errors at the end agree in sign the joint costs little; where they
@@ -284,15 +287,44 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         }
     // In order: each piece starts where the code of the one before ends, a few units of the
     // type from the shared value at most.
-    for (int64_t i = 1; i < n; i++)
-        joined[i].coefficients[0] =
-            value_in_type(joined[i - 1].coefficients, pieces[i].lo, pieces[i - 1].lo,
-                          settings.type);
-    on_engines(engine, n, [&](minimax_engine &e, int64_t i) {
-        joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
-        if (settings.certify && joined[i].ok)
-            joined[i] = certified_join(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
-    });
+    auto chain = [&](int64_t i) {
+        if (i > 0)
+            joined[i].coefficients[0] = value_in_type(joined[i - 1].coefficients, pieces[i].lo,
+                                                      pieces[i - 1].lo, settings.type);
+    };
+    for (int64_t i = 1; i < n; i++) chain(i);
+    std::vector<int64_t> measure(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) measure[i] = i;
+    // A point where the proof finds a joined piece's error above the measured one joins that
+    // piece's samples and the piece is joined again, as a single run is solved again; the
+    // piece after it then starts from the new code's end and is measured again too.
+    for (int round = 1;; round++) {
+        on_engines(engine, static_cast<int64_t>(measure.size()), [&](minimax_engine &e, int64_t k) {
+            int64_t const i = measure[k];
+            joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+            if (settings.certify && joined[i].ok)
+                joined[i] = certified_join(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+        });
+        std::vector<int64_t> again;
+        for (int64_t i : measure)
+            if (!joined[i].ok && joined[i].missed) again.push_back(i);
+        if (again.empty() || round == piece_proof_rounds) break;
+        on_engines(engine, static_cast<int64_t>(again.size()), [&](minimax_engine &e, int64_t k) {
+            int64_t const i = again[k];
+            joined[i] = join_piece(e, settings, joins[i], stop, joined[i].features);
+        });
+        measure.clear();
+        for (int64_t i : again) {
+            if (!joined[i].ok) break;
+            chain(i);
+            if (measure.empty() || measure.back() != i) measure.push_back(i);
+            if (i + 1 < n) {
+                chain(i + 1);
+                measure.push_back(i + 1);
+            }
+        }
+        if (measure.empty()) break;
+    }
     for (int64_t i = 0; i < n; i++) {
         printed_piece &piece = pieces[i];
         if (!joined[i].ok) {
