@@ -199,7 +199,8 @@ class QUORVEL_API approximation
     error_figures const &figures() const;
     std::vector<number> const &reference() const;
     int iterations() const;
-    // With problem::certify, the proven figures; absent without it.
+    // With problem::certify, the proven figures; absent without it. A piecewise result's are
+    // those of the piece with the largest proven bound (or of the first piece left unproven).
     std::optional<certified_figures> const &certified() const;
     // A piecewise result: its pieces in the order of the range, and the bytes of its tables;
     // no pieces and 0 for one polynomial. Its coefficients() and reference() are then empty,

@@ -142,3 +142,28 @@ TEST(api_pieces, are_the_tools_table_and_evaluate_as_its_code)
 }
 
 } // namespace
+
+// With certify, a table's proven figures are those of its worst piece, as the tool's document
+// states them, and its code is the tool's with the Certified line.
+TEST(api_pieces, certified_tables_carry_the_worst_pieces_proof)
+{
+    quorvel::problem p = table_problem("erf(x)", std::nullopt, 5, "0", "8", "double", 16, false);
+    p.certify = true;
+    auto const a = quorvel::minimax(p);
+    ASSERT_TRUE(a.ok()) << a.error().message;
+    // In the order the API's header line gives the options.
+    std::vector<std::string> const args = {"-d", "5", "-r", "0:8", "--certify", "--pieces",
+                                           "16", "erf(x)"};
+    cli::result const tool = cli::run(args, 60);
+    ASSERT_EQ(tool.status, 0) << tool.out;
+    EXPECT_EQ(a->code(), tool.out);
+    ASSERT_TRUE(a->certified().has_value());
+    quorvel::certified_figures const &cert = *a->certified();
+    ASSERT_TRUE(cert.certified) << cert.reason;
+    auto const json = a->json();
+    ASSERT_TRUE(json.ok());
+    nlohmann::json const doc = nlohmann::json::parse(*json);
+    EXPECT_EQ(cert.upper.text, doc["worst"]["certified"]["upper"].get<std::string>());
+    for (quorvel::piece const &piece : a->pieces())
+        EXPECT_LE(piece.as_printed.value, cert.upper.value);
+}

@@ -502,7 +502,6 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--pieces", "4", "-d", "2/1", "x"}, 1, error("--pieces and --split print polynomials; -d M/N asks for a rational function"), cli::same_as_out},
         {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
         {{"--pieces", "4", "--lang", "glsl", "x"}, 1, error("--pieces prints constant arrays, which GLSL has from 120 and 300 es: it needs --glsl-version 300 es or later"), cli::same_as_out},
-        {{"--pieces", "4", "--certify", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --certify yet"), cli::same_as_out},
         {{"--pieces", "4", "--fma", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --fma yet"), cli::same_as_out},
         {{"--pieces", "4", "--half", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --half yet"), cli::same_as_out},
         {{"--pieces", "4", "--literals", "hex", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --literals hex yet"), cli::same_as_out},

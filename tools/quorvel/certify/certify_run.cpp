@@ -159,8 +159,14 @@ certify_answer certify_run(certify_request const &request)
     if (t.certified) {
         t.lower = digits_of(proved.error.lower, proof::rounding::down);
         t.upper = digits_of(proved.error.upper, proof::rounding::up);
-        if (proved.evaluation.certified)
+        t.upper_value = proved.error.upper;
+        t.upper_figure = proof::bound_text(proved.error.upper, 6, proof::rounding::up);
+        t.evaluation_value.set_marker(0);
+        if (proved.evaluation.certified) {
             t.evaluation = digits_of(proved.evaluation.absolute, proof::rounding::up);
+            t.evaluation_value = proved.evaluation.absolute;
+            t.evaluation_figure = proof::bound_text(proved.evaluation.absolute, 2, proof::rounding::up);
+        }
         if (!proved.total.is_marker()) t.total = digits_of(proved.total, proof::rounding::up);
         // A stated maximum the proof puts below its upper bound by more than the enclosure's
         // own width missed part of the error. The stated figure is a sampled peak refined to

@@ -1,5 +1,6 @@
 // The JSON documents, built with nlohmann::json, which owns all quoting and escaping.
 #include "output/json_result.h"
+#include "output/json_certified.h"
 
 #include "output/fixed_printer.h"
 #include "output/form_statements.h"
@@ -55,21 +56,7 @@ json errors(run_description const &run)
         real epsilon = ldexp(real(1), 1 - run.printed.type.precision);
         errors["printed_epsilons"] = decimal(e.printed / epsilon);
     }
-    certified_figures const &c = run.certified;
-    if (c.present && c.certified) {
-        auto text_or_null = [](std::string const &t) {
-            return t.empty() ? json(nullptr) : json(t);
-        };
-        errors["certified"] = {{"lower", c.lower},
-                               {"upper", c.upper},
-                               {"evaluation", text_or_null(c.evaluation)},
-                               {"total", text_or_null(c.total)},
-                               {"cells", c.cells}};
-    } else if (c.present) {
-        errors["certified"] = nullptr;
-        errors["reason"] = c.reason;
-        errors["reason_at"] = c.where;
-    }
+    put_certified(errors, run.certified);
     return errors;
 }
 
@@ -112,6 +99,24 @@ json degree_search(degree_search_text const &search)
 zil::String hex_literal(real const &v)
 {
     return hex_text(v);
+}
+
+void put_certified(json &errors, certified_figures const &c)
+{
+    if (c.present && c.certified) {
+        auto text_or_null = [](std::string const &t) {
+            return t.empty() ? json(nullptr) : json(t);
+        };
+        errors["certified"] = {{"lower", c.lower},
+                               {"upper", c.upper},
+                               {"evaluation", text_or_null(c.evaluation)},
+                               {"total", text_or_null(c.total)},
+                               {"cells", c.cells}};
+    } else if (c.present) {
+        errors["certified"] = nullptr;
+        errors["reason"] = c.reason;
+        errors["reason_at"] = c.where;
+    }
 }
 
 std::string json_result(run_description const &run)

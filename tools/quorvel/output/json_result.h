@@ -43,6 +43,11 @@ struct certified_figures
     std::string lower, upper, evaluation, total; // evaluation and total empty where unproven
     int cells = 0;
     std::string reason, where;
+    // The proven upper bound and evaluation bound as values, and in the header's few digits
+    // (rounded up), for a table of pieces that states the worst of them; where unproven, the
+    // evaluation's value is the marker and its text empty.
+    zil::real upper_value, evaluation_value;
+    std::string upper_figure, evaluation_figure;
 };
 
 struct run_description

@@ -2,11 +2,13 @@
 // the coefficients piece after piece), an index from x that is clamped and then corrected
 // against the lower ends, and Horner's scheme in x - centre.
 #include "output/printed_pieces.h"
+#include "output/json_certified.h"
 
 #include "zil/base/assert.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,46 @@ const char *type_word(printed_pieces const &p)
     return p.type.name;
 }
 
+
+zil::String piece_range(printed_piece const &piece)
+{
+    return zil::String::format("[%s, %s]", zil::text_of(piece.lo, 8).c_str(),
+                               zil::text_of(piece.hi, 8).c_str());
+}
+
+zil::String certified_line(printed_pieces const &p, certified_pieces const &c)
+{
+    if (c.unproven >= 0) {
+        printed_piece const &piece = p.pieces[c.unproven];
+        return zil::String::format("Certified: no; piece %lld %s: %s near x - centre = %s",
+                                   (long long)c.unproven, piece_range(piece).c_str(),
+                                   piece.certified.reason.c_str(), piece.certified.where.c_str());
+    }
+    printed_piece const &worst = p.pieces[c.upper];
+    std::string line = zil::String::format("Certified: worst error as printed <= %s in piece %lld %s",
+                                           worst.certified.upper_figure.c_str(), (long long)c.upper,
+                                           piece_range(worst).c_str())
+                           .c_str();
+    if (c.evaluation >= 0)
+        line += zil::String::format(", evaluation in %s <= %s in piece %lld", p.type.name,
+                                    p.pieces[c.evaluation].certified.evaluation_figure.c_str(),
+                                    (long long)c.evaluation)
+                    .c_str();
+    line += zil::String::format("; proved over %d cells", c.cells).c_str();
+    // The proofs take t = x - centre as a value of the type; where the type rounds it, they
+    // are of the polynomial at that t, not of the whole code.
+    if (c.rounded_variable == 0)
+        line += zil::String::format(" in t = x - centre, exact in %s in every piece", p.type.name)
+                    .c_str();
+    else
+        line += zil::String::format(" in t = x - centre taken exact, which %s rounds in %lld "
+                                    "piece%s (the first: %lld)",
+                                    p.type.name, (long long)c.rounded_variable,
+                                    c.rounded_variable == 1 ? "" : "s", (long long)c.first_rounded)
+                    .c_str();
+    return zil::String(line.c_str());
+}
+
 zil::array<zil::String> header_lines(printed_pieces const &p)
 {
     zil::array<zil::String> lines;
@@ -72,6 +114,8 @@ zil::array<zil::String> header_lines(printed_pieces const &p)
         if (piece.computed > computed) computed = piece.computed;
     lines.push(zil::String::format("Worst %s of the computed polynomials: %s", error_name(p.kind),
                                    figure_text(computed).c_str()));
+    certified_pieces const proofs = proofs_of(p);
+    if (proofs.present) lines.push(certified_line(p, proofs));
     if (p.continuous)
         lines.push(zil::String::format(
             "Continuous: the pieces meet at their ends in %s; free pieces: %s as printed (x%.3g)",
@@ -289,6 +333,73 @@ int64_t worst_piece(printed_pieces const &p)
     return w;
 }
 
+certified_pieces proofs_of(printed_pieces const &p)
+{
+    certified_pieces c;
+    bool every_evaluation = true;
+    for (int64_t i = 0; i < p.pieces.m_count; i++) {
+        printed_piece const &piece = p.pieces[i];
+        certified_figures const &f = piece.certified;
+        if (!f.present) continue;
+        c.present = true;
+        if (!exact_variable(piece, p.type) && c.rounded_variable++ == 0) c.first_rounded = i;
+        if (!f.certified) {
+            if (c.unproven < 0) c.unproven = i;
+            continue;
+        }
+        c.cells += f.cells;
+        if (c.upper < 0 || f.upper_value > p.pieces[c.upper].certified.upper_value) c.upper = i;
+        every_evaluation = every_evaluation && !f.evaluation_value.is_marker();
+        if (!f.evaluation_value.is_marker() &&
+            (c.evaluation < 0 ||
+             f.evaluation_value > p.pieces[c.evaluation].certified.evaluation_value))
+            c.evaluation = i;
+    }
+    if (!every_evaluation) c.evaluation = -1;
+    return c;
+}
+
+namespace {
+
+// The largest power of 2 at or below v > 0.
+real binade_of(real const &v)
+{
+    double const d = static_cast<double>(v);
+    real s = ldexp(real(1), d > 0 && std::isfinite(d) ? std::ilogb(d) : 0);
+    while (s > v) s = ldexp(s, -1);
+    while (ldexp(s, 1) <= v) s = ldexp(s, 1);
+    return s;
+}
+
+} // namespace
+
+bool exact_variable(printed_piece const &piece, output_type const &type)
+{
+    if (piece.centre.is_zero()) return true;
+    // As for a positive centre: the x of the piece mirrored.
+    bool const negative = piece.centre.is_negative();
+    real const c = abs(piece.centre);
+    real const lo = negative ? -piece.hi : piece.lo, hi = negative ? -piece.lo : piece.hi;
+    // The x nearest 0 have the finest ulps, of which c - x is then too long a multiple.
+    if (!(lo > real(0))) return false;
+    int const p = type.precision;
+    // The lowest bit of c.
+    real bit = ldexp(binade_of(c), 1 - p);
+    for (real twice = ldexp(bit, 1); floor(c / twice) == c / twice; twice = ldexp(bit, 1))
+        bit = twice;
+    // In each binade of x, x - c is a multiple of the finer of x's ulp and c's lowest bit, and
+    // fits the type's p digits where it stays below 2^p of those.
+    for (real s = binade_of(lo); s <= hi; s = ldexp(s, 1)) {
+        real const least = lo > s ? lo : s;
+        real const most = hi < ldexp(s, 1) ? hi : ldexp(s, 1);
+        real const ulp = ldexp(s, 1 - p);
+        real const step = ulp < bit ? ulp : bit;
+        real const a = abs(least - c), b = abs(most - c);
+        if ((a > b ? a : b) >= ldexp(step, p)) return false;
+    }
+    return true;
+}
+
 int64_t table_bytes(printed_pieces const &p)
 {
     int64_t const size = p.type.precision == float_output.precision    ? 4
@@ -323,13 +434,15 @@ std::string pieces_json(printed_pieces const &p)
             coefficients.push_back(
                 {{"value", decimal(c)}, {"literal", text.c_str()}, {"hex", hex_text(c).c_str()}});
         }
+        json errors = {{"computed", decimal(piece.computed)},
+                       {"printed", decimal(piece.printed)},
+                       {"printed_at", decimal(piece.printed_at)}};
+        put_certified(errors, piece.certified);
+        if (piece.certified.present) errors["exact_variable"] = exact_variable(piece, p.type);
         pieces.push_back({{"range", {exact(piece.lo), exact(piece.hi)}},
                           {"centre", exact(piece.centre)},
                           {"coefficients", coefficients},
-                          {"errors",
-                           {{"computed", decimal(piece.computed)},
-                            {"printed", decimal(piece.printed)},
-                            {"printed_at", decimal(piece.printed_at)}}}});
+                          {"errors", errors}});
     }
     int64_t const w = worst_piece(p);
     json doc = {{"ok", true},
@@ -347,6 +460,27 @@ std::string pieces_json(printed_pieces const &p)
                   {"printed_at", decimal(p.pieces[w].printed_at)}}},
                 {"table_bytes", table_bytes(p)},
                 {"pieces", pieces}};
+    certified_pieces const proofs = proofs_of(p);
+    if (proofs.present && proofs.unproven >= 0) {
+        printed_piece const &piece = p.pieces[proofs.unproven];
+        doc["worst"]["certified"] = nullptr;
+        doc["worst"]["reason"] = piece.certified.reason;
+        doc["worst"]["reason_piece"] = proofs.unproven;
+    } else if (proofs.present) {
+        certified_figures const &worst = p.pieces[proofs.upper].certified;
+        json evaluation = nullptr, evaluation_piece = nullptr;
+        if (proofs.evaluation >= 0) {
+            evaluation = p.pieces[proofs.evaluation].certified.evaluation;
+            evaluation_piece = proofs.evaluation;
+        }
+        doc["worst"]["certified"] = {{"lower", worst.lower},
+                                     {"upper", worst.upper},
+                                     {"piece", proofs.upper},
+                                     {"evaluation", evaluation},
+                                     {"evaluation_piece", evaluation_piece},
+                                     {"cells", proofs.cells},
+                                     {"exact_variable", proofs.rounded_variable == 0}};
+    }
     if (p.g_text.count() > 0) doc["weight"] = p.g_text.c_str();
     if (p.target_text.count() > 0) doc["target"] = p.target_text.c_str();
     if (p.piece_of.m_count > 0) {

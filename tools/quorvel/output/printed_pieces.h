@@ -6,6 +6,7 @@
 #include "formats/output_type.h"
 #include "formats/type_rounding.h"
 #include "output/error_report.h"
+#include "output/json_result.h"
 #include "output/printed_language.h"
 
 #include "zil/base/array.h"
@@ -34,6 +35,9 @@ struct printed_piece
     zil::array<zil::real> reference;
     int iterations = 0;
     double ms = 0;
+    // --certify: the proof of the piece's polynomial as printed on [lo - centre, hi - centre],
+    // the variable t a value of the type there.
+    certified_figures certified;
 };
 
 struct printed_pieces
@@ -68,6 +72,23 @@ void write_literals(printed_piece *piece, output_type const &type, literal_style
 
 // The piece whose printed error is the largest.
 int64_t worst_piece(printed_pieces const &p);
+// The proofs of the pieces taken together (--certify): the pieces with the worst proven upper
+// bound and evaluation bound (-1 for the latter where a piece has none), or the first piece
+// that no proof bounds; the cells of all proofs, and the pieces whose t = x - centre the type
+// rounds.
+struct certified_pieces
+{
+    bool present = false;
+    int64_t unproven = -1, upper = -1, evaluation = -1;
+    int cells = 0;
+    int64_t rounded_variable = 0, first_rounded = -1;
+};
+certified_pieces proofs_of(printed_pieces const &p);
+// Whether the type computes t = x - centre exactly for every x of the piece that the type
+// holds, so that a proof in t is one of the code as printed: x - centre always fits the type's
+// digits (a centre of 0, or x within a factor 2 of it, and somewhat beyond). False where some
+// x may round, or lies too near 0.
+bool exact_variable(printed_piece const &piece, output_type const &type);
 // The bytes of the tables the function holds: coefficients, centres and lower ends, and the
 // piece of each cell where there is that table.
 int64_t table_bytes(printed_pieces const &p);

@@ -15,7 +15,10 @@
 
 #include "engine/expression_function.h"
 #include "formats/type_rounding.h"
+#include "output/printed_forms.h"
+#include "run/certify_hook.h"
 #include "run/pieces.h"
+#include "run/printed_figures.h"
 
 #include "zil/base/stopwatch.h"
 
@@ -67,8 +70,10 @@ struct piece_problem
     piece_problem(piece_problem const &) = delete;
     piece_problem &operator=(piece_problem const &) = delete;
 
-    piece_problem(run_settings const &settings, real const &lo, real const &hi)
+    piece_problem(run_settings const &settings, real const &lo, real const &hi,
+                  zil::array<real> const &features = {})
     {
+        problem.features = features;
         zil::String const at = hex_text(lo);
         problem.f_text = shifted_text(settings.f_text, at);
         f.parse(problem.f_text.c_str());
@@ -109,7 +114,8 @@ real value_in_type(zil::array<real> const &coefficients, real const &x, real con
 }
 
 joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
-                        piece_join const &join, solve_observer *observer)
+                        piece_join const &join, solve_observer *observer,
+                        zil::array<real> const &features)
 {
     zil::stopwatch clock;
     real const h = join.hi - join.lo;
@@ -163,6 +169,7 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         real const sliver = ldexp(h, -24);
         q.xmin = join.left ? sliver : real(0);
         q.xmax = join.right ? h - sliver : h;
+        q.features = features;
         minimax_result const r = engine.solve(q, observer);
         if (!r.ok) return failed(r.message);
         p = line + w * r.p;
@@ -176,10 +183,11 @@ joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
         out.coefficients.push(round_to_type(p[k], settings.type));
     // L + w q is at_lo at 0 exactly, and at_lo is a value of the type.
     if (join.left) out.coefficients[0] = join.at_lo;
-    piece_problem const own(settings, join.lo, join.hi);
+    piece_problem const own(settings, join.lo, join.hi, features);
     error_peak const exact = engine.max_weighted_error(p, own.problem);
     if (!exact.ok) return failed(exact.message);
     out.ok = true;
+    out.features = features;
     out.computed = exact.value;
     out.exact = p;
     out.reference = reference;
@@ -192,7 +200,7 @@ joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
                            real const &lo, real const &hi, joined_piece const &piece)
 {
     zil::stopwatch clock;
-    piece_problem const own(settings, lo, hi);
+    piece_problem const own(settings, lo, hi, piece.features);
     zil::polynomial<real> p;
     for (real const &c : piece.coefficients) p.m_coefficients.push(c);
     p.reduce_degree();
@@ -201,6 +209,54 @@ joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
     joined_piece out = piece;
     out.printed = peak.value;
     out.printed_at = peak.x;
+    out.peaks = peak.peaks;
+    out.ms += clock.elapsed_ms();
+    return out;
+}
+
+joined_piece certified_join(minimax_engine &engine, run_settings const &settings,
+                            real const &lo, real const &hi, joined_piece const &piece)
+{
+    if (!run_certifier) return failed("--certify needs the proofs, which this build of quorvel lacks");
+    zil::stopwatch clock;
+    piece_problem const own(settings, lo, hi, piece.features);
+    zil::polynomial<real> p;
+    for (real const &c : piece.coefficients) p.m_coefficients.push(c);
+    // The coefficients are values of the type already: the printed form takes them as they are.
+    printed_polynomial const printed = make_bounded(p, print_form::horner, settings.type,
+                                                    own.problem.xmin, own.problem.xmax, &p);
+    minimax_result solved;
+    solved.ok = true;
+    solved.p = p;
+    solved.peaks = piece.peaks;
+    certify_request request;
+    request.problem = &own.problem;
+    request.result = &solved;
+    request.printed = &printed;
+    request.type = settings.type;
+    request.relative = settings.weighted && same_text(settings.f_text, settings.g_text);
+    request.stated = piece.printed;
+    request.parallel = [&](int count, std::function<void(int)> const &task) {
+        engine.run(count, task);
+    };
+    certify_answer const proved = run_certifier(request);
+    if (!proved.ran) return failed("--certify needs the proofs, which this build of quorvel lacks");
+    if (proved.verdict != certify_answer::verdict::agrees) {
+        joined_piece missed = failed(zil::String::format(
+            "the error as printed %s near x = %s: a feature the samples missed (a pole or a "
+            "spike)",
+            proved.verdict == certify_answer::verdict::exceeded ? "exceeds the measured maximum"
+                                                                : "is not bounded",
+            zil::text_of(proved.at, 6).c_str()));
+        // A bounded error the solve did not see may still be levelled by one that samples
+        // it; an unbounded one cannot.
+        missed.missed = proved.verdict == certify_answer::verdict::exceeded;
+        missed.features = piece.features;
+        missed.features.push(proved.at);
+        return missed;
+    }
+    joined_piece out = piece;
+    out.certified = proved.figures;
     out.ms += clock.elapsed_ms();
     return out;
 }

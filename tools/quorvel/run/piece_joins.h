@@ -7,6 +7,7 @@
 
 #include "engine/minimax.h"
 #include "formats/output_type.h"
+#include "output/json_result.h"
 #include "run/run_settings.h"
 
 #include "zil/base/array.h"
@@ -32,16 +33,30 @@ struct joined_piece
     zil::array<zil::real> reference;         // the solve's reference points, in x - lo
     int iterations = 0;
     double ms = 0; // of the solve and the measurements
+    zil::array<zil::real> peaks; // of the error as printed, in x - lo, for its proof
+    certified_figures certified; // --certify: the proof of the coefficients as they stand
+    // Points in x - lo where a proof found the error above the measured one: sampled beside
+    // the grids by the next solve and measurement of the piece. With ok false, missed says
+    // that the proof found such a point, the last of features.
+    zil::array<zil::real> features;
+    bool missed = false;
 };
 
 // The best polynomial of the settings' degree on the piece among those that take the shared
 // values at its ends, its coefficients rounded to the type (the constant at_lo exactly), and
 // the error of the exact polynomial measured as a single run measures it.
 joined_piece join_piece(minimax_engine &engine, run_settings const &settings,
-                        piece_join const &join, solve_observer *observer);
+                        piece_join const &join, solve_observer *observer,
+                        zil::array<zil::real> const &features = {});
 // The piece with the error of its coefficients as they stand measured on [lo, hi].
 joined_piece printed_error(minimax_engine &engine, run_settings const &settings,
                            zil::real const &lo, zil::real const &hi, joined_piece const &piece);
+
+// --certify: the proof of the piece's coefficients as they stand, by Horner's rule in x - lo on
+// [0, hi - lo]; ok false, with a message, where the proof puts the error above the measured
+// one (missed, with the point in features, for a solve that samples it) or finds it unbounded.
+joined_piece certified_join(minimax_engine &engine, run_settings const &settings,
+                            zil::real const &lo, zil::real const &hi, joined_piece const &piece);
 
 // Horner's rule in the type, as the printed code computes it: t = x - centre, then
 // c[k] + t * (...), each operation rounded (no fused multiply-add).

@@ -60,6 +60,26 @@ zil::array<real> piece_ends(real const &xmin, real const &xmax, int n, output_ty
     return ends;
 }
 
+// The centre of a free piece: a value of the type near its middle from which the type subtracts
+// every x of the piece exactly (Sterbenz's lemma: x within a factor 2 of the centre), so that
+// t = x - centre is the t the polynomial was solved and proven for. Near 0, where no centre
+// keeps every x within a factor 2 (hi more than 4 lo), the centre is 0 and t is x itself.
+real exact_centre(real const &lo, real const &hi, output_type const &type)
+{
+    if (!(lo > real(0)) && !(hi < real(0))) return real(0);
+    real const a = abs(lo) < abs(hi) ? abs(lo) : abs(hi);
+    real const b = abs(lo) < abs(hi) ? abs(hi) : abs(lo);
+    if (b > a * real(4)) return real(0);
+    real const middle = round_to_type((a + b) / real(2), type);
+    real c = middle;
+    real const high = round_to_type(a * real(2), type);
+    if (c > high) c = high;
+    // An end of the run that the type does not hold may round the bracket past it: the
+    // middle then stays, and the header says the type rounds t there.
+    if (!(c * real(2) >= b && a * real(2) >= c)) c = middle;
+    return lo < real(0) ? -c : c;
+}
+
 run_result refuse(run_settings const &settings)
 {
     if (settings.split && settings.target_error_text.count() == 0)
@@ -95,7 +115,7 @@ run_result refuse(run_settings const &settings)
                           "it needs --glsl-version 300 es or later");
     // The table's code is plain Horner in float, double or long double: an option that would
     // change the code or prove it is refused rather than dropped.
-    const char *other = settings.certify            ? "--certify"
+    const char *other = settings.certificate        ? "--certificate"
                         : settings.fma              ? "--fma"
                         : settings.fixed.present()  ? "--fixed"
                         : !settings.formats.empty() ? "--formats or --double-double"
@@ -191,9 +211,7 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     printed_piece &piece = out->piece;
     // Pieces that meet their neighbours start at their lower end, where they are their
     // constant coefficient in any arithmetic.
-    piece.centre = settings.continuous
-                       ? piece.lo
-                       : plain_zero(round_to_type((piece.lo + piece.hi) / real(2), settings.type));
+    piece.centre = settings.continuous ? piece.lo : exact_centre(piece.lo, piece.hi, settings.type);
     zil::String const centre = hex_text(piece.centre);
     run_settings one = settings;
     one.pieces = 0;
@@ -218,6 +236,8 @@ void run_piece(minimax_engine &engine, run_settings const &settings, solve_obser
     piece.exact = r.computed;
     piece.reference = r.reference;
     piece.iterations = r.iterations;
+    // The piece's own run proved its polynomial as printed, in its variable, on its range.
+    piece.certified = r.certified;
     write_literals(&piece, settings.type, settings.literals);
 }
 
@@ -228,6 +248,9 @@ run_result piece_fault(int64_t i, printed_piece const &piece, zil::String const 
                       zil::text_of(piece.lo, 8).c_str(), zil::text_of(piece.hi, 8).c_str(),
                       zil::text_of(piece.centre, 8).c_str(), message.c_str());
 }
+
+// The most solves of a joined piece that its proofs send back (as for a single run).
+constexpr int piece_proof_rounds = 4;
 
 // The free pieces joined: at each inner end the value of the type nearest the mean of the
 // two free polynomials there, which both pieces then take, each solved again side by side.
@@ -264,13 +287,44 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         }
     // In order: each piece starts where the code of the one before ends, a few units of the
     // type from the shared value at most.
-    for (int64_t i = 1; i < n; i++)
-        joined[i].coefficients[0] =
-            value_in_type(joined[i - 1].coefficients, pieces[i].lo, pieces[i - 1].lo,
-                          settings.type);
-    on_engines(engine, n, [&](minimax_engine &e, int64_t i) {
-        joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
-    });
+    auto chain = [&](int64_t i) {
+        if (i > 0)
+            joined[i].coefficients[0] = value_in_type(joined[i - 1].coefficients, pieces[i].lo,
+                                                      pieces[i - 1].lo, settings.type);
+    };
+    for (int64_t i = 1; i < n; i++) chain(i);
+    std::vector<int64_t> measure(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; i++) measure[i] = i;
+    // A point where the proof finds a joined piece's error above the measured one joins that
+    // piece's samples and the piece is joined again, as a single run is solved again; the
+    // piece after it then starts from the new code's end and is measured again too.
+    for (int round = 1;; round++) {
+        on_engines(engine, static_cast<int64_t>(measure.size()), [&](minimax_engine &e, int64_t k) {
+            int64_t const i = measure[k];
+            joined[i] = printed_error(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+            if (settings.certify && joined[i].ok)
+                joined[i] = certified_join(e, settings, pieces[i].lo, pieces[i].hi, joined[i]);
+        });
+        std::vector<int64_t> again;
+        for (int64_t i : measure)
+            if (!joined[i].ok && joined[i].missed) again.push_back(i);
+        if (again.empty() || round == piece_proof_rounds) break;
+        on_engines(engine, static_cast<int64_t>(again.size()), [&](minimax_engine &e, int64_t k) {
+            int64_t const i = again[k];
+            joined[i] = join_piece(e, settings, joins[i], stop, joined[i].features);
+        });
+        measure.clear();
+        for (int64_t i : again) {
+            if (!joined[i].ok) break;
+            chain(i);
+            if (measure.empty() || measure.back() != i) measure.push_back(i);
+            if (i + 1 < n) {
+                chain(i + 1);
+                measure.push_back(i + 1);
+            }
+        }
+        if (measure.empty()) break;
+    }
     for (int64_t i = 0; i < n; i++) {
         printed_piece &piece = pieces[i];
         if (!joined[i].ok) {
@@ -284,6 +338,7 @@ void join_pieces(minimax_engine &engine, run_settings const &settings,
         write_literals(&piece, settings.type, settings.literals);
         piece.exact = joined[i].exact;
         piece.reference = joined[i].reference;
+        piece.certified = joined[i].certified;
         piece.iterations += joined[i].iterations;
         piece.ms += joined[i].ms;
     }
@@ -368,6 +423,11 @@ run_result printed_result(minimax_engine &engine, run_settings const &settings, 
     r.figures.printed = worst.printed;
     r.figures.printed_at = worst.printed_at;
     r.figures.computed = worst.computed;
+    // A caller that reads one set of proven figures gets the worst piece's, or those of the
+    // first piece no proof bounds.
+    certified_pieces const proofs = proofs_of(p);
+    if (proofs.present)
+        r.certified = p.pieces[proofs.unproven >= 0 ? proofs.unproven : proofs.upper].certified;
     r.code = settings.json ? pieces_json(p) : pieces_code(p);
     p.xmin = xmin;
     p.xmax = xmax;
