@@ -8,6 +8,7 @@
 #include "real_support.h"
 
 #include "zil/math/real.h"
+#include "zil/math/real_mpfr.h"
 
 #include <mpfr.h>
 
@@ -126,6 +127,9 @@ class measure
     measure(problem const &p, std::vector<number> coefficients, precision working = {bits})
         : m_problem(p), m_coefficients(std::move(coefficients)), m_working(working)
     {
+        // A measure may be made on a worker thread (the rounding's searches run theirs side
+        // by side): MPFR's caches of that thread go when it ends, as the leak checker wants.
+        zil::detail::release_caches_at_thread_exit();
     }
 
     // (p(x) - f(x)) / g(x) with its sign, or p(x) - f(x) without a weight; not a number where
