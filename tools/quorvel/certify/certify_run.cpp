@@ -1,6 +1,7 @@
 #include "certify/certify_run.h"
 
 #include "engine/expression_function.h"
+#include "proof/arb_values.h"
 #include "proof/bound_text.h"
 #include "proof/certificate.h"
 #include "proof/gappa_script.h"
@@ -127,6 +128,7 @@ proof::exact_polynomial exact_of(printed_polynomial const &printed)
 
 certify_answer certify_run(certify_request const &request)
 {
+    proof::release_caches_at_thread_exit();
     certify_answer a;
     minimax_problem const &problem = *request.problem;
     proof::certify_problem c;

@@ -110,4 +110,14 @@ real abs_lower(arb_srcptr b)
     return to_real(bound, ARF_RND_FLOOR);
 }
 
+void release_caches_at_thread_exit()
+{
+    struct release
+    {
+        ~release() { flint_cleanup(); }
+    };
+    thread_local release at_exit;
+    (void)at_exit;
+}
+
 } // namespace proof

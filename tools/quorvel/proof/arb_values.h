@@ -72,4 +72,9 @@ zil::real to_real(arf_srcptr v, arf_rnd_t direction);
 zil::real abs_upper(arb_srcptr b);
 zil::real abs_lower(arb_srcptr b);
 
+// Arb keeps the constants it computes (pi, log 2) in caches of each thread, which a thread's end
+// does not free; called on a thread that proves, this frees them when the thread ends (a
+// thread of its own for each piece of a table, or the main thread at exit).
+void release_caches_at_thread_exit();
+
 } // namespace proof
