@@ -170,6 +170,8 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
         EXPECT_EQ(code.out.find(c.is_float ? "fmaf(" : "fma(") != std::string::npos, fma);
         bool const estrin = options.find("estrin") != std::string::npos;
         EXPECT_EQ(code.out.find("t2 = t * t;") != std::string::npos, estrin);
+        EXPECT_EQ(doc.value("fma", false), fma);
+        EXPECT_EQ(doc.value("form", "horner"), estrin ? "estrin" : "horner");
 
         std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
         ASSERT_EQ(figures.size(), 3u);
@@ -545,6 +547,8 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--continuous", "--pieces", "4", "--target", "1e-6", "x"}, 1, error("--continuous needs --degree: the joined pieces share one degree"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "1", "x"}, 1, error("--continuous needs degree 2 or more: a line through both shared values leaves nothing to choose"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "3", "--fix", "0=1", "x"}, 1, error("--continuous chooses every power of each piece; it cannot take --odd, --even, --terms or --fix"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--fma", "x"}, 1, error("--continuous meets each piece's end by Horner's rule as printed; it cannot take --fma or --form estrin yet"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--form", "estrin", "x"}, 1, error("--continuous meets each piece's end by Horner's rule as printed; it cannot take --fma or --form estrin yet"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "3", "--rounded", "x"}, 1, error("--continuous sets each piece's constant coefficient to meet the piece before; it cannot take --rounded yet"), cli::same_as_out},
     };
     // clang-format on

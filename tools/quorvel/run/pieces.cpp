@@ -102,6 +102,11 @@ run_result refuse(run_settings const &settings)
     if (settings.continuous && settings.rounded)
         return run_failed("--continuous sets each piece's constant coefficient to meet the "
                           "piece before; it cannot take --rounded yet");
+    // The shared values are met where Horner's rule without fma computes each piece's upper
+    // end in the type; another scheme rounds there otherwise.
+    if (settings.continuous && (settings.fma || settings.form == print_form::estrin))
+        return run_failed("--continuous meets each piece's end by Horner's rule as printed; it "
+                          "cannot take --fma or --form estrin yet");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
