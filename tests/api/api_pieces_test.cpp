@@ -83,6 +83,22 @@ TEST(api_pieces, are_the_tools_table_and_evaluate_as_its_code)
         auto const rust = a->code({"rust"});
         ASSERT_TRUE(rust.ok()) << rust.error().message;
         EXPECT_EQ(*rust, cli::run(with_lang, 60).out);
+        // Estrin's scheme over the same tables, as the tool prints it without solving again;
+        // joined pieces meet only by Horner's rule, and both refuse it.
+        std::vector<std::string> with_form = c.args;
+        with_form.insert(std::find(with_form.begin(), with_form.end(), "--pieces"),
+                         {"--form", "estrin"});
+        auto const estrin = a->code({"c", "estrin"});
+        cli::result const tool_estrin = cli::run(with_form, 60);
+        if (p.continuous) {
+            ASSERT_FALSE(estrin.ok());
+            EXPECT_EQ(tool_estrin.status, 1);
+            EXPECT_NE(tool_estrin.out.find(estrin.error().message), std::string::npos)
+                << tool_estrin.out;
+        } else {
+            ASSERT_TRUE(estrin.ok()) << estrin.error().message;
+            EXPECT_EQ(*estrin, tool_estrin.out);
+        }
 
         std::string const plot = dir + "/pieces.svg";
         std::vector<std::string> with_plot = c.args;

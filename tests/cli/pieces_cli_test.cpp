@@ -63,8 +63,10 @@ std::string index_function(std::string code, const char *type)
     std::string const signature = std::string(type) + " f(" + type + " x)";
     code.replace(code.find(signature), signature.size(),
                  std::string("int f_index(") + type + " x)");
-    size_t const at = code.find("    return c[k");
-    code.replace(at, code.find('\n', at) - at, "    (void)t;\n    return i + (int)(0 * c[k]);");
+    // The evaluation after k, by any scheme, gives way to the index.
+    size_t const k = code.find("    int k = ");
+    size_t const at = code.find('\n', k) + 1;
+    code.replace(at, code.find("\n}\n", at) + 1 - at, "    (void)t;\n    return i + (int)(0 * c[k]);\n");
     return code;
 }
 
@@ -137,9 +139,19 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
         {{"-d", "4", "--rounded"}, "0:pi/2", 16, "sin(X)", nullptr, "sinl(x)", nullptr, false},
         {{"-d", "4", "--float"}, "-4:4", 8, "exp(X)", "exp(X)", "expl(x)", "expl(x)", true},
         {{"-d", "3"}, "0:4", 8, "cos(X)", "2+X", "cosl(x)", "(2+x)", false},
+        // The same coefficients in other literals and evaluation schemes.
+        {{"-d", "5", "--literals", "hex"}, "0:pi/2", 16, "sin(X)", nullptr, "sinl(x)", nullptr, false},
+        {{"-d", "3", "--float", "--literals", "hex"}, "1:2", 64, "log2(X)", nullptr, "log2l(x)", nullptr, true},
+        {{"-d", "6", "--fma"}, "0:8", 16, "erf(X)", nullptr, "erfl(x)", nullptr, false},
+        {{"-d", "4", "--float", "--fma"}, "-4:4", 8, "exp(X)", "exp(X)", "expl(x)", "expl(x)", true},
+        {{"-d", "7", "--form", "estrin"}, "0:8", 16, "erf(X)", nullptr, "erfl(x)", nullptr, false},
+        {{"-d", "5", "--float", "--form", "estrin", "--fma"}, "1:2", 64, "log2(X)", nullptr, "log2l(x)", nullptr, true},
+        {{"-d", "4", "--form", "estrin", "--rounded"}, "0:pi/2", 16, "sin(X)", nullptr, "sinl(x)", nullptr, false},
     };
     for (piece_case const &c : table) {
-        SCOPED_TRACE(std::string(c.f) + " on " + c.range);
+        std::string options;
+        for (std::string const &o : c.options) options += " " + o;
+        SCOPED_TRACE(std::string(c.f) + " on " + c.range + options);
         std::string const n = std::to_string(c.pieces);
         cli::result const code = cli::run(arguments(c, {"-q", "--pieces", n}), 60);
         ASSERT_EQ(code.status, 0) << code.out << code.err;
@@ -147,6 +159,19 @@ TEST(pieces_cli, compiled_tables_pick_the_right_piece_and_meet_the_stated_error)
             document(cli::run(arguments(c, {"-q", "--pieces", n, "--format", "json"}), 60));
         ASSERT_TRUE(doc.is_object());
         ASSERT_EQ(doc["pieces"].size(), size_t(c.pieces));
+
+        // The tables' literals are in the style asked for, and the scheme is the one asked for.
+        bool const hex = options.find("hex") != std::string::npos;
+        size_t const table_at = code.out.find(c.is_float ? "float c[" : "double c[");
+        ASSERT_NE(table_at, std::string::npos);
+        std::string const first = code.out.substr(code.out.find("\n", table_at) + 9, 2);
+        EXPECT_EQ(first == "0x" || first == "-0", hex) << code.out;
+        bool const fma = options.find("--fma") != std::string::npos;
+        EXPECT_EQ(code.out.find(c.is_float ? "fmaf(" : "fma(") != std::string::npos, fma);
+        bool const estrin = options.find("estrin") != std::string::npos;
+        EXPECT_EQ(code.out.find("t2 = t * t;") != std::string::npos, estrin);
+        EXPECT_EQ(doc.value("fma", false), fma);
+        EXPECT_EQ(doc.value("form", "horner"), estrin ? "estrin" : "horner");
 
         std::vector<long double> const figures = cli::compile_and_run(program(c, code.out, doc));
         ASSERT_EQ(figures.size(), 3u);
@@ -302,10 +327,12 @@ TEST(pieces_cli, plot_draws_every_piece_with_the_ends_between_them)
     std::system(("rm -rf " + dir).c_str());
 }
 
-std::string printed(std::vector<std::string> const &lang, bool is_float)
+std::string printed(std::vector<std::string> const &lang, bool is_float,
+                    std::vector<std::string> const &scheme)
 {
     std::vector<std::string> args = {"-q", "--pieces", "16", "-d", "5", "-r", "-3:5", "atan(x)"};
     if (is_float) args.push_back("--float");
+    args.insert(args.end(), scheme.begin(), scheme.end());
     args.insert(args.end(), lang.begin(), lang.end());
     cli::result const r = cli::run(args, 60);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -313,31 +340,38 @@ std::string printed(std::vector<std::string> const &lang, bool is_float)
 }
 
 // The same tables and the same operations in the same order: Rust computes the bits C does at
-// every point, boundaries and the values beyond the range included; GLSL compiles.
+// every point, boundaries and the values beyond the range included, by Horner's rule and by
+// Estrin's scheme, with fma (C's fma and Rust's mul_add) and without; GLSL compiles.
 TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
 {
     char pattern[] = "/tmp/quorvel_pieces_XXXXXX";
     std::string const dir = mkdtemp(pattern);
+    std::vector<std::string> const schemes[] = {
+        {}, {"--fma"}, {"--form", "estrin"}, {"--form", "estrin", "--fma"}};
+    for (std::vector<std::string> const &scheme : schemes)
     for (bool is_float : {true, false}) {
-        SCOPED_TRACE(is_float ? "float" : "double");
+        bool const fma = !scheme.empty() && scheme.back() == "--fma";
+        std::string trace = is_float ? "float" : "double";
+        for (std::string const &o : scheme) trace += " " + o;
+        SCOPED_TRACE(trace);
         std::string const t = is_float ? "float" : "double", rt = is_float ? "f32" : "f64";
         std::string const bits = is_float ? "uint32_t" : "uint64_t";
         std::string const c = "#include <stdint.h>\n#include <stdio.h>\n#include <string.h>\n" +
-                              printed({}, is_float) +
+                              printed({}, is_float, scheme) +
                               "int main(void)\n{\n    for (int i = -200; i <= 1800; i++) {\n"
                               "        " +
                               t + " y = f((" + t + ")(i / 200.0));\n        " + bits +
                               " b;\n        memcpy(&b, &y, sizeof b);\n"
                               "        printf(\"%llx\\n\", (unsigned long long)b);\n    }\n"
                               "    return 0;\n}\n";
-        std::string const rust = printed({"--lang", "rust"}, is_float) +
+        std::string const rust = printed({"--lang", "rust"}, is_float, scheme) +
                                  "fn main() {\n    for i in -200..=1800 {\n"
                                  "        println!(\"{:x}\", f(((i as f64) / 200.0) as " +
                                  rt + ").to_bits());\n    }\n}\n";
         std::ofstream(dir + "/f.c") << c;
         std::ofstream(dir + "/f.rs") << rust;
         EXPECT_EQ(cli::output_of("cc -std=c99 -O1 -Wall -Werror -ffp-contract=off -o " + dir +
-                                 "/fc " + dir + "/f.c 2>&1"),
+                                 "/fc " + dir + "/f.c -lm 2>&1"),
                   "")
             << c;
         EXPECT_EQ(cli::output_of("rustc -D warnings -O -o " + dir + "/fr " + dir + "/f.rs 2>&1"),
@@ -352,15 +386,16 @@ TEST(pieces_cli, rust_computes_what_c_computes_and_glsl_compiles)
         std::ofstream(dir + "/f.comp")
             << "#version 450\nlayout(local_size_x = 1) in;\n"
             << "layout(std430, binding = 0) buffer values\n{\n    " << t << " v[];\n};\n"
-            << printed(glsl, is_float)
+            << printed(glsl, is_float, scheme)
             << "void main()\n{\n    uint i = gl_GlobalInvocationID.x;\n    v[i] = f(v[i]);\n}\n";
         EXPECT_NE(cli::output_of("glslangValidator " + dir + "/f.comp 2>&1; echo status $?")
                       .find("status 0"),
                   std::string::npos);
-        if (is_float) {
+        // GLSL ES has fma from 3.20 only.
+        if (is_float && !fma) {
             std::ofstream(dir + "/f.vert")
                 << "#version 300 es\n"
-                << printed({"--lang", "glsl", "--glsl-version", "300 es"}, true)
+                << printed({"--lang", "glsl", "--glsl-version", "300 es"}, true, scheme)
                 << "in float x;\nout float y;\nvoid main()\n{\n    y = f(x);\n"
                 << "    gl_Position = vec4(0.0);\n}\n";
             EXPECT_NE(cli::output_of("glslangValidator " + dir + "/f.vert 2>&1; echo status $?")
@@ -498,19 +533,22 @@ TEST(pieces_cli, bad_inputs_are_refused_with_the_reason)
         {{"--split", "--target", "1e-6", "--pieces", "4", "-d", "3", "x"}, 1, error("--split chooses the number of pieces; --pieces fixes it"), cli::same_as_out},
         {{"--float", "--pieces", "100", "-r", "1:1.00001", "x"}, 1, error("--pieces 100: float cannot separate 100 pieces in [1, 1.00001]"), cli::same_as_out},
         {{"-q", "--pieces", "4", "-r", "0:2", "1/(x-1.25)"}, 1, error(pole), cli::same_as_out},
-        {{"--pieces", "4", "--form", "shifted", "x"}, 1, error("--pieces prints each piece by Horner in x - centre: it needs --form horner"), cli::same_as_out},
+        {{"--pieces", "4", "--form", "shifted", "x"}, 1, error("--pieces prints each piece by Horner or Estrin in x - centre: it needs --form horner or estrin"), cli::same_as_out},
+        {{"--pieces", "4", "--form", "estrin", "--certify", "x"}, 1, error("--certify proves the Horner, shifted and Chebyshev forms in float, double or long double; it cannot certify --form estrin yet"), cli::same_as_out},
+        {{"--pieces", "4", "--lang", "rust", "--literals", "hex", "x"}, 1, error("--literals hex needs --lang c: GLSL and Rust have no hexadecimal floating literals"), cli::same_as_out},
+        {{"--pieces", "4", "--fma", "--lang", "glsl", "--glsl-version", "330", "x"}, 1, error("GLSL 330 has no fma (it needs version 4.00 or later, or 3.20 es): leave out --fma"), cli::same_as_out},
         {{"--pieces", "4", "-d", "2/1", "x"}, 1, error("--pieces and --split print polynomials; -d M/N asks for a rational function"), cli::same_as_out},
         {{"--pieces", "4", "-d", "2", "--target", "1e-3", "x"}, 1, error("--target and --degree cannot be used together"), cli::same_as_out},
         {{"--pieces", "4", "--lang", "glsl", "x"}, 1, error("--pieces prints constant arrays, which GLSL has from 120 and 300 es: it needs --glsl-version 300 es or later"), cli::same_as_out},
-        {{"--pieces", "4", "--fma", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --fma yet"), cli::same_as_out},
         {{"--pieces", "4", "--half", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --half yet"), cli::same_as_out},
-        {{"--pieces", "4", "--literals", "hex", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --literals hex yet"), cli::same_as_out},
         {{"--pieces", "4", "--double-double", "x"}, 1, error("--pieces prints plain Horner tables; it cannot take --formats or --double-double yet"), cli::same_as_out},
         {{"-q", "-d", "4", "--split", "--target", "1e-20", "-r", "0:8", "erf(x)"}, 1, error("--split: halving piece [5.875, 5.9375] left its error as printed at 4.4302e-17, which the rounding to double holds above the target 1e-20"), cli::same_as_out},
         {{"--continuous", "-d", "3", "x"}, 1, error("--continuous joins pieces: it needs --pieces or --split"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "--target", "1e-6", "x"}, 1, error("--continuous needs --degree: the joined pieces share one degree"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "1", "x"}, 1, error("--continuous needs degree 2 or more: a line through both shared values leaves nothing to choose"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "3", "--fix", "0=1", "x"}, 1, error("--continuous chooses every power of each piece; it cannot take --odd, --even, --terms or --fix"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--fma", "x"}, 1, error("--continuous meets each piece's end by Horner's rule as printed; it cannot take --fma or --form estrin yet"), cli::same_as_out},
+        {{"--continuous", "--pieces", "4", "-d", "3", "--form", "estrin", "x"}, 1, error("--continuous meets each piece's end by Horner's rule as printed; it cannot take --fma or --form estrin yet"), cli::same_as_out},
         {{"--continuous", "--pieces", "4", "-d", "3", "--rounded", "x"}, 1, error("--continuous sets each piece's constant coefficient to meet the piece before; it cannot take --rounded yet"), cli::same_as_out},
     };
     // clang-format on

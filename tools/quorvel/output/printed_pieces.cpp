@@ -2,12 +2,14 @@
 // the coefficients piece after piece), an index from x that is clamped and then corrected
 // against the lower ends, and Horner's scheme in x - centre.
 #include "output/printed_pieces.h"
+#include "output/form_statements.h"
 #include "output/json_certified.h"
 
 #include "zil/base/assert.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,10 +98,12 @@ zil::array<zil::String> header_lines(printed_pieces const &p)
     zil::String weight =
         p.g_text.count() > 0 ? zil::String::format(", weight %s", p.g_text.c_str()) : zil::String();
     lines.push(zil::String::format("%s(x) ~ %s%s on [%s, %s]: %lld piece%s of degree %d, each by "
-                                   "Horner in x - centre",
+                                   "%s%s in x - centre",
                                    p.name.c_str(), p.f_text.c_str(), weight.c_str(),
                                    p.xmin_text.c_str(), p.xmax_text.c_str(), (long long)n,
-                                   n == 1 ? "" : "s", p.degree));
+                                   n == 1 ? "" : "s", p.degree,
+                                   p.form == print_form::estrin ? "Estrin's scheme" : "Horner",
+                                   p.fma ? " with fma" : ""));
     int64_t const w = worst_piece(p);
     printed_piece const &worst = p.pieces[w];
     zil::String units = epsilon_units(worst.printed, p.type, p.kind);
@@ -203,14 +207,67 @@ void print_cells(FILE *out, printed_pieces const &p)
           out);
 }
 
-// c[k + 0] + t * (c[k + 1] + t * (...)), the coefficients of the piece from k.
-zil::String horner(int degree, const char *table)
+// c[k + 0] + t * (c[k + 1] + t * (...)), the coefficients of the piece from k; with fma each
+// step is fma(inner, t, c[k + j]).
+zil::String horner(printed_pieces const &p, language_syntax const &syntax, const char *table)
 {
-    zil::String text = zil::String::format("%s[k + %d]", table, degree);
-    for (int j = degree - 1; j >= 0; j--)
-        text = zil::String::format("%s[k + %d] + t * (%s)", table, j, text.c_str());
-    if (degree == 0) return zil::String::format("%s[k]", table);
+    if (p.degree == 0) return zil::String::format("%s[k]", table);
+    zil::String text = zil::String::format("%s[k + %d]", table, p.degree);
+    for (int j = p.degree - 1; j >= 0; j--) {
+        zil::String const c = zil::String::format("%s[k + %d]", table, j);
+        text = p.fma ? syntax.fused(p.type, text, "t", c)
+                     : zil::String::format("%s + t * (%s)", c.c_str(), text.c_str());
+    }
     return text;
+}
+
+// The text with every identifier x, x2, x4, ... renamed t, t2, t4, ...: the single-run
+// statements read x, where a piece reads its own variable.
+zil::String in_t(zil::String const &text)
+{
+    std::string out;
+    const char *s = text.c_str();
+    for (size_t i = 0; s[i]; i++) {
+        bool const start = i == 0 || !(isalnum((unsigned char)s[i - 1]) || s[i - 1] == '_');
+        size_t end = i + 1;
+        while (isdigit((unsigned char)s[end])) end++;
+        bool const whole = !(isalpha((unsigned char)s[end]) || s[end] == '_');
+        out += s[i] == 'x' && start && whole ? 't' : s[i];
+    }
+    return zil::String(out.c_str());
+}
+
+// Estrin's scheme over the piece's coefficients, as single runs print it. The statements are
+// those of a polynomial whose coefficient of t^j stands as j + 1 (never 0, so that no step is
+// left out: the pieces share the code and their zeros differ), written as the table entry.
+void print_estrin(FILE *out, printed_pieces const &p, language_syntax const &syntax,
+                  const char *table)
+{
+    printed_polynomial q;
+    q.form = print_form::estrin;
+    q.type = p.type;
+    q.fma = p.fma;
+    for (int j = 0; j <= p.degree; j++) q.coefficients.push({real(j + 1), {}, real(j + 1)});
+    literal_writer const entry = [&](real const &v) {
+        return zil::String::format("%s[k + %d]", table, int(static_cast<double>(v)) - 1);
+    };
+    fused_writer const fused = [&](zil::String const &a, zil::String const &b,
+                                   zil::String const &c) { return syntax.fused(p.type, a, b, c); };
+    for (form_statement const &s : form_statements(q, entry, fused)) {
+        zil::String const name = in_t(s.name), value = in_t(s.value);
+        switch (s.kind) {
+        case form_statement::declare:
+            syntax.declare(out, p.type, name.c_str(), value.c_str());
+            break;
+        case form_statement::assign:
+            syntax.assign(out, name.c_str(), value.c_str());
+            break;
+        case form_statement::give:
+        case form_statement::give_pair:
+            syntax.give(out, value.c_str());
+            break;
+        }
+    }
 }
 
 void print_body(FILE *out, printed_pieces const &p, language_syntax const &syntax)
@@ -246,7 +303,9 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
     int64_t const cell_count = cells ? p.piece_of.m_count : n;
     zil::String const last = literal(p, syntax, real(cell_count - 1));
     long long const top_cell = cell_count - 1;
-    zil::String const sum = horner(p.degree, rust ? "C" : "c");
+    const char *const table = rust ? "C" : "c";
+    bool const estrin = p.form == print_form::estrin && p.degree > 0;
+    zil::String const sum = horner(p, syntax, table);
     long long const top = n - 1;
     switch (p.target.kind) {
     case language::c:
@@ -261,7 +320,10 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
         fprintf(out, "    while (i < %lld && x >= lo[i + 1]) i += 1;\n", top);
         fprintf(out, "    %s t = x - centre[i];\n", t);
         fprintf(out, "    int k = i * %d;\n", stride);
-        fprintf(out, "    return %s;\n", sum.c_str());
+        if (estrin)
+            print_estrin(out, p, syntax, table);
+        else
+            fprintf(out, "    return %s;\n", sum.c_str());
         break;
     }
     case language::rust:
@@ -275,7 +337,10 @@ void print_body(FILE *out, printed_pieces const &p, language_syntax const &synta
         fprintf(out, "    while i < %lld && x >= LO[i + 1] {\n        i += 1;\n    }\n", top);
         fputs("    let t = x - CENTRE[i];\n", out);
         fprintf(out, "    let k = i * %d;\n", stride);
-        fprintf(out, "    %s\n", sum.c_str());
+        if (estrin)
+            print_estrin(out, p, syntax, table);
+        else
+            fprintf(out, "    %s\n", sum.c_str());
         break;
     }
 }
@@ -285,6 +350,8 @@ void print_code(FILE *out, printed_pieces const &p)
     std::unique_ptr<language_syntax> syntax = syntax_of(p.target);
     syntax->comment(out, header_lines(p));
     char const *t = type_word(p);
+    // fma and its kin are math.h's.
+    if (p.target.kind == language::c && p.fma) fputs("#include <math.h>\n\n", out);
     if (p.target.kind == language::rust)
         fprintf(out, "pub fn %s(x: %s) -> %s {\n", p.name.c_str(), t, t);
     else
@@ -480,6 +547,11 @@ std::string pieces_json(printed_pieces const &p)
                                      {"evaluation_piece", evaluation_piece},
                                      {"cells", proofs.cells},
                                      {"exact_variable", proofs.rounded_variable == 0}};
+    }
+    // As for single runs: a scheme other than plain Horner names itself.
+    if (p.fma || p.form == print_form::estrin) {
+        doc["form"] = p.form == print_form::estrin ? "estrin" : "horner";
+        doc["fma"] = p.fma;
     }
     if (p.g_text.count() > 0) doc["weight"] = p.g_text.c_str();
     if (p.target_text.count() > 0) doc["target"] = p.target_text.c_str();

@@ -7,6 +7,7 @@
 #include "formats/type_rounding.h"
 #include "output/error_report.h"
 #include "output/json_result.h"
+#include "output/printed_forms.h"
 #include "output/printed_language.h"
 
 #include "zil/base/array.h"
@@ -46,6 +47,10 @@ struct printed_pieces
     output_type type = double_output;
     target_language target;
     literal_style literals = literal_style::decimal;
+    // How each piece is evaluated in t = x - centre: Horner's rule or Estrin's scheme, each
+    // product and the sum that takes it fused with fma.
+    print_form form = print_form::horner;
+    bool fma = false;
     zil::String f_text, g_text; // g_text empty without a weight
     zil::String xmin_text, xmax_text;
     int degree = 0;

@@ -102,25 +102,28 @@ run_result refuse(run_settings const &settings)
     if (settings.continuous && settings.rounded)
         return run_failed("--continuous sets each piece's constant coefficient to meet the "
                           "piece before; it cannot take --rounded yet");
+    // The shared values are met where Horner's rule without fma computes each piece's upper
+    // end in the type; another scheme rounds there otherwise.
+    if (settings.continuous && (settings.fma || settings.form == print_form::estrin))
+        return run_failed("--continuous meets each piece's end by Horner's rule as printed; it "
+                          "cannot take --fma or --form estrin yet");
     if (settings.denominator >= 0)
         return run_failed("--pieces and --split print polynomials; -d M/N asks for a rational "
                           "function");
-    if (settings.form != print_form::horner)
-        return run_failed("--pieces prints each piece by Horner in x - centre: it needs --form "
-                          "horner");
+    if (settings.form != print_form::horner && settings.form != print_form::estrin)
+        return run_failed("--pieces prints each piece by Horner or Estrin in x - centre: it "
+                          "needs --form horner or estrin");
     // Constant arrays came with GLSL 1.20 and, on ES, 3.00; "any version" includes 1.00.
     int const glsl = settings.target.glsl_version;
     if (settings.target.kind == language::glsl && (glsl < 120 || glsl == 100))
         return run_failed("--pieces prints constant arrays, which GLSL has from 120 and 300 es: "
                           "it needs --glsl-version 300 es or later");
-    // The table's code is plain Horner in float, double or long double: an option that would
-    // change the code or prove it is refused rather than dropped.
+    // The tables hold values of float, double or long double, evaluated in that type alone: an
+    // option that would change the code or prove it otherwise is refused rather than dropped.
     const char *other = settings.certificate        ? "--certificate"
-                        : settings.fma              ? "--fma"
                         : settings.fixed.present()  ? "--fixed"
                         : !settings.formats.empty() ? "--formats or --double-double"
                         : settings.type.precision == half_output.precision ? "--half"
-                        : settings.literals == literal_style::hex          ? "--literals hex"
                                                                            : nullptr;
     if (other)
         return run_failed("--pieces prints plain Horner tables; it cannot take %s yet", other);
@@ -406,6 +409,8 @@ run_result printed_result(minimax_engine &engine, run_settings const &settings, 
     p.type = settings.type;
     p.target = settings.target;
     p.literals = settings.literals;
+    p.form = settings.form;
+    p.fma = settings.fma;
     p.f_text = settings.f_text;
     if (settings.weighted) p.g_text = settings.g_text;
     p.xmin_text = settings.xmin_text;
@@ -593,6 +598,9 @@ run_result print_pieces_again(minimax_engine &engine, printed_pieces const &tabl
     printed_pieces p = table;
     p.name = settings.name;
     p.target = settings.target;
+    // Either scheme evaluates the same coefficients: another needs no solve.
+    p.form = settings.form;
+    p.fma = settings.fma;
     p.command = settings.command;
     if (settings.plot)
         r.plot = pieces_plot(engine, settings, p);
