@@ -48,6 +48,9 @@ const language_case cases[] = {
     {false, {"-d", "5/4", "--odd", "-r", "-1:1", "atan(x)", "atan(x)"}},
     // and both in t = x - m.
     {true, {"--form", "shifted", "-d", "3/3", "-r", "1:3", "log(x)"}},
+    // and each side by Estrin's scheme, q declaring the power p lacks.
+    {true, {"--form", "estrin", "-d", "2/5", "-r", "-1:1", "exp(x)"}},
+    {false, {"--form", "estrin", "-d", "5/4", "--odd", "-r", "-1:1", "atan(x)", "atan(x)"}},
 };
 
 const std::string rustc = "rustc";

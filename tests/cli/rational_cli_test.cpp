@@ -33,6 +33,24 @@ struct compiled_case
     const char *type; // the C type of the printed function
 };
 
+// The printed function compiled and run at `samples` evenly spaced x of the range: x, f(x)
+// pairs.
+std::vector<long double> printed_values(compiled_case const &c, std::string const &code,
+                                        int samples)
+{
+    std::string program =
+        "#include <stdio.h>\n" + code + "int main(void)\n{\n    for (int i = 0; i <= " +
+        std::to_string(samples - 1) + "; i++) {\n        " + c.type + " x = (" + c.type + ")(" +
+        std::to_string(c.xmin) + " + (" + std::to_string(c.xmax - c.xmin) + ") * i / " +
+        std::to_string(samples - 1) +
+        ".0);\n        printf(\"%.25Le %.25Le\\n\", (long double)x, "
+        "(long double)f(x));\n    }\n    return 0;\n}\n";
+    std::vector<long double> values = cli::compile_and_run(program);
+    EXPECT_EQ(values.size(), static_cast<size_t>(2 * samples)) << program;
+    if (values.size() != static_cast<size_t>(2 * samples)) values.clear();
+    return values;
+}
+
 TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
 {
     const compiled_case cases[] = {
@@ -86,15 +104,8 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
             EXPECT_NE(r.out.find(" * z + 1.0) * x;\n"), std::string::npos) << r.out;
         }
         double const stated = printed_figure(r.out);
-        std::string program =
-            "#include <stdio.h>\n" + r.out +
-            "int main(void)\n{\n    for (int i = 0; i <= " + std::to_string(samples - 1) +
-            "; i++) {\n        " + c.type + " x = (" + c.type + ")(" + std::to_string(c.xmin) +
-            " + (" + std::to_string(c.xmax - c.xmin) + ") * i / " + std::to_string(samples - 1) +
-            ".0);\n        printf(\"%.25Le %.25Le\\n\", (long double)x, "
-            "(long double)f(x));\n    }\n    return 0;\n}\n";
-        std::vector<long double> values = cli::compile_and_run(program);
-        ASSERT_EQ(values.size(), static_cast<size_t>(2 * samples)) << program;
+        std::vector<long double> values = printed_values(c, r.out, samples);
+        ASSERT_FALSE(values.empty());
         int const bits = std::string(c.type) == "float"    ? 24
                          : std::string(c.type) == "double" ? 53
                                                            : 64;
@@ -109,6 +120,68 @@ TEST(rational_cli, printed_c_computes_p_over_q_within_the_stated_error)
             // The stated error of the printed literals, and a few roundings of the evaluation.
             long double allowed = stated * 1.001 + 16 * std::ldexp(1.0L, -bits) *
                                                        std::fmax(1.0L, std::fabs(exact)) / scale;
+            EXPECT_LE(std::fabs(values[2 * i + 1] - exact) / scale, allowed)
+                << c.args[2] << " at x = " << static_cast<double>(values[2 * i]);
+        }
+        mpfr_clears(x, fx, (mpfr_ptr) nullptr);
+    }
+}
+
+// --form estrin: p and q each by Estrin's scheme, the powers of x declared once for both sides
+// (q of higher degree than p declares the ones p lacks), the same coefficients as Horner's, so
+// the same error as printed; the compiled code stays within that error plus the evaluation
+// bound, which now follows Estrin's order on both sides and the division.
+TEST(rational_cli, estrin_form_computes_p_over_q_within_the_error_and_its_bound)
+{
+    const compiled_case cases[] = {
+        {{"-d", "4/4", "exp(x)"}, -1, 1, mpfr_functions::exp, false, "double"},
+        {{"-d", "5/4", "--odd", "atan(x)", "atan(x)"}, -1, 1, mpfr_functions::atan, true, "double"},
+        {{"-d", "6/6", "--float", "-r", "0:2", "exp(x)"}, 0, 2, mpfr_functions::exp, false, "float"},
+        {{"-d", "2/5", "--float", "exp(x)"}, -1, 1, mpfr_functions::exp, false, "float"},
+        {{"-d", "5/5", "--long-double", "-r", "0.5:4", "log(x)"},
+         0.5,
+         4,
+         mpfr_functions::log,
+         false,
+         "long double"},
+    };
+    int const samples = 513;
+    for (compiled_case const &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-q", "--form", "estrin"});
+        cli::result horner = cli::run(c.args);
+        cli::result estrin = cli::run(args);
+        ASSERT_EQ(estrin.status, 0) << c.args[2] << estrin.err;
+        ASSERT_EQ(horner.status, 0) << c.args[2] << horner.err;
+        EXPECT_EQ(printed_figure(estrin.out), printed_figure(horner.out)) << estrin.out;
+        std::string const declared = std::string("    ") + c.type + " x2 = x * x;\n";
+        std::string::size_type const at = estrin.out.find(declared);
+        EXPECT_NE(at, std::string::npos) << estrin.out;
+        EXPECT_EQ(estrin.out.find(declared, at + 1), std::string::npos) << estrin.out;
+        EXPECT_NE(estrin.out.find("    return p / q;\n"), std::string::npos) << estrin.out;
+
+        args.insert(args.begin(), {"--format", "json"});
+        cli::result json = cli::run(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        nlohmann::json const doc = nlohmann::json::parse(json.out);
+        EXPECT_EQ(doc["form"], "estrin");
+        double const bound = std::stod(doc["error"]["evaluation_bound"].get<std::string>());
+        EXPECT_GT(bound, 0);
+
+        double const stated = printed_figure(estrin.out);
+        std::vector<long double> values = printed_values(c, estrin.out, samples);
+        ASSERT_FALSE(values.empty());
+        mpfr_t x, fx;
+        mpfr_inits2(256, x, fx, (mpfr_ptr) nullptr);
+        for (int i = 0; i < samples; i++) {
+            mpfr_set_ld(x, values[2 * i], MPFR_RNDN);
+            if (mpfr_zero_p(x) && c.relative) continue;
+            c.f(fx, x);
+            long double const exact = mpfr_get_ld(fx, MPFR_RNDN);
+            long double const scale = c.relative ? std::fabs(exact) : 1.0L;
+            // Besides the two figures, only the long double rounding of the reference.
+            long double const allowed =
+                stated * 1.001 + bound + std::ldexp(std::fabs(exact), -63) / scale;
             EXPECT_LE(std::fabs(values[2 * i + 1] - exact) / scale, allowed)
                 << c.args[2] << " at x = " << static_cast<double>(values[2 * i]);
         }
@@ -197,6 +270,13 @@ TEST(rational_cli, refusals_name_the_option_and_the_type)
         {{"-d", "3/3", "--form", "chebyshev", "exp(x)"},
          1,
          e + "--form chebyshev is for polynomials; -d M/N prints p / q by Horner's rule\n" +
+             cli::hint,
+         cli::same_as_out},
+        // Estrin's order is printed but not proven, for p / q as for polynomials.
+        {{"-d", "3/3", "--form", "estrin", "--certify", "exp(x)"},
+         1,
+         e + "--certify proves the Horner, shifted and Chebyshev forms in float, double or long "
+             "double; it cannot certify --form estrin yet\n" +
              cli::hint,
          cli::same_as_out},
         {{"-d", "2/2", "-r", "-1:1", "1/x"},

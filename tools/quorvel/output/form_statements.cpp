@@ -4,6 +4,7 @@
 
 #include "zil/base/assert.h"
 
+#include <algorithm>
 #include <cstring>
 
 using zil::String;
@@ -124,11 +125,13 @@ String pair_sum(printed_polynomial const &p, String const &lo, bool lo_zero, Str
 // Entry i of every level lives in a_i, i the lowest power whose pair it holds, so an odd last
 // entry moves up a level without a statement. A zero coefficient of an odd power leaves its
 // pair the even one alone.
+// The entries are named from `prefix`; the powers x2, x4 ... are declared only above
+// *declared, the highest stride already declared, which is raised to this side's.
 void estrin(statements &out, printed_polynomial const &p, literal_writer const &literal,
-            fused_writer const &fused)
+            fused_writer const &fused, const char *prefix = "a", int *declared = nullptr)
 {
     int const n = p.degree();
-    auto name = [](int i) { return String::format("a%d", i); };
+    auto name = [prefix](int i) { return String::format("%s%d", prefix, i); };
     auto c = [&](int k) { return p.coefficients[k].value; };
     if (n == 1) {
         add(out, form_statement::give, "",
@@ -144,7 +147,9 @@ void estrin(statements &out, printed_polynomial const &p, literal_writer const &
     String power = "x";
     for (int stride = 2; stride <= n; stride *= 2) {
         String const square = String::format("x%d", stride);
-        add(out, form_statement::declare, square.c_str(), power + " * " + power);
+        if (!declared || stride > *declared)
+            add(out, form_statement::declare, square.c_str(), power + " * " + power);
+        if (declared) *declared = std::max(*declared, stride);
         power = square;
         for (int i = 0; i + stride <= n; i += 2 * stride) {
             String const value = pair_sum(p, name(i), false, name(i + stride), power, fused);
@@ -170,6 +175,17 @@ const char *chebyshev_variable(statements &out, printed_polynomial const &p,
 }
 
 } // namespace
+
+zil::array<form_statement> estrin_side(printed_polynomial const &p, const char *prefix,
+                                       int *declared, literal_writer const &literal)
+{
+    statements out;
+    if (p.degree() < 1)
+        add(out, form_statement::give, "", literal(p.coefficients[0].value));
+    else
+        estrin(out, p, literal, fused_writer(), prefix, declared);
+    return out;
+}
 
 bool form_uses_x(printed_polynomial const &p)
 {

@@ -48,6 +48,13 @@ zil::array<form_statement> form_statements(printed_polynomial const &p,
                                            literal_writer const &literal,
                                            fused_writer const &fused = fused_writer());
 
+// One side of a quotient by Estrin's scheme without fma, so that two sides share one body:
+// its entries named from `prefix` (p0, p2 ...), the powers x2, x4 ... declared only above
+// *declared, the highest already declared by a side before it (0 for none), which is raised
+// to this side's; its value is the last statement, a give.
+zil::array<form_statement> estrin_side(printed_polynomial const &p, const char *prefix,
+                                       int *declared, literal_writer const &literal);
+
 // The longest chain of dependent operations in the statements (each product, sum, difference
 // and fused multiply-add one step; a literal, x and the negation of a literal none): the
 // latency of the printed function in operations.

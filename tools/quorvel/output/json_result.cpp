@@ -174,8 +174,9 @@ std::string json_result(run_description const &run)
     // As the header of the code, only a scheme other than the classic one says what it is.
     if (run.printed.highest_double_double() >= 0) doc["pair"] = run.printed.gives_pair();
     if (run.printed.fixed.present()) doc["fixed"] = fixed_name(run.printed.fixed).c_str();
-    if (run.printed.fma || run.printed.form == print_form::estrin ||
-        run.printed.highest_double_double() >= 0) {
+    // The depth of one polynomial's chain; a quotient's two sides and division have none here.
+    if (!run.rational && (run.printed.fma || run.printed.form == print_form::estrin ||
+                          run.printed.highest_double_double() >= 0)) {
         doc["fma"] = run.printed.fma;
         doc["depth"] = form_depth(run.printed);
     }

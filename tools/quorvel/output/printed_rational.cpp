@@ -1,11 +1,13 @@
-// The printed rational function: Horner's rule per side, then the quotient.
+// The printed rational function: Horner's rule or Estrin's scheme per side, then the quotient.
 #include "output/printed_rational.h"
 
+#include "output/form_statements.h"
 #include "formats/type_rounding.h"
 
 #include "zil/base/assert.h"
 #include "zil/math/real_math.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using zil::polynomial;
@@ -42,15 +44,45 @@ std::string horner_text(polynomial<real> const &p, int step, const char *variabl
     return text;
 }
 
+// Estrin's scheme over one side into the local `side`, its entries named after it (p0, q2 ...),
+// the powers of x declared once for both sides.
+void estrin_text(FILE *out, language_syntax const &syntax, output_type const &type,
+                 polynomial<real> const &s, const char *side, int *declared)
+{
+    printed_polynomial p;
+    p.form = print_form::estrin;
+    p.type = type;
+    for (int k = 0; k <= std::max(s.degree(), 0); k++)
+        p.coefficients.push({real(), zil::String(), k <= s.degree() ? s[k] : real()});
+    const char *suffix = syntax.literal_suffix(type);
+    auto literal = [&](real const &c) { return literal_text(c, type) + suffix; };
+    for (form_statement const &step : estrin_side(p, side, declared, literal)) {
+        if (step.kind == form_statement::give)
+            syntax.declare(out, type, side, step.value.c_str());
+        else if (step.kind == form_statement::declare)
+            syntax.declare(out, type, step.name.c_str(), step.value.c_str());
+        else
+            syntax.assign(out, step.name.c_str(), step.value.c_str());
+    }
+}
+
 } // namespace
 
 void print_rational(FILE *out, printed_function const &f, polynomial<real> const &denominator,
-                    target_language const &target, real const *centre)
+                    target_language const &target, real const *centre, print_form form)
 {
     std::unique_ptr<language_syntax> syntax = syntax_of(target);
     syntax->comment(out, f.header);
     if (f.report.m_count > 0) syntax->comment(out, f.report);
     syntax->open(out, f, true);
+    if (form == print_form::estrin) {
+        int declared = 0;
+        estrin_text(out, *syntax, f.type, f.coefficients, "p", &declared);
+        estrin_text(out, *syntax, f.type, denominator, "q", &declared);
+        syntax->give(out, "p / q");
+        syntax->close(out);
+        return;
+    }
     // Powers of x - m have no parity to use.
     int const step =
         centre ? 1 : std::min(parity_step(f.coefficients), parity_step(denominator));
@@ -73,13 +105,13 @@ void print_rational(FILE *out, printed_function const &f, polynomial<real> const
 }
 
 std::string rational_code(printed_function const &f, polynomial<real> const &denominator,
-                          target_language const &target, real const *centre)
+                          target_language const &target, real const *centre, print_form form)
 {
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);
     zil_assert(out && "no memory for the printed function");
-    print_rational(out, f, denominator, target, centre);
+    print_rational(out, f, denominator, target, centre, form);
     fclose(out);
     std::string code(text, size);
     free(text);

@@ -99,7 +99,7 @@ run_result refused_options(run_settings const &settings)
         return run_failed("--target chooses the type; --fix holds a power of it");
     if (settings.fixes.m_count > 0 && settings.rounded)
         return run_failed("--rounded chooses every coefficient of p: with -d M/N it takes no --fix");
-    if (settings.form != print_form::horner && settings.form != print_form::shifted)
+    if (settings.form == print_form::chebyshev)
         return run_failed("--form %s is for polynomials; -d M/N prints p / q by Horner's rule",
                           form_name(settings.form));
     if (settings.form == print_form::shifted && settings.terms != run_settings::term_option::none)
@@ -215,8 +215,17 @@ bool rounded_side(polynomial<real> const &c, output_type const &type, polynomial
 // of x - m moves each side by at most d u of that sum too), and the quotient adds u of itself.
 real evaluation_bound_of(minimax_engine &engine, polynomial<real> const &p,
                          polynomial<real> const &q, real const &centre,
-                         minimax_problem const &problem, output_type const &type)
+                         minimax_problem const &problem, output_type const &type,
+                         print_form form)
 {
+    // Estrin's order is bounded as the polynomial's printed form bounds it, operation by
+    // operation; the sides already hold values of the type, so nothing rounds again.
+    bool const estrin = form == print_form::estrin;
+    printed_polynomial p_estrin, q_estrin;
+    if (estrin) {
+        p_estrin = make_bounded(p, form, type, problem.xmin, problem.xmax, &p);
+        q_estrin = make_bounded(q, form, type, problem.xmin, problem.xmax, &q);
+    }
     real const u = zil::ldexp(real(1), -type.precision);
     auto magnitude = [](polynomial<real> const &s, real const &x) {
         real sum;
@@ -235,8 +244,10 @@ real evaluation_bound_of(minimax_engine &engine, polynomial<real> const &p,
             real qx = q.eval(x);
             if (w.is_zero() || qx.is_zero()) continue;
             real v = p.eval(x) / qx;
-            real dp = magnitude(p, x) * u * real(2 * std::max(p.degree(), 1));
-            real dq = magnitude(q, x) * u * real(2 * std::max(q.degree(), 1));
+            real const dp = estrin ? p_estrin.eval_bound(x)
+                                   : magnitude(p, x) * u * real(2 * std::max(p.degree(), 1));
+            real const dq = estrin ? q_estrin.eval_bound(x)
+                                   : magnitude(q, x) * u * real(2 * std::max(q.degree(), 1));
             real bound = (dp + zil::fabs(v) * dq) / zil::fabs(qx) + zil::fabs(v) * u;
             worst[k] = zil::max(worst[k], bound / w);
         }
@@ -491,7 +502,8 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
     e.printed = printed.value;
     e.printed_at = printed.x;
     e.bound.value =
-        evaluation_bound_of(engine, f.coefficients, q, centre.value, problem, settings.type);
+        evaluation_bound_of(engine, f.coefficients, q, centre.value, problem, settings.type,
+                            settings.form);
     e.bound.form = settings.form;
     e.best_bound = e.bound;
 
@@ -518,6 +530,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         printed_polynomial shown;
         shown.type = settings.type;
         shown.coefficients = numerator;
+        if (settings.form == print_form::estrin) shown.form = print_form::estrin;
         if (shifted) {
             shown.form = print_form::shifted;
             shown.centre = centre;
@@ -545,6 +558,7 @@ run_result approximate_rational(minimax_engine &engine, minimax_problem const &p
         f.report.last() = zil::String(proved.line.c_str());
         f.report.push(made);
     }
-    out.code = rational_code(f, q, settings.target, shifted ? &centre.value : nullptr);
+    out.code =
+        rational_code(f, q, settings.target, shifted ? &centre.value : nullptr, settings.form);
     return out;
 }
