@@ -200,7 +200,8 @@ candidate round_in_order(residual_grid const &grid, output_type const &format,
         free[j] = false;
         // Both neighbours of every branch, re-solved side by side, kept in this order.
         std::vector<candidate> branches(2 * beam.size());
-        std::vector<bool> made(branches.size());
+        // Bytes, not std::vector<bool>'s bits: the branches set theirs from threads of their own.
+        std::vector<char> made(branches.size(), 0);
         run_side_by_side(int(branches.size()), [&](int t) {
             candidate const &b = beam[t / 2];
             real const v = rounded_side(b.c[j], format, t % 2 == 1);

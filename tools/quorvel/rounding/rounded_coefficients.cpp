@@ -279,7 +279,8 @@ std::vector<candidate> starting_points(rounding_problem const &problem, residual
     // steps have their own re-solves side by side.
     int const sets = int(node_sets.size());
     std::vector<candidate> found(sets);
-    std::vector<bool> made(sets);
+    // Bytes, not std::vector<bool>'s bits: the tasks write their flags from threads of their own.
+    std::vector<char> made(sets, 0);
     std::vector<std::vector<real>> reduced;
     run_side_by_side(sets, [&](int t) {
         std::vector<real> c;
